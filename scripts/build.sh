@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing and builds Nova in build/ (Release with debug info).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+build="${NOVA_BUILD_DIR:-$root/build}"
+jobs="${NOVA_JOBS:-$(nproc)}"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${NOVA_BUILD_TYPE:-RelWithDebInfo}" "$@"
+fi
+cmake --build "$build" -j "$jobs"

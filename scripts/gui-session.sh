@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Runs a command in a private desktop session, as the windowed tests and the headless demo need it:
+# its own HOME and XDG folders, an Xvfb display, a private D-Bus session bus and, with --keyring,
+# an unlocked gnome-keyring secret service on that bus. GTK draws with the cairo renderer.
+#   scripts/gui-session.sh [--keyring] [--keep-home] -- command [args...]
+set -euo pipefail
+keyring=0
+keep_home=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --keyring) keyring=1; shift ;;
+    --keep-home) keep_home=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "gui-session: no command" >&2; exit 2; }
+
+if [ "${NOVA_GUI_SESSION_INNER:-}" = 1 ]; then
+  # Inside dbus-run-session: start the keyring when asked, then the command.
+  keyring_pid=""
+  if [ "$keyring" = 1 ]; then
+    printf 'nova-test' | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+    keyring_pid=$!
+    timeout 10 gdbus wait --session org.freedesktop.secrets >/dev/null 2>&1 || true
+  fi
+  set +e
+  "$@"
+  rc=$?
+  set -e
+  [ -n "$keyring_pid" ] && kill "$keyring_pid" 2>/dev/null
+  exit $rc
+fi
+
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/nova-session.XXXXXX")"
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  [ "$keep_home" = 1 ] || rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+if [ "${NOVA_SESSION_KEEP_ENV:-}" != 1 ]; then
+  export HOME="$scratch/home"
+  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
+  export XDG_CACHE_HOME="$HOME/.cache" XDG_STATE_HOME="$HOME/.local/state"
+  mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+fi
+export XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+export GSK_RENDERER=cairo GTK_A11Y=none NO_AT_BRIDGE=1 GDK_BACKEND=x11 MESA_SHADER_CACHE_DISABLE=true
+
+# Xvfb chooses a free display itself and writes its number to the file.
+: > "$scratch/display"
+Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$scratch/display" >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$scratch/display" ] && break
+  sleep 0.05
+done
+[ -s "$scratch/display" ] || { echo "gui-session: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$scratch/display")"
+
+args=()
+[ "$keyring" = 1 ] && args+=(--keyring)
+set +e
+NOVA_GUI_SESSION_INNER=1 dbus-run-session -- "$0" "${args[@]}" -- "$@"
+rc=$?
+set -e
+exit $rc

@@ -1,0 +1,3 @@
+#include "Core/Config/VLMAppDisplayTitle.h"
+
+std::string app_display_title;

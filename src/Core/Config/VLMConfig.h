@@ -1,0 +1,62 @@
+// What the running application is and where it keeps its files: the environment, the identity
+// of the device and of the application, and the path of every folder Nova writes to.
+#pragma once
+
+#include "Core/Config/VLMEnvironment.h"
+
+#include <optional>
+#include <string>
+
+class VLMConfig {
+ public:
+  // The one instance that the application sets up at start and every part reads.
+  static VLMConfig& shared();
+  // A separate record (tests build their own).
+  VLMConfig();
+
+  bool notification_user_permission_enabled = false;
+  std::optional<VLMEnvironment> environment;
+  std::optional<DeviceType> device_type;
+  std::optional<std::string> apn_token;
+  std::optional<std::string> serial_number;
+  std::optional<std::string> app_version;
+  std::optional<std::string> app_short_version;
+  std::optional<std::string> app_id;
+  std::optional<std::string> host_name;
+  std::optional<std::string> os_version;
+  std::optional<std::string> os_system;
+  std::optional<std::string> device_model;
+  std::optional<std::string> app_path;
+  std::optional<std::string> pref_path;
+  std::optional<std::string> app_data_path;
+  std::optional<std::string> app_file_path;
+  std::optional<std::string> app_icons_path;
+  std::optional<std::string> app_attach_cache_path;
+  // The per-user private temporary folder (mode 0700), chosen when the record is made.
+  std::string app_system_temp_path;
+  std::optional<std::string> app_custom_temp_path;
+  std::optional<std::string> app_html_composer_path;
+  std::string html_composer_version = "1";
+  std::optional<std::string> app_composer_assets_path;
+  std::optional<std::string> app_html_signature_path;
+  std::string html_signature_version = "1";
+  std::optional<std::string> app_signature_assets_path;
+  std::optional<std::string> app_render_path;
+  std::string html_render_version = "1";
+  std::optional<std::string> app_render_icon_path;
+  std::optional<std::string> app_render_assets_path;
+
+  // Fills the record and builds the folder tree. Throws VLMError (the file system's error)
+  // when a folder cannot be removed or created; the fields set before the failure stay set.
+  void setup(VLMEnvironment env, const std::optional<std::string>& folder_name);
+  // Builds the folder tree inside the user's data folder and sets the path fields.
+  void setup_paths(const std::optional<std::string>& folder_name);
+
+  // The model family: the first comma-separated piece of the device model without its digits.
+  std::optional<std::string> device_family() const;
+  std::optional<std::string> read_device_model() const;
+  std::optional<std::string> read_platform_uuid() const;
+
+  // The family rule on any model text (exposed for tests).
+  static std::optional<std::string> device_family_of(const std::optional<std::string>& model);
+};

@@ -1,0 +1,118 @@
+#include "Platform/System/UserDefaults.h"
+
+#include "BuildSettings.h"
+#include "Platform/System/XdgFolders.h"
+
+#include <glib.h>
+
+#include <map>
+#include <mutex>
+
+namespace nova {
+namespace {
+constexpr const char* kGroup = "defaults";
+}
+
+struct UserDefaults::Impl {
+  std::filesystem::path file;
+  mutable std::mutex mutex;
+  GKeyFile* keys = g_key_file_new();
+  std::map<std::string, std::string> registered;
+  bool dirty = false;
+
+  ~Impl() { g_key_file_free(keys); }
+
+  std::optional<std::string> raw(const std::string& key) const {
+    if (gchar* value = g_key_file_get_string(keys, kGroup, key.c_str(), nullptr)) {
+      std::string text(value);
+      g_free(value);
+      return text;
+    }
+    if (auto it = registered.find(key); it != registered.end()) return it->second;
+    return std::nullopt;
+  }
+};
+
+UserDefaults::UserDefaults(std::filesystem::path file) : impl_(std::make_unique<Impl>()) {
+  impl_->file = std::move(file);
+  g_key_file_load_from_file(impl_->keys, impl_->file.c_str(), G_KEY_FILE_NONE, nullptr);
+}
+
+UserDefaults::~UserDefaults() {
+  if (impl_->dirty) synchronize();
+}
+
+UserDefaults& UserDefaults::standard() {
+  static UserDefaults defaults(xdg::config_home() / build::app_id / "user-defaults.ini");
+  return defaults;
+}
+
+int64_t UserDefaults::integer_for_key(const std::string& key) const {
+  std::lock_guard lock(impl_->mutex);
+  auto text = impl_->raw(key);
+  if (!text) return 0;
+  gint64 value = 0;
+  if (!g_ascii_string_to_signed(text->c_str(), 10, G_MININT64, G_MAXINT64, &value, nullptr)) return 0;
+  return value;
+}
+
+void UserDefaults::set_integer(const std::string& key, int64_t value) { set_string(key, std::to_string(value)); }
+
+std::optional<std::string> UserDefaults::string_for_key(const std::string& key) const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->raw(key);
+}
+
+void UserDefaults::set_string(const std::string& key, const std::string& value) {
+  std::lock_guard lock(impl_->mutex);
+  g_key_file_set_string(impl_->keys, kGroup, key.c_str(), value.c_str());
+  impl_->dirty = true;
+}
+
+std::optional<double> UserDefaults::double_for_key(const std::string& key) const {
+  std::lock_guard lock(impl_->mutex);
+  auto text = impl_->raw(key);
+  if (!text) return std::nullopt;
+  gchar* end = nullptr;
+  double value = g_ascii_strtod(text->c_str(), &end);
+  if (end == text->c_str()) return std::nullopt;
+  return value;
+}
+
+void UserDefaults::set_double(const std::string& key, double value) {
+  char buffer[G_ASCII_DTOSTR_BUF_SIZE];
+  set_string(key, g_ascii_dtostr(buffer, sizeof buffer, value));
+}
+
+bool UserDefaults::bool_for_key(const std::string& key) const {
+  std::lock_guard lock(impl_->mutex);
+  auto text = impl_->raw(key);
+  return text && (*text == "true" || *text == "1");
+}
+
+void UserDefaults::set_bool(const std::string& key, bool value) { set_string(key, value ? "true" : "false"); }
+
+void UserDefaults::register_default(const std::string& key, const std::string& value) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->registered[key] = value;
+}
+
+void UserDefaults::remove(const std::string& key) {
+  std::lock_guard lock(impl_->mutex);
+  g_key_file_remove_key(impl_->keys, kGroup, key.c_str(), nullptr);
+  impl_->dirty = true;
+}
+
+bool UserDefaults::synchronize() {
+  std::lock_guard lock(impl_->mutex);
+  std::error_code ignored;
+  std::filesystem::create_directories(impl_->file.parent_path(), ignored);
+  // g_key_file_save_to_file writes a temporary file and renames it over the old one.
+  bool saved = g_key_file_save_to_file(impl_->keys, impl_->file.c_str(), nullptr);
+  if (saved) impl_->dirty = false;
+  return saved;
+}
+
+const std::filesystem::path& UserDefaults::file() const { return impl_->file; }
+
+}  // namespace nova

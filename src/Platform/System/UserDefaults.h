@@ -1,0 +1,45 @@
+// The user-defaults store: a small key file of typed values per user and application
+// ($XDG_CONFIG_HOME/<application id>/user-defaults.ini). Writes are atomic (temporary file and
+// rename). Safe to use from any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nova {
+
+class UserDefaults {
+ public:
+  explicit UserDefaults(std::filesystem::path file);
+  ~UserDefaults();
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
+
+  // The store of this application in the current user's configuration folder, opened on first use.
+  static UserDefaults& standard();
+
+  int64_t integer_for_key(const std::string& key) const;  // 0 when missing or not an integer
+  void set_integer(const std::string& key, int64_t value);
+  std::optional<std::string> string_for_key(const std::string& key) const;
+  void set_string(const std::string& key, const std::string& value);
+  std::optional<double> double_for_key(const std::string& key) const;
+  void set_double(const std::string& key, double value);
+  bool bool_for_key(const std::string& key) const;  // false when missing
+  void set_bool(const std::string& key, bool value);
+  // Registered defaults answer when the key has no value of its own; they are never written.
+  void register_default(const std::string& key, const std::string& value);
+  void remove(const std::string& key);
+
+  // Writes pending changes to the file now; returns false when the file cannot be written.
+  bool synchronize();
+  const std::filesystem::path& file() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nova

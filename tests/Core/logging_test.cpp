@@ -1,0 +1,169 @@
+#include "Core/Config/VLMConfig.h"
+#include "Core/Logging/VLMLog.h"
+#include "Core/Logging/VLMLogFormatter.h"
+#include "Core/Singletons/VLMLogger.h"
+#include "Platform/System/UserDefaults.h"
+#include "support/TestFolders.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/sink.h>
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class LoggingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { nova::test::use_private_home(env_, scratch_.path()); }
+  void TearDown() override { VLMLogger::shared().reset(); }
+
+  std::string log_text() {
+    VLMLogger::shared().flush();
+    std::string all;
+    for (const auto& entry : fs::directory_iterator(logs())) all += nova::test::read_file(entry.path());
+    return all;
+  }
+  fs::path logs() const { return scratch_ / "logs"; }
+
+  nova::test::ScratchFolder scratch_;
+  nova::test::ScopedEnvironment env_;
+};
+
+TEST_F(LoggingTest, RunNumberCountsLaunchesFromOne) {
+  nova::UserDefaults defaults(scratch_ / "defaults.ini");
+  VLMLogger::shared().setup(VLMEnvironment::pub, &defaults, logs());
+  EXPECT_EQ(VLMLogger::shared().log_run, 1);
+  log_error("inbox_sync first");
+  EXPECT_THAT(log_text(), HasSubstr("[1] inbox_sync first\n"));
+  VLMLogger::shared().reset();
+
+  nova::UserDefaults reopened(scratch_ / "defaults.ini");
+  EXPECT_EQ(reopened.integer_for_key("xlog_run"), 1);
+  VLMLogger::shared().setup(VLMEnvironment::pub, &reopened, logs());
+  EXPECT_EQ(VLMLogger::shared().log_run, 2);
+}
+
+TEST_F(LoggingTest, PublicBuildWritesEveryLevelToSystemLogAndFile) {
+  nova::UserDefaults defaults(scratch_ / "defaults.ini");
+  VLMLogger::shared().setup(VLMEnvironment::pub, &defaults, logs());
+  EXPECT_EQ(VLMLogger::shared().dynamic_level(), 31);
+  EXPECT_EQ(VLMLogger::shared().logger_count(), 2u);  // system log and rolling file
+  log_error("e_line");
+  log_warn("w_line");
+  log_info("i_line");
+  log_verbose("v_line");
+  std::string text = log_text();
+  for (const char* line : {"[1] e_line\n", "[1] w_line\n", "[1] i_line\n", "[1] v_line\n"}) {
+    EXPECT_THAT(text, HasSubstr(line));
+  }
+}
+
+TEST_F(LoggingTest, ReleaseBuildKeepsErrorsAndWarningsInTheFileOnly) {
+  nova::UserDefaults defaults(scratch_ / "defaults.ini");
+  VLMLogger::shared().setup(VLMEnvironment::prd, &defaults, logs());
+  EXPECT_EQ(VLMLogger::shared().dynamic_level(), 3);
+  EXPECT_EQ(VLMLogger::shared().logger_count(), 1u);  // no system log
+  EXPECT_FALSE(log_enabled(VLMLogFlag::info));
+  log_error("e_line");
+  log_warn("w_line");
+  log_info("i_line");
+  log_verbose("v_line");
+  std::string text = log_text();
+  EXPECT_THAT(text, HasSubstr("e_line"));
+  EXPECT_THAT(text, HasSubstr("w_line"));
+  EXPECT_THAT(text, Not(HasSubstr("i_line")));
+  EXPECT_THAT(text, Not(HasSubstr("v_line")));
+}
+
+TEST_F(LoggingTest, RollingFileKeepsThreeFiles) {
+  nova::UserDefaults defaults(scratch_ / "defaults.ini");
+  VLMLogger::shared().setup(VLMEnvironment::pub, &defaults, logs());
+  auto sink = VLMLogger::shared().fileLogger;
+  ASSERT_TRUE(sink);
+  // Lines dated on later days make the file logger roll over to a new file each day.
+  auto now = spdlog::log_clock::now();
+  for (int day = 1; day <= 6; ++day) {
+    std::string text = "day " + std::to_string(day);
+    spdlog::details::log_msg msg(now + std::chrono::hours(24 * day), spdlog::source_loc{}, "nova",
+                                 spdlog::level::info, text);
+    sink->log(msg);
+  }
+  sink->flush();
+  size_t files = std::distance(fs::directory_iterator(logs()), fs::directory_iterator());
+  EXPECT_EQ(files, 3u);
+  EXPECT_THAT(log_text(), HasSubstr("[1] day 6"));
+}
+
+TEST_F(LoggingTest, LinesBeforeSetupGoNowhere) {
+  log_error("lost");  // must not crash
+  EXPECT_EQ(VLMLogger::shared().logger_count(), 0u);
+}
+
+TEST(LogFormatter, LineIsRunNumberInBracketsThenMessage) {
+  VLMLogFormatter formatter;
+  formatter.run = 3;
+  EXPECT_EQ(formatter.formatLogMessage("inbox_sync"), "[3] inbox_sync");
+  EXPECT_EQ(VLMLogFormatter().formatLogMessage(""), "[0] ");
+}
+
+TEST(StoreFatalError, LineNamesTheFileLineAndFunction) {
+  EXPECT_EQ(VLMLogger::store_fatal_error_line("bad model", "/src/Platform/Data/Stack.cpp", 42, "open"),
+            "\u2757 [Store: Fatal Error] Stack.cpp:42 open\n  \u21AA\uFE0E bad model\n");
+}
+
+TEST(StoreFatalError, EndsTheProcess) {
+  EXPECT_DEATH(VLMLogger::shared().store_fatal_error("boom", "f.cpp", 1, "fn"), "");
+}
+
+TEST(Redaction, CredentialsNeverReachALine) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Authorization: Bearer ya29.a0AfH6SMBx", "Authorization: [redacted]"},
+      {"header authorization=Basic dXNlcjpwYXNz; next", "header authorization=[redacted]; next"},
+      {"sent Bearer abc.DEF-123_x to host", "sent Bearer [redacted] to host"},
+      {"GET /token?access_token=secret123&x=1", "GET /token?access_token=[redacted]&x=1"},
+      {"POST client_id=abc&client_secret=s3cr3t&grant_type=refresh_token",
+       "POST client_id=abc&client_secret=[redacted]&grant_type=refresh_token"},
+      {R"({"access_token":"tok","refresh_token": "ref","expires_in":3599})",
+       R"({"access_token":"[redacted]","refresh_token": "[redacted]","expires_in":3599})"},
+      {"redirect http://127.0.0.1:9004/?state=s&code=4/0Adeu5B", "redirect http://127.0.0.1:9004/?state=s&code=[redacted]"},
+      {"token ya29.A0ARrdaM-xyz found", "token [redacted] found"},
+      {"refresh 1//0gLkFfN5ab3_xyzTUV stored", "refresh [redacted] stored"},
+      {"op_error 0 VLMListFoldersConnOperation error code 5", "op_error 0 VLMListFoldersConnOperation error code 5"},
+      {"plain line", "plain line"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redact_secrets(c.in), c.out) << c.in;
+}
+
+TEST(Redaction, NonUtf8TextPassesThrough) {
+  std::string text = "subject \xff\xfe bearer tok";
+  EXPECT_EQ(redact_secrets(text), "subject \xff\xfe bearer [redacted]");
+}
+
+TEST_F(LoggingTest, LoggedLinesAreRedacted) {
+  nova::UserDefaults defaults(scratch_ / "defaults.ini");
+  VLMLogger::shared().setup(VLMEnvironment::pub, &defaults, logs());
+  log_error("fetch failed Authorization: Bearer ya29.leak");
+  std::string text = log_text();
+  EXPECT_THAT(text, Not(HasSubstr("ya29.leak")));
+  EXPECT_THAT(text, HasSubstr("[1] fetch failed Authorization: [redacted]"));
+}
+
+TEST_F(LoggingTest, CustomEventNameCarriesTheVersionWithoutOpeningBracket) {
+  auto& config = VLMConfig::shared();
+  auto saved = config.app_version;
+  config.app_version = std::nullopt;
+  log_custom_event("Launch");
+  config.app_version = "42";
+  log_custom_event("Accounts", {{"count", int64_t{2}}});
+  config.app_version = saved;
+  std::string events = nova::test::read_file(nova::EventsClient::shared().file());
+  EXPECT_THAT(events, HasSubstr(R"("name":"] Launch")"));
+  EXPECT_THAT(events, HasSubstr(R"("name":"42] Accounts")"));
+  EXPECT_THAT(events, HasSubstr(R"("count":2)"));
+}
