@@ -17,7 +17,7 @@ endfunction()
 
 # nova_test(<target> LABELS <labels...> LIBS <libs...> [SANITIZE thread|address ...] [GUI] [KEYRING]
 #           [SOURCES <files...>] [DEFINITIONS <defs...>] [NEEDS <targets...>])
-# A GoogleTest program from every *_test.cpp below the calling folder (or the given sources),
+# A GoogleTest program from every *_test.cpp of the calling folder (not its sub-folders) (or the given sources),
 # its tests discovered one by one. GUI tests run inside scripts/gui-session.sh. A test that names
 # a sanitizer is also built and run in that sanitizer's build; a sanitizer build defines no other.
 function(nova_test target)
@@ -28,7 +28,7 @@ function(nova_test target)
   if(ARG_SOURCES)
     set(sources ${ARG_SOURCES})
   else()
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} nova_test_support GTest::gtest GTest::gmock GTest::gtest_main)
