@@ -21,6 +21,8 @@ pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(YTNEF REQUIRED IMPORTED_TARGET libytnef)
+# The loopback test servers (tools/google-fake and test fixtures).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 
 # libetpan's .pc file carries Debian's build flags (non-PIE links), so it is found by name.
 # It also exports decode_base64, as libical does: the interface target lists libical first

@@ -14,5 +14,22 @@ echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+
+# Dovecot is only a loopback test server started by the tests themselves: its package must not
+# start a system service (on a systemd host it would listen on ports 143 and 993). A policy-rc.d
+# that refuses every start holds during the install, and the unit is disabled afterwards.
+policy=/usr/sbin/policy-rc.d
+own_policy=0
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+  own_policy=1
+fi
+restore_policy() { [ "$own_policy" = 1 ] && $sudo rm -f "$policy"; }
+trap restore_policy EXIT
+
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
+  $sudo systemctl disable --now dovecot.service >/dev/null 2>&1 || true
+fi

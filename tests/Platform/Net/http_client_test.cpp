@@ -1,0 +1,227 @@
+#include "Platform/Net/HttpClient.h"
+#include "support/TestFolders.h"
+
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
+using namespace nova::net;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Outcome {
+  std::optional<HttpResponse> response;
+  std::optional<HttpError> error;
+};
+
+// Runs one request and waits for its completion.
+Outcome fetch(HttpClient& client, HttpRequest request, HttpProgressHandler progress = {}) {
+  std::promise<Outcome> done;
+  client.start(std::move(request), [&](auto response, auto error) { done.set_value({std::move(response), std::move(error)}); },
+               std::move(progress));
+  return done.get_future().get();
+}
+
+HttpRequest get(std::string url, std::chrono::milliseconds timeout = 60s) {
+  HttpRequest request;
+  request.url = std::move(url);
+  request.timeout = timeout;
+  return request;
+}
+
+// A loopback port that was free a moment ago and has no listener.
+int closed_loopback_port() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+class LoopbackServer {
+ public:
+  explicit LoopbackServer(httplib::Server& server) : server_(server) {
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  ~LoopbackServer() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url(const std::string& path, const char* scheme = "http") const {
+    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  httplib::Server& server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("X-Answer", "42");
+      res.set_content("hello", "text/plain");
+    });
+    server_.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("<html>oops</html>", "text/html");
+    });
+    server_.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content(req.method + " " + req.get_header_value("Content-Type") + " " + req.body, "text/plain");
+    });
+    server_.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+      std::this_thread::sleep_for(3s);
+      res.set_content("late", "text/plain");
+    });
+    server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(1 << 20, 'x'), "application/octet-stream");
+    });
+    server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    loopback_ = std::make_unique<LoopbackServer>(server_);
+  }
+
+  httplib::Server server_;
+  std::unique_ptr<LoopbackServer> loopback_;
+  HttpClient client_;
+};
+
+}  // namespace
+
+TEST_F(HttpClientTest, AnswersCarryStatusHeadersBodyAndFinalUrl) {
+  Outcome ok = fetch(client_, get(loopback_->url("/hello")));
+  ASSERT_TRUE(ok.response) << ok.error->text();
+  EXPECT_EQ(ok.response->status, 200);
+  EXPECT_EQ(ok.response->body, "hello");
+  EXPECT_EQ(ok.response->header("x-answer"), "42");
+
+  Outcome moved = fetch(client_, get(loopback_->url("/redirect")));
+  ASSERT_TRUE(moved.response);
+  EXPECT_EQ(moved.response->body, "hello");
+  EXPECT_EQ(moved.response->url, loopback_->url("/hello"));
+
+  // An error status is an answer, not a transport error.
+  Outcome broken = fetch(client_, get(loopback_->url("/broken")));
+  ASSERT_TRUE(broken.response);
+  EXPECT_FALSE(broken.error);
+  EXPECT_EQ(broken.response->status, 500);
+  EXPECT_EQ(broken.response->body, "<html>oops</html>");
+}
+
+TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
+  HttpRequest request = get(loopback_->url("/echo"));
+  request.method = "POST";
+  request.headers = {{"Content-Type", "application/json"}};
+  request.body = R"({"a":1})";
+  Outcome outcome = fetch(client_, request);
+  ASSERT_TRUE(outcome.response);
+  EXPECT_EQ(outcome.response->body, R"(POST application/json {"a":1})");
+}
+
+TEST_F(HttpClientTest, CancelInFlightEndsOnceWithTheCancelledError) {
+  std::atomic<int> calls{0};
+  std::promise<std::optional<HttpError>> done;
+  auto task = client_.start(get(loopback_->url("/slow")), [&](auto, auto error) {
+    ++calls;
+    done.set_value(error);
+  });
+  std::this_thread::sleep_for(200ms);
+  task->cancel();
+  auto error = done.get_future().get();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, HttpError::Kind::cancelled);
+  task->cancel();  // a second cancel changes nothing
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(calls.load(), 1);
+}
+
+TEST_F(HttpClientTest, SilenceLongerThanTheTimeoutFails) {
+  Outcome outcome = fetch(client_, get(loopback_->url("/slow"), 1s));
+  ASSERT_TRUE(outcome.error);
+  EXPECT_EQ(outcome.error->kind, HttpError::Kind::timed_out);
+}
+
+TEST_F(HttpClientTest, ProgressReportsTheDownload) {
+  int64_t last = 0;
+  Outcome outcome = fetch(client_, get(loopback_->url("/big")), [&](const HttpProgress& p) { last = p.bytes_received; });
+  ASSERT_TRUE(outcome.response);
+  EXPECT_EQ(outcome.response->body.size(), 1u << 20);
+  EXPECT_EQ(last, 1 << 20);
+}
+
+TEST(HttpClient, TransportFailuresAreErrors) {
+  HttpClient client;
+  struct Case {
+    std::string url;
+    HttpError::Kind kind;
+  };
+  // A port nothing listens on, and schemes other than http and https.
+  int port = closed_loopback_port();
+  const Case cases[] = {
+      {"http://127.0.0.1:" + std::to_string(port) + "/", HttpError::Kind::cannot_connect},
+      {"file:///etc/passwd", HttpError::Kind::bad_url},
+      {"ftp://127.0.0.1/", HttpError::Kind::bad_url},
+  };
+  for (const Case& c : cases) {
+    Outcome outcome = fetch(client, get(c.url));
+    ASSERT_TRUE(outcome.error) << c.url;
+    EXPECT_EQ(outcome.error->kind, c.kind) << c.url << " " << outcome.error->text();
+  }
+}
+
+TEST(HttpClient, TlsPeerIsVerifiedAgainstTheTrustedAuthorities) {
+  nova::test::ScratchFolder scratch;
+  std::string key = (scratch / "key.pem").string();
+  std::string cert = (scratch / "cert.pem").string();
+  std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + key + " -out " + cert +
+                        " -days 1 -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  httplib::SSLServer server(cert.c_str(), key.c_str());
+  server.Get("/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  LoopbackServer loopback(server);
+
+  HttpClient untrusting;
+  Outcome refused = fetch(untrusting, get(loopback.url("/secure", "https")));
+  ASSERT_TRUE(refused.error);
+  EXPECT_EQ(refused.error->kind, HttpError::Kind::tls) << refused.error->text();
+
+  HttpClientSettings settings;
+  settings.ca_file = cert;
+  HttpClient trusting(settings);
+  Outcome accepted = fetch(trusting, get(loopback.url("/secure", "https")));
+  ASSERT_TRUE(accepted.response) << accepted.error->text();
+  EXPECT_EQ(accepted.response->body, "ok");
+}
+
+TEST(HttpClient, DestroyingTheClientCancelsWhatRuns) {
+  httplib::Server server;
+  server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+    std::this_thread::sleep_for(2s);
+    res.set_content("late", "text/plain");
+  });
+  LoopbackServer loopback(server);
+  std::optional<HttpError> error;
+  {
+    HttpClient client;
+    client.start(get(loopback.url("/slow")), [&](auto, auto e) { error = e; });
+    std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->kind, HttpError::Kind::cancelled);
+}
