@@ -1,0 +1,20 @@
+// A decoded image as plain pixels: 8-bit red, green, blue and alpha per pixel (not
+// premultiplied), rows of width * 4 bytes. The toolkit makes its textures from it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+struct VLMImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;  // width * height * 4 bytes
+
+  // The image encoded in the data (PNG, JPEG, GIF … through GdkPixbuf); none when it does not decode.
+  static std::shared_ptr<const VLMImage> decode(std::span<const uint8_t> data);
+  // The whole image stretched to fill width by height pixels (aspect ratio not kept).
+  std::shared_ptr<const VLMImage> stretched(int new_width, int new_height) const;
+};

@@ -1,0 +1,85 @@
+#include "Core/Dates/VLMDateFormatter.h"
+
+#include "Core/Dates/VLMIcuCurrent.h"
+
+#include <unicode/datefmt.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace vlm_dates {
+
+std::unique_ptr<icu::TimeZone> current_time_zone() {
+  return std::unique_ptr<icu::TimeZone>(icu::TimeZone::detectHostTimeZone());
+}
+
+icu::Locale current_locale(bool latin_digits) {
+  icu::Locale locale = icu::Locale::getDefault();
+  if (latin_digits) {
+    UErrorCode status = U_ZERO_ERROR;
+    locale.setKeywordValue("numbers", "latn", status);
+    status = U_ZERO_ERROR;
+    locale.setKeywordValue("calendar", "gregorian", status);
+  }
+  return locale;
+}
+
+}  // namespace vlm_dates
+
+std::string vlm_current_zone_and_locale() {
+  const char* zone = std::getenv("TZ");
+  return std::string(zone ? zone : "") + "|" + icu::Locale::getDefault().getName();
+}
+
+struct VLMDateFormatter::Impl {
+  std::unique_ptr<icu::DateFormat> format;
+  std::string made_for;
+};
+
+VLMDateFormatter::VLMDateFormatter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+VLMDateFormatter::~VLMDateFormatter() = default;
+
+namespace {
+
+std::unique_ptr<VLMDateFormatter::Impl> finish(std::unique_ptr<icu::DateFormat> format, UErrorCode status,
+                                               const char* what) {
+  if (U_FAILURE(status) || !format) {
+    throw std::runtime_error(std::string("cannot make the date formatter ") + what + ": " + u_errorName(status));
+  }
+  format->adoptTimeZone(vlm_dates::current_time_zone().release());
+  auto impl = std::make_unique<VLMDateFormatter::Impl>();
+  impl->format = std::move(format);
+  impl->made_for = vlm_current_zone_and_locale();
+  return impl;
+}
+
+}  // namespace
+
+std::unique_ptr<VLMDateFormatter> VLMDateFormatter::with_pattern(std::string_view pattern, bool latin_digits) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto format = std::make_unique<icu::SimpleDateFormat>(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
+      vlm_dates::current_locale(latin_digits), status);
+  auto impl = finish(std::move(format), status, std::string(pattern).c_str());
+  return std::make_unique<VLMDateFormatter>(std::move(impl));
+}
+
+std::unique_ptr<VLMDateFormatter> VLMDateFormatter::short_time() {
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, vlm_dates::current_locale(false)));
+  auto impl = finish(std::move(format), U_ZERO_ERROR, "short time");
+  return std::make_unique<VLMDateFormatter>(std::move(impl));
+}
+
+std::string VLMDateFormatter::string_from_date(Date date) const {
+  auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+  icu::UnicodeString text;
+  impl_->format->format(static_cast<UDate>(milliseconds), text);
+  std::string utf8;
+  text.toUTF8String(utf8);
+  return utf8;
+}
+
+const std::string& VLMDateFormatter::made_for() const { return impl_->made_for; }

@@ -1,0 +1,127 @@
+#include "Platform/Dispatch/MainQueue.h"
+
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Dispatch/detail/CurrentQueue.h"
+
+#include <glib.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace nova {
+
+namespace {
+
+// The thread that runs static initialisation is the one that starts the process.
+const std::thread::id g_main_thread_id = std::this_thread::get_id();
+
+std::atomic<std::size_t> g_main_items_run{0};
+
+// Items run from one idle source on the GLib default main context; the source exists only while
+// items wait.
+class MainDispatchQueue final : public DispatchQueue {
+ public:
+  MainDispatchQueue() : DispatchQueue("nova.main", Kind::main, QualityOfService::user_interactive) {}
+
+  void async(std::function<void()> work) override {
+    {
+      std::lock_guard lock(mutex_);
+      items_.push_back(std::move(work));
+      if (scheduled_) return;
+      scheduled_ = true;
+    }
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, &MainDispatchQueue::dispatch, this, nullptr);
+    g_source_set_name(source, "nova.main");
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
+    g_main_context_wakeup(g_main_context_default());
+  }
+
+  void sync(const std::function<void()>& work) override {
+    if (is_main_thread()) {
+      work();
+      return;
+    }
+    std::mutex mutex;
+    std::condition_variable done_cv;
+    bool done = false;
+    async([&] {
+      work();
+      std::lock_guard lock(mutex);
+      done = true;
+      done_cv.notify_one();
+    });
+    std::unique_lock lock(mutex);
+    done_cv.wait(lock, [&] { return done; });
+  }
+
+  bool is_current() const override { return is_main_thread(); }
+
+ private:
+  // Runs the items waiting when it starts (not those they queue: those come on the next turn of
+  // the main context, after other sources had theirs).
+  static gboolean dispatch(gpointer data) {
+    auto* self = static_cast<MainDispatchQueue*>(data);
+    std::deque<std::function<void()>> batch;
+    {
+      std::lock_guard lock(self->mutex_);
+      batch.swap(self->items_);
+    }
+    detail::CurrentQueueScope scope(self);
+    for (auto& work : batch) {
+      work();
+      work = nullptr;
+      g_main_items_run.fetch_add(1);
+    }
+    std::lock_guard lock(self->mutex_);
+    if (!self->items_.empty()) return G_SOURCE_CONTINUE;
+    self->scheduled_ = false;
+    return G_SOURCE_REMOVE;
+  }
+
+  std::mutex mutex_;
+  std::deque<std::function<void()>> items_;
+  bool scheduled_ = false;
+};
+
+}  // namespace
+
+bool is_main_thread() { return std::this_thread::get_id() == g_main_thread_id; }
+
+std::shared_ptr<DispatchQueue> DispatchQueue::main() {
+  static auto* queue = new std::shared_ptr<DispatchQueue>(std::make_shared<MainDispatchQueue>());  // leaked
+  return *queue;
+}
+
+std::size_t drain_main_queue() {
+  (void)DispatchQueue::main();
+  std::size_t before = g_main_items_run.load();
+  GMainContext* context = g_main_context_default();
+  while (g_main_context_iteration(context, FALSE)) {
+  }
+  return g_main_items_run.load() - before;
+}
+
+bool run_main_until(const std::function<bool()>& done, Duration timeout) {
+  (void)DispatchQueue::main();
+  GMainContext* context = g_main_context_default();
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return done();
+    // Wake up now and then, so that a condition changed by another thread is seen.
+    GSource* tick = g_timeout_source_new(5);
+    g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(tick, context);
+    g_main_context_iteration(context, TRUE);
+    g_source_destroy(tick);
+    g_source_unref(tick);
+  }
+  return true;
+}
+
+}  // namespace nova
