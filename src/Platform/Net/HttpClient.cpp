@@ -15,10 +15,11 @@ HttpError::Kind kind_of(CURLcode code) {
     case CURLE_OPERATION_TIMEDOUT: return HttpError::Kind::timed_out;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_PROXY: return HttpError::Kind::cannot_connect;
     case CURLE_GOT_NOTHING:
     case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR: return HttpError::Kind::cannot_connect;
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE: return HttpError::Kind::connection_lost;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:

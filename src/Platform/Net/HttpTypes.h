@@ -35,7 +35,10 @@ struct HttpResponse {
 };
 
 struct HttpError {
-  enum class Kind { cancelled, timed_out, cannot_connect, tls, bad_url, other };
+  // cannot_connect: the request never left (no route, refused, name unknown);
+  // connection_lost: the connection broke while the request or its answer was on the way, so
+  // the server may have acted on it.
+  enum class Kind { cancelled, timed_out, cannot_connect, connection_lost, tls, bad_url, other };
   Kind kind = Kind::other;
   int code = 0;  // the transport library's code
   std::string message;

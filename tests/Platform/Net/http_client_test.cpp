@@ -1,14 +1,8 @@
 #include "Platform/Net/HttpClient.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TestFolders.h"
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -38,40 +32,6 @@ HttpRequest get(std::string url, std::chrono::milliseconds timeout = 60s) {
   return request;
 }
 
-// A loopback port that was free a moment ago and has no listener.
-int closed_loopback_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
-
-class LoopbackServer {
- public:
-  explicit LoopbackServer(httplib::Server& server) : server_(server) {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(1ms);
-  }
-  ~LoopbackServer() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string url(const std::string& path, const char* scheme = "http") const {
-    return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
- private:
-  httplib::Server& server_;
-  int port_ = 0;
-  std::thread thread_;
-};
-
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,30 +54,30 @@ class HttpClientTest : public ::testing::Test {
       res.set_content(std::string(1 << 20, 'x'), "application/octet-stream");
     });
     server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
-    loopback_ = std::make_unique<LoopbackServer>(server_);
+    loopback_.start();
   }
 
   httplib::Server server_;
-  std::unique_ptr<LoopbackServer> loopback_;
+  nova::test::LoopbackHttpServer loopback_{server_};
   HttpClient client_;
 };
 
 }  // namespace
 
 TEST_F(HttpClientTest, AnswersCarryStatusHeadersBodyAndFinalUrl) {
-  Outcome ok = fetch(client_, get(loopback_->url("/hello")));
+  Outcome ok = fetch(client_, get(loopback_.url("/hello")));
   ASSERT_TRUE(ok.response) << ok.error->text();
   EXPECT_EQ(ok.response->status, 200);
   EXPECT_EQ(ok.response->body, "hello");
   EXPECT_EQ(ok.response->header("x-answer"), "42");
 
-  Outcome moved = fetch(client_, get(loopback_->url("/redirect")));
+  Outcome moved = fetch(client_, get(loopback_.url("/redirect")));
   ASSERT_TRUE(moved.response);
   EXPECT_EQ(moved.response->body, "hello");
-  EXPECT_EQ(moved.response->url, loopback_->url("/hello"));
+  EXPECT_EQ(moved.response->url, loopback_.url("/hello"));
 
   // An error status is an answer, not a transport error.
-  Outcome broken = fetch(client_, get(loopback_->url("/broken")));
+  Outcome broken = fetch(client_, get(loopback_.url("/broken")));
   ASSERT_TRUE(broken.response);
   EXPECT_FALSE(broken.error);
   EXPECT_EQ(broken.response->status, 500);
@@ -125,7 +85,7 @@ TEST_F(HttpClientTest, AnswersCarryStatusHeadersBodyAndFinalUrl) {
 }
 
 TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
-  HttpRequest request = get(loopback_->url("/echo"));
+  HttpRequest request = get(loopback_.url("/echo"));
   request.method = "POST";
   request.headers = {{"Content-Type", "application/json"}};
   request.body = R"({"a":1})";
@@ -137,7 +97,7 @@ TEST_F(HttpClientTest, SendsMethodHeadersAndBody) {
 TEST_F(HttpClientTest, CancelInFlightEndsOnceWithTheCancelledError) {
   std::atomic<int> calls{0};
   std::promise<std::optional<HttpError>> done;
-  auto task = client_.start(get(loopback_->url("/slow")), [&](auto, auto error) {
+  auto task = client_.start(get(loopback_.url("/slow")), [&](auto, auto error) {
     ++calls;
     done.set_value(error);
   });
@@ -152,14 +112,14 @@ TEST_F(HttpClientTest, CancelInFlightEndsOnceWithTheCancelledError) {
 }
 
 TEST_F(HttpClientTest, SilenceLongerThanTheTimeoutFails) {
-  Outcome outcome = fetch(client_, get(loopback_->url("/slow"), 1s));
+  Outcome outcome = fetch(client_, get(loopback_.url("/slow"), 1s));
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(outcome.error->kind, HttpError::Kind::timed_out);
 }
 
 TEST_F(HttpClientTest, ProgressReportsTheDownload) {
   int64_t last = 0;
-  Outcome outcome = fetch(client_, get(loopback_->url("/big")), [&](const HttpProgress& p) { last = p.bytes_received; });
+  Outcome outcome = fetch(client_, get(loopback_.url("/big")), [&](const HttpProgress& p) { last = p.bytes_received; });
   ASSERT_TRUE(outcome.response);
   EXPECT_EQ(outcome.response->body.size(), 1u << 20);
   EXPECT_EQ(last, 1 << 20);
@@ -172,7 +132,7 @@ TEST(HttpClient, TransportFailuresAreErrors) {
     HttpError::Kind kind;
   };
   // A port nothing listens on, and schemes other than http and https.
-  int port = closed_loopback_port();
+  int port = nova::test::closed_loopback_port();
   const Case cases[] = {
       {"http://127.0.0.1:" + std::to_string(port) + "/", HttpError::Kind::cannot_connect},
       {"file:///etc/passwd", HttpError::Kind::bad_url},
@@ -194,7 +154,8 @@ TEST(HttpClient, TlsPeerIsVerifiedAgainstTheTrustedAuthorities) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   httplib::SSLServer server(cert.c_str(), key.c_str());
   server.Get("/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
-  LoopbackServer loopback(server);
+  nova::test::LoopbackHttpServer loopback(server);
+  loopback.start();
 
   HttpClient untrusting;
   Outcome refused = fetch(untrusting, get(loopback.url("/secure", "https")));
@@ -215,7 +176,8 @@ TEST(HttpClient, DestroyingTheClientCancelsWhatRuns) {
     std::this_thread::sleep_for(2s);
     res.set_content("late", "text/plain");
   });
-  LoopbackServer loopback(server);
+  nova::test::LoopbackHttpServer loopback(server);
+  loopback.start();
   std::optional<HttpError> error;
   {
     HttpClient client;
