@@ -18,7 +18,8 @@ endfunction()
 # nova_test(<target> LABELS <labels...> LIBS <libs...> [SANITIZE thread|address ...] [GUI] [KEYRING]
 #           [SOURCES <files...>] [DEFINITIONS <defs...>] [NEEDS <targets...>])
 # A GoogleTest program from every *_test.cpp of the calling folder (not its sub-folders) (or the given sources),
-# its tests discovered one by one. GUI tests run inside scripts/gui-session.sh. A test that names
+# its tests discovered one by one. GUI tests (and KEYRING tests, which get an unlocked Secret
+# Service) run inside scripts/gui-session.sh. A test that names
 # a sanitizer is also built and run in that sanitizer's build; a sanitizer build defines no other.
 function(nova_test target)
   cmake_parse_arguments(ARG "GUI;KEYRING" "" "LABELS;LIBS;SANITIZE;SOURCES;DEFINITIONS;NEEDS" ${ARGN})
@@ -41,7 +42,7 @@ function(nova_test target)
     add_dependencies(${target} ${ARG_NEEDS})
   endif()
   set(props LABELS "${ARG_LABELS}")
-  if(ARG_GUI)
+  if(ARG_GUI OR ARG_KEYRING)
     set(session ${PROJECT_SOURCE_DIR}/scripts/gui-session.sh)
     if(ARG_KEYRING)
       set(session ${session} --keyring)
