@@ -1,0 +1,59 @@
+// The one way Nova writes to the store (and most of the ways it reads): an operation whose body
+// runs inside one asynchronous write transaction of the default data stack, and which finishes
+// with the body's value or with the error that ended the transaction.
+//
+//   class VLMCountFoldersOperation : public VLMDataOperation<int64_t> {
+//     int64_t transaction_body(nova::data::Transaction& t) override {
+//       return static_cast<int64_t>(t.count(VLMFolder::request()));
+//     }
+//   };
+//   // or, without a subclass:
+//   auto op = std::make_shared<VLMDataOperation<bool>>();
+//   op->data_block = [](nova::data::Transaction& t) { ...; return true; };
+//
+// The body runs on the store's writer queue; the operation finishes there too (and so do its
+// complete and end blocks). A body that throws rolls back everything it did; its error reaches
+// the operation unchanged (a VLMError as itself), a failure of the store itself as a foreign
+// error of the domain "NovaStore". Without a default stack the operation finishes with
+// data_error.missing_transaction. The body is not retried.
+#pragma once
+
+#include "Core/Errors/VLMErrorEnums.h"
+#include "Core/Operations/VLMOperation.h"
+#include "Platform/Data/Stack.h"
+#include "Platform/Data/Transaction.h"
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+// What a failed transaction reports to its operation.
+VLMError vlm_transaction_error(std::exception_ptr failure);
+
+template <class T>
+class VLMDataOperation : public VLMOperation<T> {
+ public:
+  using DataBlock = std::function<T(nova::data::Transaction&)>;
+
+  // When set, the body instead of transaction_body. Set it before the operation is queued.
+  DataBlock data_block;
+
+  // The body; the base fails with operation_error.not_implemented.
+  virtual T transaction_body(nova::data::Transaction& /*transaction*/) { throw VLMError(operation_error::not_implemented); }
+
+  void execute() override {
+    std::shared_ptr<nova::data::Stack> stack = nova::data::Stack::default_stack();
+    auto self = std::static_pointer_cast<VLMDataOperation>(this->shared_operation());
+    if (!stack || !self) {
+      this->finish(VLMValue(), VLMError(data_error::missing_transaction));
+      return;
+    }
+    // The transaction and its callbacks hold the operation until one of the callbacks arrives.
+    stack->perform_async(
+        [self, block = data_block](nova::data::Transaction& transaction) -> T {
+          return block ? block(transaction) : self->transaction_body(transaction);
+        },
+        [self](T value) { self->finish(VLMValue(std::move(value)), std::nullopt); },
+        [self](std::exception_ptr failure) { self->finish(VLMValue(), vlm_transaction_error(failure)); });
+  }
+};

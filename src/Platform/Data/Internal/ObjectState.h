@@ -1,0 +1,60 @@
+// The in-memory state of one object inside one transaction.
+#pragma once
+
+#include "Platform/Data/CommitInfo.h"
+#include "Platform/Data/Model.h"
+#include "Platform/Data/Value.h"
+
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+namespace nova::data::detail {
+
+class TransactionImpl;
+struct ObjectState;
+
+using ColumnMask = std::bitset<128>;
+
+// The members of one to-many (or of the keyless side of a one-to-one), once loaded; kept in
+// step with every change made in the transaction from then on.
+struct MemberSet {
+  bool loaded = false;
+  std::unordered_set<ObjectState*> members;
+};
+
+struct ObjectState {
+  TransactionImpl* txn = nullptr;
+  const Table* table = nullptr;
+  const Entity* entity = nullptr;  // known once loaded (or created)
+  std::int64_t id = 0;
+
+  std::vector<Value> cells;     // one per table column, once loaded
+  ColumnMask dirty;             // columns to write at the next flush
+  ColumnMask sealed;            // cells that still hold their encrypted form
+  ColumnMask deferred;          // deferred cells not read yet
+  PropertyMask changed;         // properties changed in this transaction
+  std::unique_ptr<MemberSet[]> sets;
+
+  bool loaded = false;
+  bool inserted = false;   // created in this transaction
+  bool deleted = false;    // deleted in this transaction
+  bool in_db = false;      // its row exists inside the open SQLite transaction
+  bool missing = false;    // no row was found for it
+  bool queued_flush = false;
+  bool queued_changed = false;
+  bool save_hooks_ran = false;
+
+  MemberSet& set(int index) {
+    if (!sets) sets = std::make_unique<MemberSet[]>(static_cast<size_t>(table->member_set_count));
+    return sets[index];
+  }
+  MemberSet* loaded_set(int index) {
+    if (!sets || !sets[index].loaded) return nullptr;
+    return &sets[index];
+  }
+};
+
+}  // namespace nova::data::detail

@@ -1,0 +1,470 @@
+#include "Platform/Data/Internal/QueryCompiler.h"
+
+#include "Platform/Data/Internal/Folding.h"
+#include "Platform/Data/Uuid.h"
+#include "Platform/Data/StoreError.h"
+
+#include <limits>
+#include <map>
+#include <variant>
+
+namespace nova::data::detail {
+
+std::string sql_name(const std::string& name) { return "\"" + name + "\""; }
+
+std::string select_list(const Table& table, const std::string& alias) {
+  std::string text = alias + ".id, " + alias + ".kind";
+  for (int c : table.loaded_columns) text += ", " + alias + "." + sql_name(table.columns[c].name);
+  return text;
+}
+
+size_t padded_list_size(size_t n) {
+  if (n > 1024) return (n + 1023) / 1024 * 1024;  // stays within SQLite's 32766 parameters
+  size_t size = 1;
+  while (size < n) size <<= 1;
+  return size;
+}
+
+namespace {
+
+[[noreturn]] void query_fault(const std::string& text) { throw StoreError(StoreErrorCode::invalid_query, text); }
+
+const char* type_word(AttributeType t) {
+  switch (t) {
+    case AttributeType::string: return "string";
+    case AttributeType::date: return "date";
+    case AttributeType::data: return "data";
+    case AttributeType::int16:
+    case AttributeType::int32:
+    case AttributeType::int64: return "integer";
+    case AttributeType::boolean: return "Bool";
+    case AttributeType::real: return "double";
+    case AttributeType::decimal: return "decimal";
+    case AttributeType::uuid: return "UUID";
+  }
+  return "?";
+}
+
+const char* argument_word(const Argument::Variant& v) {
+  switch (v.index()) {
+    case 0: return "nil";
+    case 1: return "integer";
+    case 2: return "decimal";
+    case 3: return "double";
+    case 4: return "Bool";
+    case 5: return "string";
+    case 6: return "data";
+    case 7: return "date";
+    case 8: return "object";
+  }
+  return "?";
+}
+
+// The kind filter of an entity in its table, empty when every row of the table qualifies.
+std::string kind_filter(const Entity& entity, const std::string& alias, bool with_subentities) {
+  const Table& table = *entity.table();
+  if (!with_subentities) {
+    if (!table.has_subentities()) return {};
+    return alias + ".kind = " + std::to_string(entity.kind());
+  }
+  const auto& kinds = entity.kinds_with_descendants();
+  if (kinds.size() == table.kinds.size()) return {};
+  std::string text = alias + ".kind IN (";
+  for (size_t i = 0; i < kinds.size(); ++i) text += (i ? "," : "") + std::to_string(kinds[i]);
+  return text + ")";
+}
+
+// One level of a query: a FROM item with its to-one joins.
+struct Scope {
+  std::string alias;
+  const Entity* entity = nullptr;
+  std::string joins;
+  std::map<std::string, std::pair<std::string, const Entity*>> joined;  // key-path prefix → (alias, entity)
+};
+
+// What a key path ends in.
+struct Operand {
+  std::string expr;                            // SQL expression of the value (or of the object id)
+  std::string owner_alias;                     // alias of the object that holds the final property
+  const Entity* owner = nullptr;
+  const Attribute* attribute = nullptr;        // attribute operand
+  const Relationship* relationship = nullptr;  // relationship operand (to-one, or the to-many of any/count)
+  const Table* object_table = nullptr;         // table of the objects an object operand compares with
+};
+
+class Compiler {
+ public:
+  std::vector<Value> params;
+
+  std::string next_alias() { return "t" + std::to_string(alias_counter_++); }
+
+  Operand resolve(Scope& scope, const std::string& path, bool allow_to_many) {
+    Operand op;
+    std::string alias = scope.alias;
+    const Entity* entity = scope.entity;
+    if (path.empty()) {
+      op.expr = alias + ".id";
+      op.owner_alias = alias;
+      op.owner = entity;
+      op.object_table = entity->table();
+      return op;
+    }
+    size_t start = 0;
+    std::string prefix;
+    while (true) {
+      size_t dot = path.find('.', start);
+      std::string segment = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+      const bool last = dot == std::string::npos;
+      const Property* p = entity->property(segment);
+      if (!p) query_fault("entity " + entity->name() + " has no key " + segment + " (key path " + path + ")");
+      if (last) {
+        op.owner_alias = alias;
+        op.owner = entity;
+        if (p->attribute) {
+          op.attribute = p->attribute;
+          op.expr = alias + "." + sql_name(p->attribute->name);
+          return op;
+        }
+        const Relationship& r = *p->relationship;
+        op.relationship = &r;
+        op.object_table = r.target->table();
+        if (r.to_many) {
+          if (!allow_to_many) query_fault("key path " + path + " ends in a to-many relationship; use any(), includes() or count()");
+          return op;
+        }
+        if (r.storage == LinkStorage::key_here) {
+          op.expr = alias + "." + sql_name(r.name);
+        } else {
+          auto [joined_alias, joined_entity] = join(scope, prefix.empty() ? segment : prefix + "." + segment, alias, r);
+          (void)joined_entity;
+          op.expr = joined_alias + ".id";
+        }
+        return op;
+      }
+      if (!p->relationship || p->relationship->to_many) {
+        query_fault("key path " + path + " passes through " + segment + ", which is no to-one relationship");
+      }
+      prefix = prefix.empty() ? segment : prefix + "." + segment;
+      auto [next_alias_name, next_entity] = join(scope, prefix, alias, *p->relationship);
+      alias = next_alias_name;
+      entity = next_entity;
+      start = dot + 1;
+    }
+  }
+
+  std::pair<std::string, const Entity*> join(Scope& scope, const std::string& prefix, const std::string& from_alias,
+                                             const Relationship& r) {
+    auto it = scope.joined.find(prefix);
+    if (it != scope.joined.end()) return it->second;
+    const std::string a = next_alias();
+    const Table& target = *r.target->table();
+    scope.joins += " LEFT JOIN " + sql_name(target.name) + " AS " + a + " ON ";
+    if (r.storage == LinkStorage::key_here) {
+      scope.joins += a + ".id = " + from_alias + "." + sql_name(r.name);
+    } else {
+      scope.joins += a + "." + sql_name(r.inverse->name) + " = " + from_alias + ".id";
+    }
+    auto entry = std::make_pair(a, r.target);
+    scope.joined.emplace(prefix, entry);
+    return entry;
+  }
+
+  // The stored form of an argument for an attribute.
+  Value stored(const Attribute& a, const Argument::Variant& v, const std::string& path, unsigned options) {
+    auto mismatch = [&]() -> Value {
+      query_fault("key path " + path + " compares a " + type_word(a.type) + " attribute with a " + argument_word(v));
+    };
+    switch (a.type) {
+      case AttributeType::int16:
+      case AttributeType::int32:
+      case AttributeType::int64:
+      case AttributeType::boolean:
+        if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
+        if (auto* b = std::get_if<bool>(&v)) return static_cast<std::int64_t>(*b);
+        if (auto* d = std::get_if<Argument::Decimal>(&v)) {
+          if (d->value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return static_cast<std::int64_t>(d->value);
+          }
+        }
+        return mismatch();
+      case AttributeType::real:
+        if (auto* r = std::get_if<double>(&v)) return *r;
+        if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+        return mismatch();
+      case AttributeType::decimal:
+        if (auto* d = std::get_if<Argument::Decimal>(&v)) return decimal_to_stored(d->value);
+        if (auto* i = std::get_if<std::int64_t>(&v); i && *i >= 0) return decimal_to_stored(static_cast<std::uint64_t>(*i));
+        return mismatch();
+      case AttributeType::date:
+        if (auto* d = std::get_if<Date>(&v)) return date_to_stored(*d);
+        return mismatch();
+      case AttributeType::string:
+        if (auto* s = std::get_if<std::string>(&v)) return options ? fold_text(*s, options) : *s;
+        return mismatch();
+      case AttributeType::data:
+        if (auto* b = std::get_if<Bytes>(&v)) return *b;
+        return mismatch();
+      case AttributeType::uuid:
+        if (auto* s = std::get_if<std::string>(&v)) {
+          if (auto u = parse_uuid(*s)) return *u;
+          // A text that is no UUID matches no stored UUID (those are 16 bytes).
+          Bytes marker{0xFF};
+          marker.insert(marker.end(), s->begin(), s->end());
+          return marker;
+        }
+        return mismatch();
+    }
+    return mismatch();
+  }
+
+  template <class T>
+  std::string bind(T&& v) {
+    params.emplace_back(std::forward<T>(v));
+    return "?";
+  }
+
+  std::string object_param(const Operand& op, const Argument::Variant& v, const std::string& path) {
+    if (auto* id = std::get_if<ObjectId>(&v)) {
+      // An object of another table is never related: id 0 matches nothing.
+      return bind(static_cast<std::int64_t>(id->table == op.object_table ? id->row : 0));
+    }
+    query_fault("key path " + path + " compares a relationship with a " + argument_word(v));
+  }
+
+  std::string compile(const Predicate& predicate, Scope& scope) {
+    const Predicate::Node& n = predicate.node();
+    using K = Predicate::Node::Kind;
+    switch (n.kind) {
+      case K::constant: return n.constant ? "1" : "0";
+      case K::all_of:
+      case K::any_of: {
+        if (n.children.empty()) return n.kind == K::all_of ? "1" : "0";
+        std::string text = "(";
+        for (size_t i = 0; i < n.children.size(); ++i) {
+          if (i) text += n.kind == K::all_of ? " AND " : " OR ";
+          text += compile(n.children[i], scope);
+        }
+        return text + ")";
+      }
+      case K::negation:
+        // NULL (an absent value compared) counts as false, so its complement is true.
+        return "(NOT coalesce(" + compile(n.children.at(0), scope) + ", 0))";
+      case K::compare: return compile_compare(n, scope);
+      case K::any:
+      case K::includes:
+      case K::count: return compile_to_many(n, scope);
+    }
+    return "0";
+  }
+
+  std::string compile_compare(const Predicate::Node& n, Scope& scope) {
+    Operand op = resolve(scope, n.key_path, false);
+    const std::string& path = n.key_path;
+    if (n.arguments.empty() && n.op != CompareOp::in) query_fault("key path " + path + " compares with nothing");
+    const bool nil = n.op != CompareOp::in && std::holds_alternative<std::monostate>(n.arguments[0].value());
+    if (nil) {
+      if (n.op == CompareOp::eq) return "(" + op.expr + " IS NULL)";
+      if (n.op == CompareOp::ne) return "(" + op.expr + " IS NOT NULL)";
+      query_fault("key path " + path + " can only be compared with nil for equality");
+    }
+    if (!op.attribute) {
+      // A to-one relationship or the object itself: compared by identity.
+      switch (n.op) {
+        case CompareOp::eq: return "(" + op.expr + " = " + object_param(op, n.arguments[0].value(), path) + ")";
+        case CompareOp::ne: return "(" + op.expr + " IS NOT " + object_param(op, n.arguments[0].value(), path) + ")";
+        case CompareOp::in: return in_list(op.expr, n, [&](const Argument& a) { return object_param(op, a.value(), path); });
+        default: query_fault("key path " + path + " names a relationship, which can only be tested for (in)equality");
+      }
+    }
+    const Attribute& a = *op.attribute;
+    if (a.encrypted()) query_fault("key path " + path + " names an encrypted attribute, which can only be compared with nil");
+    unsigned options = n.options & fold_both;
+    if (options && a.type != AttributeType::string) query_fault("key path " + path + ": folding applies to strings only");
+    std::string lhs = op.expr;
+    if (options) {
+      lhs = (options == fold_both && a.fold_column >= 0)
+                ? op.owner_alias + "." + sql_name(a.name + "__fold")
+                : "nova_fold(" + op.expr + ", " + std::to_string(options) + ")";
+    }
+    const auto& v = n.op == CompareOp::in ? Argument::Variant{} : n.arguments[0].value();
+    switch (n.op) {
+      case CompareOp::eq: return "(" + lhs + " = " + bind(stored(a, v, path, options)) + ")";
+      case CompareOp::ne: return "(" + lhs + " IS NOT " + bind(stored(a, v, path, options)) + ")";
+      case CompareOp::lt: return "(" + lhs + " < " + bind(stored(a, v, path, options)) + ")";
+      case CompareOp::le: return "(" + lhs + " <= " + bind(stored(a, v, path, options)) + ")";
+      case CompareOp::gt: return "(" + lhs + " > " + bind(stored(a, v, path, options)) + ")";
+      case CompareOp::ge: return "(" + lhs + " >= " + bind(stored(a, v, path, options)) + ")";
+      case CompareOp::in:
+        return in_list(lhs, n, [&](const Argument& arg) { return bind(stored(a, arg.value(), path, options)); });
+      case CompareOp::begins_with: {
+        if (a.type != AttributeType::string) query_fault("key path " + path + ": BEGINSWITH applies to strings only");
+        Value needle = stored(a, v, path, options);
+        std::string first = bind(needle);
+        std::string second = bind(std::move(needle));
+        return "(substr(" + lhs + ", 1, length(" + first + ")) = " + second + ")";
+      }
+      case CompareOp::contains:
+        if (a.type != AttributeType::string) query_fault("key path " + path + ": CONTAINS applies to strings only");
+        return "(instr(" + lhs + ", " + bind(stored(a, v, path, options)) + ") > 0)";
+    }
+    return "0";
+  }
+
+  // lhs IN (values); a nil among the values matches absent ones.
+  template <class BindOne>
+  std::string in_list(const std::string& lhs, const Predicate::Node& n, BindOne bind_one) {
+    std::vector<const Argument*> values;
+    bool nil = false;
+    for (const Argument& a : n.arguments) {
+      if (std::holds_alternative<std::monostate>(a.value())) {
+        nil = true;
+      } else {
+        values.push_back(&a);
+      }
+    }
+    if (values.size() > 30000) query_fault("key path " + n.key_path + ": an IN list holds at most 30000 values");
+    std::string text = "(";
+    if (!values.empty()) {
+      const size_t padded = padded_list_size(values.size());
+      text += lhs + " IN (";
+      for (size_t i = 0; i < padded; ++i) text += (i ? "," : "") + bind_one(*values[std::min(i, values.size() - 1)]);
+      text += ")";
+    }
+    if (nil) text += std::string(values.empty() ? "" : " OR ") + lhs + " IS NULL";
+    if (values.empty() && !nil) text += "0";
+    return text + ")";
+  }
+
+  std::string compile_to_many(const Predicate::Node& n, Scope& scope) {
+    Operand op = resolve(scope, n.key_path, true);
+    if (!op.relationship || !op.relationship->to_many) {
+      query_fault("key path " + n.key_path + " is no to-many relationship");
+    }
+    const Relationship& r = *op.relationship;
+    const Table& target = *r.target->table();
+    Scope inner;
+    inner.alias = next_alias();
+    inner.entity = r.target;
+    std::string from;
+    std::string link;
+    if (r.storage == LinkStorage::key_there) {
+      from = sql_name(target.name) + " AS " + inner.alias;
+      link = inner.alias + "." + sql_name(r.inverse->name) + " = " + op.owner_alias + ".id";
+    } else {
+      const std::string j = next_alias();
+      const char* mine = r.join_source ? "source" : "target";
+      const char* other = r.join_source ? "target" : "source";
+      from = sql_name(r.join->name) + " AS " + j + " JOIN " + sql_name(target.name) + " AS " + inner.alias + " ON " +
+             inner.alias + ".id = " + j + "." + other;
+      link = j + "." + mine + " = " + op.owner_alias + ".id";
+    }
+    std::string kinds = kind_filter(*r.target, inner.alias, true);
+    if (!kinds.empty()) link += " AND " + kinds;
+
+    using K = Predicate::Node::Kind;
+    if (n.kind == K::any) {
+      std::string member = compile(n.children.at(0), inner);
+      return "EXISTS (SELECT 1 FROM " + from + inner.joins + " WHERE " + link + " AND " + member + ")";
+    }
+    if (n.kind == K::includes) {
+      const auto& v = n.arguments.at(0).value();
+      auto* id = std::get_if<ObjectId>(&v);
+      if (!id) query_fault("key path " + n.key_path + ": includes() takes an object");
+      std::string p = bind(static_cast<std::int64_t>(id->table == &target ? id->row : 0));
+      return "EXISTS (SELECT 1 FROM " + from + " WHERE " + link + " AND " + inner.alias + ".id = " + p + ")";
+    }
+    static const char* ops[] = {"=", "!=", "<", "<=", ">", ">="};
+    const auto index = static_cast<size_t>(n.op);
+    if (index >= 6) query_fault("key path " + n.key_path + ": a count compares with =, !=, <, <=, > or >=");
+    std::string p = bind(n.count);
+    return "((SELECT COUNT(*) FROM " + from + " WHERE " + link + ") " + ops[index] + " " + p + ")";
+  }
+
+ private:
+  int alias_counter_ = 1;
+};
+
+}  // namespace
+
+CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, bool count_only) {
+  if (!entity.table()) query_fault("entity " + entity.name() + " is abstract and has no objects of its own");
+  Compiler compiler;
+  Scope root;
+  root.alias = "t0";
+  root.entity = &entity;
+  std::vector<std::string> terms;
+  std::string kinds = kind_filter(entity, "t0", request.includes_subentities());
+  if (!kinds.empty()) terms.push_back(kinds);
+  if (request.predicate()) terms.push_back(compiler.compile(*request.predicate(), root));
+
+  std::string order;
+  bool last_ascending = true;
+  for (const SortKey& key : request.sort()) {
+    Operand op = compiler.resolve(root, key.key_path, false);
+    if (!op.attribute) query_fault("sort key " + key.key_path + " is no attribute");
+    if (op.attribute->encrypted()) query_fault("sort key " + key.key_path + " is encrypted");
+    order += (order.empty() ? "" : ", ") + op.expr + (key.ascending ? " ASC" : " DESC");
+    last_ascending = key.ascending;
+  }
+  // Rows that tie keep the order of their ids, so that windows of a list do not overlap.
+  order += std::string(order.empty() ? "" : ", ") + "t0.id" + (last_ascending ? " ASC" : " DESC");
+
+  const Table& table = *entity.table();
+  CompiledQuery q;
+  std::string select = count_only && !request.limit_value() && !request.offset_value()
+                           ? "SELECT COUNT(*)"
+                           : (count_only ? "SELECT 1" : "SELECT " + select_list(table, "t0"));
+  if (!count_only) {
+    int next_column = 2 + static_cast<int>(table.loaded_columns.size());
+    std::map<std::string, bool> selected;
+    for (const std::string& path : request.prefetches()) {
+      const Entity* current = &entity;
+      std::string alias = "t0";
+      std::string prefix;
+      bool joined = true;
+      size_t start = 0;
+      while (true) {
+        const size_t dot = path.find('.', start);
+        const std::string segment = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const Relationship* r = current->relationship(segment);
+        if (!r) query_fault("prefetch key path " + path + ": " + current->name() + " has no relationship " + segment);
+        if (r->to_many) {
+          joined = false;
+          break;
+        }
+        prefix = prefix.empty() ? segment : prefix + "." + segment;
+        auto [next_alias, target] = compiler.join(root, prefix, alias, *r);
+        if (!selected[prefix]) {
+          selected[prefix] = true;
+          const Table& t = *target->table();
+          select += ", " + select_list(t, next_alias);
+          q.joined.push_back({&t, next_column});
+          next_column += 2 + static_cast<int>(t.loaded_columns.size());
+        }
+        alias = next_alias;
+        current = target;
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+      }
+      q.prefetch_joined.push_back(joined);
+    }
+  }
+  q.sql = select + " FROM " + sql_name(table.name) + " AS t0" + root.joins;
+  if (!terms.empty()) {
+    q.sql += " WHERE ";
+    for (size_t i = 0; i < terms.size(); ++i) q.sql += (i ? " AND " : "") + terms[i];
+  }
+  q.params = std::move(compiler.params);
+  const bool windowed = request.limit_value() || request.offset_value();
+  if (!count_only) q.sql += " ORDER BY " + order;
+  if (windowed) {
+    if (count_only) q.sql += " ORDER BY " + order;
+    q.sql += " LIMIT ? OFFSET ?";
+    q.params.emplace_back(request.limit_value() ? static_cast<std::int64_t>(*request.limit_value()) : std::int64_t{-1});
+    q.params.emplace_back(static_cast<std::int64_t>(request.offset_value().value_or(0)));
+  }
+  if (count_only && windowed) q.sql = "SELECT COUNT(*) FROM (" + q.sql + ")";
+  return q;
+}
+
+}  // namespace nova::data::detail

@@ -1,0 +1,21 @@
+// The SQLite schema derived from a model, and the check that opens a store file for it.
+#pragma once
+
+#include "Platform/Data/Internal/Sqlite.h"
+#include "Platform/Data/Model.h"
+
+#include <string>
+#include <vector>
+
+namespace nova::data::detail {
+
+// CREATE statements of every table, join table and index of the model, plus the engine's own
+// tables "nova_metadata" (model name and version) and "nova_sequence" (the last id given per
+// table, so that ids of deleted objects are never given again).
+std::vector<std::string> schema_statements(const Model& model);
+
+// Makes the schema in a new file, or checks that an existing file was made for this model
+// (StoreError model_mismatch otherwise).
+void prepare_file(Connection& db, const Model& model);
+
+}  // namespace nova::data::detail

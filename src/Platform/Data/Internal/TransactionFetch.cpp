@@ -1,0 +1,155 @@
+// Fetches, counts, lookups by id and prefetching.
+#include "Platform/Data/Internal/QueryCompiler.h"
+#include "Platform/Data/Internal/TransactionImpl.h"
+#include "Platform/Data/StoreError.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace nova::data::detail {
+
+const Entity& TransactionImpl::resolve_entity(const FetchRequest& request) const {
+  if (const Entity* e = request.entity()) {
+    if (model_.entity_named(e->name()) != e) {
+      throw StoreError(StoreErrorCode::invalid_query, "entity " + e->name() + " is not of this stack's model");
+    }
+    return *e;
+  }
+  const Entity* e = model_.entity_named(request.entity_name());
+  if (!e) throw StoreError(StoreErrorCode::invalid_query, "the model has no entity " + request.entity_name());
+  return *e;
+}
+
+std::vector<Object> TransactionImpl::fetch(const FetchRequest& request) {
+  const Entity& entity = resolve_entity(request);
+  std::shared_ptr<const CompiledQuery> compiled = request.compiled();
+  if (!compiled || compiled->entity != &entity) {
+    auto fresh = std::make_shared<CompiledQuery>(compile_fetch(entity, request, false));
+    fresh->entity = &entity;
+    request.keep_compiled(fresh);
+    compiled = std::move(fresh);
+  }
+  const CompiledQuery& q = *compiled;
+  flush();
+  sqlite3_stmt* stmt = connection_.db.statement(q.sql);
+  std::vector<ObjectState*> rows;
+  {
+    StatementUse use(stmt);
+    for (size_t i = 0; i < q.params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), q.params[i]);
+    while (connection_.db.step(stmt)) {
+      ObjectState* s = materialize(stmt, *entity.table(), 0);
+      if (s->deleted) continue;
+      rows.push_back(s);
+      for (const JoinedLoad& load : q.joined) {
+        if (sqlite3_column_type(stmt, load.first) != SQLITE_NULL) materialize(stmt, *load.table, load.first);
+      }
+    }
+  }
+  const auto& paths = request.prefetches();
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!q.prefetch_joined[i]) prefetch(rows, entity, paths[i]);
+  }
+  std::vector<Object> result;
+  result.reserve(rows.size());
+  for (ObjectState* s : rows) result.push_back(handle(s));
+  return result;
+}
+
+std::size_t TransactionImpl::count(const FetchRequest& request) {
+  const Entity& entity = resolve_entity(request);
+  CompiledQuery q = compile_fetch(entity, request, true);
+  flush();
+  sqlite3_stmt* stmt = connection_.db.statement(q.sql);
+  StatementUse use(stmt);
+  for (size_t i = 0; i < q.params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), q.params[i]);
+  connection_.db.step(stmt);
+  return static_cast<size_t>(sqlite3_column_int64(stmt, 0));
+}
+
+Object TransactionImpl::object(ObjectId id) {
+  if (!id) return {};
+  const auto& tables = model_.tables();
+  if (id.table->index < 0 || static_cast<size_t>(id.table->index) >= tables.size() ||
+      tables[id.table->index].get() != id.table) {
+    return {};
+  }
+  ObjectState* s = state_for(*id.table, id.row);
+  if (s->deleted || !try_load(s)) return {};
+  return handle(s);
+}
+
+void TransactionImpl::load_rows(const Table& table, const std::vector<std::int64_t>& ids) {
+  constexpr size_t chunk = 256;
+  for (size_t start = 0; start < ids.size(); start += chunk) {
+    const size_t n = std::min(chunk, ids.size() - start);
+    const size_t padded = padded_list_size(n);
+    const std::uint64_t key = (1ULL << 56) | (static_cast<std::uint64_t>(table.index) << 16) | padded;
+    sqlite3_stmt* stmt = connection_.keyed_statement(key, [&] {
+      std::string sql = "SELECT " + select_list(table, "t0") + " FROM " + sql_name(table.name) + " AS t0 WHERE t0.id IN (";
+      for (size_t i = 0; i < padded; ++i) sql += i ? ",?" : "?";
+      return sql + ")";
+    });
+    StatementUse use(stmt);
+    for (size_t i = 0; i < padded; ++i) sqlite3_bind_int64(stmt, static_cast<int>(i + 1), ids[start + std::min(i, n - 1)]);
+    while (connection_.db.step(stmt)) materialize(stmt, table, 0);
+    for (size_t i = 0; i < n; ++i) {
+      ObjectState* s = state_for(table, ids[start + i]);
+      if (!s->loaded) {
+        s->missing = true;
+        s->in_db = false;
+      }
+    }
+  }
+}
+
+void TransactionImpl::prefetch(const std::vector<ObjectState*>& results, const Entity& entity, const std::string& path) {
+  std::vector<ObjectState*> level = results;
+  const Entity* current = &entity;
+  size_t start = 0;
+  while (!level.empty()) {
+    const size_t dot = path.find('.', start);
+    const std::string segment = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+    const Relationship* r = current->relationship(segment);
+    if (!r) {
+      throw StoreError(StoreErrorCode::invalid_query,
+                       "prefetch key path " + path + ": " + current->name() + " has no relationship " + segment);
+    }
+    std::vector<ObjectState*> next;
+    std::unordered_set<ObjectState*> seen;
+    if (r->storage == LinkStorage::key_here) {
+      std::vector<std::int64_t> wanted;
+      const Table& target = *r->target->table();
+      for (ObjectState* s : level) {
+        if (!s->entity || !s->entity->has_property(r->property)) continue;
+        const auto* id = std::get_if<std::int64_t>(&s->cells[r->column]);
+        if (!id) continue;
+        ObjectState* t = state_for(target, *id);
+        if (!seen.insert(t).second) continue;
+        if (!t->loaded && !t->missing) wanted.push_back(*id);
+        next.push_back(t);
+      }
+      load_rows(target, wanted);
+      std::erase_if(next, [](ObjectState* t) { return !t->loaded || t->deleted; });
+    } else {
+      std::vector<ObjectState*> owners;
+      for (ObjectState* s : level) {
+        if (!s->entity || !s->entity->has_property(r->property)) continue;
+        if (!s->loaded_set(r->member_set)) owners.push_back(s);
+      }
+      if (!owners.empty()) load_member_sets(owners, *r);
+      for (ObjectState* s : level) {
+        MemberSet* set = s->loaded_set(r->member_set);
+        if (!set) continue;
+        for (ObjectState* m : set->members) {
+          if (!m->deleted && seen.insert(m).second) next.push_back(m);
+        }
+      }
+    }
+    if (dot == std::string::npos) break;
+    level = std::move(next);
+    current = r->target;
+    start = dot + 1;
+  }
+}
+
+}  // namespace nova::data::detail

@@ -1,0 +1,533 @@
+#include "Platform/Data/Internal/TransactionImpl.h"
+
+#include "Platform/Data/Internal/Cipher.h"
+#include "Platform/Data/Internal/Folding.h"
+#include "Platform/Data/Internal/QueryCompiler.h"
+#include "Platform/Data/StoreError.h"
+
+#include <atomic>
+#include <limits>
+
+namespace nova::data::detail {
+
+namespace {
+
+thread_local std::uint64_t tls_serial = 0;
+std::atomic<std::uint64_t> next_serial{1};
+
+[[noreturn]] void misuse(const std::string& text) { throw StoreError(StoreErrorCode::misuse, text); }
+[[noreturn]] void invalid_value(const std::string& text) { throw StoreError(StoreErrorCode::invalid_value, text); }
+
+bool is_integer_type(AttributeType t) {
+  return t == AttributeType::int16 || t == AttributeType::int32 || t == AttributeType::int64 ||
+         t == AttributeType::boolean || t == AttributeType::date || t == AttributeType::decimal;
+}
+
+// Checks a cell against its attribute's type and range.
+void check_cell(const Attribute& a, const std::string& entity, Value& v) {
+  if (is_null(v)) return;
+  const std::string where = entity + "." + a.name;
+  switch (a.type) {
+    case AttributeType::string:
+      if (!std::holds_alternative<std::string>(v)) invalid_value(where + " takes a string");
+      return;
+    case AttributeType::data:
+      if (!std::holds_alternative<Bytes>(v)) invalid_value(where + " takes data");
+      return;
+    case AttributeType::uuid:
+      if (!std::holds_alternative<UuidBytes>(v)) invalid_value(where + " takes a UUID");
+      return;
+    case AttributeType::real:
+      if (auto* i = std::get_if<std::int64_t>(&v)) v = static_cast<double>(*i);
+      if (!std::holds_alternative<double>(v)) invalid_value(where + " takes a double");
+      return;
+    default: break;
+  }
+  auto* i = std::get_if<std::int64_t>(&v);
+  if (!i) invalid_value(where + " takes an integer");
+  if (a.type == AttributeType::int16 &&
+      (*i < std::numeric_limits<std::int16_t>::min() || *i > std::numeric_limits<std::int16_t>::max())) {
+    invalid_value(where + " holds 16-bit integers; " + std::to_string(*i) + " does not fit");
+  }
+  if (a.type == AttributeType::int32 &&
+      (*i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::int32_t>::max())) {
+    invalid_value(where + " holds 32-bit integers; " + std::to_string(*i) + " does not fit");
+  }
+  if (a.type == AttributeType::boolean && *i != 0 && *i != 1) invalid_value(where + " holds 0 or 1");
+}
+
+}  // namespace
+
+std::uint64_t current_serial() { return tls_serial; }
+
+TransactionImpl::TransactionImpl(Stack::Impl& stack, StoreConnection& connection, bool write)
+    : stack_(stack),
+      connection_(connection),
+      model_(*stack.model),
+      write_(write),
+      serial_(next_serial.fetch_add(1)),
+      facade_(this) {
+  const size_t tables = model_.tables().size();
+  identity_.resize(tables);
+  last_id_.resize(tables);
+  id_advanced_.assign(tables, false);
+  links_.resize(model_.joins().size());
+  if (connection_.select_row.size() < tables) connection_.select_row.resize(tables, nullptr);
+}
+
+TransactionImpl::~TransactionImpl() {
+  if (tls_serial == serial_) tls_serial = 0;
+}
+
+void TransactionImpl::enter() {
+  if (tls_serial != 0) misuse("a store transaction cannot start inside another one");
+  tls_serial = serial_;
+}
+
+void TransactionImpl::leave() {
+  if (tls_serial == serial_) tls_serial = 0;
+}
+
+// ---- Identity and loading ----------------------------------------------------------------------
+
+ObjectState* TransactionImpl::find_state(const Table& table, std::int64_t id) const {
+  return identity_[table.index].find(id);
+}
+
+ObjectState* TransactionImpl::state_for(const Table& table, std::int64_t id) {
+  ObjectState*& slot = identity_[table.index].find_or_reserve(id);
+  if (!slot) {
+    ObjectState& s = pool_.make();
+    s.txn = this;
+    s.table = &table;
+    s.id = id;
+    s.in_db = true;
+    slot = &s;
+  }
+  return slot;
+}
+
+namespace {
+
+// Reads one result column into a cell, as its kind says.
+void read_cell(sqlite3_stmt* stmt, int col, std::uint8_t kind, Value& cell, ColumnMask& sealed, size_t slot) {
+  sqlite3_value* v = sqlite3_column_value(stmt, col);
+  if (sqlite3_value_type(v) == SQLITE_NULL) return;
+  switch (kind) {
+    case Table::integer_cell: cell.emplace<std::int64_t>(sqlite3_value_int64(v)); break;
+    case Table::real_cell: cell.emplace<double>(sqlite3_value_double(v)); break;
+    case Table::text_cell: {
+      const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+      cell.emplace<std::string>(p, static_cast<size_t>(sqlite3_value_bytes(v)));
+      break;
+    }
+    case Table::uuid_cell:
+      if (sqlite3_value_bytes(v) == 16) {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+        auto& u = cell.emplace<UuidBytes>();
+        std::copy(p, p + 16, u.begin());
+      }
+      break;
+    case Table::sealed_cell:
+      sealed.set(slot);
+      [[fallthrough]];
+    default: {
+      const auto* p = static_cast<const std::uint8_t*>(sqlite3_value_blob(v));
+      cell.emplace<Bytes>(p, p + sqlite3_value_bytes(v));
+      break;
+    }
+  }
+}
+
+std::uint8_t cell_kind(const Column& column) {
+  if (column.attribute && !column.fold && column.attribute->encrypted()) return Table::sealed_cell;
+  switch (column.type) {
+    case AttributeType::string: return Table::text_cell;
+    case AttributeType::data: return Table::bytes_cell;
+    case AttributeType::uuid: return Table::uuid_cell;
+    case AttributeType::real: return Table::real_cell;
+    default: return Table::integer_cell;
+  }
+}
+
+}  // namespace
+
+ObjectState* TransactionImpl::materialize(sqlite3_stmt* stmt, const Table& table, int first) {
+  const std::int64_t id = sqlite3_column_int64(stmt, first);
+  ObjectState* s = state_for(table, id);
+  if (s->loaded) return s;
+  const int kind = sqlite3_column_int(stmt, first + 1);
+  if (kind < 0 || static_cast<size_t>(kind) >= table.kinds.size()) {
+    throw StoreError(StoreErrorCode::sqlite, "a row of " + table.name + " has an unknown kind " + std::to_string(kind));
+  }
+  s->entity = table.kinds[kind];
+  s->cells.assign(table.columns.size(), Value{});
+  const size_t n = table.loaded_columns.size();
+  for (size_t k = 0; k < n; ++k) {
+    const int c = table.loaded_columns[k];
+    read_cell(stmt, first + 2 + static_cast<int>(k), table.loaded_kinds[k], s->cells[c], s->sealed, c);
+  }
+  if (table.loaded_columns.size() != table.columns.size()) {
+    for (size_t c = 0; c < table.columns.size(); ++c) s->deferred.set(c);
+    for (int c : table.loaded_columns) s->deferred.reset(c);
+  }
+  s->loaded = true;
+  s->in_db = true;
+  s->missing = false;
+  return s;
+}
+
+bool TransactionImpl::try_load(ObjectState* s) {
+  if (s->loaded) return true;
+  if (s->missing) return false;
+  const Table& table = *s->table;
+  sqlite3_stmt*& stmt = connection_.select_row[table.index];
+  if (!stmt) {
+    stmt = connection_.db.statement("SELECT " + select_list(table, "t0") + " FROM " + sql_name(table.name) +
+                                    " AS t0 WHERE t0.id = ?");
+  }
+  StatementUse use(stmt);
+  sqlite3_bind_int64(stmt, 1, s->id);
+  if (connection_.db.step(stmt)) {
+    materialize(stmt, table, 0);
+    return true;
+  }
+  s->missing = true;
+  s->in_db = false;
+  return false;
+}
+
+void TransactionImpl::ensure_loaded(ObjectState* s) {
+  if (!try_load(s)) {
+    invalid_value("object " + std::to_string(s->id) + " of " + s->table->name + " does not exist (any more)");
+  }
+}
+
+const Entity& TransactionImpl::entity_of(ObjectState* s) {
+  if (!s->entity) ensure_loaded(s);
+  return *s->entity;
+}
+
+// ---- Cells -------------------------------------------------------------------------------------
+
+std::string TransactionImpl::associated_data(const Table& table, int column, std::int64_t id) const {
+  return table.name + "." + table.columns[column].name + "#" + std::to_string(id);
+}
+
+const Value& TransactionImpl::cell(ObjectState* s, int column) {
+  ensure_loaded(s);
+  if (s->deferred.test(column)) {
+    const Table& table = *s->table;
+    sqlite3_stmt* stmt = connection_.db.statement("SELECT " + sql_name(table.columns[column].name) + " FROM " +
+                                                  sql_name(table.name) + " WHERE id = ?");
+    StatementUse use(stmt);
+    sqlite3_bind_int64(stmt, 1, s->id);
+    if (connection_.db.step(stmt)) read_cell(stmt, 0, cell_kind(table.columns[column]), s->cells[column], s->sealed, column);
+    s->deferred.reset(column);
+  }
+  if (s->sealed.test(column)) {
+    const Column& c = s->table->columns[column];
+    const auto& sealed = std::get<Bytes>(s->cells[column]);
+    auto opened = open_sealed(stack_.store_key(), associated_data(*s->table, column, s->id), sealed);
+    if (!opened) {
+      throw StoreError(StoreErrorCode::decryption_failed,
+                       "an encrypted value of " + s->table->name + "." + c.name + " does not open with the store's key");
+    }
+    if (c.type == AttributeType::string) {
+      s->cells[column] = std::string(opened->begin(), opened->end());
+    } else {
+      s->cells[column] = std::move(*opened);
+    }
+    s->sealed.reset(column);
+  }
+  return s->cells[column];
+}
+
+Value TransactionImpl::sealed_cell(ObjectState* s, int column) {
+  const Column& c = s->table->columns[column];
+  const Value& v = s->cells[column];
+  if (!c.attribute || c.fold || !c.attribute->encrypted() || is_null(v) || s->sealed.test(column)) return v;
+  const std::string aad = associated_data(*s->table, column, s->id);
+  if (const auto* text = std::get_if<std::string>(&v)) {
+    return seal(stack_.store_key(), aad, reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
+  }
+  const auto& bytes = std::get<Bytes>(v);
+  return seal(stack_.store_key(), aad, bytes.data(), bytes.size());
+}
+
+void TransactionImpl::require_write() const {
+  if (!write_) throw StoreError(StoreErrorCode::read_only, "this store transaction only reads");
+}
+
+void TransactionImpl::require_live(ObjectState* s) const {
+  if (s->deleted) invalid_value("the " + s->table->name + " object was deleted in this transaction");
+}
+
+void TransactionImpl::mark_changed(ObjectState* s, int property) {
+  s->changed.set(property);
+  if (!s->queued_changed) {
+    s->queued_changed = true;
+    changed_.push_back(s);
+  }
+}
+
+void TransactionImpl::queue_flush(ObjectState* s) {
+  if (!s->queued_flush) {
+    s->queued_flush = true;
+    flush_queue_.push_back(s);
+  }
+}
+
+void TransactionImpl::write_attribute(ObjectState* s, const Attribute& a, Value v, bool count_as_change) {
+  require_write();
+  require_live(s);
+  ensure_loaded(s);
+  if (!s->entity->has_property(a.property) || a.owner->table() != s->table) {
+    invalid_value("entity " + s->entity->name() + " has no attribute " + a.name);
+  }
+  check_cell(a, s->entity->name(), v);
+  const int col = a.column;
+  if (!s->sealed.test(col) && !s->deferred.test(col) && s->cells[col] == v) return;
+  s->cells[col] = std::move(v);
+  s->sealed.reset(col);
+  s->deferred.reset(col);
+  s->dirty.set(col);
+  if (a.fold_column >= 0) {
+    const auto* text = std::get_if<std::string>(&s->cells[col]);
+    s->cells[a.fold_column] = text ? Value(fold_text(*text, fold_both)) : Value{};
+    s->dirty.set(a.fold_column);
+  }
+  if (count_as_change) mark_changed(s, a.property);
+  queue_flush(s);
+}
+
+// ---- Creation ----------------------------------------------------------------------------------
+
+std::int64_t TransactionImpl::allocate_id(const Table& table) {
+  auto& last = last_id_[table.index];
+  if (!last) {
+    sqlite3_stmt* stmt = connection_.db.statement(
+        "SELECT max(coalesce((SELECT last FROM nova_sequence WHERE name = ?), 0), coalesce((SELECT max(id) FROM " +
+        sql_name(table.name) + "), 0))");
+    StatementUse use(stmt);
+    sqlite3_bind_text(stmt, 1, table.name.data(), static_cast<int>(table.name.size()), SQLITE_STATIC);
+    connection_.db.step(stmt);
+    last = sqlite3_column_int64(stmt, 0);
+  }
+  id_advanced_[table.index] = true;
+  return ++*last;
+}
+
+ObjectState* TransactionImpl::create(const Entity& entity) {
+  require_write();
+  if (entity.is_abstract() || !entity.table()) invalid_value("entity " + entity.name() + " is abstract");
+  const Table& table = *entity.table();
+  const std::int64_t id = allocate_id(table);
+  ObjectState& s = pool_.make();
+  s.txn = this;
+  s.table = &table;
+  s.entity = &entity;
+  s.id = id;
+  s.cells.assign(table.columns.size(), Value{});
+  for (int c : entity.columns()) {
+    const Column& column = table.columns[c];
+    if (!column.attribute || column.fold) continue;
+    if (is_integer_type(column.type) && column.type != AttributeType::date) {
+      s.cells[c] = column.type == AttributeType::decimal ? decimal_to_stored(0) : std::int64_t{0};
+    } else if (column.type == AttributeType::real) {
+      s.cells[c] = 0.0;
+    }
+  }
+  s.loaded = true;
+  s.inserted = true;
+  // Member sets of a new object are read like any other's: after a flush, from the file.
+  identity_[table.index].find_or_reserve(id) = &s;
+  queue_flush(&s);
+  s.queued_changed = true;
+  changed_.push_back(&s);
+  Object object = handle(&s);
+  for (const ObjectHook* hook : entity.insert_hooks()) (*hook)(object);
+  return &s;
+}
+
+void TransactionImpl::add_after_commit(std::function<void()> work) {
+  require_write();
+  after_commit_.push_back(std::move(work));
+}
+
+// ---- Flush and commit --------------------------------------------------------------------------
+
+void TransactionImpl::flush() {
+  if (!write_) return;
+  for (size_t i = 0; i < flush_queue_.size(); ++i) flush_object(flush_queue_[i]);
+  flush_queue_.clear();
+  flush_links();
+}
+
+void TransactionImpl::flush_object(ObjectState* s) {
+  s->queued_flush = false;
+  const Table& table = *s->table;
+  Connection& db = connection_.db;
+  if (s->deleted) {
+    s->dirty.reset();
+    if (!s->in_db) return;
+    sqlite3_stmt* stmt = db.statement("DELETE FROM " + sql_name(table.name) + " WHERE id = ?");
+    {
+      StatementUse use(stmt);
+      sqlite3_bind_int64(stmt, 1, s->id);
+      db.run(stmt);
+    }
+    for (const auto& [join, is_source] : stack_.joins_of_table[table.index]) {
+      sqlite3_stmt* links = db.statement("DELETE FROM " + sql_name(join->name) + " WHERE " +
+                                         (is_source ? "source" : "target") + " = ?");
+      StatementUse use(links);
+      sqlite3_bind_int64(links, 1, s->id);
+      db.run(links);
+    }
+    s->in_db = false;
+    return;
+  }
+  std::vector<Value> sealed;  // encrypted forms, alive until the statement has run
+  if (table.encrypted_columns > 0) sealed.reserve(static_cast<size_t>(table.encrypted_columns));
+  auto bind_cell = [&](sqlite3_stmt* stmt, int index, int column) {
+    const Column& c = table.columns[column];
+    if (c.attribute && !c.fold && c.attribute->encrypted() && !is_null(s->cells[column]) && !s->sealed.test(column)) {
+      sealed.push_back(sealed_cell(s, column));
+      Connection::bind(stmt, index, sealed.back());
+    } else {
+      Connection::bind(stmt, index, s->cells[column]);
+    }
+  };
+  if (!s->in_db) {
+    sqlite3_stmt*& stmt = connection_.inserts[s->entity];
+    if (!stmt) {
+      std::string names = "id, kind";
+      std::string marks = "?, ?";
+      for (int c : s->entity->columns()) {
+        names += ", " + sql_name(table.columns[c].name);
+        marks += ", ?";
+      }
+      stmt = db.statement("INSERT INTO " + sql_name(table.name) + "(" + names + ") VALUES (" + marks + ")");
+    }
+    StatementUse use(stmt);
+    sqlite3_bind_int64(stmt, 1, s->id);
+    sqlite3_bind_int(stmt, 2, s->entity->kind());
+    int index = 3;
+    for (int c : s->entity->columns()) bind_cell(stmt, index++, c);
+    db.run(stmt);
+    s->in_db = true;
+    s->dirty.reset();
+    return;
+  }
+  if (s->dirty.none()) return;
+  const auto low = (s->dirty & ColumnMask(~0ULL)).to_ullong();
+  const auto high = (s->dirty >> 64).to_ullong();
+  sqlite3_stmt*& stmt = connection_.updates[{table.index, low, high}];
+  if (!stmt) {
+    std::string sets;
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+      if (!s->dirty.test(c)) continue;
+      sets += (sets.empty() ? "" : ", ") + sql_name(table.columns[c].name) + " = ?";
+    }
+    stmt = db.statement("UPDATE " + sql_name(table.name) + " SET " + sets + " WHERE id = ?");
+  }
+  StatementUse use(stmt);
+  int index = 1;
+  for (size_t c = 0; c < table.columns.size(); ++c) {
+    if (s->dirty.test(c)) bind_cell(stmt, index++, static_cast<int>(c));
+  }
+  sqlite3_bind_int64(stmt, index, s->id);
+  db.run(stmt);
+  s->dirty.reset();
+}
+
+void TransactionImpl::flush_links() {
+  Connection& db = connection_.db;
+  for (const auto& join : model_.joins()) {
+    auto& pending = links_[join->index];
+    if (pending.empty()) continue;
+    sqlite3_stmt* add = db.statement("INSERT OR IGNORE INTO " + sql_name(join->name) + "(source, target) VALUES (?, ?)");
+    sqlite3_stmt* remove = db.statement("DELETE FROM " + sql_name(join->name) + " WHERE source = ? AND target = ?");
+    for (const auto& [key, adding] : pending) {
+      sqlite3_stmt* stmt = adding ? add : remove;
+      StatementUse use(stmt);
+      sqlite3_bind_int64(stmt, 1, key.source);
+      sqlite3_bind_int64(stmt, 2, key.target);
+      db.run(stmt);
+    }
+    pending.clear();
+  }
+}
+
+void TransactionImpl::write_sequences() {
+  sqlite3_stmt* stmt = connection_.db.statement(
+      "INSERT INTO nova_sequence(name, last) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET last = excluded.last");
+  for (const auto& table : model_.tables()) {
+    if (!id_advanced_[table->index]) continue;
+    StatementUse use(stmt);
+    sqlite3_bind_text(stmt, 1, table->name.data(), static_cast<int>(table->name.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(stmt, 2, *last_id_[table->index]);
+    connection_.db.run(stmt);
+  }
+}
+
+void TransactionImpl::run_save_hooks() {
+  for (size_t i = 0; i < changed_.size(); ++i) {
+    ObjectState* s = changed_[i];
+    if (s->deleted || s->save_hooks_ran) continue;
+    s->save_hooks_ran = true;
+    if (!try_load(s)) continue;
+    const auto& hooks = s->entity->save_hooks();
+    if (hooks.empty()) continue;
+    Object object = handle(s);
+    for (const ObjectHook* hook : hooks) (*hook)(object);
+  }
+}
+
+void TransactionImpl::build_commit_info() {
+  CommitInfo info;
+  for (ObjectState* s : changed_) {
+    if (s->inserted && s->deleted) continue;
+    if (!s->entity && !try_load(s)) continue;
+    ChangedObject change{ObjectId{s->table, s->id}, s->entity, s->changed};
+    if (s->deleted) {
+      change.keys.reset();
+      info.deleted.push_back(change);
+    } else if (s->inserted) {
+      info.inserted.push_back(change);
+    } else if (s->changed.any()) {
+      info.updated.push_back(change);
+    }
+  }
+  commit_info_ = std::move(info);
+}
+
+void TransactionImpl::commit() {
+  if (!write_) {
+    sqlite3_stmt* stmt = connection_.db.statement("COMMIT");
+    StatementUse use(stmt);
+    connection_.db.run(stmt);
+    return;
+  }
+  run_save_hooks();
+  flush();
+  write_sequences();
+  build_commit_info();
+  if (!commit_info_.empty()) commit_info_.sequence = stack_.commit_sequence.fetch_add(1) + 1;
+  sqlite3_stmt* stmt = connection_.db.statement("COMMIT");
+  StatementUse use(stmt);
+  connection_.db.run(stmt);
+}
+
+void TransactionImpl::rollback() noexcept {
+  sqlite3* db = connection_.db.handle();
+  if (sqlite3_get_autocommit(db)) return;  // SQLite already ended the transaction
+  char* message = nullptr;
+  if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, &message) != SQLITE_OK) {
+    std::string text = std::string("cannot roll back a store transaction: ") + (message ? message : "unknown error");
+    sqlite3_free(message);
+    store_fatal(*stack_.logger, text, __FILE__, __LINE__, __func__);
+  }
+}
+
+}  // namespace nova::data::detail

@@ -1,0 +1,136 @@
+// The working part of a transaction: the identity map, pending changes, relationship upkeep,
+// deletion with its rules, fetching, flushing into the open SQLite transaction and the commit.
+#pragma once
+
+#include "Platform/Data/CommitInfo.h"
+#include "Platform/Data/Internal/IdentityMap.h"
+#include "Platform/Data/Internal/ObjectState.h"
+#include "Platform/Data/Internal/StackImpl.h"
+#include "Platform/Data/Transaction.h"
+
+#include <functional>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace nova::data::detail {
+
+struct LinkKey {
+  std::int64_t source;
+  std::int64_t target;
+  friend bool operator==(const LinkKey&, const LinkKey&) = default;
+};
+struct LinkKeyHash {
+  size_t operator()(const LinkKey& k) const {
+    return std::hash<std::int64_t>()(k.source * 1000003LL) ^ std::hash<std::int64_t>()(k.target);
+  }
+};
+
+// The transaction the calling thread runs, if any (objects check it on every use).
+std::uint64_t current_serial();
+
+class TransactionImpl {
+ public:
+  TransactionImpl(Stack::Impl& stack, StoreConnection& connection, bool write);
+  ~TransactionImpl();
+  TransactionImpl(const TransactionImpl&) = delete;
+  TransactionImpl& operator=(const TransactionImpl&) = delete;
+
+  Transaction& facade() { return facade_; }
+  const Model& model() const { return model_; }
+  bool writable() const { return write_; }
+  std::uint64_t serial() const { return serial_; }
+  Stack::Impl& stack() const { return stack_; }
+  Date now() const { return stack_.now(); }
+
+  // Marks this transaction as the calling thread's (or clears it).
+  void enter();
+  void leave();
+
+  Object handle(ObjectState* s) { return s ? Object(s, serial_) : Object(); }
+
+  // ---- Identity and loading ----
+  ObjectState* state_for(const Table& table, std::int64_t id);
+  ObjectState* find_state(const Table& table, std::int64_t id) const;
+  // Loads the row of a fault; false when there is none.
+  bool try_load(ObjectState* s);
+  void ensure_loaded(ObjectState* s);
+  // Reads one row (id, kind, columns from `first`) into its object.
+  ObjectState* materialize(sqlite3_stmt* stmt, const Table& table, int first);
+  // The entity of an object (loading it when unknown).
+  const Entity& entity_of(ObjectState* s);
+
+  // ---- Cells ----
+  const Value& cell(ObjectState* s, int column);
+  void write_attribute(ObjectState* s, const Attribute& a, Value v, bool count_as_change);
+  void require_write() const;
+  void require_live(ObjectState* s) const;
+  void mark_changed(ObjectState* s, int property);
+  void queue_flush(ObjectState* s);
+
+  // ---- Relationships ----
+  ObjectState* to_one(ObjectState* s, const Relationship& r);
+  void set_to_one(ObjectState* s, const Relationship& r, ObjectState* target);
+  MemberSet& members(ObjectState* s, const Relationship& r);
+  std::size_t member_count(ObjectState* s, const Relationship& r);
+  void add_member(ObjectState* s, const Relationship& r, ObjectState* member);
+  void remove_member(ObjectState* s, const Relationship& r, ObjectState* member);
+  void check_target(const Relationship& r, ObjectState* target);
+
+  // ---- Life cycle ----
+  ObjectState* create(const Entity& entity);
+  void delete_object(ObjectState* s);
+
+  // ---- Queries ----
+  std::vector<Object> fetch(const FetchRequest& request);
+  std::size_t count(const FetchRequest& request);
+  Object object(ObjectId id);
+
+  // Writes every pending change into the open SQLite transaction.
+  void flush();
+  void commit();
+  void rollback() noexcept;
+  // What the commit changed (after commit()).
+  CommitInfo take_commit_info() { return std::move(commit_info_); }
+  std::vector<std::function<void()>> take_after_commit() { return std::move(after_commit_); }
+  void add_after_commit(std::function<void()> work);
+
+ private:
+  const Entity& resolve_entity(const FetchRequest& request) const;
+  void prefetch(const std::vector<ObjectState*>& results, const Entity& entity, const std::string& path);
+  void load_rows(const Table& table, const std::vector<std::int64_t>& ids);
+  void load_member_sets(const std::vector<ObjectState*>& owners, const Relationship& r);
+  std::int64_t allocate_id(const Table& table);
+  void flush_object(ObjectState* s);
+  void flush_links();
+  void write_sequences();
+  void run_save_hooks();
+  void build_commit_info();
+  Value sealed_cell(ObjectState* s, int column);
+  const std::vector<std::pair<const Entity*, DeleteHook>>& delete_hooks();
+  void prune_links(ObjectState* s);
+  void set_key_cell(ObjectState* s, const Relationship& r, ObjectState* target);
+  std::string associated_data(const Table& table, int column, std::int64_t id) const;
+
+  Stack::Impl& stack_;
+  StoreConnection& connection_;
+  const Model& model_;
+  bool write_;
+  std::uint64_t serial_;
+  Transaction facade_;
+  std::uint64_t previous_serial_ = 0;
+
+  StatePool pool_;
+  std::vector<IdentityMap> identity_;  // by table
+  std::vector<ObjectState*> flush_queue_;
+  std::vector<ObjectState*> changed_;
+  std::vector<std::optional<std::int64_t>> last_id_;  // by table, once read
+  std::vector<bool> id_advanced_;
+  std::vector<std::unordered_map<LinkKey, bool, LinkKeyHash>> links_;  // by join: true add, false remove
+  std::vector<std::function<void()>> after_commit_;
+  std::optional<std::vector<std::pair<const Entity*, DeleteHook>>> delete_hooks_;
+  CommitInfo commit_info_;
+};
+
+}  // namespace nova::data::detail

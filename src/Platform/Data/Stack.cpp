@@ -1,0 +1,278 @@
+#include "Platform/Data/Stack.h"
+
+#include "Platform/Data/Internal/Schema.h"
+#include "Platform/Data/Internal/StackImpl.h"
+#include "Platform/Data/Internal/TransactionImpl.h"
+#include "Platform/Data/StoreError.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+
+#include <openssl/crypto.h>
+
+namespace nova::data {
+
+namespace {
+
+// Set while commit observers and after-commit work run, which must not start transactions of
+// their own on the writer they are called from.
+thread_local bool tls_notifying = false;
+
+constexpr size_t kept_readers = 4;
+
+std::mutex default_mutex;
+std::shared_ptr<Stack> default_stack_instance;
+
+}  // namespace
+
+// ---- Impl --------------------------------------------------------------------------------------
+
+Stack::Impl::~Impl() {
+  idle_readers.clear();
+  writer.reset();
+  if (key) OPENSSL_cleanse(key->data(), key->size());
+}
+
+const StoreKey& Stack::Impl::store_key() {
+  std::lock_guard lock(key_mutex);
+  if (key) return *key;
+  if (!options.key_provider) {
+    throw StoreError(StoreErrorCode::key_unavailable, "the store has no key provider for its encrypted attributes");
+  }
+  try {
+    key = options.key_provider->store_key();
+  } catch (const StoreError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw StoreError(StoreErrorCode::key_unavailable, std::string("the store's key is not available: ") + e.what());
+  } catch (...) {
+    throw StoreError(StoreErrorCode::key_unavailable, "the store's key is not available");
+  }
+  return *key;
+}
+
+std::unique_ptr<detail::StoreConnection> Stack::Impl::open_connection(bool writer_connection) {
+  auto connection = std::make_unique<detail::StoreConnection>(options.file, writer_connection);
+  try {
+    sqlite3_busy_timeout(connection->db.handle(), 5000);
+    if (writer_connection) {
+      const std::string mode = connection->db.query_text("PRAGMA journal_mode = WAL");
+      if (mode != "wal") {
+        throw StoreError(StoreErrorCode::open_failed, "the store file cannot use write-ahead logging (journal mode " +
+                                                          mode + ")");
+      }
+    }
+    connection->db.exec("PRAGMA synchronous = NORMAL");
+    connection->db.exec("PRAGMA foreign_keys = OFF");
+    connection->db.exec("PRAGMA temp_store = MEMORY");
+    connection->db.exec("PRAGMA cache_size = -32768");
+    // Checkpoints every 32 MiB of log rather than every 4 MiB: fewer flushes to disk under
+    // heavy synchronisation; the log file is cut back to 64 MiB after a checkpoint.
+    connection->db.exec("PRAGMA wal_autocheckpoint = 8192");
+    connection->db.exec("PRAGMA journal_size_limit = 67108864");
+    if (writer_connection) {
+      detail::prepare_file(connection->db, *model);
+    } else {
+      connection->db.exec("PRAGMA query_only = 1");
+    }
+  } catch (const StoreError& e) {
+    if (e.code() != StoreErrorCode::sqlite) throw;
+    throw StoreError(StoreErrorCode::open_failed, "cannot set up store file " + options.file.string() + ": " + e.what(),
+                     e.sqlite_code());
+  }
+  return connection;
+}
+
+std::unique_ptr<detail::StoreConnection> Stack::Impl::take_reader() {
+  {
+    std::lock_guard lock(readers_mutex);
+    if (!idle_readers.empty()) {
+      auto connection = std::move(idle_readers.back());
+      idle_readers.pop_back();
+      return connection;
+    }
+  }
+  return open_connection(false);
+}
+
+void Stack::Impl::return_reader(std::unique_ptr<detail::StoreConnection> connection) {
+  std::lock_guard lock(readers_mutex);
+  if (idle_readers.size() < kept_readers) idle_readers.push_back(std::move(connection));
+}
+
+// ---- Stack -------------------------------------------------------------------------------------
+
+Stack::Stack(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Stack::~Stack() = default;
+
+std::shared_ptr<Stack> Stack::open(StackOptions options) {
+  if (!options.model || !options.model->finalized()) {
+    throw StoreError(StoreErrorCode::invalid_model, "a stack needs a finalized model");
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->model = options.model;
+  impl->logger = options.logger ? options.logger : std::make_shared<StoreLogger>();
+  impl->options = std::move(options);
+  impl->joins_of_table.resize(impl->model->tables().size());
+  for (const auto& join : impl->model->joins()) {
+    impl->joins_of_table[join->source->owner->table()->index].push_back({join.get(), true});
+    impl->joins_of_table[join->source->target->table()->index].push_back({join.get(), false});
+  }
+  impl->writer = impl->open_connection(true);
+  return std::shared_ptr<Stack>(new Stack(std::move(impl)));
+}
+
+const Model& Stack::model() const { return *impl_->model; }
+const std::filesystem::path& Stack::file() const { return impl_->options.file; }
+StoreLogger& Stack::logger() const { return *impl_->logger; }
+
+void Stack::run(const Body& body, bool write) {
+  if (detail::current_serial() != 0) {
+    throw StoreError(StoreErrorCode::misuse, "a store transaction cannot start inside another one");
+  }
+  if (tls_notifying) {
+    throw StoreError(StoreErrorCode::misuse, "commit observers and after-commit work cannot start store transactions");
+  }
+  if (!write) {
+    auto connection = impl_->take_reader();
+    {
+      detail::TransactionImpl txn(*impl_, *connection, false);
+      txn.enter();
+      try {
+        sqlite3_stmt* begin = connection->db.statement("BEGIN");
+        {
+          detail::StatementUse use(begin);
+          connection->db.run(begin);
+        }
+        body(txn.facade());
+        txn.commit();
+      } catch (...) {
+        txn.leave();
+        txn.rollback();
+        impl_->return_reader(std::move(connection));
+        throw;
+      }
+      txn.leave();
+    }
+    impl_->return_reader(std::move(connection));
+    return;
+  }
+
+  std::lock_guard lock(impl_->writer_mutex);
+  detail::StoreConnection& connection = *impl_->writer;
+  detail::TransactionImpl txn(*impl_, connection, true);
+  txn.enter();
+  try {
+    sqlite3_stmt* begin = connection.db.statement("BEGIN IMMEDIATE");
+    detail::StatementUse use(begin);
+    connection.db.run(begin);
+  } catch (...) {
+    txn.leave();
+    throw;
+  }
+  try {
+    body(txn.facade());
+    txn.commit();
+  } catch (...) {
+    txn.leave();
+    txn.rollback();
+    throw;
+  }
+  txn.leave();
+
+  CommitInfo info = txn.take_commit_info();
+  auto work = txn.take_after_commit();
+  if (work.empty() && info.empty()) return;
+  tls_notifying = true;
+  for (auto& item : work) {
+    try {
+      item();
+    } catch (const std::exception& e) {
+      impl_->logger->report_error(std::string("after-commit work failed: ") + e.what());
+    } catch (...) {
+      impl_->logger->report_error("after-commit work failed");
+    }
+  }
+  if (!info.empty()) {
+    std::vector<CommitObserver> observers;
+    {
+      std::lock_guard observers_lock(impl_->observers_mutex);
+      for (const auto& [id, observer] : impl_->observers) observers.push_back(observer);
+    }
+    for (const auto& observer : observers) {
+      try {
+        observer(info);
+      } catch (const std::exception& e) {
+        impl_->logger->report_error(std::string("commit observer failed: ") + e.what());
+      } catch (...) {
+        impl_->logger->report_error("commit observer failed");
+      }
+    }
+  }
+  tls_notifying = false;
+}
+
+void Stack::enqueue_write(Body body, std::function<void()> success, FailureCallback failure) {
+  std::shared_ptr<nova::DispatchQueue> queue;
+  {
+    std::lock_guard lock(impl_->queue_mutex);
+    if (!impl_->queue) impl_->queue = nova::DispatchQueue::serial("store_writer", nova::QualityOfService::user_initiated);
+    queue = impl_->queue;
+  }
+  queue->async([self = shared_from_this(), body = std::move(body), success = std::move(success),
+                failure = std::move(failure)]() {
+    std::exception_ptr error;
+    try {
+      self->run(body, true);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    try {
+      if (error) {
+        if (failure) failure(error);
+      } else if (success) {
+        success();
+      }
+    } catch (const std::exception& e) {
+      self->logger().report_error(std::string("store transaction callback failed: ") + e.what());
+    } catch (...) {
+      self->logger().report_error("store transaction callback failed");
+    }
+  });
+}
+
+void Stack::drain() {
+  std::shared_ptr<nova::DispatchQueue> queue;
+  {
+    std::lock_guard lock(impl_->queue_mutex);
+    queue = impl_->queue;
+  }
+  if (queue) queue->sync([] {});
+}
+
+void Stack::add_delete_hook(const Entity& entity, DeleteHook hook) {
+  std::lock_guard lock(impl_->hooks_mutex);
+  impl_->delete_hooks.emplace_back(&entity, std::move(hook));
+}
+
+std::uint64_t Stack::add_commit_observer(CommitObserver observer) {
+  std::lock_guard lock(impl_->observers_mutex);
+  const std::uint64_t id = impl_->next_observer++;
+  impl_->observers.emplace(id, std::move(observer));
+  return id;
+}
+
+void Stack::remove_commit_observer(std::uint64_t id) {
+  std::lock_guard lock(impl_->observers_mutex);
+  impl_->observers.erase(id);
+}
+
+std::shared_ptr<Stack> Stack::default_stack() {
+  std::lock_guard lock(default_mutex);
+  return default_stack_instance;
+}
+
+void Stack::set_default_stack(std::shared_ptr<Stack> stack) {
+  std::lock_guard lock(default_mutex);
+  default_stack_instance = std::move(stack);
+}
+
+}  // namespace nova::data

@@ -1,0 +1,59 @@
+// One store transaction: everything done through it commits or rolls back as a whole. It is
+// handed to the body that a Stack runs and is valid only while that body runs, on its thread.
+//
+// Inside a write transaction objects are created, fetched, edited and deleted; fetches and
+// counts see the transaction's own unsaved inserts, edits and deletions. Each object exists
+// once per transaction (an identity map), so two fetches give the same handle.
+#pragma once
+
+#include "Platform/Data/FetchRequest.h"
+#include "Platform/Data/Model.h"
+#include "Platform/Data/Object.h"
+#include "Platform/Data/Value.h"
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace nova::data {
+
+namespace detail {
+class TransactionImpl;
+}
+
+class Transaction {
+ public:
+  const Model& model() const;
+  bool is_read_only() const;
+  // The time by the stack's clock.
+  Date now() const;
+
+  // A new object of a concrete entity; its insert hooks have run when this returns.
+  Object create(const Entity& entity);
+  Object create(std::string_view entity_name);
+
+  std::vector<Object> fetch(const FetchRequest& request);
+  // The first result, or a null handle.
+  Object fetch_one(const FetchRequest& request);
+  std::size_t count(const FetchRequest& request);
+  // The object with that id, or a null handle when it does not exist (any more).
+  Object object(ObjectId id);
+
+  // Deletes the object, applying the delete rules of its relationships (cascade, nullify,
+  // deny). Throws StoreError(delete_denied) and changes nothing when a deny rule holds it.
+  void delete_object(const Object& object);
+
+  // Runs `work` after this transaction has committed (never after a rollback), on the thread
+  // that committed, before the commit observers. Delete hooks use it to remove files.
+  void after_commit(std::function<void()> work);
+
+  explicit Transaction(detail::TransactionImpl* impl) : impl_(impl) {}
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+
+ private:
+  detail::TransactionImpl* impl_;
+};
+
+}  // namespace nova::data

@@ -1,0 +1,16 @@
+#include "Store/Setup/VLMStoreStack.h"
+
+#include "Store/Model/VLMStoreModel.h"
+#include "Store/Setup/VLMStoreLogger.h"
+
+std::shared_ptr<nova::data::Stack> vlm_open_store_stack(const std::filesystem::path& file,
+                                                        std::shared_ptr<nova::data::KeyProvider> key_provider,
+                                                        std::function<nova::data::Date()> clock) {
+  nova::data::StackOptions options;
+  options.file = file;
+  options.model = &vlm_store_model();
+  options.key_provider = std::move(key_provider);
+  options.logger = std::make_shared<VLMStoreLogger>();
+  options.clock = std::move(clock);
+  return nova::data::Stack::open(std::move(options));
+}
