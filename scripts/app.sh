@@ -7,6 +7,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/build.sh"
 nova="$root/build/src/App/nova"
+fake="$root/build/tools/google-fake/google-fake"
 artifacts="$root/build/app-artifacts"
 mkdir -p "$artifacts"
 
@@ -19,8 +20,30 @@ for a in "$@"; do
   esac
 done
 
+fake_pid=""
+stop_fake() { [ -n "$fake_pid" ] && kill "$fake_pid" 2>/dev/null && wait "$fake_pid" 2>/dev/null; true; }
+trap stop_fake EXIT
+
+if [ "$use_google" = 0 ]; then
+  # The loopback Google service listens on 127.0.0.2: the sign-in page's redirect goes to
+  # 127.0.0.1:9004, and every page load on that host is taken as the redirect.
+  log="$artifacts/google-fake.log"
+  "$fake" --host 127.0.0.2 --port 0 --seed "$root/tests/fixtures/sample-mailbox" >"$log" 2>&1 &
+  fake_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q '^listening on ' "$log" 2>/dev/null && break
+    kill -0 "$fake_pid" 2>/dev/null || { cat "$log" >&2; exit 1; }
+    sleep 0.05
+  done
+  address=$(sed -n 's/^listening on //p' "$log" | head -n1)
+  [ -n "$address" ] || { echo "the loopback Google service did not start" >&2; cat "$log" >&2; exit 1; }
+  export NOVA_GOOGLE_BASE_URL="http://$address"
+  echo "loopback Google service with the sample mailbox at $NOVA_GOOGLE_BASE_URL"
+fi
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  exec "$nova" "${args[@]}"
+  "$nova" "${args[@]}"
+  exit $?
 fi
 echo "no display: running Nova in a private Xvfb session"
-exec "$root/scripts/gui-session.sh" -- "$nova" --headless-demo --screenshot "$artifacts/nova.png" "${args[@]}"
+NOVA_SESSION_KEEP_ENV= "$root/scripts/gui-session.sh" -- "$nova" --headless-demo --screenshot "$artifacts/nova.png" "${args[@]}"
