@@ -1,10 +1,5 @@
 #include "support/LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 
 namespace nova::test {
@@ -29,18 +24,6 @@ void LoopbackHttpServer::stop() {
 
 std::string LoopbackHttpServer::url(const std::string& path, const char* scheme) const {
   return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_) + path;
-}
-
-int closed_loopback_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 }  // namespace nova::test

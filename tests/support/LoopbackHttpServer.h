@@ -2,6 +2,8 @@
 // close their connection, so stopping never waits for an idle keep-alive.
 #pragma once
 
+#include "support/LoopbackPort.h"
+
 #include <httplib.h>
 
 #include <string>
@@ -29,8 +31,5 @@ class LoopbackHttpServer {
   int port_ = 0;
   std::thread thread_;
 };
-
-// A loopback port that was free a moment ago and has no listener.
-int closed_loopback_port();
 
 }  // namespace nova::test

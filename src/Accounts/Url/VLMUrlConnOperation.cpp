@@ -82,8 +82,11 @@ void VLMUrlConnOperation::cancel() {
     std::lock_guard lock(task_mutex_);
     task = data_task_;
   }
-  if (task) task->cancel();
+  // The operation is cancelled before its task: the task's cancelled completion may come back at
+  // once on the transfer thread, and its finish must find the operation cancelled already, so
+  // that it is ignored instead of ending the operation with a transport error.
   VLMBaseOperation::cancel();
+  if (task) task->cancel();
 }
 
 VLMValue VLMUrlJsonConnOperation::parse_data(const std::string& data, const std::optional<HttpResponse>&) {

@@ -23,11 +23,6 @@ CurrentQueueScope::CurrentQueueScope(const DispatchQueue* queue) : previous_(t_c
 CurrentQueueScope::~CurrentQueueScope() { t_current_queue = previous_; }
 const DispatchQueue* CurrentQueueScope::current() { return t_current_queue; }
 
-}  // namespace detail
-
-namespace {
-
-// Runs `work` on `queue` and waits for it.
 void run_and_wait(DispatchQueue& queue, const std::function<void()>& work) {
   std::mutex mutex;
   std::condition_variable done_cv;
@@ -42,11 +37,32 @@ void run_and_wait(DispatchQueue& queue, const std::function<void()>& work) {
   done_cv.wait(lock, [&] { return done; });
 }
 
+}  // namespace detail
+
+namespace {
+
+// The part of serial and concurrent queues that does not depend on how items are run: `sync`
+// runs at once when called from inside the queue, else waits for the item.
+class PooledQueue : public DispatchQueue {
+ public:
+  using DispatchQueue::DispatchQueue;
+
+  void sync(const std::function<void()>& work) override {
+    if (is_current()) {
+      work();
+      return;
+    }
+    detail::run_and_wait(*this, work);
+  }
+
+  bool is_current() const override { return detail::CurrentQueueScope::current() == this; }
+};
+
 // Items one at a time, in order: the queue drains itself on a pool worker, a batch at a time so
 // that busy queues take turns with the others.
-class SerialQueue final : public DispatchQueue {
+class SerialQueue final : public PooledQueue {
  public:
-  SerialQueue(std::string label, QualityOfService qos) : DispatchQueue(std::move(label), Kind::serial, qos) {}
+  SerialQueue(std::string label, QualityOfService qos) : PooledQueue(std::move(label), Kind::serial, qos) {}
 
   void async(std::function<void()> work) override {
     {
@@ -58,15 +74,6 @@ class SerialQueue final : public DispatchQueue {
     schedule_drain();
   }
 
-  void sync(const std::function<void()>& work) override {
-    if (is_current()) {
-      work();
-      return;
-    }
-    run_and_wait(*this, work);
-  }
-
-  bool is_current() const override { return detail::CurrentQueueScope::current() == this; }
 
  private:
   static constexpr int batch = 64;
@@ -106,10 +113,10 @@ class SerialQueue final : public DispatchQueue {
   bool scheduled_ = false;
 };
 
-class ConcurrentQueue final : public DispatchQueue {
+class ConcurrentQueue final : public PooledQueue {
  public:
   ConcurrentQueue(std::string label, QualityOfService qos)
-      : DispatchQueue(std::move(label), Kind::concurrent, qos) {}
+      : PooledQueue(std::move(label), Kind::concurrent, qos) {}
 
   void async(std::function<void()> work) override {
     detail::WorkerPool::shared().submit(
@@ -119,15 +126,6 @@ class ConcurrentQueue final : public DispatchQueue {
         });
   }
 
-  void sync(const std::function<void()>& work) override {
-    if (is_current()) {
-      work();
-      return;
-    }
-    run_and_wait(*this, work);
-  }
-
-  bool is_current() const override { return detail::CurrentQueueScope::current() == this; }
 };
 
 class DelayedWork final : public ScheduledWork {

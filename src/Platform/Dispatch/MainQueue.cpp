@@ -47,17 +47,7 @@ class MainDispatchQueue final : public DispatchQueue {
       work();
       return;
     }
-    std::mutex mutex;
-    std::condition_variable done_cv;
-    bool done = false;
-    async([&] {
-      work();
-      std::lock_guard lock(mutex);
-      done = true;
-      done_cv.notify_one();
-    });
-    std::unique_lock lock(mutex);
-    done_cv.wait(lock, [&] { return done; });
+    detail::run_and_wait(*this, work);
   }
 
   bool is_current() const override { return is_main_thread(); }

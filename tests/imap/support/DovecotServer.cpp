@@ -1,5 +1,6 @@
 #include "support/DovecotServer.h"
 
+#include "support/LoopbackPort.h"
 #include "support/Processes.h"
 
 #include <fcntl.h>
@@ -61,7 +62,7 @@ DovecotServer::DovecotServer(const TestCertificates& certificates, const std::st
   }
   write_file(folder_ / "users", std::string(user) + ":{PLAIN}" + password + "::::::\n");
   for (int attempt = 0; attempt < 5; ++attempt) {
-    port_ = free_loopback_port();
+    port_ = closed_loopback_port();
     write_configuration(certificates, introspection_url);
     if (start_once()) return;
   }

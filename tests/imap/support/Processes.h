@@ -23,9 +23,6 @@ bool process_running(pid_t pid);
 // SIGTERM, then SIGKILL when it has not ended after a few seconds; reaps it.
 void stop_process(pid_t pid);
 
-// A loopback port that was free a moment ago.
-int free_loopback_port();
-
 // True when a TCP connection to 127.0.0.1:port is accepted.
 bool accepts_connections(int port);
 

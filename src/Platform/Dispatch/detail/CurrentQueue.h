@@ -1,5 +1,8 @@
-// Which dispatch queue the calling thread is running an item of.
+// Which dispatch queue the calling thread is running an item of, and the wait every queue's
+// `sync` shares.
 #pragma once
+
+#include <functional>
 
 namespace nova {
 class DispatchQueue;
@@ -20,5 +23,8 @@ class CurrentQueueScope {
  private:
   const DispatchQueue* previous_;
 };
+
+// Queues `work` on `queue` and blocks the calling thread until it has run.
+void run_and_wait(DispatchQueue& queue, const std::function<void()>& work);
 
 }  // namespace nova::detail
