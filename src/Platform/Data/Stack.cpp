@@ -3,6 +3,7 @@
 #include "Platform/Data/Internal/Schema.h"
 #include "Platform/Data/Internal/StackImpl.h"
 #include "Platform/Data/Internal/TransactionImpl.h"
+#include "Platform/Data/Migration.h"
 #include "Platform/Data/StoreError.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
@@ -69,6 +70,7 @@ std::unique_ptr<detail::StoreConnection> Stack::Impl::open_connection(bool write
     connection->db.exec("PRAGMA wal_autocheckpoint = 8192");
     connection->db.exec("PRAGMA journal_size_limit = 67108864");
     if (writer_connection) {
+      migrate_store_file(connection->db, *model);
       detail::prepare_file(connection->db, *model);
     } else {
       connection->db.exec("PRAGMA query_only = 1");

@@ -47,7 +47,8 @@ using FailureCallback = std::function<void(std::exception_ptr)>;
 class Stack : public std::enable_shared_from_this<Stack> {
  public:
   // Opens (or makes) the file, turns on WAL, creates the schema of a new file and checks the
-  // model version of an existing one. Throws StoreError (open_failed, model_mismatch, sqlite).
+  // model version of an existing one, migrating a file of an older version of the same model
+  // (Migration.h). Throws StoreError (open_failed, model_mismatch, sqlite).
   static std::shared_ptr<Stack> open(StackOptions options);
   ~Stack();
   Stack(const Stack&) = delete;

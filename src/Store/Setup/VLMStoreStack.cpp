@@ -1,5 +1,6 @@
 #include "Store/Setup/VLMStoreStack.h"
 
+#include "Store/Files/VLMPathUtility.h"
 #include "Store/Model/VLMStoreModel.h"
 #include "Store/Setup/VLMStoreLogger.h"
 
@@ -12,5 +13,7 @@ std::shared_ptr<nova::data::Stack> vlm_open_store_stack(const std::filesystem::p
   options.key_provider = std::move(key_provider);
   options.logger = std::make_shared<VLMStoreLogger>();
   options.clock = std::move(clock);
-  return nova::data::Stack::open(std::move(options));
+  auto stack = nova::data::Stack::open(std::move(options));
+  VLMPathUtility::install_delete_hooks(*stack);
+  return stack;
 }

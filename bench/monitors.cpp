@@ -1,0 +1,141 @@
+// A list monitor over 100,000 sort rows of one folder, newest first:
+// - time from a commit to the delivered change set (did-change on the main queue) for a
+//   one-row edit of the sort key and for an insert of 100 rows;
+// - the heap the monitor keeps per listed row.
+#include "Platform/Data/ListMonitor.h"
+#include "Platform/Data/Model.h"
+#include "Platform/Data/Stack.h"
+#include "Platform/Dispatch/MainQueue.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace nova::data;
+namespace fs = std::filesystem;
+
+constexpr int row_count = 100'000;
+
+const Model& bench_model() {
+  static const Model* model = [] {
+    auto* m = new Model("MonitorBench");
+    m->entity("Row").attribute("folder", AttributeType::int32).attribute("date", AttributeType::date)
+        .attribute("flag", AttributeType::int16);
+    m->index("Row", {"folder", "date"});
+    m->finalize();
+    return m;
+  }();
+  return *model;
+}
+
+struct Fixture {
+  fs::path folder;
+  std::shared_ptr<Stack> stack;
+  std::vector<ObjectId> rows;
+  std::mt19937 random{42};
+
+  Fixture() {
+    folder = fs::temp_directory_path() / ("nova-bench-monitors-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    StackOptions options;
+    options.file = folder / "monitors.sqlite";
+    options.model = &bench_model();
+    stack = Stack::open(std::move(options));
+    const Entity& row = bench_model().entity_ref("Row");
+    for (int start = 0; start < row_count; start += 5000) {
+      stack->perform_sync([&](Transaction& t) {
+        for (int i = start; i < start + 5000; ++i) rows.push_back(make_row(t, row, i));
+      });
+    }
+  }
+  ~Fixture() {
+    stack.reset();
+    fs::remove_all(folder);
+  }
+  ObjectId make_row(Transaction& t, const Entity& row, std::int64_t seconds) {
+    Object o = t.create(row);
+    o.set_int(*row.attribute("folder"), 1);
+    o.set_date(*row.attribute("date"), date_from_stored(seconds * 1'000'000));
+    return o.id();
+  }
+  FetchRequest request() const {
+    return FetchRequest(bench_model().entity_ref("Row")).where(Key("folder") == 1).order_by("date", false);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+struct Delivered : ListMonitorObserver {
+  bool done = false;
+  void list_did_change(ListMonitor&) override { done = true; }
+};
+
+// Times from the end of the commit to the delivery of its change set.
+template <class Commit>
+void measure(benchmark::State& state, Commit commit) {
+  Fixture& f = fixture();
+  auto monitor = ListMonitor::make(f.stack, f.request());
+  Delivered delivered;
+  monitor->add_observer(&delivered);
+  for (auto _ : state) {
+    delivered.done = false;
+    commit(f);
+    const auto start = std::chrono::steady_clock::now();
+    while (!delivered.done) nova::drain_main_queue();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  state.counters["rows"] = static_cast<double>(monitor->count());
+}
+
+void BM_OneRowEdit(benchmark::State& state) {
+  measure(state, [](Fixture& f) {
+    const ObjectId id = f.rows[f.random() % f.rows.size()];
+    f.stack->perform_sync([&](Transaction& t) {
+      const Attribute& date = *bench_model().entity_ref("Row").attribute("date");
+      t.object(id).set_date(date, date_from_stored(static_cast<std::int64_t>(f.random() % row_count) * 1'000'000 + 1));
+    });
+  });
+}
+BENCHMARK(BM_OneRowEdit)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_HundredRowInsert(benchmark::State& state) {
+  measure(state, [](Fixture& f) {
+    f.stack->perform_sync([&](Transaction& t) {
+      const Entity& row = bench_model().entity_ref("Row");
+      for (int i = 0; i < 100; ++i) f.make_row(t, row, static_cast<std::int64_t>(f.random() % row_count));
+    });
+  });
+}
+BENCHMARK(BM_HundredRowInsert)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The heap a monitor keeps once its list is loaded, per row.
+void BM_MemoryPerRow(benchmark::State& state) {
+  Fixture& f = fixture();
+  double per_row = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const std::size_t before = mallinfo2().uordblks;
+    auto monitor = ListMonitor::make(f.stack, f.request());
+    malloc_trim(0);
+    const std::size_t after = mallinfo2().uordblks;
+    per_row = static_cast<double>(after - before) / static_cast<double>(monitor->count());
+    benchmark::DoNotOptimize(monitor);
+  }
+  state.counters["bytes_per_row"] = per_row;
+}
+BENCHMARK(BM_MemoryPerRow)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,22 @@
+// A value snapshot of a message, with the shadows of its account and thread.
+#pragma once
+
+#include "Store/Shadows/VLMThreadShadow.h"
+
+class VLMMessageShadow {
+ public:
+  // Throws VLMError data_error::missing_messageid, missing_account, missing_thread, or the
+  // thread shadow's error.
+  static std::shared_ptr<VLMMessageShadow> make(const VLMMessage& message);
+  virtual ~VLMMessageShadow() = default;
+
+  std::string zguid;
+  VLMShadowRef<VLMMessage> message;
+  std::string gmail_message_id;
+  std::shared_ptr<VLMAccountShadow> account;
+  std::shared_ptr<VLMThreadShadow> thread;
+
+ protected:
+  // Fills the fields above from `message`.
+  void fill_message(const VLMMessage& message);
+};

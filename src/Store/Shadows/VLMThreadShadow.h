@@ -1,0 +1,15 @@
+// A value snapshot of a thread.
+#pragma once
+
+#include "Store/Shadows/VLMAccountShadow.h"
+
+class VLMThreadShadow {
+ public:
+  // Throws VLMError data_error::missing_thread_id, then data_error::missing_account.
+  static std::shared_ptr<VLMThreadShadow> make(const VLMThread& thread);
+
+  std::string zguid;
+  VLMShadowRef<VLMThread> thread;
+  std::string gmail_thread_id;
+  std::shared_ptr<VLMAccountShadow> account_shadow;
+};

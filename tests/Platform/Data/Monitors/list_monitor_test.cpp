@@ -1,0 +1,296 @@
+#include "../TestModel.h"
+#include "MonitorRecorder.h"
+#include "Platform/Data/ListMonitor.h"
+#include "Platform/Data/ObjectMonitor.h"
+#include "Platform/Data/ReadContext.h"
+#include "Platform/Dispatch/MainQueue.h"
+
+#include <random>
+
+namespace nova::data::test {
+namespace {
+
+class ListMonitorTest : public StoreFixture {
+ protected:
+  // Books with fewer than 15 pages, by pages, then by title from Z to A (ties by id).
+  FetchRequest short_books() const {
+    return FetchRequest(entity("Book")).where(Key("pages") < 15).order_by("pages").order_by("title", false);
+  }
+  std::vector<ObjectId> fresh(const FetchRequest& request) {
+    std::vector<ObjectId> ids;
+    stack->perform_read([&](Transaction& t) {
+      for (const Object& o : t.fetch(request)) ids.push_back(o.id());
+    });
+    return ids;
+  }
+  ObjectId add_book(int pages, const char* title, const char* entity_name = "Book") {
+    return stack->perform_sync([&](Transaction& t) {
+      Object b = t.create(entity(entity_name));
+      b.set_int(attr("Book", "pages"), pages);
+      if (title) b.set_string(attr("Book", "title"), title);
+      return b.id();
+    });
+  }
+  void edit(ObjectId id, const std::function<void(Object&)>& change) {
+    stack->perform_sync([&](Transaction& t) {
+      Object o = t.object(id);
+      change(o);
+    });
+  }
+};
+
+TEST_F(ListMonitorTest, RandomCommitsKeepTheListEqualToAFreshFetch) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    stack = open_stack();
+    std::mt19937 random(seed);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const char* titles[] = {nullptr, "A", "B", "b", "Ü", "C"};
+    std::vector<ObjectId> books;
+    auto monitor = ListMonitor::make(stack, short_books());
+    MonitorRecorder recorder;
+    monitor->add_observer(&recorder);
+    std::vector<ObjectId> previous = monitor->objects();
+    int seen[MonitorEvent::did_refetch + 1] = {};
+
+    for (int step = 0; step < 150; ++step) {
+      stack->perform_sync([&](Transaction& t) {
+        const int operations = 1 + pick(4);
+        for (int n = 0; n < operations; ++n) {
+          const int what = books.empty() ? 0 : pick(7);
+          Object book = books.empty() ? Object() : t.object(books[static_cast<size_t>(pick(static_cast<int>(books.size())))]);
+          if (what > 0 && !book) continue;  // deleted earlier in this transaction
+          switch (what) {
+            case 0: {  // insert, sometimes of a sub-entity
+              Object b = t.create(entity(pick(3) == 0 ? "EBook" : "Book"));
+              b.set_int(attr("Book", "pages"), pick(20));
+              if (const char* title = titles[pick(6)]) b.set_string(attr("Book", "title"), title);
+              books.push_back(b.id());
+              break;
+            }
+            case 1:  // delete
+              t.delete_object(book);
+              break;
+            case 2:
+            case 3:  // sort key and possibly membership
+              book.set_int(attr("Book", "pages"), pick(20));
+              break;
+            case 4:  // second sort key
+              if (const char* title = titles[pick(6)]) book.set_string(attr("Book", "title"), title);
+              else book.set_null(attr("Book", "title"));
+              break;
+            case 5:  // neither key nor membership
+              book.set_data(attr("Book", "cover"), Bytes{static_cast<std::uint8_t>(pick(256))});
+              break;
+            default: {  // an object of another table, which the list ignores
+              Object a = t.create(entity("Author"));
+              a.set_string(attr("Author", "name"), "x");
+            }
+          }
+        }
+      });
+      recorder.events.clear();
+      drain_main_queue();
+      for (const MonitorEvent& e : recorder.events) ++seen[e.kind];
+      apply_change_sets(recorder.events, previous);
+      ASSERT_FALSE(HasFatalFailure()) << "step " << step;
+      const std::vector<ObjectId> expected = fresh(short_books());
+      ASSERT_EQ(previous, expected) << "step " << step;
+      ASSERT_EQ(monitor->objects(), expected) << "step " << step;
+    }
+    // The run exercised every kind of change.
+    for (int kind : {MonitorEvent::deleted, MonitorEvent::inserted, MonitorEvent::updated, MonitorEvent::moved}) {
+      EXPECT_GT(seen[kind], 0) << "kind " << kind;
+    }
+  }
+}
+
+TEST_F(ListMonitorTest, ReportsEachKindOfChangeAtTheDocumentedIndexes) {
+  const ObjectId a = add_book(1, "A");
+  const ObjectId b = add_book(2, "B");
+  const ObjectId c = add_book(3, "C");
+  const ObjectId gone = add_book(4, "D");
+  auto monitor = ListMonitor::make(stack, short_books());
+  MonitorRecorder recorder;
+  monitor->add_observer(&recorder);
+
+  ObjectId added;
+  stack->perform_sync([&](Transaction& t) {
+    t.delete_object(t.object(gone));
+    t.object(a).set_data(attr("Book", "cover"), Bytes{1});  // in place
+    t.object(b).set_int(attr("Book", "pages"), 9);          // to the end
+    Object n = t.create(entity("Book"));
+    n.set_int(attr("Book", "pages"), 0);
+    added = n.id();
+  });
+  drain_main_queue();
+  using E = MonitorEvent;
+  std::vector<std::tuple<int, ObjectId, size_t, size_t>> got;
+  for (const E& e : recorder.events) got.emplace_back(e.kind, e.id, e.from, e.to);
+  const std::vector<std::tuple<int, ObjectId, size_t, size_t>> want = {
+      {E::will_change, {}, 0, 0}, {E::deleted, gone, 3, 0}, {E::inserted, added, 0, 0},
+      {E::updated, a, 0, 0},      {E::moved, b, 1, 3},      {E::did_change, {}, 0, 0},
+  };
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(monitor->objects(), (std::vector<ObjectId>{added, a, c, b}));
+  (void)c;
+}
+
+TEST_F(ListMonitorTest, RowsAreReadByWindowInListOrderWithTheirRelationships) {
+  std::vector<ObjectId> books;
+  stack->perform_sync([&](Transaction& t) {
+    Object author = t.create(entity("Author"));
+    author.set_string(attr("Author", "name"), "Ann");
+    for (int pages = 10; pages > 0; --pages) {
+      Object b = t.create(entity("Book"));
+      b.set_int(attr("Book", "pages"), pages);
+      b.set_to_one(rel("Book", "author"), author);
+      books.push_back(b.id());
+    }
+  });
+  auto monitor = ListMonitor::make(stack, short_books().prefetch("author"));
+  std::vector<std::int64_t> pages;
+  monitor->read_rows(2, 3, [&](std::vector<Object>& rows) {
+    for (const Object& row : rows) {
+      pages.push_back(row.get_int(attr("Book", "pages")));
+      EXPECT_EQ(row.to_one(rel("Book", "author")).get_string(attr("Author", "name")), "Ann");
+    }
+  });
+  EXPECT_EQ(pages, (std::vector<std::int64_t>{3, 4, 5}));
+  std::size_t past_end = 99;
+  monitor->read_rows(9, 5, [&](std::vector<Object>& rows) { past_end = rows.size(); });
+  EXPECT_EQ(past_end, 1u);
+}
+
+TEST_F(ListMonitorTest, CommitsThatMissTheListReportNothing) {
+  add_book(1, "A");
+  auto monitor = ListMonitor::make(stack, short_books());
+  MonitorRecorder recorder;
+  monitor->add_observer(&recorder);
+  add_book(40, "long");  // outside the predicate
+  stack->perform_sync([&](Transaction& t) { t.create(entity("Author")); });
+  drain_main_queue();
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+class Unregistering : public ListMonitorObserver {
+ public:
+  ListMonitorObserver* victim = nullptr;
+  void list_will_change(ListMonitor& m) override { m.remove_observer(victim); }
+};
+
+TEST_F(ListMonitorTest, RemovedObserversHearNothingMore) {
+  auto monitor = ListMonitor::make(stack, short_books());
+  MonitorRecorder removed_before, removed_during;
+  Unregistering remover;
+  remover.victim = &removed_during;
+  monitor->add_observer(&removed_before);
+  monitor->add_observer(&remover);
+  monitor->add_observer(&removed_during);
+  add_book(1, "A");              // committed while still registered ...
+  monitor->remove_observer(&removed_before);  // ... but removed before the main queue ran
+  drain_main_queue();
+  EXPECT_TRUE(removed_before.events.empty());
+  EXPECT_TRUE(removed_during.events.empty()) << "removed from inside will-change";
+}
+
+TEST_F(ListMonitorTest, DestroyedMonitorStopsFollowingCommits) {
+  MonitorRecorder recorder;
+  {
+    auto monitor = ListMonitor::make(stack, short_books());
+    monitor->add_observer(&recorder);
+    add_book(1, "A");
+  }
+  add_book(2, "B");
+  drain_main_queue();
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(ListMonitorTest, NewClauseRefetches) {
+  add_book(1, "A");
+  const ObjectId long_book = add_book(40, "L");
+  auto monitor = ListMonitor::make(stack, short_books());
+  MonitorRecorder recorder;
+  monitor->add_observer(&recorder);
+  monitor->set_request(FetchRequest(entity("Book")).where(Key("pages") > 15).order_by("pages"));
+  ASSERT_EQ(recorder.events.size(), 2u);
+  EXPECT_EQ(recorder.events[0].kind, MonitorEvent::will_refetch);
+  EXPECT_EQ(recorder.events[1].kind, MonitorEvent::did_refetch);
+  EXPECT_EQ(monitor->objects(), std::vector<ObjectId>{long_book});
+  recorder.events.clear();
+  add_book(20, "M");  // the new clause is followed
+  drain_main_queue();
+  EXPECT_EQ(monitor->count(), 2u);
+}
+
+TEST_F(ListMonitorTest, WindowsAndOtherThreadsAreRefused) {
+  EXPECT_THROW(ListMonitor::make(stack, short_books().limit(10)), StoreError);
+  std::exception_ptr error;
+  std::thread([&] {
+    try {
+      ListMonitor::make(stack, short_books());
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }).join();
+  EXPECT_TRUE(error);
+}
+
+class ObjectRecorder : public ObjectMonitorObserver {
+ public:
+  std::vector<std::string> events;
+  PropertyMask last_keys;
+  void object_did_update(ObjectMonitor&, const PropertyMask& keys) override {
+    events.push_back("update");
+    last_keys = keys;
+  }
+  void object_did_delete(ObjectMonitor&) override { events.push_back("delete"); }
+};
+
+TEST_F(ListMonitorTest, ObjectMonitorReportsUpdatesThenDeletionOnce) {
+  const ObjectId book = add_book(1, "A");
+  const ObjectId other = add_book(2, "B");
+  auto monitor = ObjectMonitor::make(stack, book);
+  ObjectRecorder recorder;
+  monitor->add_observer(&recorder);
+  edit(other, [&](Object& o) { o.set_int(attr("Book", "pages"), 5); });
+  edit(book, [&](Object& o) { o.set_int(attr("Book", "pages"), 5); });
+  drain_main_queue();
+  ASSERT_EQ(recorder.events, std::vector<std::string>{"update"});
+  const Property* pages = entity("Book").property("pages");
+  const Property* title = entity("Book").property("title");
+  EXPECT_TRUE(recorder.last_keys.test(pages->index));
+  EXPECT_FALSE(recorder.last_keys.test(title->index));
+  stack->perform_sync([&](Transaction& t) { t.delete_object(t.object(book)); });
+  drain_main_queue();
+  EXPECT_EQ(recorder.events, (std::vector<std::string>{"update", "delete"}));
+  EXPECT_TRUE(monitor->is_deleted());
+
+  auto second = ObjectMonitor::make(stack, other);
+  ObjectRecorder quiet;
+  second->add_observer(&quiet);
+  edit(other, [&](Object& o) { o.set_int(attr("Book", "pages"), 6); });
+  second->remove_observer(&quiet);
+  drain_main_queue();
+  EXPECT_TRUE(quiet.events.empty());
+}
+
+TEST_F(ListMonitorTest, MainReadContextSeesTheLastCommit) {
+  ReadContext reads(stack);
+  const ObjectId book = add_book(7, "A");
+  EXPECT_EQ(reads.read([&](Transaction& t) { return t.object(book).get_int(attr("Book", "pages")); }), 7);
+  edit(book, [&](Object& o) { o.set_int(attr("Book", "pages"), 8); });
+  EXPECT_EQ(reads.read([&](Transaction& t) { return t.object(book).get_int(attr("Book", "pages")); }), 8);
+  std::exception_ptr error;
+  std::thread([&] {
+    try {
+      reads.read([](Transaction&) { return 0; });
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }).join();
+  EXPECT_TRUE(error);
+}
+
+}  // namespace
+}  // namespace nova::data::test

@@ -1,0 +1,214 @@
+#include "Core/Config/VLMConfig.h"
+#include "Core/Errors/VLMErrorEnums.h"
+#include "Platform/Data/Stack.h"
+#include "Platform/Data/StoreError.h"
+#include "Store/Entities/VLMEntities.h"
+#include "Store/Setup/VLMStoreFile.h"
+#include "Store/Setup/VLMStoreStack.h"
+#include "support/LogCapture.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace fs = std::filesystem;
+using nova::data::AttributeType;
+using nova::data::Model;
+using nova::data::Stack;
+using nova::data::Transaction;
+
+namespace {
+
+// Stack options for a file and a model, the rest left at their defaults.
+nova::data::StackOptions options(const std::filesystem::path& file, const nova::data::Model* model) {
+  nova::data::StackOptions options;
+  options.file = file;
+  options.model = model;
+  return options;
+}
+
+class StoreFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env.set("XDG_CACHE_HOME", (scratch.path() / "cache").string());
+    saved_data_path = VLMConfig::shared().app_data_path;
+    saved_app_id = VLMConfig::shared().app_id;
+    VLMConfig::shared().app_data_path = database().string();
+    VLMConfig::shared().app_id = "org.example.nova-test";
+    fs::create_directories(database());
+    key.fill(0x21);
+  }
+  void TearDown() override {
+    VLMConfig::shared().app_data_path = saved_data_path;
+    VLMConfig::shared().app_id = saved_app_id;
+  }
+
+  fs::path database() const { return scratch.path() / "Database"; }
+  std::shared_ptr<nova::data::KeyProvider> keys() const { return std::make_shared<nova::data::FixedKeyProvider>(key); }
+  fs::path trash() const { return scratch.path() / "cache" / "org.example.nova-test" / "trash"; }
+
+  nova::test::ScratchFolder scratch;
+  nova::test::ScopedEnvironment env;
+  std::optional<std::string> saved_data_path, saved_app_id;
+  nova::data::StoreKey key;
+};
+
+// What the first version of the model looked like: accounts without most of their attributes,
+// and no folders at all.
+std::unique_ptr<Model> older_model() {
+  auto holder = std::make_unique<Model>("Nova");
+  Model& model = *holder;
+  model.entity("VLMBase")
+      .abstract()
+      .attribute("zguid", AttributeType::uuid, nova::data::attribute_unique)
+      .attribute("createDate", AttributeType::date)
+      .attribute("updateDate", AttributeType::date);
+  model.entity("VLMAccount", "VLMBase").attribute("mail", AttributeType::string);
+  model.finalize();
+  return holder;
+}
+
+TEST_F(StoreFileTest, TheStoreFileIsNamedAfterTheBootName) {
+  EXPECT_EQ(vlm_store_file_path(), database() / "NovaOSX.sqlite");
+  VLMConfig::shared().app_data_path.reset();
+  EXPECT_THROW(vlm_store_file_path(), VLMError);
+}
+
+TEST_F(StoreFileTest, AFileOfAnOlderModelOpensWithTheNewerOneAndKeepsItsRows) {
+  const fs::path file = vlm_store_file_path();
+  {
+    auto old = older_model();
+    auto stack = Stack::open(options(file, old.get()));
+    stack->perform_sync([](Transaction& t) {
+      auto account = t.create("VLMAccount");
+      account.set_value("mail", std::string("user@example.com"));
+    });
+  }
+  nova::test::LogCapture capture;
+  std::optional<bool> outcome;
+  auto stack = vlm_add_store(file, keys(), [&](bool ok) { outcome = ok; });
+  ASSERT_TRUE(stack);
+  EXPECT_EQ(outcome, true);
+  const std::string log = capture.text();
+  EXPECT_NE(log.find("Successfully added sqlite store"), std::string::npos);
+  EXPECT_EQ(log.find("Successfully added sqlite store"), log.rfind("Successfully added sqlite store"));
+
+  stack->perform_sync([](Transaction& t) {
+    auto accounts = VLMAccount::fetch(t, VLMAccount::request());
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0].mail(), "user@example.com");
+    EXPECT_EQ(accounts[0].pushState(), 0);
+    accounts[0].set_pushState(2);
+    VLMFolder folder = VLMFolder::create(t);
+    folder.set_account(accounts[0]);
+  });
+  stack.reset();
+  // Opened again, the file is of the current version already.
+  auto again = vlm_add_store(file, keys(), {});
+  ASSERT_TRUE(again);
+  again->perform_read([](Transaction& t) {
+    EXPECT_EQ(VLMAccount::fetch(t, VLMAccount::request()).at(0).pushState(), 2);
+    EXPECT_EQ(VLMFolder::fetch(t, VLMFolder::request()).size(), 1u);
+  });
+}
+
+TEST_F(StoreFileTest, AFileWithWhatTheModelLacksIsNotMigrated) {
+  struct Case {
+    const char* what;
+    const char* entity;
+    const char* attribute;
+    AttributeType type;
+  };
+  const Case cases[] = {
+      {"a column the model lacks", "VLMAccount", "legacy", AttributeType::string},
+      {"a column of another type", "VLMAccount", "mail", AttributeType::int64},
+      {"a table the model lacks", "VLMLegacy", "name", AttributeType::string},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = database() / (std::string(c.entity) + c.attribute + ".sqlite");
+    Model later("Nova");
+    later.entity("VLMBase").abstract().attribute("zguid", AttributeType::uuid, nova::data::attribute_unique);
+    later.entity(c.entity, "VLMBase").attribute(c.attribute, c.type);
+    later.finalize();
+    Stack::open(options(file, &later));
+    try {
+      vlm_open_store_stack(file, keys());
+      ADD_FAILURE() << c.what << " was opened";
+    } catch (const nova::data::StoreError& e) {
+      EXPECT_EQ(e.code(), nova::data::StoreErrorCode::model_mismatch) << c.what;
+    }
+    // Still the later model's file, unchanged.
+    EXPECT_NO_THROW(Stack::open(options(file, &later))) << c.what;
+  }
+}
+
+TEST_F(StoreFileTest, AFileOfAnotherModelFailsToAddAndLogsOnce) {
+  const fs::path file = vlm_store_file_path();
+  {
+    Model other("Other");
+    other.entity("Thing").attribute("name", AttributeType::string);
+    other.finalize();
+    Stack::open(options(file, &other));
+  }
+  nova::test::LogCapture capture;
+  std::optional<bool> outcome;
+  EXPECT_FALSE(vlm_add_store(file, keys(), [&](bool ok) { outcome = ok; }));
+  EXPECT_EQ(outcome, false);
+  const std::string log = capture.text();
+  const auto at = log.find("Failed adding sqlite store with error: ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(at, log.rfind("Failed adding sqlite store with error: "));
+}
+
+TEST_F(StoreFileTest, EraseLeavesNoStoreFileOrCompanion) {
+  const fs::path file = vlm_store_file_path();
+  auto stack = vlm_add_store(file, keys(), {});
+  ASSERT_TRUE(stack);
+  stack->perform_sync([](Transaction& t) { VLMAccount::create(t).set_mail(std::string("user@example.com")); });
+  ASSERT_TRUE(fs::exists(file));
+  vlm_erase_store(std::move(stack));
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    fs::path path = file;
+    path += suffix;
+    EXPECT_FALSE(fs::exists(path)) << path;
+  }
+  EXPECT_TRUE(fs::is_directory(trash()));
+
+  // A new store opens empty at the same place.
+  auto fresh = vlm_add_store(file, keys(), {});
+  ASSERT_TRUE(fresh);
+  fresh->perform_read([](Transaction& t) { EXPECT_EQ(VLMAccount::fetch(t, VLMAccount::request()).size(), 0u); });
+}
+
+TEST_F(StoreFileTest, EraseRefusesAStoreStillInUse) {
+  const fs::path file = vlm_store_file_path();
+  auto stack = vlm_add_store(file, keys(), {});
+  ASSERT_TRUE(stack);
+  auto other_holder = stack;
+  EXPECT_THROW(vlm_erase_store(std::move(stack)), nova::data::StoreError);
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(StoreFileTest, DeletingWithoutCompanionsAndTwiceInARowSucceeds) {
+  const fs::path file = vlm_store_file_path();
+  for (int round = 0; round < 2; ++round) {
+    nova::test::write_file(file, "main");
+    EXPECT_NO_THROW(vlm_delete_store_files(file));
+    EXPECT_FALSE(fs::exists(file));
+  }
+}
+
+TEST_F(StoreFileTest, WhenTheTrashCannotBeMadeTheFilesAreDeletedInPlace) {
+  nova::test::write_file(scratch.path() / "cache", "a file where the Caches folder should be");
+  const fs::path file = vlm_store_file_path();
+  nova::test::write_file(file, "main");
+  nova::test::write_file(fs::path(file.string() + "-wal"), "wal");
+  nova::test::write_file(fs::path(file.string() + "-shm"), "shm");
+  EXPECT_NO_THROW(vlm_delete_store_files(file));
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+  EXPECT_FALSE(fs::exists(file.string() + "-shm"));
+}
+
+}  // namespace
