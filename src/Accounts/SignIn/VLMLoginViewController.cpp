@@ -1,0 +1,167 @@
+#include "Accounts/SignIn/VLMLoginViewController.h"
+
+#include "Accounts/SignIn/VLMOAuthRedirect.h"
+#include "Accounts/SignIn/VLMOAuthWindowController.h"
+#include "Core/Errors/VLMErrorEnums.h"
+#include "Core/Logging/VLMLog.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Google/OAuthClient.h"
+#include "Platform/Web/WebView.h"
+#include "Toolkit/Controllers/VLMControllerView.h"
+#include "Toolkit/Helpers/VLMViewConstraints.h"
+
+#include <gtkmm/widget.h>
+
+namespace {
+
+// The OAuth client's failure as an error value (its text names status and error code only).
+VLMError error_of(const nova::google::OAuthError& error) {
+  const int code = error.transport ? error.transport->code : static_cast<int>(error.http_status);
+  return VLMError::foreign("oauth", code, error.text());
+}
+
+}  // namespace
+
+VLMLoginViewController::VLMLoginViewController() = default;
+VLMLoginViewController::~VLMLoginViewController() = default;
+
+std::unique_ptr<nova::web::WebView> VLMLoginViewController::make_web_view() {
+  nova::web::WebViewOptions options;
+  options.ephemeral = true;
+  auto view = std::make_unique<nova::web::WebView>(options);
+  std::weak_ptr<VLMViewController> weak = weak_from_this();
+  view->set_navigation_policy([weak](const nova::web::NavigationRequest& request) {
+    auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock());
+    return self ? self->decide_navigation(request) : nova::web::NavigationDecision::cancel;
+  });
+  return view;
+}
+
+nova::web::WebView& VLMLoginViewController::web_view() {
+  if (!web_view_) web_view_ = make_web_view();
+  return *web_view_;
+}
+
+void VLMLoginViewController::setup_view() {
+  auto* root = dynamic_cast<VLMControllerView*>(&view());
+  Gtk::Widget& page = web_view().widget();
+  if (root) {
+    root->add_subview(page);
+    fill_superview(page);
+  }
+  VLMViewController::start();
+}
+
+void VLMLoginViewController::launch_oauth() {
+  if (!config) {
+    oauth_failed(VLMError(login_error::missing_configuration));
+    return;
+  }
+  redirect_url.reset();
+  if (VLMOAuthRedirect::is_url(config->redirect_uri)) redirect_url = config->redirect_uri;
+  std::string url;
+  try {
+    auto [authorization_url, sent_state] = VLMGmailUtility::authorization_url(*config);
+    url = std::move(authorization_url);
+    state = std::move(sent_state);
+  } catch (const VLMError& error) {
+    log_error("launching oauth " + error.text());
+    oauth_failed(error);
+    return;
+  }
+  web_view().load_uri(url, std::chrono::seconds(load_timeout_seconds));
+}
+
+nova::web::NavigationDecision VLMLoginViewController::decide_navigation(const nova::web::NavigationRequest& request) {
+  using nova::web::NavigationDecision;
+  if (!request.url || !redirect_url) return NavigationDecision::allow;
+  if (!VLMOAuthRedirect::is_redirect(*request.url, *redirect_url)) return NavigationDecision::allow;
+  webview_ended = true;
+  const auto items = VLMOAuthRedirect::items(*request.url);
+  // The decision is given first; the exchange goes on from the main queue.
+  std::weak_ptr<VLMViewController> weak = weak_from_this();
+  nova::DispatchQueue::main()->async([weak, items] {
+    if (auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock())) {
+      self->exchange_code(items.code, items.state);
+    }
+  });
+  return NavigationDecision::cancel;
+}
+
+void VLMLoginViewController::exchange_code(const std::optional<std::string>& code,
+                                           const std::optional<std::string>& returned_state) {
+  if (!returned_state || !state || *returned_state != *state) {
+    oauth_failed(VLMError(login_error::state_mismatch));
+    return;
+  }
+  if (!code) {
+    oauth_failed(VLMError(login_error::missing_code));
+    return;
+  }
+  if (!config) {
+    oauth_failed(VLMError(login_error::missing_configuration));
+    return;
+  }
+  std::weak_ptr<VLMViewController> weak = weak_from_this();
+  nova::google::OAuthClient::google(nova::DispatchQueue::main())
+      .exchange_code(*code, redirect_url.value_or(config->redirect_uri), config->cid, config->sec,
+                     config->code_verifier,
+                     [weak](std::optional<nova::google::TokenResponse> response,
+                            std::optional<nova::google::OAuthError> error) {
+                       auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock());
+                       if (!self) return;
+                       std::optional<VLMError> failure;
+                       if (error) failure = error_of(*error);
+                       self->token_received(std::move(response), std::move(failure));
+                     });
+}
+
+void VLMLoginViewController::token_received(std::optional<nova::google::TokenResponse> response,
+                                            std::optional<VLMError> error) {
+  if (error) {
+    oauth_failed(*error);
+    return;
+  }
+  if (!response) {
+    oauth_failed(VLMError(gmail_error::missing_response));
+    return;
+  }
+  nova::google::AuthState auth_state;
+  try {
+    const auto request = VLMGmailUtility::authorization_request(config ? config->mail : std::nullopt);
+    auto& authorization = auth_state.authorization_response;
+    authorization.client_id = request.client_id;
+    authorization.scopes = request.scopes;
+    authorization.redirect_url = request.redirect_url;
+    authorization.response_type = request.response_type;
+    authorization.request_additional_parameters = request.additional_parameters;
+  } catch (const VLMError& failure) {
+    oauth_failed(failure);
+    return;
+  }
+  auth_state.last_token_response = std::move(*response);
+  if (oauth_ended) return;
+  oauth_ended = true;
+  if (completion) completion(std::nullopt, std::move(auth_state));
+  end_oauth();
+}
+
+void VLMLoginViewController::oauth_failed(const VLMError& error) {
+  if (oauth_ended) return;
+  oauth_ended = true;
+  log_error("oa_failx " + error.text());
+  if (completion) completion(error, std::nullopt);
+  end_oauth();
+}
+
+void VLMLoginViewController::end_oauth() {
+  std::weak_ptr<VLMViewController> weak = weak_from_this();
+  nova::DispatchQueue::main()->async([weak] {
+    auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock());
+    if (self && self->web_view_) self->web_view_->stop_loading();
+  });
+}
+
+void VLMLoginViewController::window_will_close() {
+  if (!oauth_ended) oauth_failed(VLMError(login_error::cancel));
+}

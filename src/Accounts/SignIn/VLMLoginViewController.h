@@ -1,0 +1,64 @@
+// The sign-in page: runs the OAuth 2.0 authorization-code flow for a Google account in an
+// embedded web view with an ephemeral network session (no cookie or site data of an earlier
+// sign-in, nothing kept afterwards). It opens the consent page, catches the redirect to the
+// loopback address, checks the state, exchanges the code (with its PKCE verifier) for tokens and
+// calls `completion` exactly once with the auth state or an error. It never closes its window.
+// Main thread only; the token answer is delivered on the main queue too.
+#pragma once
+
+#include "Accounts/Google/VLMGmailUtility.h"
+#include "Core/Errors/VLMError.h"
+#include "Platform/Google/OAuthTypes.h"
+#include "Toolkit/Controllers/VLMViewController.h"
+#include "Toolkit/Windows/VLMWindowProtocols.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace nova::web {
+class WebView;
+struct NavigationRequest;
+enum class NavigationDecision;
+}  // namespace nova::web
+
+class VLMOAuthWindowController;
+
+class VLMLoginViewController : public VLMViewController, public VLMWindowDelegateProtocol {
+ public:
+  using Completion = std::function<void(std::optional<VLMError> error, std::optional<nova::google::AuthState> state)>;
+
+  VLMLoginViewController();
+  ~VLMLoginViewController() override;
+
+  bool oauth_ended = false;    // the outcome has been reported; later ones are dropped
+  bool webview_ended = false;  // the redirect was caught
+  std::weak_ptr<VLMOAuthWindowController> window_controller;
+  Completion completion;
+  std::optional<std::string> state;  // the state sent in the authorization URL
+  std::optional<VLMGmailUtility::OAuthConfig> config;
+  std::optional<std::string> redirect_url;
+
+  // The page, made on first use.
+  nova::web::WebView& web_view();
+
+  virtual void launch_oauth();
+  virtual void exchange_code(const std::optional<std::string>& code, const std::optional<std::string>& returned_state);
+  virtual void oauth_failed(const VLMError& error);
+  virtual void end_oauth();
+
+  void token_received(std::optional<nova::google::TokenResponse> response, std::optional<VLMError> error);
+  nova::web::NavigationDecision decide_navigation(const nova::web::NavigationRequest& request);
+  void window_will_close() override;
+
+  // The longest wait for the consent page.
+  static constexpr int load_timeout_seconds = 60;
+
+ protected:
+  void setup_view() override;
+  virtual std::unique_ptr<nova::web::WebView> make_web_view();
+
+ private:
+  std::unique_ptr<nova::web::WebView> web_view_;
+};

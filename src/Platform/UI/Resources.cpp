@@ -1,0 +1,37 @@
+#include "Platform/UI/Resources.h"
+
+#include <gdkmm/texture.h>
+#include <gdk/gdk.h>
+#include <gio/gio.h>
+
+#include <mutex>
+
+extern "C" void nova_resources_register_resource(void);
+
+namespace nova::ui {
+
+namespace {
+constexpr std::string_view kPrefix = "/org/novamail/Nova/";
+}
+
+void register_resources() {
+  static std::once_flag once;
+  std::call_once(once, [] { nova_resources_register_resource(); });
+}
+
+std::string resource_path(std::string_view relative) {
+  while (!relative.empty() && relative.front() == '/') relative.remove_prefix(1);
+  return std::string(kPrefix) + std::string(relative);
+}
+
+Glib::RefPtr<Gdk::Texture> image_named(std::string_view name) {
+  register_resources();
+  for (const char* extension : {".png", ".svg"}) {
+    const std::string path = resource_path("Images/" + std::string(name) + extension);
+    if (!g_resources_get_info(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr, nullptr, nullptr)) continue;
+    if (GdkTexture* texture = gdk_texture_new_from_resource(path.c_str())) return Glib::wrap(texture);
+  }
+  return {};
+}
+
+}  // namespace nova::ui

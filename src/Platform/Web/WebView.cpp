@@ -1,0 +1,251 @@
+#include "Platform/Web/WebView.h"
+
+#include <gtkmm/widget.h>
+#include <webkit/webkit.h>
+
+#include <map>
+
+namespace nova::web {
+
+namespace {
+
+NavigationRequest::Type request_type(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return NavigationRequest::Type::link_clicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return NavigationRequest::Type::form_submitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return NavigationRequest::Type::back_forward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD: return NavigationRequest::Type::reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return NavigationRequest::Type::form_resubmitted;
+    case WEBKIT_NAVIGATION_TYPE_OTHER: break;
+  }
+  return NavigationRequest::Type::other;
+}
+
+std::string text_or_empty(const char* text) { return text ? text : ""; }
+
+}  // namespace
+
+struct WebView::Impl {
+  WebViewOptions options;
+  WebKitWebView* view = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  Gtk::Widget* widget = nullptr;
+  GCancellable* cancellable = nullptr;
+  std::map<std::string, MessageHandler> handlers;
+  std::map<std::string, gulong> handler_ids;
+  NavigationPolicy policy;
+  std::function<void(LoadEvent)> load_changed;
+  std::function<void(const std::string&, const std::string&)> load_failed;
+  guint load_timeout = 0;
+  // The limit of the load asked for last; counted from the moment that load starts.
+  std::optional<std::chrono::milliseconds> pending_timeout;
+
+  void clear_timeout() {
+    if (load_timeout) g_source_remove(load_timeout);
+    load_timeout = 0;
+  }
+
+  void start_timeout() {
+    clear_timeout();
+    if (!pending_timeout) return;
+    load_timeout = g_timeout_add(static_cast<guint>(pending_timeout->count()), [](gpointer data) -> gboolean {
+      auto* self = static_cast<Impl*>(data);
+      self->load_timeout = 0;
+      self->pending_timeout.reset();
+      webkit_web_view_stop_loading(self->view);
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !self->policy) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    NavigationRequest request;
+    if (WebKitURIRequest* uri_request = webkit_navigation_action_get_request(action)) {
+      if (const char* uri = webkit_uri_request_get_uri(uri_request); uri && *uri) request.url = uri;
+    }
+    request.type = request_type(webkit_navigation_action_get_navigation_type(action));
+    request.redirect = webkit_navigation_action_is_redirect(action);
+    request.user_gesture = webkit_navigation_action_is_user_gesture(action);
+    request.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (self->policy(request) == NavigationDecision::cancel) {
+      webkit_policy_decision_ignore(decision);
+    } else {
+      webkit_policy_decision_use(decision);
+    }
+    return TRUE;
+  }
+
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    LoadEvent mapped = LoadEvent::started;
+    switch (event) {
+      case WEBKIT_LOAD_STARTED:
+        mapped = LoadEvent::started;
+        self->start_timeout();
+        break;
+      case WEBKIT_LOAD_REDIRECTED: mapped = LoadEvent::redirected; break;
+      case WEBKIT_LOAD_COMMITTED: mapped = LoadEvent::committed; break;
+      case WEBKIT_LOAD_FINISHED:
+        mapped = LoadEvent::finished;
+        self->clear_timeout();
+        self->pending_timeout.reset();
+        break;
+    }
+    if (self->load_changed) self->load_changed(mapped);
+  }
+
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    self->clear_timeout();
+    self->pending_timeout.reset();
+    if (self->load_failed) self->load_failed(text_or_empty(uri), error ? error->message : "");
+    return FALSE;
+  }
+};
+
+namespace {
+
+// Each handler name has its own connection, whose data is that name's handler.
+void deliver_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+  auto* handler = static_cast<WebView::MessageHandler*>(data);
+  char* json = value ? jsc_value_to_json(value, 0) : nullptr;
+  const std::string text = json ? json : "null";
+  g_free(json);
+  if (*handler) (*handler)(text);
+}
+
+struct ScriptCall {
+  WebView::ScriptCompletion completion;
+};
+
+void script_finished(GObject* object, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(object), result, &error);
+  if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    g_error_free(error);
+    return;  // the view is gone: nobody waits any more
+  }
+  std::optional<std::string> json;
+  std::optional<std::string> failure;
+  if (error) {
+    failure = error->message;
+    g_error_free(error);
+  } else {
+    char* text = value ? jsc_value_to_json(value, 0) : nullptr;
+    json = text ? text : "null";
+    g_free(text);
+  }
+  if (value) g_object_unref(value);
+  if (call->completion) call->completion(std::move(json), std::move(failure));
+}
+
+}  // namespace
+
+WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = options;
+  impl_->cancellable = g_cancellable_new();
+  impl_->content = webkit_user_content_manager_new();
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, options.javascript);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+
+  WebKitNetworkSession* session = options.ephemeral ? webkit_network_session_new_ephemeral() : nullptr;
+  if (session) {
+    impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", impl_->content,
+                                               "settings", settings, "network-session", session, nullptr));
+    g_object_unref(session);
+  } else {
+    impl_->view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", impl_->content, "settings", settings, nullptr));
+  }
+  g_object_unref(settings);
+  g_object_ref_sink(impl_->view);
+  impl_->widget = Glib::wrap(GTK_WIDGET(impl_->view));
+
+  g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), impl_.get());
+  g_signal_connect(impl_->view, "load-changed", G_CALLBACK(&Impl::on_load_changed), impl_.get());
+  g_signal_connect(impl_->view, "load-failed", G_CALLBACK(&Impl::on_load_failed), impl_.get());
+}
+
+WebView::~WebView() {
+  impl_->clear_timeout();
+  g_cancellable_cancel(impl_->cancellable);
+  g_object_unref(impl_->cancellable);
+  for (const auto& [name, id] : impl_->handler_ids) {
+    g_signal_handler_disconnect(impl_->content, id);
+    webkit_user_content_manager_unregister_script_message_handler(impl_->content, name.c_str(), nullptr);
+  }
+  g_signal_handlers_disconnect_by_data(impl_->view, impl_.get());
+  webkit_web_view_stop_loading(impl_->view);
+  // A parent that still holds the widget keeps it until it lets go; nothing reaches this object.
+  g_object_unref(impl_->view);
+  g_object_unref(impl_->content);
+}
+
+Gtk::Widget& WebView::widget() { return *impl_->widget; }
+WebKitWebView* WebView::native() const { return impl_->view; }
+bool WebView::is_ephemeral() const { return webkit_network_session_is_ephemeral(webkit_web_view_get_network_session(impl_->view)); }
+
+void WebView::load_uri(const std::string& uri, std::optional<std::chrono::milliseconds> timeout) {
+  impl_->clear_timeout();
+  impl_->pending_timeout = timeout;
+  webkit_web_view_load_uri(impl_->view, uri.c_str());
+}
+
+void WebView::load_html(const std::string& html, const std::string& base_uri) {
+  impl_->clear_timeout();
+  impl_->pending_timeout.reset();
+  webkit_web_view_load_html(impl_->view, html.c_str(), base_uri.empty() ? nullptr : base_uri.c_str());
+}
+
+void WebView::stop_loading() {
+  impl_->clear_timeout();
+  impl_->pending_timeout.reset();
+  webkit_web_view_stop_loading(impl_->view);
+}
+
+void WebView::reload() { webkit_web_view_reload(impl_->view); }
+std::string WebView::uri() const { return text_or_empty(webkit_web_view_get_uri(impl_->view)); }
+std::string WebView::title() const { return text_or_empty(webkit_web_view_get_title(impl_->view)); }
+bool WebView::is_loading() const { return webkit_web_view_is_loading(impl_->view); }
+
+void WebView::add_script_message_handler(const std::string& name, MessageHandler handler) {
+  remove_script_message_handler(name);
+  impl_->handlers[name] = std::move(handler);
+  webkit_user_content_manager_register_script_message_handler(impl_->content, name.c_str(), nullptr);
+  const std::string signal = "script-message-received::" + name;
+  impl_->handler_ids[name] =
+      g_signal_connect(impl_->content, signal.c_str(), G_CALLBACK(deliver_message), &impl_->handlers[name]);
+}
+
+void WebView::remove_script_message_handler(const std::string& name) {
+  auto id = impl_->handler_ids.find(name);
+  if (id == impl_->handler_ids.end()) return;
+  g_signal_handler_disconnect(impl_->content, id->second);
+  webkit_user_content_manager_unregister_script_message_handler(impl_->content, name.c_str(), nullptr);
+  impl_->handler_ids.erase(id);
+  impl_->handlers.erase(name);
+}
+
+void WebView::evaluate_javascript(const std::string& script, ScriptCompletion completion) {
+  auto* call = new ScriptCall{std::move(completion)};
+  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                      nullptr, impl_->cancellable, script_finished, call);
+}
+
+void WebView::set_navigation_policy(NavigationPolicy policy) { impl_->policy = std::move(policy); }
+void WebView::on_load_changed(std::function<void(LoadEvent)> handler) { impl_->load_changed = std::move(handler); }
+void WebView::on_load_failed(std::function<void(const std::string&, const std::string&)> handler) {
+  impl_->load_failed = std::move(handler);
+}
+
+}  // namespace nova::web

@@ -1,0 +1,36 @@
+// The root views of view controllers. A VLMControllerView places its subviews with constraints
+// (VLMViewConstraints.h); a VLMControllerDrawView also lets a delegate paint its background
+// before the subviews are drawn.
+#pragma once
+
+#include "Toolkit/Controllers/VLMControllerDrawViewProtocol.h"
+#include "Toolkit/Helpers/VLMGeometry.h"
+
+#include <gtkmm/widget.h>
+
+#include <memory>
+#include <string>
+
+class VLMViewController;
+
+class VLMControllerView : public Gtk::Widget {
+ public:
+  VLMControllerView();
+  ~VLMControllerView() override;
+
+  std::string name;
+  std::weak_ptr<VLMViewController> view_controller;
+
+  // Makes `subview` a child of this view; it stays where its constraints put it. A managed
+  // widget (Gtk::make_managed) is deleted with this view.
+  void add_subview(Gtk::Widget& subview);
+  void remove_subview(Gtk::Widget& subview);
+};
+
+class VLMControllerDrawView : public VLMControllerView {
+ public:
+  std::weak_ptr<VLMControllerDrawViewProtocol> draw_delegatex;
+
+ protected:
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+};

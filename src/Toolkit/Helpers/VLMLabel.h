@@ -1,0 +1,10 @@
+// A plain label: text that ends in an ellipsis where it does not fit, left-aligned, neither
+// selectable nor focusable, with no background or border.
+#pragma once
+
+namespace Gtk {
+class Label;
+}
+
+// A managed label (its parent deletes it).
+Gtk::Label* make_label();
