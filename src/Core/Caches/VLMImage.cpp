@@ -42,6 +42,21 @@ std::shared_ptr<const VLMImage> VLMImage::decode(std::span<const uint8_t> data) 
   return image;
 }
 
+std::optional<std::vector<uint8_t>> VLMImage::png_data() const {
+  if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+    return std::nullopt;
+  }
+  Pixbuf source(gdk_pixbuf_new_from_data(const_cast<guint8*>(pixels.data()), GDK_COLORSPACE_RGB, TRUE, 8, width, height, width * 4,
+                                         nullptr, nullptr));
+  if (!source) return std::nullopt;
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  if (!gdk_pixbuf_save_to_buffer(source.get(), &buffer, &size, "png", nullptr, nullptr)) return std::nullopt;
+  std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(buffer), reinterpret_cast<const uint8_t*>(buffer) + size);
+  g_free(buffer);
+  return bytes;
+}
+
 std::shared_ptr<const VLMImage> VLMImage::stretched(int new_width, int new_height) const {
   if (width <= 0 || height <= 0 || new_width <= 0 || new_height <= 0) return nullptr;
   // The pixbuf only reads the pixels.

@@ -17,4 +17,6 @@ struct VLMImage {
   static std::shared_ptr<const VLMImage> decode(std::span<const uint8_t> data);
   // The whole image stretched to fill width by height pixels (aspect ratio not kept).
   std::shared_ptr<const VLMImage> stretched(int new_width, int new_height) const;
+  // The image as PNG bytes; none for an empty image or when encoding fails.
+  std::optional<std::vector<uint8_t>> png_data() const;
 };

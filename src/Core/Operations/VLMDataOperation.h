@@ -7,7 +7,7 @@
 //       return static_cast<int64_t>(t.count(VLMFolder::request()));
 //     }
 //   };
-//   // or, without a subclass:
+//   // VLMDataOperation<void> finishes with no result. Or, without a subclass:
 //   auto op = std::make_shared<VLMDataOperation<bool>>();
 //   op->data_block = [](nova::data::Transaction& t) { ...; return true; };
 //
@@ -26,6 +26,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 // What a failed transaction reports to its operation.
 VLMError vlm_transaction_error(std::exception_ptr failure);
@@ -49,11 +50,16 @@ class VLMDataOperation : public VLMOperation<T> {
       return;
     }
     // The transaction and its callbacks hold the operation until one of the callbacks arrives.
-    stack->perform_async(
-        [self, block = data_block](nova::data::Transaction& transaction) -> T {
-          return block ? block(transaction) : self->transaction_body(transaction);
-        },
-        [self](T value) { self->finish(VLMValue(std::move(value)), std::nullopt); },
-        [self](std::exception_ptr failure) { self->finish(VLMValue(), vlm_transaction_error(failure)); });
+    auto body = [self, block = data_block](nova::data::Transaction& transaction) -> T {
+      return block ? block(transaction) : self->transaction_body(transaction);
+    };
+    auto failure = [self](std::exception_ptr error) { self->finish(VLMValue(), vlm_transaction_error(error)); };
+    if constexpr (std::is_void_v<T>) {
+      stack->perform_async(std::move(body), [self]() { self->finish(VLMValue(), std::nullopt); }, std::move(failure));
+    } else {
+      stack->perform_async(
+          std::move(body), [self](T value) { self->finish(VLMValue(std::move(value)), std::nullopt); },
+          std::move(failure));
+    }
   }
 };

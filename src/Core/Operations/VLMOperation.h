@@ -14,3 +14,10 @@ class VLMOperation : public VLMBaseOperation {
   // The result when it holds a T; nothing when it is absent or of another type.
   std::optional<T> typed_result() const { return result().template as<T>(); }
 };
+
+// An operation that finishes with no result.
+template <>
+class VLMOperation<void> : public VLMBaseOperation {
+ public:
+  using result_type = void;
+};

@@ -80,6 +80,39 @@ std::optional<std::string> VLMAccountUtility::display_name(const VLMAccount& acc
   return account.mail();
 }
 
+namespace {
+
+// The account whose picture an account or alias shows.
+VLMAccount picture_owner(const VLMAccount& account) {
+  if (!account) return VLMAccount();
+  if (VLMAlias alias = VLMAlias::cast(account.object())) return alias.account();
+  return account;
+}
+
+constexpr int picture_side = 256;
+constexpr double picture_scale = 64;
+
+}  // namespace
+
+VLMImageManager::Image VLMAccountUtility::account_image(const VLMAccount& account) {
+  VLMAccount owner = picture_owner(account);
+  if (!owner) return nullptr;
+  auto mail = owner.mail();
+  auto data = owner.imageData();
+  if (!mail || !data) return nullptr;
+  return VLMImageManager::shared().get_image(*mail, std::span<const uint8_t>(*data), nullptr, picture_side, picture_side,
+                                             false, picture_scale, false);
+}
+
+void VLMAccountUtility::remove_account_image(const VLMAccount& account) {
+  VLMAccount owner = picture_owner(account);
+  if (!owner) return;
+  if (auto mail = owner.mail()) {
+    VLMImageManager::shared().image_cache.remove_object_for_key(
+        VLMImageManager::image_key(*mail, picture_side, picture_side, false, picture_scale, false));
+  }
+}
+
 std::set<std::string> VLMAccountUtility::account_mails(const VLMAccount& account) {
   std::set<std::string> mails;
   if (!account) return mails;

@@ -3,6 +3,7 @@
 // alias owns an address. Call them where the entities are valid (inside their transaction).
 #pragma once
 
+#include "Core/Caches/VLMImageManager.h"
 #include "Store/Entities/VLMEntities.h"
 
 #include <cstdint>
@@ -23,6 +24,11 @@ class VLMAccountUtility {
   static std::optional<std::string> unique_folder_path(const VLMAccount& account, const std::string& name);
   // The account's name when it holds more than blanks, else its mail.
   static std::optional<std::string> display_name(const VLMAccount& account);
+  // The picture of the account (of an alias: of its owner) redrawn at 256 by 256 and cached;
+  // nothing without mail or picture data.
+  static VLMImageManager::Image account_image(const VLMAccount& account);
+  // Drops that cached picture, so that the next account_image draws it again.
+  static void remove_account_image(const VLMAccount& account);
   // The lower-cased mails of the account and of its aliases.
   static std::set<std::string> account_mails(const VLMAccount& account);
   // Each account followed by its aliases.
