@@ -1,6 +1,9 @@
-// A list monitor over 100,000 sort rows of one folder, newest first:
+// A list monitor over 100,000 sort rows of one folder whose thread is not in the trash, newest
+// first (the shape of the message list):
+// - time to open the monitor (it reads the ids and sort keys of every row, no objects);
 // - time from a commit to the delivered change set (did-change on the main queue) for a
-//   one-row edit of the sort key and for an insert of 100 rows;
+//   one-row edit of the sort key, for an insert of 100 rows, and for a thread put in the trash,
+//   which takes its row out of the list without touching the row;
 // - the heap the monitor keeps per listed row.
 #include "Platform/Data/ListMonitor.h"
 #include "Platform/Data/Model.h"
@@ -10,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -27,7 +31,8 @@ const Model& bench_model() {
   static const Model* model = [] {
     auto* m = new Model("MonitorBench");
     m->entity("Row").attribute("folder", AttributeType::int32).attribute("date", AttributeType::date)
-        .attribute("flag", AttributeType::int16);
+        .attribute("flag", AttributeType::int16).to_one("thread", "Thread", "rows");
+    m->entity("Thread").attribute("trash", AttributeType::int16).to_many("rows", "Row", "thread");
     m->index("Row", {"folder", "date"});
     m->finalize();
     return m;
@@ -39,6 +44,7 @@ struct Fixture {
   fs::path folder;
   std::shared_ptr<Stack> stack;
   std::vector<ObjectId> rows;
+  std::vector<ObjectId> threads;
   std::mt19937 random{42};
 
   Fixture() {
@@ -52,7 +58,10 @@ struct Fixture {
     const Entity& row = bench_model().entity_ref("Row");
     for (int start = 0; start < row_count; start += 5000) {
       stack->perform_sync([&](Transaction& t) {
-        for (int i = start; i < start + 5000; ++i) rows.push_back(make_row(t, row, i));
+        for (int i = start; i < start + 5000; ++i) {
+          rows.push_back(make_row(t, row, i));
+          threads.push_back(t.object(rows.back()).to_one("thread").id());
+        }
       });
     }
   }
@@ -63,11 +72,16 @@ struct Fixture {
   ObjectId make_row(Transaction& t, const Entity& row, std::int64_t seconds) {
     Object o = t.create(row);
     o.set_int(*row.attribute("folder"), 1);
+    o.set_to_one("thread", t.create("Thread"));
     o.set_date(*row.attribute("date"), date_from_stored(seconds * 1'000'000));
     return o.id();
   }
   FetchRequest request() const {
-    return FetchRequest(bench_model().entity_ref("Row")).where(Key("folder") == 1).order_by("date", false);
+    return FetchRequest(bench_model().entity_ref("Row"))
+        .where(Key("folder") == 1 && Key("thread.trash") == 0)
+        .order_by("date", false)
+        .prefetch("thread")
+        .batch_size(20);
   }
 };
 
@@ -81,21 +95,46 @@ struct Delivered : ListMonitorObserver {
   void list_did_change(ListMonitor&) override { done = true; }
 };
 
-// Times from the end of the commit to the delivery of its change set.
-template <class Commit>
-void measure(benchmark::State& state, Commit commit) {
+// Opening a monitor over the 100,000 rows.
+void BM_Open(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    auto monitor = ListMonitor::make(f.stack, f.request());
+    state.counters["rows"] = static_cast<double>(monitor->count());
+    benchmark::DoNotOptimize(monitor);
+  }
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
+// Times from the end of the commit to the delivery of its change set; `undo`, when given, runs
+// after each timed commit (untimed, its change set delivered too) so the list stays as long.
+template <class Commit, class Undo>
+void measure(benchmark::State& state, Commit commit, Undo undo) {
   Fixture& f = fixture();
   auto monitor = ListMonitor::make(f.stack, f.request());
   Delivered delivered;
   monitor->add_observer(&delivered);
-  for (auto _ : state) {
-    delivered.done = false;
-    commit(f);
-    const auto start = std::chrono::steady_clock::now();
+  auto deliver = [&] {
     while (!delivered.done) nova::drain_main_queue();
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    delivered.done = false;
+  };
+  double slowest = 0;
+  for (auto _ : state) {
+    auto done = commit(f);
+    const auto start = std::chrono::steady_clock::now();
+    deliver();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    slowest = std::max(slowest, seconds);
+    if (undo(f, done)) deliver();
   }
   state.counters["rows"] = static_cast<double>(monitor->count());
+  state.counters["slowest_us"] = slowest * 1e6;
+}
+
+template <class Commit>
+void measure(benchmark::State& state, Commit commit) {
+  measure(state, [&](Fixture& f) { return commit(f), 0; }, [](Fixture&, int) { return false; });
 }
 
 void BM_OneRowEdit(benchmark::State& state) {
@@ -110,14 +149,46 @@ void BM_OneRowEdit(benchmark::State& state) {
 BENCHMARK(BM_OneRowEdit)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_HundredRowInsert(benchmark::State& state) {
-  measure(state, [](Fixture& f) {
-    f.stack->perform_sync([&](Transaction& t) {
-      const Entity& row = bench_model().entity_ref("Row");
-      for (int i = 0; i < 100; ++i) f.make_row(t, row, static_cast<std::int64_t>(f.random() % row_count));
-    });
-  });
+  measure(
+      state,
+      [](Fixture& f) {
+        return f.stack->perform_sync([&](Transaction& t) {
+          const Entity& row = bench_model().entity_ref("Row");
+          std::vector<ObjectId> added;
+          for (int i = 0; i < 100; ++i) {
+            added.push_back(f.make_row(t, row, static_cast<std::int64_t>(f.random() % row_count)));
+          }
+          return added;
+        });
+      },
+      [](Fixture& f, const std::vector<ObjectId>& added) {
+        f.stack->perform_sync([&](Transaction& t) {
+          for (const ObjectId& id : added) t.delete_object(t.object(id));
+        });
+        return true;
+      });
 }
 BENCHMARK(BM_HundredRowInsert)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ThreadTrashed(benchmark::State& state) {
+  auto set_trash = [](Fixture& f, ObjectId thread, int trash) {
+    f.stack->perform_sync([&](Transaction& t) {
+      t.object(thread).set_int(*bench_model().entity_ref("Thread").attribute("trash"), trash);
+    });
+  };
+  measure(
+      state,
+      [&](Fixture& f) {
+        const ObjectId thread = f.threads[f.random() % f.threads.size()];
+        set_trash(f, thread, 1);
+        return thread;
+      },
+      [&](Fixture& f, ObjectId thread) {
+        set_trash(f, thread, 0);
+        return true;
+      });
+}
+BENCHMARK(BM_ThreadTrashed)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The heap a monitor keeps once its list is loaded, per row.
 void BM_MemoryPerRow(benchmark::State& state) {

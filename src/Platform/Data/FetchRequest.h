@@ -1,5 +1,6 @@
-// What to fetch: an entity, a predicate, the order, a window (limit, offset) and the to-one or
-// to-many key paths whose objects are loaded together with the results.
+// What to fetch: an entity, a predicate, the order, a window (limit, offset), the to-one or
+// to-many key paths whose objects are loaded together with the results, and the batch size a
+// list monitor reads its rows by.
 #pragma once
 
 #include "Platform/Data/Model.h"
@@ -37,6 +38,7 @@ class FetchRequest {
     offset_ = other.offset_;
     include_subentities_ = other.include_subentities_;
     prefetch_ = other.prefetch_;
+    batch_size_ = other.batch_size_;
     compiled_.store(other.compiled_.load());
     return *this;
   }
@@ -75,6 +77,13 @@ class FetchRequest {
     return *this;
   }
 
+  // How many objects a list monitor loads at a time as its rows are read (0: all of them at
+  // once). It does not change what a fetch returns.
+  FetchRequest& batch_size(std::size_t n) {
+    batch_size_ = n;
+    return *this;
+  }
+
   const Entity* entity() const { return entity_; }
   const std::string& entity_name() const { return entity_ ? entity_->name() : entity_name_; }
   const std::optional<Predicate>& predicate() const { return predicate_; }
@@ -83,6 +92,7 @@ class FetchRequest {
   std::optional<std::size_t> offset_value() const { return offset_; }
   bool includes_subentities() const { return include_subentities_; }
   const std::vector<std::string>& prefetches() const { return prefetch_; }
+  std::size_t batch_size_value() const { return batch_size_; }
 
   // The engine's compiled form of the request, kept while the request stays unchanged (so a
   // request that is fetched again and again is compiled once).
@@ -98,6 +108,7 @@ class FetchRequest {
   std::optional<std::size_t> offset_;
   bool include_subentities_ = true;
   std::vector<std::string> prefetch_;
+  std::size_t batch_size_ = 0;
   mutable std::atomic<std::shared_ptr<const detail::CompiledQuery>> compiled_;
 };
 

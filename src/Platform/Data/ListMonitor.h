@@ -1,15 +1,20 @@
 // A live, ordered list of the objects of one fetch (entity, predicate, order), kept on the main
 // thread. After each commit the monitor works out the commit's effect on the list from the
-// objects the commit changed — it reads only those objects again, never the whole list — and
-// reports it to its observers on the main queue (see MonitorObserver.h).
+// objects the commit changed — it reads only the rows those changes can reach, never the whole
+// list — and reports it to its observers on the main queue (see MonitorObserver.h).
 //
 //   auto monitor = ListMonitor::make(stack, FetchRequest(thread_entity).where(...).order_by("date", false));
 //   monitor->add_observer(&table_updater);
 //   monitor->objects();   // the ids, in order
+//   monitor->read([&](ListMonitor::Rows& rows) { draw(rows.at(7)); });
 //
-// Create, use and destroy a monitor on the main thread. Changes made through to-one key paths of
-// the predicate or the sort (an edit of a related object) are seen when the listed object itself
-// is changed in the same or a later commit.
+// A change of a related object on a key path of the predicate or of the sort (the thread of a
+// listed row put in the trash, the account of its folder disabled) is reported on the rows that
+// reach that object, as if they had changed themselves (MonitorDependencies.h).
+//
+// The monitor keeps only the ids and the sort keys of its rows; the objects are read when asked
+// for, a batch (the request's batch_size) at a time. Create, use and destroy a monitor on the
+// main thread.
 #pragma once
 
 #include "Platform/Data/FetchRequest.h"
@@ -19,15 +24,20 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace nova::data {
 
 class Stack;
+class Transaction;
 
 class ListMonitor {
  public:
-  // Fetches the list at once (on the calling, main, thread) and starts following commits.
+  struct State;
+
+  // Reads the ids and sort keys of the list at once (on the calling, main, thread) and starts
+  // following commits.
   static std::shared_ptr<ListMonitor> make(std::shared_ptr<Stack> stack, FetchRequest request);
   ~ListMonitor();
   ListMonitor(const ListMonitor&) = delete;
@@ -41,10 +51,30 @@ class ListMonitor {
   // The index of the object, or count() when it is not listed.
   std::size_t index_of(ObjectId id) const;
 
-  // Reads the rows [first, first + count) of the list (clipped to its end) in one read
-  // transaction on the calling (main) thread, with the request's prefetched key paths loaded,
-  // and hands them to `body` in list order. Rows deleted since the last change set are left out.
-  // The interface reads a window at a time (batch_size rows), never the whole list.
+  // The listed rows as objects of one read transaction (valid only inside the body of read()).
+  class Rows {
+   public:
+    std::size_t count() const;
+    // The object of row `index` (below count()), or a null handle when it has been deleted
+    // since the last change set. The first row asked for of a batch — the rows from a multiple
+    // of the request's batch_size to the next one, or the whole list when it has none — loads
+    // the whole batch, with the request's prefetched key paths.
+    Object at(std::size_t index);
+    Transaction& transaction() const { return transaction_; }
+
+   private:
+    friend class ListMonitor;
+    Rows(const State& state, Transaction& transaction) : state_(state), transaction_(transaction) {}
+    const std::vector<Object>& batch(std::size_t number);
+
+    const State& state_;
+    Transaction& transaction_;
+    std::unordered_map<std::size_t, std::vector<Object>> batches_;
+  };
+  // Runs `body` in one read transaction on the calling (main) thread.
+  void read(const std::function<void(Rows&)>& body) const;
+  // The rows [first, first + count) of the list (clipped to its end) in list order, rows deleted
+  // since the last change set left out.
   void read_rows(std::size_t first, std::size_t count, const std::function<void(std::vector<Object>&)>& body) const;
 
   // Observers are not owned. One removed (even from inside a callback) hears nothing more.
@@ -54,8 +84,6 @@ class ListMonitor {
   // Replaces the fetch (a changed clause) and fetches the list again: list_will_refetch, then
   // list_did_refetch.
   void set_request(FetchRequest request);
-
-  struct State;
 
  private:
   explicit ListMonitor(std::shared_ptr<State> state);

@@ -1,5 +1,6 @@
 #include "Platform/Data/Model.h"
 
+#include "Platform/Data/Internal/Cells.h"
 #include "Platform/Data/StoreError.h"
 
 #include <algorithm>
@@ -394,19 +395,7 @@ void Model::lay_out_tables() {
       const Column& column = table->columns[c];
       if (!(column.attribute && !column.fold && column.attribute->deferred())) {
         table->loaded_columns.push_back(static_cast<int>(c));
-        std::uint8_t kind = Table::integer_cell;
-        if (column.attribute && !column.fold && column.attribute->encrypted()) {
-          kind = Table::sealed_cell;
-        } else if (column.type == AttributeType::string) {
-          kind = Table::text_cell;
-        } else if (column.type == AttributeType::data) {
-          kind = Table::bytes_cell;
-        } else if (column.type == AttributeType::uuid) {
-          kind = Table::uuid_cell;
-        } else if (column.type == AttributeType::real) {
-          kind = Table::real_cell;
-        }
-        table->loaded_kinds.push_back(kind);
+        table->loaded_kinds.push_back(detail::cell_kind(column));
       }
     }
     if (table->columns.size() > 128 || table->properties.size() > 128) {

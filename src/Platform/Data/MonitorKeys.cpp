@@ -6,18 +6,6 @@
 
 namespace nova::data::monitor {
 
-Value read_key_path(const Object& object, const std::string& key_path) {
-  Object current = object;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t dot = key_path.find('.', start);
-    if (dot == std::string::npos) return current.value(std::string_view(key_path).substr(start));
-    current = current.to_one(std::string_view(key_path).substr(start, dot - start));
-    if (!current) return Value{};
-    start = dot + 1;
-  }
-}
-
 namespace {
 
 int storage_class(const Value& v) {
@@ -80,7 +68,6 @@ int compare_cells(const Value& a, const Value& b) {
 
 RowOrder::RowOrder(const std::vector<SortKey>& sort) {
   for (const SortKey& key : sort) {
-    paths_.push_back(key.key_path);
     ascending_.push_back(key.ascending);
     last_ascending_ = key.ascending;
   }
@@ -92,10 +79,6 @@ bool RowOrder::before(const Value* a, std::int64_t a_row, const Value* b, std::i
     if (c != 0) return ascending_[i] ? c < 0 : c > 0;
   }
   return last_ascending_ ? a_row < b_row : a_row > b_row;
-}
-
-void RowOrder::read(const Object& object, std::vector<Value>& out) const {
-  for (const std::string& path : paths_) out.push_back(read_key_path(object, path));
 }
 
 }  // namespace nova::data::monitor

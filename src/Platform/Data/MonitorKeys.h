@@ -1,20 +1,17 @@
-// The sort keys a monitor keeps for each listed row, read and compared the way the store's
-// ORDER BY does (nil first, then numbers, then text by bytes, then bytes; ties by id in the
-// direction of the last key), so that a row can be placed without asking the store.
+// The sort keys a monitor keeps for each listed row (as Transaction::fetch_ids reads them),
+// compared the way the store's ORDER BY does (nil first, then numbers, then text by bytes, then
+// bytes; ties by id in the direction of the last key), so that a row can be placed without
+// asking the store.
 #pragma once
 
 #include "Platform/Data/FetchRequest.h"
-#include "Platform/Data/Object.h"
 #include "Platform/Data/Value.h"
 
-#include <string>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace nova::data::monitor {
-
-// The value at a key path of attributes reached through to-one relationships ("date",
-// "thread.date"); nil when a link on the way is absent.
-Value read_key_path(const Object& object, const std::string& key_path);
 
 // SQLite's order of two cells: negative, zero or positive.
 int compare_cells(const Value& a, const Value& b);
@@ -25,10 +22,8 @@ class RowOrder {
   std::size_t width() const { return ascending_.size(); }
   // True when the row (keys a, id a) comes before the row (keys b, id b).
   bool before(const Value* a, std::int64_t a_row, const Value* b, std::int64_t b_row) const;
-  void read(const Object& object, std::vector<Value>& out) const;
 
  private:
-  std::vector<std::string> paths_;
   std::vector<bool> ascending_;
   bool last_ascending_ = true;
 };

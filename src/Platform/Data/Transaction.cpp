@@ -36,6 +36,10 @@ Object Transaction::fetch_one(const FetchRequest& request) {
   return rows.empty() ? Object() : rows.front();
 }
 
+std::vector<ObjectId> Transaction::fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys) {
+  return live(impl_).fetch_ids(request, sort_keys);
+}
+
 std::size_t Transaction::count(const FetchRequest& request) { return live(impl_).count(request); }
 
 Object Transaction::object(ObjectId id) { return live(impl_).object(id); }
@@ -50,5 +54,7 @@ void Transaction::delete_object(const Object& object) {
 }
 
 void Transaction::after_commit(std::function<void()> work) { live(impl_).add_after_commit(std::move(work)); }
+
+std::uint64_t Transaction::statement_count() const { return live(impl_).statement_count(); }
 
 }  // namespace nova::data

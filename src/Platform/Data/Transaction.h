@@ -12,6 +12,7 @@
 #include "Platform/Data/Value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ class Transaction {
   Object create(std::string_view entity_name);
 
   std::vector<Object> fetch(const FetchRequest& request);
+  // The ids of the matching objects, in order, read without loading the objects. With
+  // `sort_keys`, the values of the request's sort keys are appended too, request.sort().size()
+  // cells per row in row order, as stored (the order the store sorts them by).
+  std::vector<ObjectId> fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys = nullptr);
   // The first result, or a null handle.
   Object fetch_one(const FetchRequest& request);
   std::size_t count(const FetchRequest& request);
@@ -47,6 +52,10 @@ class Transaction {
   // Runs `work` after this transaction has committed (never after a rollback), on the thread
   // that committed, before the commit observers. Delete hooks use it to remove files.
   void after_commit(std::function<void()> work);
+
+  // How many SQL statements the transaction's connection has run so far. Tests compare two
+  // readings to show that reading loaded objects and their prefetched relationships runs none.
+  std::uint64_t statement_count() const;
 
   explicit Transaction(detail::TransactionImpl* impl) : impl_(impl) {}
   Transaction(const Transaction&) = delete;

@@ -22,6 +22,7 @@ struct VLMFetchClauses {
     if (filter) r.where(*filter);
     for (const auto& key : order) r.order_by(key.key_path, key.ascending);
     for (const auto& path : prefetch) r.prefetch(path);
+    r.batch_size(batch_size);
     if (limit) r.limit(*limit);
     return r;
   }

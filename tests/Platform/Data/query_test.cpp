@@ -207,11 +207,31 @@ TEST_F(QueryTest, OrderLimitAndOffsetWindowTheResults) {
 TEST_F(QueryTest, PrefetchedObjectsAreReadyToRead) {
   stack->perform_read([&](Transaction& t) {
     auto books = t.fetch(FetchRequest(entity("Book")).prefetch("author.profile").prefetch("shelves").order_by("title"));
+    const std::uint64_t statements = t.statement_count();
     ASSERT_EQ(books.size(), 4u);
     EXPECT_EQ(books[0].to_one(rel("Book", "author")).to_one(rel("Author", "profile")).get_string(attr("Profile", "bio")),
               "writer");
     EXPECT_EQ(books[2].to_many(rel("Book", "shelves")).size(), 2u);
     EXPECT_FALSE(books[3].to_one(rel("Book", "author")));
+    EXPECT_EQ(t.statement_count(), statements) << "prefetched objects were read again";
+    books[0].to_many(rel("Book", "shelves"));  // loaded with "shelves", but the shelves' books are not
+    books[0].to_many(rel("Book", "shelves")).front().to_many(rel("Shelf", "books"));
+    EXPECT_EQ(t.statement_count(), statements + 1);
+  });
+}
+
+TEST_F(QueryTest, IdsAndSortKeysComeInTheOrderOfTheFetch) {
+  stack->perform_sync([&](Transaction& t) {
+    Object unsaved = t.create(entity("Book"));
+    unsaved.set_string(attr("Book", "title"), "B0");
+    FetchRequest by_author(entity("Book"));
+    by_author.order_by("author.name").order_by("title", false);
+    std::vector<ObjectId> expected;
+    for (const Object& o : t.fetch(by_author)) expected.push_back(o.id());
+    std::vector<Value> keys;
+    EXPECT_EQ(t.fetch_ids(by_author, &keys), expected);
+    EXPECT_EQ(keys, (std::vector<Value>{Value{}, "B4", Value{}, "B0", "Ann", "B2", "Ann", "B1", "José", "B3"}));
+    EXPECT_EQ(t.fetch_ids(FetchRequest(entity("Book")).where(Key("pages") > 60).order_by("pages")).size(), 2u);
   });
 }
 

@@ -1,5 +1,8 @@
+#include "../../Platform/Data/Monitors/MonitorRecorder.h"
 #include "../StoreFixture.h"
 #include "Platform/Data/Internal/QueryCompiler.h"
+#include "Platform/Data/ListMonitor.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Queries/VLMAccountQueryUtility.h"
@@ -11,9 +14,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
+using nova::data::ListMonitor;
+using nova::data::ObjectId;
 using nova::data::Transaction;
 
 std::int16_t raw(folder_type f) { return static_cast<std::int16_t>(f); }
@@ -59,6 +65,11 @@ class ListQueriesTest : public VLMStoreFixture {
     message.set_trash(static_cast<std::int16_t>(trash));
     message.set_spam(static_cast<std::int16_t>(spam));
     message.set_thread(thread);
+    message.set_subject("Subject");
+    message.set_snippet("Snippet");
+    VLMAddress sender = VLMAddress::create(t);
+    sender.set_firstName("Ann");
+    message.set_from(sender);
     VLMThreadSort row = VLMThreadSort::create(t);
     row.set_folder(folder);
     row.set_thread(thread);
@@ -66,6 +77,18 @@ class ListQueriesTest : public VLMStoreFixture {
     row.set_action_removed(static_cast<std::int16_t>(removed));
     row.set_date(t.now());
     return row;
+  }
+  // The request of the message list of `mail`'s folder of `type` (the unified account's for an
+  // empty mail).
+  nova::data::FetchRequest message_list(const char* mail, folder_type type) {
+    return stack->perform_read([&](Transaction& t) {
+      VLMAccount a = *mail ? account(t, mail) : VLMAccountQueryUtility::fetch_all_account(t);
+      VLMFolder folder = VLMAccountUtility::folder_of_type(a, raw(type));
+      return VLMThreadSortQueryUtility::thread_list_clauses(std::nullopt, a, folder).request(VLMThreadSort::entity());
+    });
+  }
+  std::vector<ObjectId> fresh(const nova::data::FetchRequest& request) {
+    return stack->perform_read([&](Transaction& t) { return t.fetch_ids(request); });
   }
   VLMAccount account(Transaction& t, const char* mail) {
     return VLMAccountQueryUtility::fetch_account_by_mail(mail, t);
@@ -138,7 +161,7 @@ TEST_F(ListQueriesTest, MessageListQueryUsesAnIndex) {
     VLMAccount ann = account(t, "ann@example.com");
     VLMFolder inbox = VLMAccountUtility::folder_of_type(ann, raw(folder_type::inbox));
     auto request = VLMThreadSortQueryUtility::thread_list_clauses(std::nullopt, ann, inbox).request(VLMThreadSort::entity());
-    sql = nova::data::detail::compile_fetch(VLMThreadSort::entity(), request, false).sql;
+    sql = nova::data::detail::compile_fetch(VLMThreadSort::entity(), request, nova::data::detail::QueryShape::objects).sql;
   });
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(stack->file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
@@ -151,6 +174,97 @@ TEST_F(ListQueriesTest, MessageListQueryUsesAnIndex) {
   sqlite3_close(db);
   EXPECT_NE(plan.find("USING INDEX"), std::string::npos) << plan;
   EXPECT_EQ(plan.find("SCAN t0\n"), std::string::npos) << plan;
+}
+
+TEST_F(ListQueriesTest, DeliveredRowsReadTheirPrefetchedRelationshipsWithoutSql) {
+  auto monitor = ListMonitor::make(stack, message_list("ann@example.com", folder_type::inbox));
+  EXPECT_EQ(monitor->request().prefetches(),
+            (std::vector<std::string>{"thread", "thread.messages", "message", "message.from"}));
+  nova::data::test::MonitorRecorder recorder;
+  monitor->add_observer(&recorder);
+  stack->perform_sync([&](Transaction& t) {
+    VLMFolder inbox = VLMAccountUtility::folder_of_type(account(t, "ann@example.com"), raw(folder_type::inbox));
+    VLMThreadSort row = add_row(t, inbox, 0, 0, 0);
+    VLMMessage reply = VLMMessage::create(t);
+    reply.set_subject("Re: Subject");
+    reply.set_thread(row.thread());
+  });
+  nova::drain_main_queue();
+  const auto inserted = std::find_if(recorder.events.begin(), recorder.events.end(), [](const auto& e) {
+    return e.kind == nova::data::test::MonitorEvent::inserted;
+  });
+  ASSERT_NE(inserted, recorder.events.end());
+  monitor->read([&](ListMonitor::Rows& rows) {
+    VLMThreadSort row(rows.at(inserted->to));
+    ASSERT_TRUE(row);
+    const std::uint64_t before = rows.transaction().statement_count();
+    std::vector<std::string> drawn;
+    for (const VLMMessage& m : row.thread().messages()) drawn.push_back(m.subject().value_or("-"));
+    VLMMessage shown = row.message();
+    drawn.push_back(shown.from().firstName().value_or("-"));
+    drawn.push_back(shown.subject().value_or("-") + " / " + shown.snippet().value_or("-"));
+    EXPECT_EQ(rows.transaction().statement_count(), before) << "drawing the row ran SQL";
+    EXPECT_EQ(drawn, (std::vector<std::string>{"Subject", "Re: Subject", "Ann", "Subject / Snippet"}));
+  });
+}
+
+TEST_F(ListQueriesTest, MessageListsFollowTheThreadsMessagesFoldersAndAccountsOfTheirRows) {
+  ObjectId ann_row;
+  stack->perform_sync([&](Transaction& t) {
+    VLMFolder inbox = VLMAccountUtility::folder_of_type(account(t, "ann@example.com"), raw(folder_type::inbox));
+    ann_row = add_row(t, inbox, 0, 0, 0).object_id();
+  });
+  struct List {
+    std::shared_ptr<ListMonitor> monitor;
+    nova::data::test::MonitorRecorder recorder;
+    std::vector<ObjectId> shown;
+  };
+  List ann_inbox, unified_inbox;
+  ann_inbox.monitor = ListMonitor::make(stack, message_list("ann@example.com", folder_type::inbox));
+  unified_inbox.monitor = ListMonitor::make(stack, message_list("", folder_type::inbox));
+  for (List* list : {&ann_inbox, &unified_inbox}) {
+    list->monitor->add_observer(&list->recorder);
+    list->shown = list->monitor->objects();
+  }
+  ASSERT_EQ(ann_inbox.shown.size(), 2u);
+  ASSERT_EQ(unified_inbox.shown.size(), 2u);
+
+  auto row = [&](Transaction& t) { return VLMThreadSort(t.object(ann_row)); };
+  auto state = [&](Transaction& t, const char* mail, account_state s) {
+    account(t, mail).set_accountState(static_cast<std::int16_t>(s));
+  };
+  struct Step {
+    const char* what;
+    std::function<void(Transaction&)> edit;
+    std::size_t ann_rows, unified_rows;
+  } steps[] = {
+      {"the row's thread goes to the trash", [&](Transaction& t) { row(t).thread().set_is_thread_trash(1); }, 1, 1},
+      {"and comes back", [&](Transaction& t) { row(t).thread().set_is_thread_trash(0); }, 2, 2},
+      {"its message is marked spam", [&](Transaction& t) { row(t).message().set_spam(1); }, 1, 1},
+      {"and not", [&](Transaction& t) { row(t).message().set_spam(0); }, 2, 2},
+      {"ann's account is disabled", [&](Transaction& t) { state(t, "ann@example.com", account_state::disabled); }, 2, 0},
+      {"bob's account is enabled", [&](Transaction& t) { state(t, "bob@example.com", account_state::enabled); }, 2, 1},
+      {"bob's Inbox becomes his Spam folder",
+       [&](Transaction& t) {
+         VLMFolder inbox = VLMAccountUtility::folder_of_type(account(t, "bob@example.com"), raw(folder_type::inbox));
+         inbox.set_folderType(raw(folder_type::spam));
+       },
+       2, 0},
+      {"ann's account is enabled", [&](Transaction& t) { state(t, "ann@example.com", account_state::enabled); }, 2, 2},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    stack->perform_sync(step.edit);
+    for (List* list : {&ann_inbox, &unified_inbox}) list->recorder.events.clear();
+    nova::drain_main_queue();
+    for (List* list : {&ann_inbox, &unified_inbox}) {
+      nova::data::test::apply_change_sets(list->recorder.events, list->shown);
+      ASSERT_FALSE(HasFatalFailure());
+      EXPECT_EQ(list->shown, fresh(list->monitor->request()));
+    }
+    EXPECT_EQ(ann_inbox.shown.size(), step.ann_rows);
+    EXPECT_EQ(unified_inbox.shown.size(), step.unified_rows);
+  }
 }
 
 TEST_F(ListQueriesTest, FolderListsByMode) {

@@ -1,9 +1,11 @@
 #include "Platform/Data/Internal/QueryCompiler.h"
 
+#include "Platform/Data/Internal/Cells.h"
 #include "Platform/Data/Internal/Folding.h"
 #include "Platform/Data/Uuid.h"
 #include "Platform/Data/StoreError.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <variant>
@@ -386,8 +388,29 @@ class Compiler {
 
 }  // namespace
 
-CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, bool count_only) {
+namespace {
+
+// True when a term of the predicate's top-level conjunction ties the object itself to given
+// objects ("self == x", "self IN (...)").
+bool names_objects(const Predicate& predicate) {
+  const Predicate::Node& n = predicate.node();
+  using K = Predicate::Node::Kind;
+  if (n.kind == K::all_of) {
+    for (const Predicate& child : n.children) {
+      if (names_objects(child)) return true;
+    }
+    return false;
+  }
+  if (n.kind != K::compare || !n.key_path.empty() || (n.op != CompareOp::eq && n.op != CompareOp::in)) return false;
+  return std::any_of(n.arguments.begin(), n.arguments.end(),
+                     [](const Argument& a) { return std::holds_alternative<ObjectId>(a.value()); });
+}
+
+}  // namespace
+
+CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape) {
   if (!entity.table()) query_fault("entity " + entity.name() + " is abstract and has no objects of its own");
+  const bool count_only = shape == QueryShape::count;
   Compiler compiler;
   Scope root;
   root.alias = "t0";
@@ -397,30 +420,40 @@ CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, b
   if (!kinds.empty()) terms.push_back(kinds);
   if (request.predicate()) terms.push_back(compiler.compile(*request.predicate(), root));
 
+  CompiledQuery q;
+  q.shape = shape;
   std::string order;
+  std::string key_columns;
   bool last_ascending = true;
   for (const SortKey& key : request.sort()) {
     Operand op = compiler.resolve(root, key.key_path, false);
     if (!op.attribute) query_fault("sort key " + key.key_path + " is no attribute");
     if (op.attribute->encrypted()) query_fault("sort key " + key.key_path + " is encrypted");
     order += (order.empty() ? "" : ", ") + op.expr + (key.ascending ? " ASC" : " DESC");
+    key_columns += ", " + op.expr;
+    q.key_kinds.push_back(cell_kind(op.attribute->owner->table()->columns[op.attribute->column]));
     last_ascending = key.ascending;
   }
   // Rows that tie keep the order of their ids, so that windows of a list do not overlap.
   order += std::string(order.empty() ? "" : ", ") + "t0.id" + (last_ascending ? " ASC" : " DESC");
 
   const Table& table = *entity.table();
-  CompiledQuery q;
-  std::string select = count_only && !request.limit_value() && !request.offset_value()
-                           ? "SELECT COUNT(*)"
-                           : (count_only ? "SELECT 1" : "SELECT " + select_list(table, "t0"));
-  if (!count_only) {
+  std::string select;
+  if (count_only) {
+    select = !request.limit_value() && !request.offset_value() ? "SELECT COUNT(*)" : "SELECT 1";
+  } else if (shape == QueryShape::sort_keys) {
+    select = "SELECT t0.id" + key_columns;
+  } else {
+    select = "SELECT " + select_list(table, "t0");
+  }
+  if (shape == QueryShape::objects) {
     int next_column = 2 + static_cast<int>(table.loaded_columns.size());
-    std::map<std::string, bool> selected;
+    std::map<std::string, int> selected;  // key-path prefix → its joined load
     for (const std::string& path : request.prefetches()) {
       const Entity* current = &entity;
       std::string alias = "t0";
       std::string prefix;
+      int owner = -1;
       bool joined = true;
       size_t start = 0;
       while (true) {
@@ -434,13 +467,14 @@ CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, b
         }
         prefix = prefix.empty() ? segment : prefix + "." + segment;
         auto [next_alias, target] = compiler.join(root, prefix, alias, *r);
-        if (!selected[prefix]) {
-          selected[prefix] = true;
+        auto [load, added] = selected.try_emplace(prefix, static_cast<int>(q.joined.size()));
+        if (added) {
           const Table& t = *target->table();
           select += ", " + select_list(t, next_alias);
-          q.joined.push_back({&t, next_column});
+          q.joined.push_back({&t, next_column, r, owner});
           next_column += 2 + static_cast<int>(t.loaded_columns.size());
         }
+        owner = load->second;
         alias = next_alias;
         current = target;
         if (dot == std::string::npos) break;
@@ -449,7 +483,11 @@ CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, b
       q.prefetch_joined.push_back(joined);
     }
   }
-  q.sql = select + " FROM " + sql_name(table.name) + " AS t0" + root.joins;
+  q.sql = select + " FROM " + sql_name(table.name) + " AS t0";
+  // Without this SQLite may walk an index of the predicate or the order instead of looking the
+  // few named rows up by id.
+  if (request.predicate() && names_objects(*request.predicate())) q.sql += " NOT INDEXED";
+  q.sql += root.joins;
   if (!terms.empty()) {
     q.sql += " WHERE ";
     for (size_t i = 0; i < terms.size(); ++i) q.sql += (i ? " AND " : "") + terms[i];

@@ -6,6 +6,7 @@
 #include "Platform/Data/Model.h"
 #include "Platform/Data/Value.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,26 @@ namespace nova::data::detail {
 // The columns of one prefetched to-one object inside each result row.
 struct JoinedLoad {
   const Table* table = nullptr;
-  int first = 0;  // result column of its id
+  int first = 0;                       // result column of its id
+  const Relationship* via = nullptr;   // the to-one it is reached by
+  int owner = -1;                      // the joined load that holds `via`, or -1: the row itself
+};
+
+// What a query reads of each matching row.
+enum class QueryShape : std::uint8_t {
+  objects,    // the rows, with the to-one prefetches joined in
+  count,      // only their number
+  sort_keys,  // the id, then the values of the sort keys
 };
 
 struct CompiledQuery {
   const Entity* entity = nullptr;
+  QueryShape shape = QueryShape::objects;
   std::string sql;
   std::vector<Value> params;
   std::vector<JoinedLoad> joined;      // to-one prefetches read from the same rows
   std::vector<bool> prefetch_joined;   // per prefetch key path: fully served by the joins
+  std::vector<std::uint8_t> key_kinds; // sort_keys: how each sort key's column is read (Table::CellKind)
 };
 
 // The columns of a table's rows as the engine reads them: alias.id, alias.kind, then every
@@ -31,9 +43,11 @@ std::string select_list(const Table& table, const std::string& alias);
 // Double-quoted identifier (names come from the model, which allows only [A-Za-z0-9_]).
 std::string sql_name(const std::string& name);
 
-// SELECT of the rows (or, with count_only, of their number). Prefetch key paths made only of
-// to-one steps are LEFT JOINed into the same statement.
-CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, bool count_only);
+// SELECT of what `shape` names. Prefetch key paths made only of to-one steps are LEFT JOINed
+// into the same statement. A request that names its objects by id (the object itself equal to,
+// or in a list of, given objects, as a term of its top-level conjunction) reads them by id,
+// whatever other indexes its predicate or order could use.
+CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape);
 
 // Number of parameters an IN list of n values is padded to (the statement cache then holds
 // few shapes); the padding repeats the last value.

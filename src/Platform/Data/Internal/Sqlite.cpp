@@ -33,6 +33,7 @@ void Connection::fail(std::string_view what, int rc) const {
 }
 
 void Connection::exec(const std::string& sql) {
+  ++statements_run_;
   char* message = nullptr;
   int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
   if (rc != SQLITE_OK) {
@@ -43,6 +44,7 @@ void Connection::exec(const std::string& sql) {
 }
 
 std::string Connection::query_text(const std::string& sql) {
+  ++statements_run_;
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr);
   if (rc != SQLITE_OK) fail("cannot prepare store query", rc);
@@ -70,6 +72,7 @@ sqlite3_stmt* Connection::statement(const std::string& sql) {
 }
 
 bool Connection::step(sqlite3_stmt* stmt) {
+  if (!sqlite3_stmt_busy(stmt)) ++statements_run_;
   int rc = sqlite3_step(stmt);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;

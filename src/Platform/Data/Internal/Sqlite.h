@@ -7,6 +7,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ class Connection {
   Connection& operator=(const Connection&) = delete;
 
   sqlite3* handle() const { return db_; }
+  // How many statements the connection has started so far (every run of a prepared statement,
+  // every exec and query_text), for tests that check that a read reaches the file no more.
+  std::uint64_t statements_run() const { return statements_run_; }
 
   // Runs statements without results (DDL, pragmas, transaction control).
   void exec(const std::string& sql);
@@ -59,6 +63,7 @@ class Connection {
 
  private:
   sqlite3* db_ = nullptr;
+  std::uint64_t statements_run_ = 0;
   std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 

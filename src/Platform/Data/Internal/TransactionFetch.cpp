@@ -1,4 +1,5 @@
 // Fetches, counts, lookups by id and prefetching.
+#include "Platform/Data/Internal/Cells.h"
 #include "Platform/Data/Internal/QueryCompiler.h"
 #include "Platform/Data/Internal/TransactionImpl.h"
 #include "Platform/Data/StoreError.h"
@@ -20,15 +21,19 @@ const Entity& TransactionImpl::resolve_entity(const FetchRequest& request) const
   return *e;
 }
 
+std::shared_ptr<const CompiledQuery> TransactionImpl::compiled(const Entity& entity, const FetchRequest& request,
+                                                              QueryShape shape) {
+  std::shared_ptr<const CompiledQuery> kept = request.compiled();
+  if (kept && kept->entity == &entity && kept->shape == shape) return kept;
+  auto fresh = std::make_shared<CompiledQuery>(compile_fetch(entity, request, shape));
+  fresh->entity = &entity;
+  request.keep_compiled(fresh);
+  return fresh;
+}
+
 std::vector<Object> TransactionImpl::fetch(const FetchRequest& request) {
   const Entity& entity = resolve_entity(request);
-  std::shared_ptr<const CompiledQuery> compiled = request.compiled();
-  if (!compiled || compiled->entity != &entity) {
-    auto fresh = std::make_shared<CompiledQuery>(compile_fetch(entity, request, false));
-    fresh->entity = &entity;
-    request.keep_compiled(fresh);
-    compiled = std::move(fresh);
-  }
+  std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::objects);
   const CompiledQuery& q = *compiled;
   flush();
   sqlite3_stmt* stmt = connection_.db.statement(q.sql);
@@ -36,12 +41,28 @@ std::vector<Object> TransactionImpl::fetch(const FetchRequest& request) {
   {
     StatementUse use(stmt);
     for (size_t i = 0; i < q.params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), q.params[i]);
+    std::vector<ObjectState*> joined(q.joined.size());
     while (connection_.db.step(stmt)) {
       ObjectState* s = materialize(stmt, *entity.table(), 0);
       if (s->deleted) continue;
       rows.push_back(s);
-      for (const JoinedLoad& load : q.joined) {
-        if (sqlite3_column_type(stmt, load.first) != SQLITE_NULL) materialize(stmt, *load.table, load.first);
+      for (size_t j = 0; j < q.joined.size(); ++j) {
+        const JoinedLoad& load = q.joined[j];
+        ObjectState* owner = load.owner < 0 ? s : joined[static_cast<size_t>(load.owner)];
+        ObjectState* target = nullptr;
+        if (owner && sqlite3_column_type(stmt, load.first) != SQLITE_NULL) {
+          target = materialize(stmt, *load.table, load.first);
+        }
+        joined[j] = target;
+        // The keyless side of a one-to-one reads its partner through a member set: the join
+        // has just read it.
+        if (owner && load.via->storage == LinkStorage::key_there) {
+          MemberSet& set = owner->set(load.via->member_set);
+          if (!set.loaded) {
+            set.loaded = true;
+            if (target) set.members.insert(target);
+          }
+        }
       }
     }
   }
@@ -55,9 +76,32 @@ std::vector<Object> TransactionImpl::fetch(const FetchRequest& request) {
   return result;
 }
 
+std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys) {
+  const Entity& entity = resolve_entity(request);
+  std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::sort_keys);
+  const CompiledQuery& q = *compiled;
+  flush();
+  sqlite3_stmt* stmt = connection_.db.statement(q.sql);
+  const Table* table = entity.table();
+  const size_t width = q.key_kinds.size();
+  std::vector<ObjectId> ids;
+  StatementUse use(stmt);
+  for (size_t i = 0; i < q.params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), q.params[i]);
+  ColumnMask unused;
+  while (connection_.db.step(stmt)) {
+    ids.push_back(ObjectId{table, sqlite3_column_int64(stmt, 0)});
+    if (!sort_keys) continue;
+    for (size_t k = 0; k < width; ++k) {
+      Value& cell = sort_keys->emplace_back();
+      read_cell(stmt, static_cast<int>(k + 1), q.key_kinds[k], cell, unused, 0);
+    }
+  }
+  return ids;
+}
+
 std::size_t TransactionImpl::count(const FetchRequest& request) {
   const Entity& entity = resolve_entity(request);
-  CompiledQuery q = compile_fetch(entity, request, true);
+  CompiledQuery q = compile_fetch(entity, request, QueryShape::count);
   flush();
   sqlite3_stmt* stmt = connection_.db.statement(q.sql);
   StatementUse use(stmt);

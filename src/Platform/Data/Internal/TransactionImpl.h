@@ -5,6 +5,7 @@
 #include "Platform/Data/CommitInfo.h"
 #include "Platform/Data/Internal/IdentityMap.h"
 #include "Platform/Data/Internal/ObjectState.h"
+#include "Platform/Data/Internal/QueryCompiler.h"
 #include "Platform/Data/Internal/StackImpl.h"
 #include "Platform/Data/Transaction.h"
 
@@ -84,6 +85,7 @@ class TransactionImpl {
 
   // ---- Queries ----
   std::vector<Object> fetch(const FetchRequest& request);
+  std::vector<ObjectId> fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys);
   std::size_t count(const FetchRequest& request);
   Object object(ObjectId id);
 
@@ -95,9 +97,11 @@ class TransactionImpl {
   CommitInfo take_commit_info() { return std::move(commit_info_); }
   std::vector<std::function<void()>> take_after_commit() { return std::move(after_commit_); }
   void add_after_commit(std::function<void()> work);
+  std::uint64_t statement_count() const { return connection_.db.statements_run(); }
 
  private:
   const Entity& resolve_entity(const FetchRequest& request) const;
+  std::shared_ptr<const CompiledQuery> compiled(const Entity& entity, const FetchRequest& request, QueryShape shape);
   void prefetch(const std::vector<ObjectState*>& results, const Entity& entity, const std::string& path);
   void load_rows(const Table& table, const std::vector<std::int64_t>& ids);
   void load_member_sets(const std::vector<ObjectState*>& owners, const Relationship& r);

@@ -6,8 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace nova::data {
+inline void PrintTo(const ObjectId& id, std::ostream* os) {
+  *os << (id.table ? id.table->name : std::string("?")) << "#" << id.row;
+}
+}  // namespace nova::data
 
 namespace nova::data::test {
 

@@ -16,6 +16,17 @@ class ListMonitorTest : public StoreFixture {
   FetchRequest short_books() const {
     return FetchRequest(entity("Book")).where(Key("pages") < 15).order_by("pages").order_by("title", false);
   }
+  // The books a list shows through related objects: fewer than 15 pages; no author, or one
+  // that is active and whose profile's bio is not "hidden"; on no shelf labelled "hidden". By
+  // the author's age, then pages, then title from Z to A.
+  FetchRequest related_books() const {
+    return FetchRequest(entity("Book"))
+        .where(Key("pages") < 15 && Key("author.active") != false && Key("author.profile.bio") != "hidden" &&
+               !Key("shelves").any(Key("label") == "hidden"))
+        .order_by("author.age")
+        .order_by("pages")
+        .order_by("title", false);
+  }
   std::vector<ObjectId> fresh(const FetchRequest& request) {
     std::vector<ObjectId> ids;
     stack->perform_read([&](Transaction& t) {
@@ -39,33 +50,54 @@ class ListMonitorTest : public StoreFixture {
   }
 };
 
+// The random store the property test edits: books with their authors, the authors' profiles,
+// and shelves. The list reads all of them through key paths.
+struct RandomLibrary {
+  std::mt19937 random;
+  std::vector<ObjectId> books, authors, profiles, shelves;
+
+  explicit RandomLibrary(unsigned seed) : random(seed) {}
+  int pick(int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }
+  // One of the objects (a null handle when there is none, or it was deleted in this transaction).
+  Object any(Transaction& t, const std::vector<ObjectId>& ids) {
+    return ids.empty() ? Object() : t.object(ids[static_cast<std::size_t>(pick(static_cast<int>(ids.size())))]);
+  }
+};
+
 TEST_F(ListMonitorTest, RandomCommitsKeepTheListEqualToAFreshFetch) {
+  const char* titles[] = {nullptr, "A", "B", "b", "Ü", "C"};
+  const char* labels[] = {nullptr, "hidden", "x"};
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     stack = open_stack();
-    std::mt19937 random(seed);
-    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const char* titles[] = {nullptr, "A", "B", "b", "Ü", "C"};
-    std::vector<ObjectId> books;
-    auto monitor = ListMonitor::make(stack, short_books());
+    RandomLibrary lib(seed);
+    auto pick = [&](int n) { return lib.pick(n); };
+    auto monitor = ListMonitor::make(stack, related_books());
     MonitorRecorder recorder;
     monitor->add_observer(&recorder);
     std::vector<ObjectId> previous = monitor->objects();
     int seen[MonitorEvent::did_refetch + 1] = {};
+    int moved_by_related_objects = 0;  // change sets of commits that touched no book directly
 
-    for (int step = 0; step < 150; ++step) {
+    for (int step = 0; step < 300; ++step) {
+      // One commit in three edits only related objects.
+      const bool related_only = !lib.books.empty() && pick(3) == 0;
+      bool touched_books = false;
       stack->perform_sync([&](Transaction& t) {
         const int operations = 1 + pick(4);
         for (int n = 0; n < operations; ++n) {
-          const int what = books.empty() ? 0 : pick(7);
-          Object book = books.empty() ? Object() : t.object(books[static_cast<size_t>(pick(static_cast<int>(books.size())))]);
-          if (what > 0 && !book) continue;  // deleted earlier in this transaction
+          Object book = lib.any(t, lib.books);
+          Object author = lib.any(t, lib.authors);
+          const int what = lib.books.empty() ? 0 : (related_only ? 8 + pick(8) : pick(16));
+          if (what >= 1 && what <= 7 && !book) continue;  // deleted earlier in this transaction
+          if (what <= 7) touched_books = true;
           switch (what) {
             case 0: {  // insert, sometimes of a sub-entity
               Object b = t.create(entity(pick(3) == 0 ? "EBook" : "Book"));
               b.set_int(attr("Book", "pages"), pick(20));
               if (const char* title = titles[pick(6)]) b.set_string(attr("Book", "title"), title);
-              books.push_back(b.id());
+              if (author && pick(4)) b.set_to_one(rel("Book", "author"), author);
+              lib.books.push_back(b.id());
               break;
             }
             case 1:  // delete
@@ -75,33 +107,89 @@ TEST_F(ListMonitorTest, RandomCommitsKeepTheListEqualToAFreshFetch) {
             case 3:  // sort key and possibly membership
               book.set_int(attr("Book", "pages"), pick(20));
               break;
-            case 4:  // second sort key
+            case 4:  // last sort key
               if (const char* title = titles[pick(6)]) book.set_string(attr("Book", "title"), title);
               else book.set_null(attr("Book", "title"));
               break;
             case 5:  // neither key nor membership
               book.set_data(attr("Book", "cover"), Bytes{static_cast<std::uint8_t>(pick(256))});
               break;
-            default: {  // an object of another table, which the list ignores
+            case 6:  // another author, or none
+              book.set_to_one(rel("Book", "author"), pick(4) ? author : Object());
+              break;
+            case 7:  // on or off a shelf
+              if (Object shelf = lib.any(t, lib.shelves)) {
+                if (pick(2)) book.add(rel("Book", "shelves"), shelf);
+                else book.remove(rel("Book", "shelves"), shelf);
+              }
+              break;
+            case 8: {  // a new author (a few of them, so that each holds several books)
+              if (lib.authors.size() > 4 && pick(4)) break;
               Object a = t.create(entity("Author"));
-              a.set_string(attr("Author", "name"), "x");
+              a.set_bool(attr("Author", "active"), pick(3) != 0);
+              a.set_int(attr("Author", "age"), pick(5));
+              lib.authors.push_back(a.id());
+              break;
             }
+            case 9:  // membership through a to-one
+              if (author) author.set_bool(attr("Author", "active"), !author.get_bool(attr("Author", "active")));
+              break;
+            case 10:  // the first sort key, through a to-one
+              if (!author) break;
+              if (pick(4)) author.set_int(attr("Author", "age"), pick(5));
+              else author.set_null(attr("Author", "age"));
+              break;
+            case 11: {  // membership two steps away, across the keyless side of a one-to-one
+              if (!author) break;
+              Object profile = author.to_one(rel("Author", "profile"));
+              if (!profile) {
+                profile = t.create(entity("Profile"));
+                profile.set_to_one(rel("Profile", "author"), author);
+                lib.profiles.push_back(profile.id());
+              }
+              if (const char* bio = labels[pick(3)]) profile.set_string(attr("Profile", "bio"), bio);
+              else profile.set_null(attr("Profile", "bio"));
+              break;
+            }
+            case 12:  // a profile goes to another author (who lets go of theirs), or is deleted
+              if (Object profile = lib.any(t, lib.profiles)) {
+                if (author && pick(2)) profile.set_to_one(rel("Profile", "author"), author);
+                else t.delete_object(profile);
+              }
+              break;
+            case 13: {  // membership through a to-many: a shelf labelled "hidden" hides its books
+              Object shelf = lib.shelves.empty() || pick(4) == 0 ? Object() : lib.any(t, lib.shelves);
+              if (!shelf) {
+                shelf = t.create(entity("Shelf"));
+                lib.shelves.push_back(shelf.id());
+              }
+              if (const char* label = labels[pick(3)]) shelf.set_string(attr("Shelf", "label"), label);
+              else shelf.set_null(attr("Shelf", "label"));
+              break;
+            }
+            case 14:  // an author goes, with the books and profile it holds (a cascade)
+              if (author && pick(8) == 0) t.delete_object(author);
+              break;
+            default:  // a shelf goes; its books lose it
+              if (Object shelf = lib.any(t, lib.shelves); shelf && pick(3) == 0) t.delete_object(shelf);
           }
         }
       });
       recorder.events.clear();
       drain_main_queue();
       for (const MonitorEvent& e : recorder.events) ++seen[e.kind];
+      if (!touched_books && !recorder.events.empty()) ++moved_by_related_objects;
       apply_change_sets(recorder.events, previous);
       ASSERT_FALSE(HasFatalFailure()) << "step " << step;
-      const std::vector<ObjectId> expected = fresh(short_books());
+      const std::vector<ObjectId> expected = fresh(related_books());
       ASSERT_EQ(previous, expected) << "step " << step;
       ASSERT_EQ(monitor->objects(), expected) << "step " << step;
     }
-    // The run exercised every kind of change.
+    // The run exercised every kind of change, also without touching the listed objects.
     for (int kind : {MonitorEvent::deleted, MonitorEvent::inserted, MonitorEvent::updated, MonitorEvent::moved}) {
       EXPECT_GT(seen[kind], 0) << "kind " << kind;
     }
+    EXPECT_GT(moved_by_related_objects, 0);
   }
 }
 
@@ -160,6 +248,39 @@ TEST_F(ListMonitorTest, RowsAreReadByWindowInListOrderWithTheirRelationships) {
   std::size_t past_end = 99;
   monitor->read_rows(9, 5, [&](std::vector<Object>& rows) { past_end = rows.size(); });
   EXPECT_EQ(past_end, 1u);
+}
+
+TEST_F(ListMonitorTest, RowsLoadABatchAtATimeAsTheyAreRead) {
+  std::vector<ObjectId> books;
+  stack->perform_sync([&](Transaction& t) {
+    Object author = t.create(entity("Author"));
+    for (int pages = 0; pages < 10; ++pages) {
+      Object b = t.create(entity("Book"));
+      b.set_int(attr("Book", "pages"), pages);
+      b.set_to_one(rel("Book", "author"), author);
+      books.push_back(b.id());
+    }
+  });
+  auto monitor = ListMonitor::make(stack, short_books().prefetch("author").batch_size(4));
+  stack->perform_sync([&](Transaction& t) { t.delete_object(t.object(books[6])); });  // not yet reported
+  monitor->read([&](ListMonitor::Rows& rows) {
+    auto statements = [&] { return rows.transaction().statement_count(); };
+    ASSERT_EQ(rows.count(), 10u);
+    std::uint64_t before = statements();
+    EXPECT_EQ(rows.at(5).id(), books[5]);
+    EXPECT_GT(statements(), before) << "the first row of a batch loads it";
+    before = statements();
+    for (std::size_t i : {4u, 6u, 7u}) {
+      if (Object row = rows.at(i)) {
+        EXPECT_TRUE(row.to_one(rel("Book", "author")));
+      }
+    }
+    EXPECT_FALSE(rows.at(6)) << "deleted since the last change set";
+    EXPECT_EQ(statements(), before) << "rows 4 to 7 and their authors came with the batch";
+    EXPECT_EQ(rows.at(8).id(), books[8]);
+    EXPECT_GT(statements(), before);
+    EXPECT_THROW(rows.at(10), std::out_of_range);
+  });
 }
 
 TEST_F(ListMonitorTest, CommitsThatMissTheListReportNothing) {
