@@ -1,5 +1,7 @@
 #include "Accounts/Google/VLMGmailUtility.h"
 
+#include "Accounts/Url/VLMUrlConnOperation.h"
+
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Google/Base64Url.h"
@@ -140,6 +142,7 @@ std::vector<nova::google::GoogleError> VLMGmailUtility::collect_all_batch_errors
 }
 
 VLMError VLMGmailUtility::error_of(const nova::google::GoogleError& error) {
+  if (error.transport) return VLMUrlConnOperation::transport_error(*error.transport);
   int code = error.code.value_or(static_cast<int>(error.http_status));
   return VLMError::foreign("google", code, error.description());
 }

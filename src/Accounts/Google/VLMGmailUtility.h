@@ -65,6 +65,7 @@ class VLMGmailUtility {
   static std::vector<VLMError> batch_errors(const std::optional<nova::google::BatchResult>& result);
   static std::vector<std::string> batch_successes(const std::vector<std::optional<nova::google::BatchResult>>& results);
 
-  // The error value of one batch failure.
+  // The error value of a failed call or batch part (a transport failure as the URL operations
+  // give it, see VLMUrlConnOperation::transport_error).
   static VLMError error_of(const nova::google::GoogleError& error);
 };

@@ -90,6 +90,10 @@ void VLMUrlConnOperation::cancel() {
 }
 
 VLMValue VLMUrlJsonConnOperation::parse_data(const std::string& data, const std::optional<HttpResponse>&) {
+  return parse_json(data);
+}
+
+VLMValue VLMUrlJsonConnOperation::parse_json(const std::string& data) {
   try {
     return nlohmann::json::parse(data);
   } catch (const nlohmann::json::exception& error) {

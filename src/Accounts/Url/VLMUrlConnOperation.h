@@ -54,4 +54,8 @@ class VLMUrlConnOperation : public VLMBaseOperation {
 class VLMUrlJsonConnOperation : public VLMUrlConnOperation {
  public:
   VLMValue parse_data(const std::string& data, const std::optional<nova::net::HttpResponse>& response) override;
+
+  // The body read as JSON (an nlohmann::json value); throws the JSON reader's error as a
+  // VLMError of the "json" domain.
+  static VLMValue parse_json(const std::string& data);
 };

@@ -1,5 +1,6 @@
 // Where the store gets the key that encrypts its encrypted attributes (AES-256-GCM). The
-// application's provider keeps the key in the system keychain; tests use a FixedKeyProvider.
+// application's provider keeps the key in the system keychain (nova::secrets::SecretKeyProvider,
+// Platform/System); tests use a FixedKeyProvider.
 #pragma once
 
 #include <array>

@@ -21,6 +21,8 @@ struct Query {
   // True for calls that change the mailbox (modify, trash, delete, send …): they are retried
   // only when the request cannot have reached the server, or on 429 and 503.
   bool changes_state = false;
+  // False: the call is tried once, whatever its failure.
+  bool retry = true;
 
   // A GET of `path`, and a call with a JSON body (which counts as changing state).
   static Query get(std::string path, net::HeaderList parameters = {});

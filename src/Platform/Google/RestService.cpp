@@ -1,153 +1,33 @@
 #include "Platform/Google/RestService.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/Google/detail/RetryingCall.h"
 #include "Platform/Net/HttpClient.h"
-
-#include <atomic>
-#include <mutex>
 
 namespace nova::google {
 
 struct RestService::Shared {
   RestServiceSettings settings;
-  std::shared_ptr<Authorizer> authorizer;
-  std::shared_ptr<DispatchQueue> queue;
-  net::HttpClient* client = nullptr;
-  std::mutex random_mutex;
-  std::mt19937 random{std::random_device{}()};
-
-  Duration next_delay(int attempt) {
-    std::lock_guard lock(random_mutex);
-    return settings.retry.delay_after(attempt, random);
-  }
-  std::shared_ptr<Clock> clock() const { return settings.clock ? settings.clock : Clock::current(); }
+  std::shared_ptr<detail::CallEnvironment> environment = std::make_shared<detail::CallEnvironment>();
 };
 
 namespace {
 
-GoogleError cancelled_error() {
-  return GoogleError::from_transport(net::HttpError{net::HttpError::Kind::cancelled, 0, "cancelled"});
-}
+using detail::cancelled_error;
+using detail::RetryingCall;
+using detail::Verdict;
 
-// What an answer means for the call: done, or try (part of) it again.
-enum class Verdict { done, retry, retry_with_new_token };
-
-// The machinery every call shares: a token, one HTTP exchange per attempt, the wait between
-// attempts, cancellation, and the single delivery of the outcome on the callback queue.
-class Call : public CallTicket, public std::enable_shared_from_this<Call> {
+// A call of the service: the shared machinery plus the service's base URL and batch path.
+class Call : public RetryingCall {
  public:
-  explicit Call(std::shared_ptr<RestService::Shared> shared) : shared_(std::move(shared)) {}
-
-  void begin() { next_attempt(); }
-
-  void cancel() override {
-    if (cancelled_.exchange(true)) return;
-    std::shared_ptr<net::HttpTask> task;
-    std::shared_ptr<ScheduledWork> wait;
-    {
-      std::lock_guard lock(mutex_);
-      task = task_;
-      wait = wait_;
-    }
-    if (task) task->cancel();
-    if (wait) wait->cancel();
-    deliver_cancelled();
-  }
+  explicit Call(std::shared_ptr<RestService::Shared> shared) : RetryingCall(shared->environment), shared_(std::move(shared)) {}
 
  protected:
-  virtual net::HttpRequest request(const std::string& token) = 0;
-  // Reads one answer; returns what to do next.
-  virtual Verdict answered(net::HttpResponse response, int attempt) = 0;
-  // The call as the retry rule sees it (a batch counts as changing state when a part does).
-  virtual const Query& retry_query() const = 0;
-  virtual void deliver(std::optional<GoogleError> error) = 0;
-  // The cancelled outcome; may run while an answer is being read, so it reads no call state.
-  virtual void deliver_cancelled() = 0;
-  virtual net::HttpProgressHandler progress_handler() const { return {}; }
-
-  // Runs the outcome once, on the callback queue.
-  void finish(std::function<void()> delivery) {
-    if (finished_.exchange(true)) return;
-    auto self = shared_from_this();
-    shared_->queue->async([self, delivery = std::move(delivery)] { delivery(); });
-  }
-  void deliver_error(GoogleError error) { deliver(std::move(error)); }
-
   RestService::Shared& shared() { return *shared_; }
   const std::string& url_base() const { return shared_->settings.base_url; }
-  int attempt() const { return attempt_; }
 
  private:
-  void next_attempt() {
-    if (cancelled_) return;
-    ++attempt_;
-    auto self = shared_from_this();
-    shared_->authorizer->access_token([self](std::optional<std::string> token, std::optional<GoogleError> error) {
-      if (!token) {
-        self->deliver_error(error.value_or(GoogleError{}));
-        return;
-      }
-      self->send(*token);
-    });
-  }
-
-  void send(const std::string& token) {
-    if (cancelled_) return;
-    auto self = shared_from_this();
-    auto task = shared_->client->start(
-        request(token),
-        [self, token](auto response, auto transport) { self->received(token, std::move(response), std::move(transport)); },
-        progress_handler());
-    std::lock_guard lock(mutex_);
-    task_ = task;
-    if (cancelled_) task_->cancel();
-  }
-
-  void received(const std::string& token, std::optional<net::HttpResponse> response,
-                std::optional<net::HttpError> transport) {
-    if (cancelled_) return;
-    if (transport) {
-      GoogleError error = GoogleError::from_transport(*transport);
-      if (shared_->settings.retry.should_retry(retry_query(), error, attempt_)) {
-        wait_then_retry();
-      } else {
-        deliver_error(std::move(error));
-      }
-      return;
-    }
-    Verdict verdict = answered(std::move(*response), attempt_);
-    if (verdict == Verdict::retry_with_new_token) {
-      shared_->authorizer->token_rejected(token);
-      next_attempt();
-    } else if (verdict == Verdict::retry) {
-      wait_then_retry();
-    }
-  }
-
-  void wait_then_retry() {
-    auto self = shared_from_this();
-    auto wait = shared_->queue->after(
-        shared_->next_delay(attempt_), [self] { self->next_attempt(); }, shared_->clock());
-    std::lock_guard lock(mutex_);
-    wait_ = std::move(wait);
-  }
-
   std::shared_ptr<RestService::Shared> shared_;
-  std::mutex mutex_;
-  std::shared_ptr<net::HttpTask> task_;
-  std::shared_ptr<ScheduledWork> wait_;
-  std::atomic<bool> cancelled_{false};
-  std::atomic<bool> finished_{false};
-  int attempt_ = 0;
-  bool token_refreshed_ = false;
-
- protected:
-  // A 401 earns one more try with a fresh token.
-  bool may_refresh_token() {
-    if (token_refreshed_) return false;
-    token_refreshed_ = true;
-    return true;
-  }
 };
 
 net::HttpRequest json_request(const std::string& method, std::string url, const std::string& token) {
@@ -155,7 +35,8 @@ net::HttpRequest json_request(const std::string& method, std::string url, const 
   request.method = method;
   request.url = std::move(url);
   request.follow_redirects = false;
-  request.headers = {{"Authorization", "Bearer " + token}, {"Accept", "application/json"}};
+  if (!token.empty()) request.headers.emplace_back("Authorization", "Bearer " + token);
+  request.headers.emplace_back("Accept", "application/json");
   return request;
 }
 
@@ -185,7 +66,7 @@ class QueryCall final : public Call {
     }
     GoogleError error = GoogleError::from_answer(response.status, response.body);
     if (response.status == 401 && may_refresh_token()) return Verdict::retry_with_new_token;
-    if (shared().settings.retry.should_retry(query_, error, attempt)) return Verdict::retry;
+    if (shared().environment->retry.should_retry(query_, error, attempt)) return Verdict::retry;
     deliver(std::move(error));
     return Verdict::done;
   }
@@ -216,7 +97,10 @@ class BatchCall final : public Call {
  public:
   BatchCall(std::shared_ptr<RestService::Shared> shared, std::vector<BatchPart> parts, RestService::BatchHandler handler)
       : Call(std::move(shared)), pending_(std::move(parts)), handler_(std::move(handler)) {
-    for (const auto& part : pending_) summary_.changes_state |= part.query.changes_state;
+    for (const auto& part : pending_) {
+      summary_.changes_state |= part.query.changes_state;
+      summary_.retry &= part.query.retry;
+    }
     summary_.method = "POST";
   }
 
@@ -234,7 +118,7 @@ class BatchCall final : public Call {
     if (response.status < 200 || response.status >= 300) {
       GoogleError error = GoogleError::from_answer(response.status, response.body);
       if (response.status == 401 && may_refresh_token()) return Verdict::retry_with_new_token;
-      if (shared().settings.retry.should_retry(summary_, error, attempt)) return Verdict::retry;
+      if (shared().environment->retry.should_retry(summary_, error, attempt)) return Verdict::retry;
       deliver(std::move(error));
       return Verdict::done;
     }
@@ -264,7 +148,7 @@ class BatchCall final : public Call {
         continue;
       }
       if (failed->second.http_status != 401) all_unauthorized = false;
-      if (shared().settings.retry.should_retry(part.query, failed->second, attempt)) {
+      if (shared().environment->retry.should_retry(part.query, failed->second, attempt)) {
         again.push_back(std::move(part));
       } else {
         result_.failures[part.id] = std::move(failed->second);
@@ -316,16 +200,19 @@ class BatchCall final : public Call {
 RestService::RestService(RestServiceSettings settings, std::shared_ptr<Authorizer> authorizer,
                          std::shared_ptr<DispatchQueue> callback_queue, net::HttpClient* client)
     : shared_(std::make_shared<Shared>()) {
+  detail::CallEnvironment& environment = *shared_->environment;
+  environment.retry = settings.retry;
+  environment.clock = settings.clock;
+  environment.authorizer = std::move(authorizer);
+  environment.queue = callback_queue ? std::move(callback_queue) : DispatchQueue::global();
+  environment.client = client ? client : &net::HttpClient::shared();
   shared_->settings = std::move(settings);
-  shared_->authorizer = std::move(authorizer);
-  shared_->queue = callback_queue ? std::move(callback_queue) : DispatchQueue::global();
-  shared_->client = client ? client : &net::HttpClient::shared();
 }
 
 RestService::~RestService() = default;
 
 const std::string& RestService::base_url() const { return shared_->settings.base_url; }
-std::shared_ptr<Authorizer> RestService::authorizer() const { return shared_->authorizer; }
+std::shared_ptr<Authorizer> RestService::authorizer() const { return shared_->environment->authorizer; }
 
 std::shared_ptr<CallTicket> RestService::execute(Query query, QueryHandler handler, net::HttpProgressHandler progress) {
   auto call = std::make_shared<QueryCall>(shared_, std::move(query), std::move(handler), std::move(progress));
@@ -344,11 +231,11 @@ std::shared_ptr<CallTicket> RestService::execute_batch(std::vector<BatchPart> pa
   if (parts.size() > kMaxBatchParts) {
     GoogleError error;
     error.message = "a batch holds at most " + std::to_string(kMaxBatchParts) + " parts";
-    shared_->queue->async([handler = std::move(handler), error] { handler(std::nullopt, error); });
+    shared_->environment->queue->async([handler = std::move(handler), error] { handler(std::nullopt, error); });
     return std::make_shared<EndedTicket>();
   }
   if (parts.empty()) {
-    shared_->queue->async([handler = std::move(handler)] { handler(BatchResult{}, std::nullopt); });
+    shared_->environment->queue->async([handler = std::move(handler)] { handler(BatchResult{}, std::nullopt); });
     return std::make_shared<EndedTicket>();
   }
   auto call = std::make_shared<BatchCall>(shared_, std::move(parts), std::move(handler));

@@ -5,6 +5,7 @@
 
 #include "Platform/Google/Authorizer.h"
 #include "Platform/Google/BatchCodec.h"
+#include "Platform/Google/CallTicket.h"
 #include "Platform/Google/RetryPolicy.h"
 
 #include <functional>
@@ -21,13 +22,6 @@ class HttpClient;
 }  // namespace nova
 
 namespace nova::google {
-
-// A running call; cancelling it ends it with the cancelled transport error.
-class CallTicket {
- public:
-  virtual ~CallTicket() = default;
-  virtual void cancel() = 0;
-};
 
 struct RestServiceSettings {
   std::string base_url;  // "https://gmail.googleapis.com", or the loopback service in tests

@@ -5,7 +5,7 @@
 namespace nova::google {
 
 bool RetryPolicy::should_retry(const Query& query, const GoogleError& error, int attempt) const {
-  if (attempt >= max_attempts) return false;
+  if (!query.retry || attempt >= max_attempts) return false;
   if (error.transport) {
     using Kind = net::HttpError::Kind;
     switch (error.transport->kind) {

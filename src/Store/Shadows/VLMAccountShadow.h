@@ -6,6 +6,7 @@
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Shadows/VLMShadowRef.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,7 +30,8 @@ class VLMAccountShadow {
   push_condition push_state = push_condition::p_none;
   newsletter_condition newsletter_state = newsletter_condition::none;
   std::optional<nova::data::Date> watchExpirationDate;
-  // Filled later by the Google service layer.
-  std::shared_ptr<VLMGoogleServiceFetcher> gmail_service_fetcher;
-  std::shared_ptr<VLMGoogleServiceFetcher> calendar_service_fetcher;
+  // Filled later by the Google service layer, on its own queues, while operations read them on
+  // theirs: each is one reference, replaced whole.
+  std::atomic<std::shared_ptr<VLMGoogleServiceFetcher>> gmail_service_fetcher;
+  std::atomic<std::shared_ptr<VLMGoogleServiceFetcher>> calendar_service_fetcher;
 };

@@ -1,3 +1,4 @@
+#include "Platform/System/SecretKeyProvider.h"
 #include "Platform/System/SecretStore.h"
 
 #include <gtest/gtest.h>
@@ -31,4 +32,12 @@ TEST(SecretStore, DamagedKeyIsReportedNotReplaced) {
   EXPECT_THROW(application_key("test-damaged"), SecretServiceUnavailable);
   EXPECT_EQ(lookup("test-damaged"), "not hex");
   clear("test-damaged");
+}
+
+TEST(SecretStore, TheStoresKeyIsKeptUnderItsName) {
+  nova::secrets::SecretKeyProvider provider;
+  const auto key = provider.store_key();
+  EXPECT_EQ(provider.store_key(), key);
+  EXPECT_EQ(application_key(nova::secrets::SecretKeyProvider::key_name), key);
+  EXPECT_TRUE(lookup("store-key"));
 }
