@@ -18,7 +18,7 @@ struct NovaRun {
 
 NovaRun run_nova() {
   NovaRun run{-1, {}};
-  FILE* pipe = popen(NOVA_EXECUTABLE " 2>&1", "r");
+  FILE* pipe = popen(NOVA_EXECUTABLE " --check-environment 2>&1", "r");
   if (!pipe) return run;
   char buffer[512];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);

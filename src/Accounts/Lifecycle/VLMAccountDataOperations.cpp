@@ -1,5 +1,7 @@
 #include "Accounts/Lifecycle/VLMAccountDataOperations.h"
 
+#include "Core/Errors/VLMErrorEnums.h"
+#include "Accounts/Google/VLMGoogleServiceTables.h"
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Queries/VLMAccountQueryUtility.h"
 
@@ -14,7 +16,14 @@ VLMAccount stored_account(const VLMAccountRef& ref, nova::data::Transaction& t) 
 }  // namespace
 
 void VLMRemoveAccountDataOperation::transaction_body(nova::data::Transaction& t) {
-  t.delete_object(stored_account(account, t).object());
+  VLMAccount entity = stored_account(account, t);
+  removed_mail_ = entity.mail();
+  t.delete_object(entity.object());
+}
+
+void VLMRemoveAccountDataOperation::finish_operation(VLMValue result, std::optional<VLMError> error, bool change_state) {
+  if (!error && removed_mail_) VLMGoogleServiceTables::remove_account(*removed_mail_);
+  VLMDataOperation<void>::finish_operation(std::move(result), std::move(error), change_state);
 }
 
 void VLMEnableAccountDataOperation::transaction_body(nova::data::Transaction& t) {

@@ -15,12 +15,19 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class VLMRemoveAccountDataOperation : public VLMDataOperation<void> {
  public:
   VLMAccountRef account;
   void transaction_body(nova::data::Transaction& transaction) override;
+  // Once the deletion has committed, the account's Google services are dropped too, so that its
+  // credentials do not stay live for the rest of the run.
+  void finish_operation(VLMValue result, std::optional<VLMError> error, bool change_state) override;
+
+ private:
+  std::optional<std::string> removed_mail_;
 };
 
 class VLMEnableAccountDataOperation : public VLMDataOperation<void> {

@@ -1,6 +1,7 @@
 // The account changes of the preferences' accounts pane: each queues one account operation on
 // the serial account_queue and hands its error (or nothing) to the caller's completion, on the
 // thread on which the operation finishes.
+#include "Accounts/AddAccount/VLMAddAccountOperation.h"
 #include "Accounts/Lifecycle/VLMAccountDataOperations.h"
 #include "Accounts/Lifecycle/VLMEnableAccountOperation.h"
 #include "Accounts/Lifecycle/VLMRemoveAccountOperation.h"
@@ -43,5 +44,15 @@ void VLMAccountManager::update_account(std::shared_ptr<VLMAccountDetailUpdate> b
 void VLMAccountManager::push_account(std::shared_ptr<VLMAccountShadow> shadow, Completion completion) {
   auto operation = std::make_shared<VLMPushAccountOperation>();
   operation->account_shadow = std::move(shadow);
+  queue_change(account_queue, operation, std::move(completion));
+}
+
+void VLMAccountManager::add_account(std::optional<std::string> mail,
+                                    std::shared_ptr<VLMAddAccountCreateViewControllerProtocol> add_account_controller,
+                                    Completion completion) {
+  auto operation = std::make_shared<VLMAddAccountOperation>();
+  operation->mail = std::move(mail);
+  operation->add_account_controller = std::move(add_account_controller);
+  operation->xaccount_protocol = shared_from_this();
   queue_change(account_queue, operation, std::move(completion));
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 class VLMAccountShadow;
+class VLMAddAccountCreateViewControllerProtocol;
 namespace nova {
 class UserDefaults;
 }
@@ -86,6 +87,9 @@ class VLMAccountManager : public VLMAccountManagerProtocol, public std::enable_s
   void remove_account(const VLMAccountRef& account, Completion completion);
   void update_account(std::shared_ptr<VLMAccountDetailUpdate> bag, Completion completion);
   void push_account(std::shared_ptr<VLMAccountShadow> shadow, Completion completion);
+  void add_account(std::optional<std::string> mail,
+                   std::shared_ptr<VLMAddAccountCreateViewControllerProtocol> add_account_controller,
+                   Completion completion);
 
   nova::UserDefaults& defaults() const { return defaults_; }
   // The default data stack (null before the store is open).

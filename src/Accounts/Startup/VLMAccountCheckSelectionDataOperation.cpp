@@ -1,5 +1,6 @@
 #include "Accounts/Startup/VLMAccountCheckSelectionDataOperation.h"
 
+#include "Core/Errors/VLMErrorEnums.h"
 #include "Accounts/Startup/VLMAccountSets.h"
 #include "Core/Operations/VLMIndependentStep.h"
 #include "Platform/System/UserDefaults.h"

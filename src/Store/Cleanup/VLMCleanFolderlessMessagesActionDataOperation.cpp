@@ -22,7 +22,7 @@ nova::data::FetchRequest candidates(nova::data::FetchRequest request, const nova
 
 }  // namespace
 
-std::nullptr_t VLMCleanFolderlessMessagesActionDataOperation::transaction_body(nova::data::Transaction& transaction) {
+void VLMCleanFolderlessMessagesActionDataOperation::transaction_body(nova::data::Transaction& transaction) {
   const std::vector<VLMThread> threads =
       VLMThread::fetch(transaction, candidates(VLMThread::request(), Key("folders").count() == 0, transaction, limit));
   for (const VLMThread& thread : threads)
@@ -35,5 +35,4 @@ std::nullptr_t VLMCleanFolderlessMessagesActionDataOperation::transaction_body(n
     // A record can already be gone with a deleted parent it still pointed at.
     if (transaction.object(action.object_id())) transaction.delete_object(action.object());
   }
-  return nullptr;
 }

@@ -9,11 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Finishes with no result (the body's nullptr is the absent value).
-class VLMCleanFolderlessMessagesActionDataOperation : public VLMDataOperation<std::nullptr_t> {
+// Finishes with no result.
+class VLMCleanFolderlessMessagesActionDataOperation : public VLMDataOperation<void> {
  public:
   // At most this many threads, and this many actions, per run; 0 (or less) sets no limit.
   std::int64_t limit = 100;
 
-  std::nullptr_t transaction_body(nova::data::Transaction& transaction) override;
+  void transaction_body(nova::data::Transaction& transaction) override;
 };

@@ -1,15 +1,13 @@
 #include "guisupport/GuiTest.h"
 
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/UI/WindowScreenshot.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
 #include <gtkmm/init.h>
 #include <gtkmm/window.h>
-#ifdef GDK_WINDOWING_X11
-#include <gdk/x11/gdkx.h>
-#endif
 
 #include <thread>
 
@@ -52,36 +50,9 @@ std::filesystem::path artifact(const std::string& name) {
   return std::filesystem::path(NOVA_TEST_ARTIFACTS) / name;
 }
 
-namespace {
-
-// What the X server shows of a window (web views are drawn by their own process, so only the
-// screen has the whole picture), through ImageMagick's import.
-bool save_x11_window(GtkWidget* widget, const std::filesystem::path& file) {
-#ifdef GDK_WINDOWING_X11
-  if (!GTK_IS_WINDOW(widget)) return false;
-  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
-  if (!surface || !GDK_IS_X11_SURFACE(surface)) return false;
-  const std::string id = std::to_string(gdk_x11_surface_get_xid(surface));
-  const std::string target = file.string();
-  const char* argv[] = {"import", "-window", id.c_str(), target.c_str(), nullptr};
-  int status = 0;
-  if (!g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
-                    nullptr, &status, nullptr)) {
-    return false;
-  }
-  return g_spawn_check_wait_status(status, nullptr) && std::filesystem::exists(file);
-#else
-  (void)widget;
-  (void)file;
-  return false;
-#endif
-}
-
-}  // namespace
-
 bool save_png(Gtk::Widget& widget, const std::filesystem::path& file) {
   GtkWidget* gtk_widget = widget.gobj();
-  if (save_x11_window(gtk_widget, file)) return true;
+  if (auto* window = dynamic_cast<Gtk::Window*>(&widget); window && nova::ui::save_window_screenshot(*window, file)) return true;
   GtkNative* native = gtk_widget_get_native(gtk_widget);
   if (!native) return false;
   GskRenderer* renderer = gtk_native_get_renderer(native);

@@ -1,0 +1,69 @@
+#include "Accounts/AddAccount/VLMAddAccountDataOperation.h"
+
+#include "Core/Errors/VLMErrorEnums.h"
+#include "Accounts/Google/VLMGoogleAuthorizationArchive.h"
+#include "Store/Enums/VLMStoredEnums.h"
+#include "Store/Files/VLMPathUtility.h"
+#include "Store/Queries/VLMAccountQueryUtility.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string normalised_mail(const std::string& mail) {
+  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
+  auto first = std::find_if_not(mail.begin(), mail.end(), blank);
+  auto last = std::find_if_not(mail.rbegin(), mail.rend(), blank).base();
+  std::string text = first < last ? std::string(first, last) : std::string();
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+std::shared_ptr<VLMAccountShadow> VLMAddAccountDataOperation::transaction_body(nova::data::Transaction& t) {
+  if (VLMOperationPtr previous = previous_operation()) {
+    account_info = previous->result().as<std::shared_ptr<VLMAccountInfo>>().value_or(nullptr);
+  } else {
+    account_info = nullptr;
+  }
+  if (!account_info) throw VLMError(data_error::missing_account_info);
+  if (!account_info->auth) throw VLMError(gmail_error::missing_oauth_state);
+  const std::optional<std::string> found_mail = account_info->account_mail();
+  if (!found_mail || normalised_mail(*found_mail).empty()) throw VLMError(data_error::missing_email);
+  const std::string mail = normalised_mail(*found_mail);
+
+  if (VLMAccount existing = VLMAccountQueryUtility::fetch_account_by_mail(mail, t)) {
+    if (existing.alias() != 1) throw VLMError(data_error::account_mail_already_exist);
+    t.delete_object(existing.object());  // a send-as alias becomes an account of its own
+  }
+
+  const std::shared_ptr<nova::google::GoogleAuthorization>& auth = account_info->auth;
+  std::shared_ptr<nova::google::GoogleAuthorization> stored = auth;
+  if (auth->identity().user_id.empty() || auth->identity().user_email.empty()) {
+    stored = VLMGoogleAuthorizationArchive::make(auth->auth_state(), {"", account_info->user_id().value_or(""), mail, "1"});
+  }
+  const nova::google::AuthState state = stored->auth_state();
+
+  VLMAccount account = VLMAccount::create(t);
+  account.set_mail(mail);
+  if (account_info->user_info && account_info->user_info->is_object()) {
+    auto name = account_info->user_info->find("name");
+    if (name != account_info->user_info->end() && name->is_string()) account.set_name(name->get<std::string>());
+  }
+  account.set_accountType(raw_value(account_type::gmail));
+  account.set_accountState(raw_value(account_state::enabled));
+  if (auto user_id = account_info->user_id()) account.set_userId(*user_id);
+  if (account_info->picture_data) account.set_imageData(*account_info->picture_data);
+  if (!state.access_token().empty()) account.set_tokenAccess(state.access_token());
+  if (state.last_token_response.access_token_expiration) {
+    account.set_tokenExpirationDate(
+        std::chrono::time_point_cast<std::chrono::microseconds>(*state.last_token_response.access_token_expiration));
+  }
+  if (!state.refresh_token().empty()) account.set_tokenRefresh(state.refresh_token());
+  account.set_tokenData(VLMGoogleAuthorizationArchive::archive(*stored));
+
+  VLMPathUtility::create_account_path(account);
+  return VLMAccountShadow::make(account);
+}

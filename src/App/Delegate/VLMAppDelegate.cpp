@@ -1,0 +1,59 @@
+#include "App/Delegate/VLMAppDelegate.h"
+
+#include "Accounts/Google/VLMGmailUtility.h"
+#include "Accounts/Manager/VLMAccountManager.h"
+#include "Accounts/Newsletter/TQMailChimpList.h"
+#include "Accounts/Newsletter/VLMLocalInfo.h"
+#include "Accounts/Newsletter/VLMNewsletterSettings.h"
+#include "Accounts/SignIn/VLMOAuthWindowController.h"
+#include "App/Boot/VLMBoot.h"
+#include "App/Startup/VLMStartupOperation.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/System/UserDefaults.h"
+#include "Store/Setup/VLMStoreFile.h"
+
+#include <cstdlib>
+
+namespace {
+
+std::string setting(const char* environment, const char* key) {
+  if (const char* value = std::getenv(environment); value && *value) return value;
+  return nova::UserDefaults::standard().string_for_key(key).value_or("");
+}
+
+}  // namespace
+
+void VLMAppDelegate::setup_services() {
+  VLMGmailUtility::client_id = setting("NOVA_OAUTH_CLIENT_ID", client_id_key);
+  VLMGmailUtility::client_secret = setting("NOVA_OAUTH_CLIENT_SECRET", client_secret_key);
+  VLMGmailUtility::oauth_scopes() = VLMGmailUtility::startup_scopes();
+  VLMLocalInfo::shared().set_my_mail_chimp_list(
+      TQMailChimpList::startup_list(VLMNewsletterSettings::shared().list_identifier));
+}
+
+void VLMAppDelegate::launch(std::function<void(bool)> started) {
+  auto self = shared_from_this();
+  VLMBoot::start_async(vlm_store_boot_name, [self, started](bool opened) {
+    if (!opened) {
+      if (started) nova::DispatchQueue::main()->async([started] { started(false); });
+      return;
+    }
+    auto startup = std::make_shared<VLMStartupOperation>();
+    startup->xaccount_protocol = VLMAccountManager::shared();
+    startup->add_account_controller = VLMAddAccountCreateViewController::shared();
+    if (started) {
+      startup->set_complete_block([started](VLMBaseOperation&) {
+        nova::DispatchQueue::main()->async([started] { started(true); });
+      });
+    }
+    self->startup_queue.add_operation(startup);
+  });
+}
+
+void VLMAppDelegate::window_controller_opened(const std::shared_ptr<VLMGenericWindowController>& controller) {
+  if (std::dynamic_pointer_cast<VLMOAuthWindowController>(controller)) my_add_account_controller = controller;
+}
+
+void VLMAppDelegate::window_controller_closed(const std::shared_ptr<VLMGenericWindowController>& controller) {
+  if (controller && controller == my_add_account_controller) my_add_account_controller.reset();
+}
