@@ -38,6 +38,9 @@ if [ "$use_google" = 0 ]; then
   address=$(sed -n 's/^listening on //p' "$log" | head -n1)
   [ -n "$address" ] || { echo "the loopback Google service did not start" >&2; cat "$log" >&2; exit 1; }
   export NOVA_GOOGLE_BASE_URL="http://$address"
+  # The loopback service takes any client; these stand in for the deployment's OAuth settings.
+  export NOVA_OAUTH_CLIENT_ID="${NOVA_OAUTH_CLIENT_ID:-nova-demo.apps.googleusercontent.com}"
+  export NOVA_OAUTH_CLIENT_SECRET="${NOVA_OAUTH_CLIENT_SECRET:-nova-demo-secret}"
   echo "loopback Google service with the sample mailbox at $NOVA_GOOGLE_BASE_URL"
 fi
 
@@ -46,4 +49,10 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exit $?
 fi
 echo "no display: running Nova in a private Xvfb session"
-NOVA_SESSION_KEEP_ENV= "$root/scripts/gui-session.sh" -- "$nova" --headless-demo --screenshot "$artifacts/nova.png" "${args[@]}"
+if [ "$use_google" = 0 ]; then
+  # No one is at the screen to choose an account on the consent page: the loopback service
+  # approves it as the sample mailbox's first account.
+  curl -fsS -X PUT -H 'Content-Type: application/json' -d '{"approve_as":"alex@example.org"}' \
+    "$NOVA_GOOGLE_BASE_URL/_fake/consent" >/dev/null
+fi
+NOVA_SESSION_KEEP_ENV= "$root/scripts/gui-session.sh" --keyring -- "$nova" --headless-demo --screenshot "$artifacts/nova.png" "${args[@]}"

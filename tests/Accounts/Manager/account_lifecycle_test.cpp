@@ -1,5 +1,6 @@
 #include "AccountsFixture.h"
 
+#include "Accounts/Google/VLMGoogleServiceTables.h"
 #include "Accounts/Lifecycle/VLMAccountDataOperations.h"
 #include "Accounts/Lifecycle/VLMEnableAccountOperation.h"
 #include "Accounts/Lifecycle/VLMRemoveAccountOperation.h"
@@ -9,7 +10,9 @@
 #include "Store/Queries/VLMAccountQueryUtility.h"
 
 #include <filesystem>
+#include <future>
 #include <mutex>
+#include <set>
 
 namespace fs = std::filesystem;
 using Rows = std::vector<std::tuple<std::string, int, int>>;
@@ -84,6 +87,33 @@ TEST_F(AccountLifecycleTest, RemovingAnAccountLeavesNoneOfItsDataOrFiles) {
     EXPECT_EQ(t.count(VLMAlias::request()), 0u);
     EXPECT_EQ(t.count(VLMFolder::request()), 14u);
   });
+}
+
+TEST_F(AccountLifecycleTest, RemovingAnAccountDropsItsGoogleServices) {
+  const VLMAccountRef gone = add_account("gone@example.com", 0);
+  add_account("kept@example.com", 1);
+  auto entries = [](query_service_mode mode) {
+    std::promise<std::set<std::string>> keys;
+    VLMGoogleServiceTables::table(mode)->perform([&](VLMGoogleServiceTables::Table::map_type* dict) {
+      std::set<std::string> found;
+      if (dict) {
+        for (const auto& [mail, entry] : *dict) found.insert(mail);
+      }
+      keys.set_value(found);
+    });
+    return keys.get_future().get();
+  };
+  for (auto mode : {query_service_mode::service_gmail, query_service_mode::service_calendar}) {
+    VLMGoogleServiceTables::table(mode)->perform([](VLMGoogleServiceTables::Table::map_type* dict) {
+      (*dict)["gone@example.com"] = {};
+      (*dict)["kept@example.com"] = {};
+    });
+  }
+  EXPECT_FALSE(remove(gone));
+  for (auto mode : {query_service_mode::service_gmail, query_service_mode::service_calendar}) {
+    EXPECT_EQ(entries(mode), (std::set<std::string>{"kept@example.com"}));
+    VLMGoogleServiceTables::table(mode)->perform([](VLMGoogleServiceTables::Table::map_type* dict) { dict->clear(); });
+  }
 }
 
 TEST_F(AccountLifecycleTest, RemovalDecidesTheUnifiedAccountsVisibility) {
