@@ -1,0 +1,34 @@
+#include "Accounts/Folders/VLMGmailLabelList.h"
+
+#include "Accounts/Aliases/VLMJsonField.h"
+
+using nlohmann::json;
+
+namespace vlm_gmail_label {
+namespace {
+
+VLMGmailLabel from_object(const json& object) {
+  VLMGmailLabel label;
+  label.id = vlm_json_field<std::string>(object, "id");
+  label.name = vlm_json_field<std::string>(object, "name");
+  label.type = vlm_json_field<std::string>(object, "type");
+  label.labelListVisibility = vlm_json_field<std::string>(object, "labelListVisibility");
+  label.messageListVisibility = vlm_json_field<std::string>(object, "messageListVisibility");
+  if (const auto color = object.find("color"); color != object.end() && color->is_object()) {
+    label.color = VLMGmailLabel::Color{vlm_json_field<std::string>(*color, "textColor"),
+                                       vlm_json_field<std::string>(*color, "backgroundColor")};
+  }
+  label.messagesTotal = vlm_json_field<std::int64_t>(object, "messagesTotal");
+  label.messagesUnread = vlm_json_field<std::int64_t>(object, "messagesUnread");
+  label.threadsTotal = vlm_json_field<std::int64_t>(object, "threadsTotal");
+  label.threadsUnread = vlm_json_field<std::int64_t>(object, "threadsUnread");
+  return label;
+}
+
+}  // namespace
+
+VLMGmailLabelList list_from_json(const std::string& text) {
+  return VLMGmailLabelList{vlm_json_list(vlm_json_parse(text), "labels", from_object)};
+}
+
+}  // namespace vlm_gmail_label
