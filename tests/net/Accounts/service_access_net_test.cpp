@@ -124,16 +124,21 @@ TEST_F(ServiceAccessNetTest, ListQueriesGetThePageFieldsAndOtherQueriesStayAsBui
   run(std::vector{second, batched});
   ASSERT_FALSE(second->error()) << second->error()->text();
 
-  std::vector<json> lists;
+  // The two calls of each run go out side by side, so the log's order is not the calls' order.
+  std::multiset<std::string> lists;
   for (const auto& request : requests()) {
     const std::string method = request.value("api_method", "");
-    if (method == "gmail.users.messages.list" || method == "gmail.users.threads.list") lists.push_back(request.at("params"));
+    if (method == "gmail.users.messages.list" || method == "gmail.users.threads.list") {
+      lists.insert(method + " " + request.at("params").dump());
+    }
   }
-  ASSERT_EQ(lists.size(), 4u);
-  EXPECT_EQ(lists[0], json::parse(R"({"maxResults":["40"]})"));  // the first page, 40 by default
-  EXPECT_EQ(lists[1], json::parse(R"({"maxResults":["2"]})"));   // a stale token removed
-  EXPECT_EQ(lists[2], (json{{"maxResults", {"2"}}, {"pageToken", {next}}}));
-  EXPECT_EQ(lists[3], json::parse(R"({"maxResults":["3"]})"));   // the batch part as built
+  const std::multiset<std::string> expected = {
+      "gmail.users.messages.list " + json::parse(R"({"maxResults":["40"]})").dump(),  // the first page, 40 by default
+      "gmail.users.threads.list " + json::parse(R"({"maxResults":["2"]})").dump(),    // a stale token removed
+      "gmail.users.threads.list " + json{{"maxResults", {"2"}}, {"pageToken", {next}}}.dump(),
+      "gmail.users.messages.list " + json::parse(R"({"maxResults":["3"]})").dump(),   // the batch part as built
+  };
+  EXPECT_EQ(lists, expected);
   const std::optional<BatchResult> result = batched->result().as<BatchResult>();
   ASSERT_TRUE(result);
   EXPECT_EQ(result->successes.size(), 1u);
