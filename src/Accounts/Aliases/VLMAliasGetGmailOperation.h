@@ -2,7 +2,7 @@
 // the result is its VLMGmailSendAs. Without `send_as_mail` it fails with data_error.missing_email.
 #pragma once
 
-#include "Accounts/Aliases/VLMDecodedQueryGmailOperation.h"
+#include "Accounts/Google/VLMDecodedQueryGmailOperation.h"
 #include "Accounts/Aliases/VLMGmailSendAs.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 // "me"); the result is the VLMGmailSendAsList of the answer.
 #pragma once
 
-#include "Accounts/Aliases/VLMDecodedQueryGmailOperation.h"
+#include "Accounts/Google/VLMDecodedQueryGmailOperation.h"
 #include "Accounts/Aliases/VLMGmailSendAs.h"
 
 class VLMAliasListGmailOperation : public VLMDecodedQueryGmailOperation<VLMGmailSendAsList, &vlm_send_as::list_from_json> {

@@ -5,7 +5,7 @@
 // data_error.missing_email when it has no `sendAsEmail`.
 #pragma once
 
-#include "Accounts/Aliases/VLMDecodedQueryGmailOperation.h"
+#include "Accounts/Google/VLMDecodedQueryGmailOperation.h"
 #include "Accounts/Aliases/VLMGmailSendAs.h"
 
 #include <optional>

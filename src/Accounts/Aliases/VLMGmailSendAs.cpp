@@ -1,6 +1,6 @@
 #include "Accounts/Aliases/VLMGmailSendAs.h"
 
-#include "Accounts/Aliases/VLMJsonField.h"
+#include "Accounts/Google/VLMJsonField.h"
 
 using nlohmann::json;
 

@@ -2,7 +2,7 @@
 // no paging); the result is the VLMGmailLabelList of the answer.
 #pragma once
 
-#include "Accounts/Aliases/VLMDecodedQueryGmailOperation.h"
+#include "Accounts/Google/VLMDecodedQueryGmailOperation.h"
 #include "Accounts/Folders/VLMGmailLabelList.h"
 
 class VLMListFoldersGmailOperation

@@ -1,4 +1,4 @@
-#include "Accounts/Aliases/VLMJsonField.h"
+#include "Accounts/Google/VLMJsonField.h"
 
 #include "Accounts/Url/VLMUrlConnOperation.h"
 
