@@ -1,5 +1,6 @@
 #include "AccountsFixture.h"
 
+#include "Accounts/Startup/VLMAccountCheckAddFirstOperation.h"
 #include "Accounts/Startup/VLMAccountCheckSelectionDataOperation.h"
 #include "Accounts/Startup/VLMAccountCheckSelectionOperation.h"
 #include "Accounts/Startup/VLMAllAccountManagerVisiblityOperation.h"
@@ -193,6 +194,25 @@ TEST_F(StartupChecksTest, AnAccountRemovedBeforeTheMainQueueStepIsNotSelected) {
   run(select);
   EXPECT_FALSE(select->error());
   EXPECT_FALSE(manager->my_selected_account);
+}
+
+TEST_F(StartupChecksTest, TheSignInStartsOnlyWithoutAnEnabledGmailAccount) {
+  create_unified();
+  auto check = [&] {
+    auto op = std::make_shared<VLMAccountCheckAddFirstOperation>();
+    op->add_account_controller = VLMAddAccountCreateViewController::shared();
+    op->xaccount_protocol = manager;
+    run(op);
+    return op->error();
+  };
+  // No window keeper is set here, so a sign-in that starts fails at once with invalid_parameter.
+  const VLMError sign_in_started(operation_error::invalid_parameter);
+  EXPECT_EQ(check(), sign_in_started);  // an empty store
+  const VLMAccountRef off = add_account("off@example.com", 0, account_state::disabled);
+  add_alias(off, "alias@example.com");
+  EXPECT_EQ(check(), sign_in_started);  // only a disabled account and an alias
+  add_account("on@example.com", 1);
+  EXPECT_EQ(check(), std::nullopt);  // an enabled account: the check cancels the sign-in
 }
 
 }  // namespace
