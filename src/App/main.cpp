@@ -1,6 +1,6 @@
 // Nova's process entry: the environment step, the application with its service settings, the
 // data step and the start-up operation. Until the main window exists Nova reports the start-up
-// on standard output and ends once it is done.
+// on standard output and ends once it is done and no window is left on screen.
 //   nova [--headless-demo] [--screenshot FILE]
 //   nova --check-environment    the environment step alone: reports the folders and ends
 //   nova --version
@@ -15,7 +15,9 @@
 #include "Platform/UI/Resources.h"
 #include "Toolkit/Windows/VLMApplicationWindowManager.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/application.h>
+#include <gtkmm/window.h>
 
 #include <cstdio>
 #include <cstring>
@@ -95,8 +97,17 @@ int main(int argc, char** argv) {
         std::printf("start-up done: %s\n", VLMStartupReport::selection_line(*VLMAccountManager::shared()).c_str());
       }
       std::fflush(stdout);
-      app->release();
-      app->quit();
+      // Ends once nothing is left on screen (an alert about a failed start-up stays until read).
+      Glib::signal_timeout().connect(
+          [&] {
+            for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
+              if (window->get_visible()) return true;
+            }
+            app->release();
+            app->quit();
+            return false;
+          },
+          200);
     });
   });
   const int run_status = app->run(1, argv);
