@@ -1,6 +1,5 @@
 #include "Accounts/AddAccount/VLMAddAccountCompleteOperation.h"
 
-#include "Core/Errors/VLMErrorEnums.h"
 #include "Accounts/AddAccount/VLMAddAccountInterfaceOperation.h"
 #include "Accounts/AddAccount/VLMAddAccountPushSubChooseDataOperation.h"
 #include "Accounts/Aliases/VLMAliasListOperation.h"
@@ -11,6 +10,7 @@
 #include "Accounts/Newsletter/VLMNewsletterOperation.h"
 #include "Accounts/Startup/VLMAllAccountManagerVisiblityOperation.h"
 #include "Accounts/Startup/VLMSelectAccountOperation.h"
+#include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Operations/VLMIndependentStep.h"
 #include "Sync/Push/VLMPushAccountOperation.h"
 
@@ -45,10 +45,9 @@ void VLMAddAccountCompleteOperation::execute() {
   newsletter->account_shadow = account_shadow;
   auto aliases = std::make_shared<VLMAliasListOperation>();
   aliases->account_shadow = account_shadow;
-  for (VLMBaseOperation* step : {static_cast<VLMBaseOperation*>(push.get()), static_cast<VLMBaseOperation*>(newsletter.get()),
-                                 static_cast<VLMBaseOperation*>(aliases.get())}) {
-    vlm_make_independent_step(*step);
-  }
+  vlm_make_independent_step(*push);
+  vlm_make_independent_step(*newsletter);
+  vlm_make_independent_step(*aliases);
 
   run_children({local_info, sheet, choice, std::make_shared<VLMAllAccountManagerVisiblityOperation>(), folders, select, push,
                 newsletter, aliases, std::make_shared<VLMReorderAccountDataOperation>()},

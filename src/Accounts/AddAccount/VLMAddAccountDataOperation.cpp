@@ -1,26 +1,10 @@
 #include "Accounts/AddAccount/VLMAddAccountDataOperation.h"
 
-#include "Core/Errors/VLMErrorEnums.h"
 #include "Accounts/Google/VLMGoogleAuthorizationArchive.h"
+#include "Core/Errors/VLMErrorEnums.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/Queries/VLMAccountQueryUtility.h"
-
-#include <algorithm>
-#include <cctype>
-
-namespace {
-
-std::string normalised_mail(const std::string& mail) {
-  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  auto first = std::find_if_not(mail.begin(), mail.end(), blank);
-  auto last = std::find_if_not(mail.rbegin(), mail.rend(), blank).base();
-  std::string text = first < last ? std::string(first, last) : std::string();
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 std::shared_ptr<VLMAccountShadow> VLMAddAccountDataOperation::transaction_body(nova::data::Transaction& t) {
   if (VLMOperationPtr previous = previous_operation()) {
@@ -31,8 +15,8 @@ std::shared_ptr<VLMAccountShadow> VLMAddAccountDataOperation::transaction_body(n
   if (!account_info) throw VLMError(data_error::missing_account_info);
   if (!account_info->auth) throw VLMError(gmail_error::missing_oauth_state);
   const std::optional<std::string> found_mail = account_info->account_mail();
-  if (!found_mail || normalised_mail(*found_mail).empty()) throw VLMError(data_error::missing_email);
-  const std::string mail = normalised_mail(*found_mail);
+  const std::string mail = found_mail ? VLMAccountQueryUtility::mail_key(*found_mail) : std::string();
+  if (mail.empty()) throw VLMError(data_error::missing_email);
 
   if (VLMAccount existing = VLMAccountQueryUtility::fetch_account_by_mail(mail, t)) {
     if (existing.alias() != 1) throw VLMError(data_error::account_mail_already_exist);

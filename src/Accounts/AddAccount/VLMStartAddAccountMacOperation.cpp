@@ -1,10 +1,10 @@
 #include "Accounts/AddAccount/VLMStartAddAccountMacOperation.h"
 
-#include "Core/Errors/VLMErrorEnums.h"
 #include "Accounts/Google/VLMGoogleAuthorizationArchive.h"
 #include "Accounts/Google/VLMServiceFetcherGmailOperation.h"
 #include "Accounts/SignIn/VLMLoginViewController.h"
 #include "Accounts/SignIn/VLMOAuthWindowController.h"
+#include "Core/Errors/VLMErrorEnums.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/UI/ModalRun.h"
 #include "Toolkit/Windows/VLMApplicationWindowManager.h"

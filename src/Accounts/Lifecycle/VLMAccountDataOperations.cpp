@@ -1,7 +1,7 @@
 #include "Accounts/Lifecycle/VLMAccountDataOperations.h"
 
-#include "Core/Errors/VLMErrorEnums.h"
 #include "Accounts/Google/VLMGoogleServiceTables.h"
+#include "Core/Errors/VLMErrorEnums.h"
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Queries/VLMAccountQueryUtility.h"
 

@@ -60,21 +60,22 @@ void VLMAccountManager::send(account_manager_change kind, bool reveal) {
   });
 }
 
-void VLMAccountManager::store_last_email(const VLMAccountRef& account) {
-  if (!account) return;
-  std::optional<std::string> mail;
-  try {
-    mail = read([&](nova::data::Transaction& t) -> std::optional<std::string> {
-      VLMAccount entity = account.in(t);
-      return entity ? entity.mail() : std::nullopt;
-    });
-  } catch (const std::exception& error) {
-    log_error(std::string("store_last_email ") + error.what());
-    return;
-  }
+void VLMAccountManager::write_last_email(const std::optional<std::string>& mail) {
   if (!mail) return;
   defaults_.set_string(x_last_email_key, *mail);
   defaults_.synchronize();
+}
+
+void VLMAccountManager::store_last_email(const VLMAccountRef& account) {
+  if (!account) return;
+  try {
+    write_last_email(read([&](nova::data::Transaction& t) -> std::optional<std::string> {
+      VLMAccount entity = account.in(t);
+      return entity ? entity.mail() : std::nullopt;
+    }));
+  } catch (const std::exception& error) {
+    log_error(std::string("store_last_email ") + error.what());
+  }
 }
 
 void VLMAccountManager::select_folder(const VLMFolderRef& folder, bool reveal) {
@@ -87,11 +88,14 @@ void VLMAccountManager::select_folder(const VLMFolderRef& folder, bool reveal) {
   if (my_selected_folder && my_selected_folder.id() == folder.id()) return;
 
   VLMAccountRef owner;
+  std::optional<std::string> owner_mail;
   try {
-    owner = read([&](nova::data::Transaction& t) {
+    read([&](nova::data::Transaction& t) {
       VLMFolder entity = folder.in(t);
       VLMAccount account = entity ? entity.account() : VLMAccount();
-      return account ? VLMAccountRef(account) : VLMAccountRef();
+      if (!account) return;
+      owner = VLMAccountRef(account);
+      owner_mail = account.mail();
     });
   } catch (const std::exception& error) {
     log_error(std::string("select_folder ") + error.what());
@@ -99,7 +103,7 @@ void VLMAccountManager::select_folder(const VLMFolderRef& folder, bool reveal) {
   my_selected_folder = folder;
   my_selected_account = owner;
   my_selected_threads.clear();
-  store_last_email(owner);
+  write_last_email(owner_mail);
   send(account_manager_change::folder, reveal);
   if (refresher_ && refresher_->cycle_active()) refresher_->refresh_folder(folder);
 }
@@ -131,22 +135,21 @@ void VLMAccountManager::select_account(const VLMAccountRef& account, bool reveal
   my_selected_threads.clear();
 
   VLMFolderRef inbox;
+  std::optional<std::string> mail;
   try {
-    inbox = read([&](nova::data::Transaction& t) {
+    read([&](nova::data::Transaction& t) {
       VLMAccount entity = account.in(t);
-      if (entity && entity.mail()) {
-        defaults_.set_string(x_last_email_key, *entity.mail());
-        defaults_.synchronize();
-      }
-      if (!entity) return VLMFolderRef();
+      if (!entity) return;
+      mail = entity.mail();
       VLMFolder folder = VLMFolder::fetch_one(
           t, VLMFolder::request().where(Key("account") == entity.object() &&
                                         Key("folderType") == static_cast<int>(folder_type::inbox)));
-      return folder ? VLMFolderRef(folder) : VLMFolderRef();
+      if (folder) inbox = VLMFolderRef(folder);
     });
   } catch (const std::exception& error) {
     log_error(std::string("select_account ") + error.what());
   }
+  write_last_email(mail);
   if (inbox) {
     select_folder(inbox, false);
     return;

@@ -97,6 +97,8 @@ class VLMAccountManager : public VLMAccountManagerProtocol, public std::enable_s
 
  private:
   void send(account_manager_change kind, bool reveal);
+  // Writes the mail under "last_email" and synchronises; nothing without one.
+  void write_last_email(const std::optional<std::string>& mail);
   // Reads the main thread's view of the store; absent without a stack.
   template <class F>
   auto read(F&& body);

@@ -1,7 +1,7 @@
 #include "Accounts/Startup/VLMAccountCheckSelectionDataOperation.h"
 
-#include "Core/Errors/VLMErrorEnums.h"
 #include "Accounts/Startup/VLMAccountSets.h"
+#include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Operations/VLMIndependentStep.h"
 #include "Platform/System/UserDefaults.h"
 

@@ -1,10 +1,10 @@
 #include "Accounts/Startup/VLMCreateAccountManagerOperation.h"
 
-#include "Core/Errors/VLMErrorEnums.h"
 #include "Accounts/Startup/VLMAccountCheckAddFirstOperation.h"
 #include "Accounts/Startup/VLMAccountCheckSelectionOperation.h"
 #include "Accounts/Startup/VLMAllAccountManagerVisiblityOperation.h"
 #include "Accounts/Unified/VLMAllAccountCreateOperation.h"
+#include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Toolkit/Errors/VLMErrorUtility.h"
 

@@ -5,8 +5,8 @@
 //   listeners.add(controller);                        // a shared_ptr; kept as a weak_ptr
 //   listeners.invoke([&](auto& l) { l.account_manager_did_change(...); });
 //
-// Safe to use from several threads; a listener may add or remove listeners while it is called
-// (the change counts from the next call on).
+// Safe to use from several threads; a listener may add listeners while it is called
+// (the change counts from the next call on). A listener leaves by going away.
 #pragma once
 
 #include <algorithm>
@@ -28,14 +28,6 @@ class MulticastDelegate {
       if (weak.lock() == listener) return;
     }
     listeners_.push_back(listener);
-  }
-
-  void remove(const Listener* listener) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(listeners_, [&](const std::weak_ptr<Listener>& weak) {
-      auto strong = weak.lock();
-      return !strong || strong.get() == listener;
-    });
   }
 
   template <class F>

@@ -26,11 +26,15 @@ VLMAccount VLMAccountQueryUtility::fetch_all_account(nova::data::Transaction& t)
   return VLMAccount::fetch_one(t, VLMAccount::request().where(Key("accountType") == static_cast<int>(account_type::all)));
 }
 
-VLMAccount VLMAccountQueryUtility::fetch_account_by_mail(const std::string& mail, nova::data::Transaction& t) {
+std::string VLMAccountQueryUtility::mail_key(const std::string& mail) {
   auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
   auto first = std::find_if_not(mail.begin(), mail.end(), blank);
   auto last = std::find_if_not(mail.rbegin(), mail.rend(), blank).base();
-  std::string wanted = first < last ? std::string(first, last) : std::string();
-  std::transform(wanted.begin(), wanted.end(), wanted.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return VLMAccount::fetch_one(t, VLMAccount::request().where(Key("mail") == wanted));
+  std::string key = first < last ? std::string(first, last) : std::string();
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return key;
+}
+
+VLMAccount VLMAccountQueryUtility::fetch_account_by_mail(const std::string& mail, nova::data::Transaction& t) {
+  return VLMAccount::fetch_one(t, VLMAccount::request().where(Key("mail") == mail_key(mail)));
 }
