@@ -17,15 +17,23 @@ export DEBIAN_FRONTEND=noninteractive
 
 # Dovecot is only a loopback test server started by the tests themselves: its package must not
 # start a system service (on a systemd host it would listen on ports 143 and 993). A policy-rc.d
-# that refuses every start holds during the install, and the unit is disabled afterwards.
-policy=/usr/sbin/policy-rc.d
+# that refuses every start holds during the install, and the unit is disabled afterwards. A
+# policy-rc.d that was there before (container images ship one) is left as it is.
+policy="${NOVA_POLICY_RC:-/usr/sbin/policy-rc.d}"
 own_policy=0
 if [ ! -e "$policy" ]; then
   printf '#!/bin/sh\nexit 101\n' | $sudo tee "$policy" >/dev/null
   $sudo chmod 755 "$policy"
   own_policy=1
 fi
-restore_policy() { [ "$own_policy" = 1 ] && $sudo rm -f "$policy"; }
+# The trap keeps the script's own exit status: only removing our policy file can change it.
+restore_policy() {
+  local rc=$?
+  if [ "$own_policy" = 1 ]; then
+    $sudo rm -f "$policy" || rc=1
+  fi
+  exit $rc
+}
 trap restore_policy EXIT
 
 $sudo apt-get update -qq
