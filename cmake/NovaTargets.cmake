@@ -33,11 +33,9 @@ function(nova_test target)
   endif()
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} nova_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${target} PRIVATE
-    NOVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    NOVA_BINARY_DIR="${PROJECT_BINARY_DIR}"
-    NOVA_TEST_ARTIFACTS="${PROJECT_BINARY_DIR}/test-artifacts"
-    ${ARG_DEFINITIONS})
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+  endif()
   if(ARG_NEEDS)
     add_dependencies(${target} ${ARG_NEEDS})
   endif()

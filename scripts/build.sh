@@ -2,10 +2,12 @@
 # Installs what is missing and builds Nova in build/ (Release with debug info).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$root/scripts/install-deps.sh"
+. "$root/scripts/phase.sh"
+phase install "$root/scripts/install-deps.sh"
+. "$root/scripts/compiler-cache.sh"
 build="${NOVA_BUILD_DIR:-$root/build}"
 jobs="${NOVA_JOBS:-$(nproc)}"
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${NOVA_BUILD_TYPE:-RelWithDebInfo}" "$@"
+  phase configure cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${NOVA_BUILD_TYPE:-RelWithDebInfo}" "$@"
 fi
-cmake --build "$build" -j "$jobs"
+phase build cmake --build "$build" -j "$jobs"

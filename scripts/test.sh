@@ -1,24 +1,36 @@
 #!/usr/bin/env bash
 # Builds Nova and runs the whole test suite: every ctest label in build/, then the sanitizer
-# builds (build-tsan/, build-asan/) of the tests that ask for one.
+# builds (build-tsan/, build-asan/) of the tests that ask for one. Every phase prints a line with
+# its wall time ("== phase ...: N s"), and the run ends with the total.
 #   ./run test                 everything
 #   ./run test -L unit         only what ctest selects (no sanitizer builds)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+. "$root/scripts/phase.sh"
+started=$(nova_now_us)
+report_total() {
+  local rc=$?
+  echo "== total: $(nova_seconds_since "$started") s$([ "$rc" -eq 0 ] || echo " (failed: exit $rc)")"
+  exit "$rc"
+}
+trap report_total EXIT
 jobs="${NOVA_JOBS:-$(nproc)}"
 "$root/scripts/build.sh"
+. "$root/scripts/compiler-cache.sh"
 mkdir -p "$root/build/test-artifacts"
 
 cd "$root/build"
-ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
+phase "ctest" ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
 
 [ $# -eq 0 ] || exit 0
 [ "${NOVA_SKIP_SANITIZERS:-}" = 1 ] && exit 0
 for san in thread address; do
-  dir="$root/build-${san:0:1}san"
+  short="${san:0:1}san"
+  dir="$root/build-$short"
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOVA_SANITIZER="$san" >/dev/null
+    phase "configure $short" cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DNOVA_SANITIZER="$san" >/dev/null
   fi
-  cmake --build "$dir" -j "$jobs" --target nova_sanitizer_tests
-  (cd "$dir" && ctest --output-on-failure --timeout 900 -j "$jobs")
+  phase "build $short" cmake --build "$dir" -j "$jobs" --target nova_sanitizer_tests
+  (cd "$dir" && phase "ctest $short" ctest --output-on-failure --timeout 900 -j "$jobs")
 done

@@ -1,4 +1,5 @@
 #include "support/TestFolders.h"
+#include "support/TestPaths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ struct NovaRun {
 
 NovaRun run_nova() {
   NovaRun run{-1, {}};
-  FILE* pipe = popen(NOVA_EXECUTABLE " --check-environment 2>&1", "r");
+  FILE* pipe = popen((nova::test::nova_executable().string() + " --check-environment 2>&1").c_str(), "r");
   if (!pipe) return run;
   char buffer[512];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);

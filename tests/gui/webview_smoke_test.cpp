@@ -1,5 +1,7 @@
 // The windowed test rig: a GTK window with a web view maps on the session's display, its page
 // talks back through a script message, and a screenshot of it lands in the test artifacts.
+#include "support/TestPaths.h"
+
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
@@ -79,8 +81,8 @@ TEST(GuiRig, WebViewPageTalksBackAndIsPhotographed) {
   ASSERT_NE(probe.snapshot, nullptr);
   EXPECT_GT(non_background_pixels(probe.snapshot), 1000u);
 
-  std::filesystem::create_directories(NOVA_TEST_ARTIFACTS);
-  std::string file = std::string(NOVA_TEST_ARTIFACTS) + "/gui-smoke-webview.png";
+  std::filesystem::create_directories(nova::test::artifacts_dir());
+  std::string file = (nova::test::artifacts_dir() / "gui-smoke-webview.png").string();
   EXPECT_TRUE(gdk_texture_save_to_png(probe.snapshot, file.c_str()));
   g_object_unref(probe.snapshot);
   window.hide();

@@ -1,5 +1,6 @@
 #include "support/FakeProcess.h"
 
+#include "support/TestPaths.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -69,13 +70,13 @@ int wait_for(pid_t pid, std::chrono::seconds limit) {
 
 }  // namespace
 
-std::filesystem::path fixture(const std::string& name) { return std::filesystem::path(NOVA_FIXTURES_DIR) / name; }
+std::filesystem::path fixture(const std::string& name) { return nova::test::fixtures_dir() / name; }
 
 FakeProcess::FakeProcess(const std::filesystem::path& seed, std::vector<std::string> extra_args, std::string host)
     : host_(std::move(host)) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args = {GOOGLE_FAKE, "--host", host_, "--port", "0"};
+  std::vector<std::string> args = {nova::test::google_fake().string(), "--host", host_, "--port", "0"};
   if (!seed.empty()) {
     args.push_back("--seed");
     args.push_back(seed.string());
@@ -106,7 +107,7 @@ FakeProcess::~FakeProcess() {
 FakeProcess::Exit FakeProcess::run_to_exit(const std::vector<std::string>& args) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> all = {GOOGLE_FAKE};
+  std::vector<std::string> all = {nova::test::google_fake().string()};
   all.insert(all.end(), args.begin(), args.end());
   const pid_t pid = spawn(all, fds[1], true);
   close(fds[1]);

@@ -3,6 +3,7 @@
 #include "Accounts/Imap/VLMMimePartUtility.h"
 #include "Platform/Mail/MimeMessage.h"
 #include "support/TestFolders.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ using nova::mail::MimePart;
 
 namespace {
 
-const fs::path corpora = fs::path(NOVA_SOURCE_DIR) / ".." / "shared" / "corpora";
+const fs::path corpora = nova::test::shared_dir() / "corpora";
 
 // An mbox file holds many messages, each after a line that starts with "From ".
 std::vector<std::string> messages_in(const std::string& bytes) {

@@ -8,6 +8,7 @@
 #include "support/FakeProcess.h"
 #include "support/GoogleClient.h"
 #include "support/TestFolders.h"
+#include "support/TestPaths.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,7 +31,7 @@ struct NovaRun {
 
 NovaRun run_nova(const fs::path& screenshot) {
   NovaRun run;
-  const std::string command = std::string(NOVA_EXECUTABLE) + " --headless-demo --screenshot '" + screenshot.string() + "' 2>&1";
+  const std::string command = nova::test::nova_executable().string() + " --headless-demo --screenshot '" + screenshot.string() + "' 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
   char buffer[512];
@@ -52,7 +53,7 @@ TEST(NovaStartup, FirstLaunchSignsInAndStoresTheAccountAndTheSecondRemembersIt) 
   setenv("NOVA_GOOGLE_BASE_URL", fake.base_url().c_str(), 1);
   setenv("NOVA_OAUTH_CLIENT_ID", "nova-test.apps.googleusercontent.com", 1);
   setenv("NOVA_OAUTH_CLIENT_SECRET", "nova-test-secret", 1);
-  const fs::path artifacts = NOVA_TEST_ARTIFACTS;
+  const fs::path artifacts = nova::test::artifacts_dir();
   fs::create_directories(artifacts);
 
   const NovaRun first = run_nova(artifacts / "nova-welcome-sheet.png");

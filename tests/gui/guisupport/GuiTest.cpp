@@ -2,6 +2,7 @@
 
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/UI/WindowScreenshot.h"
+#include "support/TestPaths.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtk/gtk.h>
@@ -46,8 +47,8 @@ std::vector<Gtk::Window*> toplevel_windows() {
 }
 
 std::filesystem::path artifact(const std::string& name) {
-  std::filesystem::create_directories(NOVA_TEST_ARTIFACTS);
-  return std::filesystem::path(NOVA_TEST_ARTIFACTS) / name;
+  std::filesystem::create_directories(nova::test::artifacts_dir());
+  return nova::test::artifacts_dir() / name;
 }
 
 bool save_png(Gtk::Widget& widget, const std::filesystem::path& file) {

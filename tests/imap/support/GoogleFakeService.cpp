@@ -18,7 +18,7 @@ httplib::Client client_for(int port) {
 }  // namespace
 
 GoogleFakeService::GoogleFakeService()
-    : process_(std::make_unique<FakeProcess>(GOOGLE_FAKE_SEED, std::vector<std::string>{}, "127.0.0.1")) {}
+    : process_(std::make_unique<FakeProcess>(fixture("google-fake-mailbox"), std::vector<std::string>{}, "127.0.0.1")) {}
 
 GoogleFakeService::~GoogleFakeService() = default;
 

@@ -1,5 +1,6 @@
 #include "support/DiscoveryChecker.h"
 
+#include "support/TestPaths.h"
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -18,12 +19,12 @@ DiscoveryChecker::DiscoveryChecker(const std::string& discovery_file) {
 }
 
 const DiscoveryChecker& DiscoveryChecker::gmail() {
-  static const DiscoveryChecker checker(std::string(GOOGLE_DISCOVERY_DIR) + "/gmail-v1-discovery.json");
+  static const DiscoveryChecker checker((nova::test::shared_dir() / "reference" / "gmail-v1-discovery.json").string());
   return checker;
 }
 
 const DiscoveryChecker& DiscoveryChecker::calendar() {
-  static const DiscoveryChecker checker(std::string(GOOGLE_DISCOVERY_DIR) + "/calendar-v3-discovery.json");
+  static const DiscoveryChecker checker((nova::test::shared_dir() / "reference" / "calendar-v3-discovery.json").string());
   return checker;
 }
 
