@@ -56,7 +56,7 @@ class ImapSessionTest : public ::testing::Test {
 
   ImapSessionSettings oauth_settings(const std::string& token, const DovecotServer* server = nullptr) const {
     ImapSessionSettings settings;
-    settings.host = "localhost";
+    settings.host = "127.0.0.1";
     settings.port = static_cast<uint16_t>((server ? server : server_.get())->port());
     settings.username = DovecotServer::user;
     settings.oauth2_token = token;
@@ -105,7 +105,7 @@ TEST_F(ImapSessionTest, Xoauth2SignInAndSelectInboxSucceedWithAnIssuedToken) {
   EXPECT_EQ(VLMImapUtility::make_session(account_type::gmail, DovecotServer::user, "t")->settings().port, 993);
   nova::google::GoogleEndpoints endpoints = nova::google::GoogleEndpoints::shared();
   const nova::google::GoogleEndpoints saved = endpoints;
-  endpoints.imap_host = "localhost";
+  endpoints.imap_host = "127.0.0.1";
   nova::google::GoogleEndpoints::set_shared(endpoints);
   nova::mail::set_imap_test_override(
       nova::mail::ImapTestOverride{static_cast<uint16_t>(server_->port()), certificates_->ca_file().string()});
@@ -249,9 +249,9 @@ TEST_F(ImapSessionTest, ACertificateFromAnotherAuthorityIsRefusedBeforeAuthentic
     std::string ca_file;
   };
   const std::vector<Case> cases = {
-      {"another CA", "localhost", certificates_->other_ca_file().string()},
-      {"the system's authorities", "localhost", ""},
-      {"a host the certificate does not name", "127.0.0.1", certificates_->ca_file().string()},
+      {"another CA", "127.0.0.1", certificates_->other_ca_file().string()},
+      {"the system's authorities", "127.0.0.1", ""},
+      {"an address the certificate does not name", "127.0.0.2", certificates_->ca_file().string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

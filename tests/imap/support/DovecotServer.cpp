@@ -101,7 +101,7 @@ void DovecotServer::write_configuration(const TestCertificates& certificates, co
   write_file(folder_ / "dovecot.conf",
              "instance_name = nova-test-" + std::to_string(port_) + "\n"
              "protocols = imap\n"
-             "listen = 127.0.0.1\n"
+             "listen = 127.0.0.1, 127.0.0.2\n"
              "base_dir = " + root + "/run\n"
              "state_dir = " + root + "/state\n"
              "log_path = " + root + "/log/dovecot.log\n"

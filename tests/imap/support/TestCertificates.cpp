@@ -20,10 +20,10 @@ TestCertificates::TestCertificates() {
   make_authority(dir, "ca", "/CN=Nova Test CA");
   make_authority(dir, "other-ca", "/CN=Some Other CA");
   run_tool({NOVA_OPENSSL, "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-            "-keyout", (dir / "server.key").string(), "-out", (dir / "server.csr").string(), "-subj", "/CN=localhost"},
+            "-keyout", (dir / "server.key").string(), "-out", (dir / "server.csr").string(), "-subj", "/CN=127.0.0.1"},
            dir / "openssl.log");
   write_file(dir / "server.ext",
-             "subjectAltName=DNS:localhost\n"
+             "subjectAltName=IP:127.0.0.1\n"
              "basicConstraints=critical,CA:FALSE\n"
              "keyUsage=critical,digitalSignature\n"
              "extendedKeyUsage=serverAuth\n");

@@ -1,4 +1,4 @@
-// A test certificate authority with a server certificate for "localhost" (made with the openssl
+// A test certificate authority with a server certificate for 127.0.0.1 (made with the openssl
 // tool at test time), and a second, unrelated authority.
 #pragma once
 
