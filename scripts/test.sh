@@ -28,8 +28,8 @@ for san in thread address; do
   short="${san:0:1}san"
   dir="$root/build-$short"
   if [ ! -f "$dir/build.ninja" ]; then
-    phase "configure $short" cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DNOVA_SANITIZER="$san" >/dev/null
+    phase "configure $short" cmake --log-level=WARNING -S "$root" -B "$dir" -G Ninja \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOVA_SANITIZER="$san"
   fi
   phase "build $short" cmake --build "$dir" -j "$jobs" --target nova_sanitizer_tests
   (cd "$dir" && phase "ctest $short" ctest --output-on-failure --timeout 900 -j "$jobs")
