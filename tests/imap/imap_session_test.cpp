@@ -213,14 +213,15 @@ TEST_F(ImapSessionTest, CancelledOperationsNeverCompleteAndTheDisconnectRuns) {
   Completion queued_done;
   queued->start(queued_done.handler());
 
-  // What the IDLE operation's cancel does, on the session's callback queue: interrupt and
-  // cancel the IDLE, cancel everything, then disconnect. The interrupted IDLE may end at once,
-  // but its completion cannot run before the cancel.
+  // What the IDLE operation's cancel does, on the session's callback queue: cancel the IDLE and
+  // everything queued, interrupt the IDLE, then disconnect. The cancels come first: an IDLE
+  // interrupted before them ends at once, and the session's worker may run the queued command to
+  // its end before the cancel reaches it.
   Completion disconnected;
   callbacks->sync([&] {
-    idle->interrupt_idle();
     idle->cancel();
     session.cancel_all_operations();
+    idle->interrupt_idle();
     session.disconnect_operation()->start(disconnected.handler());
   });
   ASSERT_TRUE(disconnected.wait(10s));
