@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/sinks/sink.h>
 
 namespace fs = std::filesystem;
@@ -46,7 +47,7 @@ TEST_F(LoggingTest, RunNumberCountsLaunchesFromOne) {
   EXPECT_EQ(VLMLogger::shared().log_run, 2);
 }
 
-TEST_F(LoggingTest, PublicBuildWritesEveryLevelToSystemLogAndFile) {
+TEST_F(LoggingTest, PublicBuildWritesEveryLevelToTheFile) {
   nova::UserDefaults defaults(scratch_ / "defaults.ini");
   VLMLogger::shared().setup(VLMEnvironment::pub, &defaults, logs());
   EXPECT_EQ(VLMLogger::shared().dynamic_level(), 31);
@@ -59,6 +60,21 @@ TEST_F(LoggingTest, PublicBuildWritesEveryLevelToSystemLogAndFile) {
   for (const char* line : {"[1] e_line\n", "[1] w_line\n", "[1] i_line\n", "[1] v_line\n"}) {
     EXPECT_THAT(text, HasSubstr(line));
   }
+}
+
+// Mail subjects and addresses appear in info and verbose lines: they stay in the user's own files.
+TEST_F(LoggingTest, SystemLogGetsErrorAndWarningLinesOnly) {
+  auto system_log = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  VLMLogger::shared().make_system_log = [system_log] { return system_log; };
+  nova::UserDefaults defaults(scratch_ / "defaults.ini");
+  VLMLogger::shared().setup(VLMEnvironment::pub, &defaults, logs());
+  log_error("e_line");
+  log_warn("w_line");
+  log_info("i_line subject");
+  log_verbose("v_line subject");
+  VLMLogger::shared().flush();
+  EXPECT_EQ(system_log->last_formatted(), (std::vector<std::string>{"[1] e_line\n", "[1] w_line\n"}));
+  EXPECT_THAT(log_text(), HasSubstr("[1] v_line subject\n"));  // the rolling file still has every level
 }
 
 TEST_F(LoggingTest, ReleaseBuildKeepsErrorsAndWarningsInTheFileOnly) {
