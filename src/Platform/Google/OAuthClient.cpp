@@ -15,6 +15,14 @@ std::string string_field(const nlohmann::json& object, const char* name) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// True when a text has a control character (CR, LF, NUL, DEL and the rest below a blank).
+bool has_control_character(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 OAuthClient::OAuthClient(OAuthClientSettings settings) : settings_(std::move(settings)) {}
@@ -115,6 +123,17 @@ OAuthClient::Outcome OAuthClient::read_answer(long status, const std::string& bo
     error.kind = OAuthError::Kind::invalid_answer;
     error.http_status = status;
     error.description = is_object ? "no access token" : "not JSON";
+    return {std::nullopt, std::move(error)};
+  }
+  // The tokens go into header lines (HTTP, and the IMAP login): a line break or any other
+  // control character in one is refused here, before it can reach one.
+  for (const std::string* token : {&response.access_token, &response.token_type, &response.refresh_token,
+                                   &response.id_token}) {
+    if (!has_control_character(*token)) continue;
+    OAuthError error;
+    error.kind = OAuthError::Kind::invalid_answer;
+    error.http_status = status;
+    error.description = "a token holds control characters";
     return {std::nullopt, std::move(error)};
   }
   return {std::move(response), std::nullopt};
