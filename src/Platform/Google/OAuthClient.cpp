@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace nova::google {
 
 namespace {
@@ -113,9 +115,11 @@ OAuthClient::Outcome OAuthClient::read_answer(long status, const std::string& bo
     response.id_token = string_field(json, "id_token");
     response.scope = string_field(json, "scope");
     const auto expires = json.find("expires_in");
-    if (expires != json.end() && expires->is_number() && expires->get<double>() >= 0) {
-      response.access_token_expiration =
-          received + std::chrono::seconds(static_cast<long long>(expires->get<double>()));
+    if (expires != json.end() && expires->is_number()) {
+      // Clamped before it becomes a duration: a huge number would overflow the clock's ticks.
+      const double seconds =
+          std::clamp(expires->get<double>(), 0.0, static_cast<double>(max_token_lifetime.count()));
+      response.access_token_expiration = received + std::chrono::seconds(static_cast<long long>(seconds));
     }
   }
   if (response.access_token.empty()) {
