@@ -7,7 +7,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/sinks/sink.h>
 
 namespace fs = std::filesystem;
@@ -45,7 +47,7 @@ TEST_F(LoggingTest, RunNumberCountsLaunchesFromOne) {
   EXPECT_EQ(VLMLogger::shared().log_run, 2);
 }
 
-TEST_F(LoggingTest, PublicBuildWritesEveryLevelToSystemLogAndFile) {
+TEST_F(LoggingTest, PublicBuildWritesEveryLevelToTheFile) {
   nova::UserDefaults defaults(scratch_ / "defaults.ini");
   VLMLogger::shared().setup(VLMEnvironment::pub, &defaults, logs());
   EXPECT_EQ(VLMLogger::shared().dynamic_level(), 31);
@@ -58,6 +60,21 @@ TEST_F(LoggingTest, PublicBuildWritesEveryLevelToSystemLogAndFile) {
   for (const char* line : {"[1] e_line\n", "[1] w_line\n", "[1] i_line\n", "[1] v_line\n"}) {
     EXPECT_THAT(text, HasSubstr(line));
   }
+}
+
+// Mail subjects and addresses appear in info and verbose lines: they stay in the user's own files.
+TEST_F(LoggingTest, SystemLogGetsErrorAndWarningLinesOnly) {
+  auto system_log = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  VLMLogger::shared().make_system_log = [system_log] { return system_log; };
+  nova::UserDefaults defaults(scratch_ / "defaults.ini");
+  VLMLogger::shared().setup(VLMEnvironment::pub, &defaults, logs());
+  log_error("e_line");
+  log_warn("w_line");
+  log_info("i_line subject");
+  log_verbose("v_line subject");
+  VLMLogger::shared().flush();
+  EXPECT_EQ(system_log->last_formatted(), (std::vector<std::string>{"[1] e_line\n", "[1] w_line\n"}));
+  EXPECT_THAT(log_text(), HasSubstr("[1] v_line subject\n"));  // the rolling file still has every level
 }
 
 TEST_F(LoggingTest, ReleaseBuildKeepsErrorsAndWarningsInTheFileOnly) {
@@ -140,6 +157,55 @@ TEST(Redaction, CredentialsNeverReachALine) {
   for (const Case& c : cases) EXPECT_EQ(redact_secrets(c.in), c.out) << c.in;
 }
 
+// Every form a credential takes in a line, in the spellings headers, URLs, forms and JSON use.
+TEST(Redaction, CredentialsAreMaskedInAnyCase) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      // Authorization headers and bearer tokens
+      {"AUTHORIZATION: Bearer abc", "AUTHORIZATION: [redacted]"},
+      {"Authorization=Basic dXNlcjpwYXNz", "Authorization=[redacted]"},
+      {"sent BEARER abc.DEF to host", "sent BEARER [redacted] to host"},
+      {"sent bearer abc to host", "sent bearer [redacted] to host"},
+      // Google's access and refresh tokens on their own
+      {"token YA29.A0ARrdaM-xyz found", "token [redacted] found"},
+      {"stored 1//0GLKFFN5AB3_XYZ", "stored [redacted]"},
+      // names of credentials with a value, in URLs, forms, headers and JSON
+      {"GET /x?ACCESS_TOKEN=secret123&x=1", "GET /x?ACCESS_TOKEN=[redacted]&x=1"},
+      {"GET /x?Access_Token=secret123", "GET /x?Access_Token=[redacted]"},
+      {"grant_type=refresh_token&REFRESH_TOKEN=1x&client_id=c", "grant_type=refresh_token&REFRESH_TOKEN=[redacted]&client_id=c"},
+      {R"({"ID_TOKEN": "eyJ.x.y"})", R"({"ID_TOKEN": "[redacted]"})"},
+      {"Client_Secret: s3cr3t", "Client_Secret: [redacted]"},
+      {R"({"CLIENT_SECRET":"s3cr3t"})", R"({"CLIENT_SECRET":"[redacted]"})"},
+      {"CODE_VERIFIER=v3r1f13r&x=1", "CODE_VERIFIER=[redacted]&x=1"},
+      {R"({"code_verifier":"v3r"})", R"({"code_verifier":"[redacted]"})"},
+      {"PASSWORD=hunter2", "PASSWORD=[redacted]"},
+      {"login Password: hunter2", "login Password: [redacted]"},
+      {R"({"password":"hunter2"})", R"({"password":"[redacted]"})"},
+      // authorization codes: after ?, after &, at the start of a form, under a JSON key
+      {"http://127.0.0.1:9004/?CODE=4/0Adeu5B&state=s", "http://127.0.0.1:9004/?CODE=[redacted]&state=s"},
+      {"http://127.0.0.1:9004/?state=s&CODE=4/0Adeu5B", "http://127.0.0.1:9004/?state=s&CODE=[redacted]"},
+      {"code=4/0Adeu5B&redirect_uri=x", "code=[redacted]&redirect_uri=x"},
+      {"Code=4/0Adeu5B", "Code=[redacted]"},
+      {R"({"code":"4/0Adeu5B","state":"s"})", R"({"code":"[redacted]","state":"s"})"},
+      {R"({"Code": "4/0Adeu5B"})", R"({"Code": "[redacted]"})"},
+      {R"(params {'code': '4/0Adeu5B'})", R"(params {'code': '[redacted]'})"},
+      // a NUL byte neither hides a credential nor cuts the line
+      {"prefix\0?access_token=abc tail"s, "prefix\0?access_token=[redacted] tail"s},
+      {"token ya29.abc\0rest of the line"s, "token [redacted]\0rest of the line"s},
+      {"code=4/x&\0&CODE=4/y"s, "code=[redacted]&\0&CODE=[redacted]"s},
+      // words that merely contain "code" are left alone
+      {"barcode=1&zipcode=75001", "barcode=1&zipcode=75001"},
+      {"?zipcode=75001&error_code=5", "?zipcode=75001&error_code=5"},
+      {R"({"barcode":"123","postcode":"N1"})", R"({"barcode":"123","postcode":"N1"})"},
+      {"decode failed, error code: 5", "decode failed, error code: 5"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(redact_secrets(c.in), c.out) << ::testing::PrintToString(c.in);
+}
+
 TEST(Redaction, NonUtf8TextPassesThrough) {
   std::string text = "subject \xff\xfe bearer tok";
   EXPECT_EQ(redact_secrets(text), "subject \xff\xfe bearer [redacted]");
@@ -166,4 +232,23 @@ TEST_F(LoggingTest, CustomEventNameCarriesTheVersionWithoutOpeningBracket) {
   EXPECT_THAT(events, HasSubstr(R"("name":"] Launch")"));
   EXPECT_THAT(events, HasSubstr(R"("name":"42] Accounts")"));
   EXPECT_THAT(events, HasSubstr(R"("count":2)"));
+}
+
+TEST_F(LoggingTest, CustomEventsAreMaskedLikeLogLines) {
+  const auto& file = nova::EventsClient::shared().file();
+  const size_t before = fs::exists(file) ? nova::test::read_file(file).size() : 0;
+  log_custom_event("open ?state=s&code=4/0Adeu5B", {{"access_token", std::string("secret123")},
+                                                    {"header", std::string("Authorization: Bearer ya29.leak")},
+                                                    {"form", std::string("code=4/0Other&x=1")},
+                                                    {"count", int64_t{2}}});
+  const std::string line = nova::test::read_file(file).substr(before);
+  for (const char* secret : {"4/0Adeu5B", "secret123", "ya29.leak", "4/0Other"}) {
+    EXPECT_THAT(line, Not(HasSubstr(secret)));
+  }
+  const auto event = nlohmann::json::parse(line);  // still one JSON line
+  EXPECT_EQ(event["name"], "] open ?state=s&code=[redacted]");
+  EXPECT_EQ(event["attributes"]["access_token"], "[redacted]");
+  EXPECT_EQ(event["attributes"]["header"], "Authorization: [redacted]");
+  EXPECT_EQ(event["attributes"]["form"], "code=[redacted]&x=1");
+  EXPECT_EQ(event["attributes"]["count"], 2);
 }

@@ -20,10 +20,15 @@ void VLMStartAddAccountMacOperation::execute() {
 
 void VLMStartAddAccountMacOperation::open_sign_in() {
   if (is_finished() || is_cancelled()) return;
+  try {
+    config = VLMGmailUtility::make_oauth_config();
+  } catch (const VLMError& error) {
+    finish(VLMValue(), error);  // no sign-in without its secrets: no window either
+    return;
+  }
+  config->mail = mail;
   window_controller =
       VLMGenericWindowController::create_window<VLMOAuthWindowController>(window_manager, "", nullptr, nullptr);
-  config = VLMGmailUtility::make_oauth_config();
-  config->mail = mail;
 
   std::shared_ptr<VLMLoginViewController> login = window_controller->login_view_controller();
   login->config = config;

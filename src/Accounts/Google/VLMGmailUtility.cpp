@@ -25,24 +25,41 @@ const std::string kCalendarScope = "https://www.googleapis.com/auth/calendar";
 const std::string kSettingsBasicScope = "https://www.googleapis.com/auth/gmail.settings.basic";
 const std::string kSettingsSharingScope = "https://www.googleapis.com/auth/gmail.settings.sharing";
 
+// Fills `bytes` from the sign-in's random source; a failure is the sign-in's failure.
+void fill_random(unsigned char* bytes, size_t count) {
+  const bool filled = VLMGmailUtility::random_bytes ? VLMGmailUtility::random_bytes(bytes, count)
+                                                    : RAND_bytes(bytes, static_cast<int>(count)) == 1;
+  if (!filled) {
+    log_error("oauth_config no random bytes for the sign-in");
+    throw VLMError(gmail_error::create_ouath_config);
+  }
+}
+
 std::string new_code_verifier() {
   unsigned char bytes[32];
-  if (RAND_bytes(bytes, sizeof bytes) != 1) {
-    for (auto& b : bytes) b = static_cast<unsigned char>(g_random_int());
-  }
+  fill_random(bytes, sizeof bytes);
   return nova::google::base64url_encode(std::string_view(reinterpret_cast<char*>(bytes), sizeof bytes));
 }
 
+// A random (version 4) UUID in capitals.
 std::string new_state() {
-  gchar* uuid = g_uuid_string_random();
-  std::string state(uuid);
-  g_free(uuid);
-  for (auto& c : state) c = static_cast<char>(g_ascii_toupper(c));
+  unsigned char bytes[16];
+  fill_random(bytes, sizeof bytes);
+  bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+  bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string state;
+  for (size_t i = 0; i < sizeof bytes; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) state += '-';
+    state += kHex[bytes[i] >> 4];
+    state += kHex[bytes[i] & 0x0F];
+  }
   return state;
 }
 
 }  // namespace
 
+std::function<bool(unsigned char*, size_t)> VLMGmailUtility::random_bytes;
 std::string VLMGmailUtility::client_id;
 std::string VLMGmailUtility::client_secret;
 

@@ -5,6 +5,8 @@
 #include "Core/Errors/VLMError.h"
 #include "Platform/Google/GoogleTypes.h"
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +17,10 @@ class VLMGmailUtility {
   // Settings of the deployment; empty until start-up sets them.
   static std::string client_id;
   static std::string client_secret;
+  // Where the state and the PKCE verifier of a sign-in take their bytes; empty: OpenSSL's
+  // generator (RAND_bytes). Tests put another source here. A source that fails (false) makes
+  // the sign-in fail: there is no weaker fallback.
+  static std::function<bool(unsigned char* bytes, size_t count)> random_bytes;
   // The scopes asked for at sign-in: the built-in eight until start-up sets its six.
   static std::vector<std::string>& oauth_scopes();
   // The six scopes start-up puts in force: openid, profile, full mailbox, Gmail basic
@@ -36,9 +42,10 @@ class VLMGmailUtility {
     std::string code_verifier;
   };
 
+  // Throws gmail_error.create_ouath_config when the random source fails.
   static OAuthConfig make_oauth_config();
   // The URL of the consent page and the fresh state the redirect must bring back.
-  // Throws gmail_error.create_ouath_config.
+  // Throws gmail_error.create_ouath_config (also when the random source fails).
   static std::pair<std::string, std::string> authorization_url(const OAuthConfig& config);
 
   // What the token exchange is wrapped in (never sent as such).

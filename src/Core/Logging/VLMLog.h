@@ -25,9 +25,10 @@ bool log_enabled(VLMLogFlag flag);
 
 // Masks credentials in a text that is about to be logged, shown or stored: Authorization
 // header values, bearer tokens, Google access and refresh tokens, and the values of
-// access_token, refresh_token, id_token, client_secret and code in URLs, forms and JSON.
-// Every log line passes through it.
+// access_token, refresh_token, id_token, client_secret, code_verifier, password and code in URLs,
+// forms and JSON, whatever their case. Every log line and every event passes through it.
 std::string redact_secrets(std::string_view text);
 
 // Sends one named custom event to the analytics client under the name app_version + "] " + name.
+// Its name and text attributes are masked like log lines.
 void log_custom_event(const std::string& name, const nova::EventAttributes& attributes = {});

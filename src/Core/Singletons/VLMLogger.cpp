@@ -55,7 +55,12 @@ void VLMLogger::setup(VLMEnvironment environment, nova::UserDefaults* defaults,
   std::vector<spdlog::sink_ptr> sinks;
   if (auto current = impl_->logger.load()) sinks = current->sinks();  // a second setup adds further loggers
   if (raw_value(environment) != "PRD") {
-    auto system_log = std::make_shared<spdlog::sinks::syslog_sink_mt>("nova", LOG_PID, LOG_USER, false);
+    std::shared_ptr<spdlog::sinks::sink> system_log =
+        make_system_log ? make_system_log()
+                        : std::make_shared<spdlog::sinks::syslog_sink_mt>("nova", LOG_PID, LOG_USER, false);
+    // The system journal is readable beyond this application: info and verbose lines, which
+    // name mail subjects and addresses, stay in the rolling file.
+    system_log->set_level(spdlog::level::warn);
     system_log->set_formatter(formatter.clone());
     sinks.push_back(system_log);
   }
@@ -123,6 +128,7 @@ void VLMLogger::reset() {
   if (auto logger = impl_->logger.load()) logger->flush();
   impl_->logger.store(nullptr);
   fileLogger.reset();
+  make_system_log = nullptr;
   impl_->folder.clear();
   log_run = 0;
   set_dynamic_level(vlm_log_level_all);

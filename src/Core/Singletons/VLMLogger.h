@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -25,11 +26,15 @@ class VLMLogger {
   int64_t log_run = 0;
   // The rolling file logger; absent until setup. The logs' folder is taken from it.
   std::shared_ptr<spdlog::sinks::sink> fileLogger;
+  // Makes the system-log logger when setup adds one; empty: the operating system's log (syslog).
+  // Tests put a logger of their own here.
+  std::function<std::shared_ptr<spdlog::sinks::sink>()> make_system_log;
 
   // Once at launch: sets the level for the environment (31, or 3 for prd), counts the launch
   // under "xlog_run" in the given user defaults (the standard ones when none), and adds the
-  // system-log logger (not for prd) and the rolling file logger (one file a day, 3 kept) in
-  // `log_folder` (the standard log folder when empty).
+  // system-log logger (not for prd; error and warning lines only, whatever the dynamic level)
+  // and the rolling file logger (one file a day, 3 kept) in `log_folder` (the standard log
+  // folder when empty).
   void setup(VLMEnvironment environment, nova::UserDefaults* defaults = nullptr,
              const std::filesystem::path& log_folder = {});
 
@@ -54,7 +59,8 @@ class VLMLogger {
   static std::string store_fatal_error_line(std::string_view message, std::string_view file, int line,
                                             std::string_view function);
 
-  // Drops every logger and returns to the state before setup (tests only).
+  // Drops every logger and returns to the state before setup, with the system's own system-log
+  // logger (tests only).
   void reset();
 
   static constexpr const char* run_counter_key = "xlog_run";

@@ -1,5 +1,7 @@
 // Removal of HTML tags by regular expression (case-insensitive, the dot matching line ends).
-// The tag name is a fixed name chosen by the caller ("img", "style"), put into the pattern as is.
+// The tag name is a fixed name chosen by the caller ("img", "style"), put into the pattern as is;
+// a name that is not valid UTF-8 makes a pattern that cannot be built. NUL bytes of the HTML are
+// kept like any other.
 #pragma once
 
 #include <string>

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace nova::google {
 
 using nlohmann::json;
@@ -56,6 +59,23 @@ json tokens_json(const TokenResponse& tokens) {
   return out;
 }
 
+// A stored expiry (milliseconds since 1970), kept between 1970 and one token lifetime from now
+// before it becomes a time: a damaged number can neither overflow the clock's ticks into the
+// past nor keep a token alive for ever.
+std::chrono::system_clock::time_point stored_expiration(const json& value) {
+  using std::chrono::milliseconds;
+  const auto latest_time = std::chrono::system_clock::now() + max_token_lifetime;
+  const int64_t latest = std::chrono::duration_cast<milliseconds>(latest_time.time_since_epoch()).count();
+  int64_t stored = 0;
+  if (value.is_number_unsigned()) {
+    const uint64_t raw = value.get<uint64_t>();
+    stored = raw > static_cast<uint64_t>(latest) ? latest : static_cast<int64_t>(raw);
+  } else {
+    stored = std::clamp<int64_t>(value.get<int64_t>(), 0, latest);
+  }
+  return std::chrono::system_clock::time_point(milliseconds(stored));
+}
+
 TokenResponse tokens_from(const json& object) {
   TokenResponse tokens;
   tokens.access_token = text_of(object, "access_token");
@@ -65,8 +85,7 @@ TokenResponse tokens_from(const json& object) {
   tokens.scope = text_of(object, "scope");
   const auto expiration = object.find("access_token_expiration");
   if (expiration != object.end() && expiration->is_number_integer()) {
-    tokens.access_token_expiration =
-        std::chrono::system_clock::time_point(std::chrono::milliseconds(expiration->get<long long>()));
+    tokens.access_token_expiration = stored_expiration(*expiration);
   }
   return tokens;
 }

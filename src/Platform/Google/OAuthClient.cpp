@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace nova::google {
 
 namespace {
@@ -13,6 +15,14 @@ namespace {
 std::string string_field(const nlohmann::json& object, const char* name) {
   const auto it = object.find(name);
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// True when a text has a control character (CR, LF, NUL, DEL and the rest below a blank).
+bool has_control_character(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c < 0x20 || c == 0x7f) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -105,9 +115,11 @@ OAuthClient::Outcome OAuthClient::read_answer(long status, const std::string& bo
     response.id_token = string_field(json, "id_token");
     response.scope = string_field(json, "scope");
     const auto expires = json.find("expires_in");
-    if (expires != json.end() && expires->is_number() && expires->get<double>() >= 0) {
-      response.access_token_expiration =
-          received + std::chrono::seconds(static_cast<long long>(expires->get<double>()));
+    if (expires != json.end() && expires->is_number()) {
+      // Clamped before it becomes a duration: a huge number would overflow the clock's ticks.
+      const double seconds =
+          std::clamp(expires->get<double>(), 0.0, static_cast<double>(max_token_lifetime.count()));
+      response.access_token_expiration = received + std::chrono::seconds(static_cast<long long>(seconds));
     }
   }
   if (response.access_token.empty()) {
@@ -115,6 +127,17 @@ OAuthClient::Outcome OAuthClient::read_answer(long status, const std::string& bo
     error.kind = OAuthError::Kind::invalid_answer;
     error.http_status = status;
     error.description = is_object ? "no access token" : "not JSON";
+    return {std::nullopt, std::move(error)};
+  }
+  // The tokens go into header lines (HTTP, and the IMAP login): a line break or any other
+  // control character in one is refused here, before it can reach one.
+  for (const std::string* token : {&response.access_token, &response.token_type, &response.refresh_token,
+                                   &response.id_token}) {
+    if (!has_control_character(*token)) continue;
+    OAuthError error;
+    error.kind = OAuthError::Kind::invalid_answer;
+    error.http_status = status;
+    error.description = "a token holds control characters";
     return {std::nullopt, std::move(error)};
   }
   return {std::move(response), std::nullopt};

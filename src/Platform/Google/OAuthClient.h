@@ -50,7 +50,8 @@ class OAuthClient {
   // Any token request (its endpoint is taken from the request when set, else the client's).
   std::shared_ptr<net::HttpTask> perform(TokenRequest request, TokenHandler handler) const;
 
-  // Reads an answer of the token endpoint received at `received`.
+  // Reads an answer of the token endpoint received at `received`. A token (or token type) with a
+  // control character in it makes the answer an invalid one.
   struct Outcome {
     std::optional<TokenResponse> response;
     std::optional<OAuthError> error;

@@ -12,6 +12,10 @@
 
 namespace nova::google {
 
+// The longest an access token is taken to live, whatever an answer or a stored authorization
+// says (Google's live an hour): a longer lifetime is cut to it, a negative one counts as none.
+inline constexpr std::chrono::seconds max_token_lifetime = std::chrono::hours(24 * 365);
+
 // One call of the token endpoint: an authorization-code exchange or a refresh.
 struct TokenRequest {
   std::string token_endpoint;  // full URL, such as "https://www.googleapis.com/oauth2/v4/token"
@@ -34,8 +38,8 @@ struct TokenRequest {
 struct TokenResponse {
   std::string access_token;
   std::string token_type;
-  // When the access token stops working (received time plus "expires_in"); absent when the
-  // answer gave no lifetime.
+  // When the access token stops working (received time plus "expires_in", kept between 0 and
+  // max_token_lifetime); absent when the answer gave no lifetime.
   std::optional<std::chrono::system_clock::time_point> access_token_expiration;
   std::string refresh_token;  // empty when the answer carried none (refresh answers often do not)
   std::string id_token;

@@ -15,7 +15,8 @@ bool RetryPolicy::should_retry(const Query& query, const GoogleError& error, int
       case Kind::other: return !query.changes_state;
       case Kind::cancelled:
       case Kind::tls:
-      case Kind::bad_url: return false;
+      case Kind::bad_url:
+      case Kind::too_large: return false;  // the same answer would come again
     }
     return false;
   }

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -26,8 +28,17 @@ HttpError::Kind kind_of(CURLcode code) {
     case CURLE_SSL_CACERT_BADFILE: return HttpError::Kind::tls;
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL: return HttpError::Kind::bad_url;
+    case CURLE_FILESIZE_EXCEEDED: return HttpError::Kind::too_large;
     default: return HttpError::Kind::other;
   }
+}
+
+bool starts_with_caseless(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+  }
+  return true;
 }
 
 std::string trim(std::string_view text) {
@@ -64,6 +75,8 @@ struct HttpClient::Impl::Transfer final : HttpTask, std::enable_shared_from_this
   HttpCompletion completion;
   HttpProgressHandler progress;
   HttpResponse response;
+  int64_t max_body_bytes = 0;
+  bool too_large = false;  // the body went over max_body_bytes
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   std::atomic<bool> done{false};
@@ -99,8 +112,14 @@ struct HttpClient::Impl::Transfer final : HttpTask, std::enable_shared_from_this
 
   static size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->response.body.append(data, size * count);
-    return size * count;
+    const size_t bytes = size * count;
+    // Counted after curl has decoded the content, so a small compressed answer cannot grow past it.
+    if (static_cast<int64_t>(transfer->response.body.size() + bytes) > transfer->max_body_bytes) {
+      transfer->too_large = true;
+      return 0;  // ends the transfer with a write error
+    }
+    transfer->response.body.append(data, bytes);
+    return bytes;
   }
 
   static size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -129,7 +148,9 @@ void HttpClient::Impl::begin(const std::shared_ptr<Transfer>& transfer, const Ht
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error_buffer);
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A request that starts encrypted stays encrypted: a redirect to plain http is refused.
+  const bool secure = starts_with_caseless(request.url, "https:");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -138,6 +159,9 @@ void HttpClient::Impl::begin(const std::shared_ptr<Transfer>& transfer, const Ht
   curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");  // every encoding curl can decode
   if (!current.ca_file.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, current.ca_file.c_str());
   if (!current.user_agent.empty()) curl_easy_setopt(easy, CURLOPT_USERAGENT, current.user_agent.c_str());
+  transfer->max_body_bytes = std::max<int64_t>(0, current.max_body_bytes);
+  // An answer that announces a larger length is refused before its body is read.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer->max_body_bytes));
 
   long seconds = std::max<long>(1, static_cast<long>((request.timeout.count() + 999) / 1000));
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, seconds);
@@ -218,6 +242,12 @@ void HttpClient::Impl::run() {
         curl_easy_getinfo(transfer->easy, CURLINFO_EFFECTIVE_URL, &final_url);
         if (final_url) transfer->response.url = final_url;
         transfer->complete(std::move(transfer->response), std::nullopt);
+      } else if (transfer->too_large || result == CURLE_FILESIZE_EXCEEDED) {
+        transfer->response.body.clear();
+        transfer->response.body.shrink_to_fit();
+        transfer->complete(std::nullopt,
+                           HttpError{HttpError::Kind::too_large, static_cast<int>(result),
+                                     "the answer is larger than " + std::to_string(transfer->max_body_bytes) + " bytes"});
       } else {
         std::string text = transfer->error_buffer[0] ? transfer->error_buffer : curl_easy_strerror(result);
         transfer->complete(std::nullopt, HttpError{kind_of(result), static_cast<int>(result), text});

@@ -6,6 +6,7 @@
 
 #include "Platform/Net/HttpTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,10 @@ struct HttpClientSettings {
   // A PEM file of certificate authorities to trust instead of the system's (tests).
   std::string ca_file;
   std::string user_agent = "Nova";
+  // The largest answer body kept, counted after decompression; a larger one ends the request
+  // with the too_large error. Above the largest answer Gmail gives (an attachment of 50 MB in
+  // base64).
+  int64_t max_body_bytes = int64_t{128} << 20;
 };
 
 class HttpClient {

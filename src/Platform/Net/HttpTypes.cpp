@@ -21,7 +21,7 @@ std::optional<std::string> HttpResponse::header(std::string_view name) const {
 
 std::string HttpError::text() const {
   static constexpr const char* kNames[] = {"cancelled", "timed out", "cannot connect", "connection lost", "TLS failure", "bad URL",
-                                           "transport error"};
+                                           "transport error", "answer too large"};
   return std::string(kNames[static_cast<int>(kind)]) + " (" + std::to_string(code) + "): " + message;
 }
 

@@ -37,8 +37,9 @@ struct HttpResponse {
 struct HttpError {
   // cannot_connect: the request never left (no route, refused, name unknown);
   // connection_lost: the connection broke while the request or its answer was on the way, so
-  // the server may have acted on it.
-  enum class Kind { cancelled, timed_out, cannot_connect, connection_lost, tls, bad_url, other };
+  // the server may have acted on it; too_large: the answer's body, once decoded, would be larger
+  // than the client's cap.
+  enum class Kind { cancelled, timed_out, cannot_connect, connection_lost, tls, bad_url, other, too_large };
   Kind kind = Kind::other;
   int code = 0;  // the transport library's code
   std::string message;

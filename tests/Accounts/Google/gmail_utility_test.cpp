@@ -1,10 +1,13 @@
 #include "Accounts/Google/VLMGmailUtility.h"
 #include "Core/Errors/VLMErrorEnums.h"
+#include "Platform/Google/Base64Url.h"
 #include "Platform/Google/GoogleEndpoints.h"
 #include "Platform/Net/UrlEncoding.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using nova::google::BatchResult;
 using nova::google::GoogleError;
@@ -81,6 +84,46 @@ TEST_F(GmailUtilityTest, PkceChallengeIsTheS256OfTheVerifier) {
   EXPECT_EQ(VLMGmailUtility::code_challenge("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
             "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
   EXPECT_NE(VLMGmailUtility::make_oauth_config().code_verifier, VLMGmailUtility::make_oauth_config().code_verifier);
+}
+
+// The state and the verifier are made of the sign-in's random source, and a source that fails
+// fails the sign-in instead of handing out guessable values.
+class GmailUtilityRandomTest : public GmailUtilityTest {
+ protected:
+  void TearDown() override { VLMGmailUtility::random_bytes = nullptr; }
+  static void use_source(bool works) {
+    VLMGmailUtility::random_bytes = [works](unsigned char* bytes, size_t count) {
+      std::fill(bytes, bytes + count, static_cast<unsigned char>(0xAB));
+      return works;
+    };
+  }
+};
+
+TEST_F(GmailUtilityRandomTest, StateAndVerifierComeFromTheRandomSource) {
+  use_source(true);
+  auto config = VLMGmailUtility::make_oauth_config();
+  EXPECT_EQ(config.code_verifier, nova::google::base64url_encode(std::string(32, '\xAB')));
+  EXPECT_EQ(config.code_verifier.size(), 43u);
+  // A version 4 UUID in capitals, as before.
+  EXPECT_EQ(VLMGmailUtility::authorization_url(config).second, "ABABABAB-ABAB-4BAB-ABAB-ABABABABABAB");
+}
+
+TEST_F(GmailUtilityRandomTest, AFailingRandomSourceFailsTheSignIn) {
+  auto config = VLMGmailUtility::make_oauth_config();
+  use_source(false);
+  for (int step = 0; step < 2; ++step) {
+    SCOPED_TRACE(step == 0 ? "verifier" : "state");
+    try {
+      if (step == 0) {
+        VLMGmailUtility::make_oauth_config();
+      } else {
+        VLMGmailUtility::authorization_url(config);
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const VLMError& error) {
+      EXPECT_TRUE(error.is(gmail_error::create_ouath_config)) << error.text();
+    }
+  }
 }
 
 TEST_F(GmailUtilityTest, ConfigurationWithoutAuthorizationEndpointFails) {

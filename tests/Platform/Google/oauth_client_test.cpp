@@ -152,6 +152,32 @@ TEST_F(OAuthClientTest, AnswersThatAreNotTokens) {
   EXPECT_TRUE(OAuthClient::read_answer(400, R"({"error":"invalid_grant"})", {}).error->is_invalid_grant());
 }
 
+// A token goes into an Authorization header (and the IMAP login): one that could end the header
+// line or smuggle bytes into it is refused when the answer is read.
+TEST(OAuthAnswer, TokensWithControlCharactersAreRefused) {
+  const std::string bodies[] = {
+      R"({"access_token":"ya29.a\r\nX-Injected: 1","token_type":"Bearer"})",
+      R"({"access_token":"ya29.a\nb","token_type":"Bearer"})",
+      R"({"access_token":"ya29.a\rb","token_type":"Bearer"})",
+      R"({"access_token":"ya29.a\tb","token_type":"Bearer"})",
+      R"({"access_token":"ya29.a\u0000b","token_type":"Bearer"})",
+      R"({"access_token":"ya29.a\u0001b","token_type":"Bearer"})",
+      R"({"access_token":"ya29.a\u007fb","token_type":"Bearer"})",
+      R"({"access_token":"ya29.ok","refresh_token":"1//r\r\nx","token_type":"Bearer"})",
+      R"({"access_token":"ya29.ok","id_token":"a.b\n.c","token_type":"Bearer"})",
+      R"({"access_token":"ya29.ok","token_type":"Bearer\r\nX-Injected: 1"})",
+  };
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(body);
+    const auto outcome = OAuthClient::read_answer(200, body, std::chrono::system_clock::now());
+    EXPECT_FALSE(outcome.response);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->kind, OAuthError::Kind::invalid_answer);
+    EXPECT_EQ(outcome.error->text().find("ya29"), std::string::npos) << outcome.error->text();
+  }
+  EXPECT_TRUE(OAuthClient::read_answer(200, R"({"access_token":"ya29.a-b_c.d~e+f/g=","token_type":"Bearer"})", {}).response);
+}
+
 TEST_F(OAuthClientTest, FailuresNameTheProblemButNoSecret) {
   answer_status_ = 400;
   answer_body_ = R"({"error":"invalid_grant","error_description":"Malformed auth code."})";

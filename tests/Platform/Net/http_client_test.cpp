@@ -32,6 +32,19 @@ HttpRequest get(std::string url, std::chrono::milliseconds timeout = 60s) {
   return request;
 }
 
+// A self-signed certificate for 127.0.0.1 and its key, made in `folder`.
+struct LoopbackCertificate {
+  std::string cert;
+  std::string key;
+};
+LoopbackCertificate make_loopback_certificate(const nova::test::ScratchFolder& folder) {
+  LoopbackCertificate made{(folder / "cert.pem").string(), (folder / "key.pem").string()};
+  std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + made.key + " -out " + made.cert +
+                        " -days 1 -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  return made;
+}
+
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +67,11 @@ class HttpClientTest : public ::testing::Test {
       res.set_content(std::string(1 << 20, 'x'), "application/octet-stream");
     });
     server_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+    // 4 MB that the server compresses (text is compressible and the client accepts every
+    // encoding it can decode) to a few kilobytes on the wire.
+    server_.Get("/expands", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(4 << 20, 'x'), "text/plain");
+    });
     loopback_.start();
   }
 
@@ -147,11 +165,8 @@ TEST(HttpClient, TransportFailuresAreErrors) {
 
 TEST(HttpClient, TlsPeerIsVerifiedAgainstTheTrustedAuthorities) {
   nova::test::ScratchFolder scratch;
-  std::string key = (scratch / "key.pem").string();
-  std::string cert = (scratch / "cert.pem").string();
-  std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -keyout " + key + " -out " + cert +
-                        " -days 1 -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const auto [cert, key] = make_loopback_certificate(scratch);
+  ASSERT_FALSE(::testing::Test::HasFailure());
   httplib::SSLServer server(cert.c_str(), key.c_str());
   server.Get("/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
   nova::test::LoopbackHttpServer loopback(server);
@@ -186,4 +201,70 @@ TEST(HttpClient, DestroyingTheClientCancelsWhatRuns) {
   }
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind, HttpError::Kind::cancelled);
+}
+
+TEST_F(HttpClientTest, AnswersAboveTheBodyCapFailWithoutKeepingTheBody) {
+  EXPECT_EQ(HttpClientSettings{}.max_body_bytes, int64_t{128} << 20);
+  struct Case {
+    const char* path;
+    int64_t cap;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"/big", 1 << 20, true},           // exactly the cap
+      {"/big", (1 << 20) - 1, false},    // one byte above it
+      {"/expands", 8 << 20, true},       // the decompressed size is within the cap
+      {"/expands", 1 << 20, false},      // small on the wire, above the cap once decompressed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " cap " + std::to_string(c.cap));
+    HttpClientSettings settings;
+    settings.max_body_bytes = c.cap;
+    HttpClient client(settings);
+    Outcome outcome = fetch(client, get(loopback_.url(c.path)));
+    if (c.accepted) {
+      ASSERT_TRUE(outcome.response) << outcome.error->text();
+      EXPECT_LE(static_cast<int64_t>(outcome.response->body.size()), c.cap);
+      if (std::string(c.path) == "/expands") {
+        EXPECT_TRUE(outcome.response->header("Content-Encoding"));
+      }
+    } else {
+      ASSERT_TRUE(outcome.error);
+      EXPECT_EQ(outcome.error->kind, HttpError::Kind::too_large) << outcome.error->text();
+    }
+  }
+}
+
+TEST(HttpClient, ARedirectFromHttpsToHttpIsRefused) {
+  std::atomic<int> plain_requests{0};
+  httplib::Server plain;
+  plain.Get("/hello", [&](const httplib::Request&, httplib::Response& res) {
+    ++plain_requests;
+    res.set_content("plain", "text/plain");
+  });
+  nova::test::LoopbackHttpServer plain_loopback(plain);
+  plain_loopback.start();
+
+  nova::test::ScratchFolder scratch;
+  const auto [cert, key] = make_loopback_certificate(scratch);
+  ASSERT_FALSE(::testing::Test::HasFailure());
+  httplib::SSLServer secure(cert.c_str(), key.c_str());
+  secure.Get("/secure", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+  secure.Get("/to-secure", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/secure"); });
+  const std::string down = plain_loopback.url("/hello");
+  secure.Get("/to-plain", [down](const httplib::Request&, httplib::Response& res) { res.set_redirect(down); });
+  nova::test::LoopbackHttpServer secure_loopback(secure);
+  secure_loopback.start();
+
+  HttpClientSettings settings;
+  settings.ca_file = cert;
+  HttpClient client(settings);
+  Outcome kept = fetch(client, get(secure_loopback.url("/to-secure", "https")));
+  ASSERT_TRUE(kept.response) << kept.error->text();
+  EXPECT_EQ(kept.response->body, "ok");
+
+  Outcome refused = fetch(client, get(secure_loopback.url("/to-plain", "https")));
+  ASSERT_TRUE(refused.error) << refused.response->body;
+  EXPECT_EQ(refused.error->kind, HttpError::Kind::bad_url) << refused.error->text();
+  EXPECT_EQ(plain_requests.load(), 0);
 }
