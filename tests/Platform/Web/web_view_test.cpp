@@ -107,9 +107,12 @@ TEST_F(WebViewTest, ThePolicySeesEveryNavigationRedirectsIncludedAndCanCancel) {
   });
   shown.view.load_uri(server.url("/start"));
   ASSERT_TRUE(shown.loaded());
+  std::vector<std::string> failed;
+  shown.view.on_load_failed([&](const std::string& uri, const std::string&) { failed.push_back(uri); });
   shown.js("document.getElementById('go').click(); true");
-  ASSERT_TRUE(wait_until([&] { return seen.size() >= 3; }));
-  spin_for(std::chrono::milliseconds(300));
+  // The load the click started ends where the policy refused it.
+  ASSERT_TRUE(wait_until([&] { return !failed.empty(); }));
+  EXPECT_EQ(failed, std::vector<std::string>{server.url("/target")});
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1].url, server.url("/redirect"));
   EXPECT_EQ(seen[1].type, NavigationRequest::Type::link_clicked);
