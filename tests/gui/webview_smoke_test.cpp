@@ -15,6 +15,7 @@ namespace {
 struct Probe {
   Glib::RefPtr<Glib::MainLoop> loop;
   std::string message;
+  bool loaded = false;
   GdkTexture* snapshot = nullptr;
 };
 
@@ -29,7 +30,14 @@ void on_message(WebKitUserContentManager*, JSCValue* value, gpointer data) {
   char* json = jsc_value_to_json(value, 0);
   probe->message = json ? json : "";
   g_free(json);
-  probe->loop->quit();
+  if (probe->loaded) probe->loop->quit();
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* probe = static_cast<Probe*>(data);
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  probe->loaded = true;
+  if (!probe->message.empty()) probe->loop->quit();
 }
 
 // Counts pixels that differ from the top-left one.
@@ -55,6 +63,7 @@ TEST(GuiRig, WebViewPageTalksBackAndIsPhotographed) {
   webkit_user_content_manager_register_script_message_handler(content, "msg", nullptr);
   g_signal_connect(content, "script-message-received::msg", G_CALLBACK(on_message), &probe);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), &probe);
 
   Gtk::Window window;
   window.set_default_size(640, 400);
@@ -70,12 +79,11 @@ TEST(GuiRig, WebViewPageTalksBackAndIsPhotographed) {
   auto timeout = Glib::signal_timeout().connect_seconds([&] { probe.loop->quit(); return false; }, 30);
   probe.loop->run();
   ASSERT_EQ(probe.message, R"({"title":"Nova"})");
+  ASSERT_TRUE(probe.loaded);
 
-  // Let the page paint, then take the view's picture.
-  Glib::signal_timeout().connect_once([&] {
-    webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-                                 on_snapshot, &probe);
-  }, 300);
+  // Once the page has loaded, the view's picture (the web process draws it for the snapshot).
+  webkit_web_view_get_snapshot(view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                               on_snapshot, &probe);
   probe.loop->run();
   timeout.disconnect();
   ASSERT_NE(probe.snapshot, nullptr);

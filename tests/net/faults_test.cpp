@@ -1,8 +1,6 @@
 // Fault rules, the quota and the request log: they apply, and then they lapse.
 #include "support/FakeTest.h"
 
-#include <thread>
-
 using namespace nova::test;
 using nlohmann::json;
 
@@ -79,7 +77,7 @@ TEST_F(FaultTest, QuotaAnswersUserRateLimitExceededUntilTheWindowEnds) {
   for (int status : {429, 403}) {
     SCOPED_TRACE(status);
     client().control("PUT", "/_fake/quota",
-                     {{"account", alice_mail}, {"units_per_minute", 12}, {"window_seconds", 1}, {"status", status}});
+                     {{"account", alice_mail}, {"units_per_minute", 12}, {"window_seconds", 60}, {"status", status}});
     EXPECT_EQ(client().get(gmail + "/messages", token()).status, 200);  // 5 units
     EXPECT_EQ(client().get(gmail + "/messages", token()).status, 200);  // 10
     const Reply limited = client().get(gmail + "/messages", token());   // 15 > 12
@@ -88,7 +86,10 @@ TEST_F(FaultTest, QuotaAnswersUserRateLimitExceededUntilTheWindowEnds) {
     EXPECT_EQ(limited.json["error"]["errors"][0]["domain"], "usageLimits");
     EXPECT_EQ(client().get(gmail + "/labels", token()).status, 200) << "a cheaper call still fits (11)";
     EXPECT_EQ(client().get(gmail + "/labels", client().token_for(bob_mail)).status, 200) << "the quota is per user";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // The fake's quota time is moved on instead of waited for.
+    client().control("POST", "/_fake/quota/elapse", {{"seconds", 30}});
+    EXPECT_EQ(client().get(gmail + "/messages", token()).status, status) << "the window is not over yet";
+    client().control("POST", "/_fake/quota/elapse", {{"seconds", 30}});
     EXPECT_EQ(client().get(gmail + "/messages", token()).status, 200) << "a new window";
   }
   client().control("DELETE", "/_fake/quota");
@@ -124,6 +125,7 @@ TEST_F(FaultTest, BadControlRequestsAreRefused) {
   EXPECT_EQ(
       client().send("PUT", "/_fake/quota", R"({"units_per_minute": 5, "status": 500})", "application/json").status,
       400);
+  EXPECT_EQ(client().send("POST", "/_fake/quota/elapse", R"({"seconds": 0})", "application/json").status, 400);
   EXPECT_EQ(client().send("POST", "/_fake/tokens", R"({"account": "nobody@example.org"})", "application/json").status,
             404);
   EXPECT_EQ(client().send("POST", "/_fake/seed", R"({"dir": "/nonexistent"})", "application/json").status, 400);

@@ -33,11 +33,33 @@ void show_alert(const AlertContent& content, Gtk::Window* parent, AlertCompletio
   const std::vector<std::string> buttons = content.buttons.empty() ? std::vector<std::string>{"OK"} : content.buttons;
   for (std::size_t i = 0; i < buttons.size(); ++i) dialog->add_button(buttons[i], static_cast<int>(i));
   dialog->set_default_response(0);
-  const int count = static_cast<int>(buttons.size());
-  dialog->signal_response().connect([dialog, count, completion = std::move(completion)](int response) {
+
+  // The alert answers once. GTK may emit "response" again before the deletion has run (a close
+  // request on the hidden dialog, a second programmatic response); that changes nothing. When
+  // the parent closes first, GTK destroys the dialog with it: the alert then answers -1 and only
+  // the wrapper is left to delete.
+  struct State {
+    bool answered = false;
+    int count = 0;
+    AlertCompletion completion;
+  };
+  auto state = std::make_shared<State>();
+  state->count = static_cast<int>(buttons.size());
+  state->completion = std::move(completion);
+  dialog->signal_response().connect([dialog, state](int response) {
+    if (state->answered) return;
+    state->answered = true;
     dialog->hide();
-    if (completion) completion(response >= 0 && response < count ? response : -1);
+    if (state->completion) state->completion(response >= 0 && response < state->count ? response : -1);
     Glib::signal_idle().connect_once([dialog] { delete_window(dialog); });
+  });
+  dialog->signal_destroy().connect([dialog, state] {
+    if (state->answered) return;
+    state->answered = true;
+    Glib::signal_idle().connect_once([dialog, state] {
+      if (state->completion) state->completion(-1);
+      delete_window(dialog);
+    });
   });
   dialog->present();
 }

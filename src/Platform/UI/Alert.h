@@ -22,7 +22,8 @@ struct AlertContent {
   AlertStyle style = AlertStyle::warning;
 };
 
-// The index of the pressed button, or -1 when the alert was closed otherwise.
+// The index of the pressed button, or -1 when the alert was closed otherwise (its parent window
+// closed with it included). Called once.
 using AlertCompletion = std::function<void(int button)>;
 
 // `parent` may be null: the alert is then modal for the application.

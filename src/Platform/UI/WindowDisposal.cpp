@@ -6,6 +6,11 @@ namespace nova::ui {
 
 void delete_window(Gtk::Window* window) {
   if (!window) return;
+  if (!window->gobj()) {
+    // GTK destroyed the window already (with its transient parent): only the wrapper is left.
+    delete window;
+    return;
+  }
   window->hide();
   if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window->gobj()))) {
     const guint compute_size = g_signal_lookup("compute-size", GDK_TYPE_TOPLEVEL);

@@ -10,7 +10,8 @@ class Window;
 
 namespace nova::ui {
 
-// Hides the window (if shown), drops the surface's handlers that point at it, and deletes it.
+// Hides the window (if shown), drops the surface's handlers that point at it, and deletes it. A
+// wrapper whose window GTK has destroyed already is just deleted.
 void delete_window(Gtk::Window* window);
 
 }  // namespace nova::ui

@@ -1,5 +1,7 @@
 #include "Platform/Web/WebView.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
+
 #include <gtkmm/widget.h>
 #include <webkit/webkit.h>
 
@@ -36,25 +38,32 @@ struct WebView::Impl {
   NavigationPolicy policy;
   std::function<void(LoadEvent)> load_changed;
   std::function<void(const std::string&, const std::string&)> load_failed;
-  guint load_timeout = 0;
+  // The running load's limit: a wake-up on the current clock that stops the load from the main
+  // queue. The token tells a wake-up already on its way to the main queue that it was withdrawn
+  // (or that the view is gone) by the time it runs.
+  std::shared_ptr<nova::ScheduledWork> load_timeout;
+  std::shared_ptr<int> load_timeout_token;
   // The limit of the load asked for last; counted from the moment that load starts.
   std::optional<std::chrono::milliseconds> pending_timeout;
 
   void clear_timeout() {
-    if (load_timeout) g_source_remove(load_timeout);
-    load_timeout = 0;
+    if (load_timeout) load_timeout->cancel();
+    load_timeout.reset();
+    load_timeout_token.reset();
   }
 
   void start_timeout() {
     clear_timeout();
     if (!pending_timeout) return;
-    load_timeout = g_timeout_add(static_cast<guint>(pending_timeout->count()), [](gpointer data) -> gboolean {
-      auto* self = static_cast<Impl*>(data);
-      self->load_timeout = 0;
-      self->pending_timeout.reset();
-      webkit_web_view_stop_loading(self->view);
-      return G_SOURCE_REMOVE;
-    }, this);
+    load_timeout_token = std::make_shared<int>(0);
+    std::weak_ptr<int> token = load_timeout_token;
+    load_timeout = nova::DispatchQueue::main()->after(*pending_timeout, [this, token] {
+      if (token.expired()) return;
+      load_timeout.reset();
+      load_timeout_token.reset();
+      pending_timeout.reset();
+      webkit_web_view_stop_loading(view);
+    });
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -48,7 +48,8 @@ class WebView {
   WebKitWebView* native() const;
   bool is_ephemeral() const;
 
-  // Loads a URL. With a timeout, a load that has not finished that long after it started is stopped.
+  // Loads a URL. With a timeout, a load that has not finished that long after it started is stopped
+  // (time as Clock::current() tells it).
   void load_uri(const std::string& uri, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   void load_html(const std::string& html, const std::string& base_uri);
   void stop_loading();

@@ -27,6 +27,19 @@ class ChoosersTest : public ::testing::Test {
     }, std::chrono::seconds(10));
     return found;
   }
+
+  // The rows of the list the chooser shows; it gets them once its folder has been read.
+  static int listed_rows(GtkWidget* widget) {
+    if (GTK_IS_TREE_VIEW(widget) && gtk_widget_get_mapped(widget)) {
+      GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(widget));
+      if (model) return gtk_tree_model_iter_n_children(model, nullptr);
+    }
+    int rows = 0;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+      rows += listed_rows(child);
+    }
+    return rows;
+  }
 };
 
 TEST_F(ChoosersTest, OpenGivesTheChosenFileAndCancelGivesNone) {
@@ -49,7 +62,7 @@ TEST_F(ChoosersTest, OpenGivesTheChosenFileAndCancelGivesNone) {
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Attach Files");
     EXPECT_FALSE(chosen);
     // The dialog lists its folder first (answering before would cancel that and show an error).
-    spin_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(wait_until([&] { return listed_rows(dialog) > 0; }));
     if (accept) {
       GFile* gfile = g_file_new_for_path(file.c_str());
       ASSERT_TRUE(gtk_file_chooser_set_file(GTK_FILE_CHOOSER(dialog), gfile, nullptr));

@@ -1,4 +1,5 @@
 // Alerts, sheets, modal runs and the small window helpers.
+#include "Platform/Dispatch/MainQueue.h"
 #include "Platform/UI/Alert.h"
 #include "Platform/UI/ModalRun.h"
 #include "Platform/UI/Resources.h"
@@ -66,6 +67,51 @@ TEST_F(WindowsTest, AnAlertAnswersWithTheButtonPressedOrMinusOneWhenDismissed) {
     EXPECT_EQ(answer, c.expected);
     // The dialog is gone once the main loop has run.
     EXPECT_TRUE(wait_until([] { return toplevels<Gtk::MessageDialog>().empty(); }));
+  }
+}
+
+TEST_F(WindowsTest, AnAlertAnswersOnceThoughTheDialogIsAnsweredAgainBeforeItIsGone) {
+  Gtk::Window parent;
+  parent.present();
+  int answer = -100;
+  int calls = 0;
+  nova::ui::show_alert({"Send now?", "", {"Cancel", "Send"}}, &parent, [&](int button) {
+    answer = button;
+    ++calls;
+  });
+  Gtk::MessageDialog* alert = visible_alert();
+  ASSERT_NE(alert, nullptr);
+  alert->response(1);
+  // The hidden dialog waits for its deletion; a close request now must change nothing.
+  alert->response(static_cast<int>(Gtk::ResponseType::DELETE_EVENT));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(answer, 1);
+  EXPECT_TRUE(wait_until([] { return toplevels<Gtk::MessageDialog>().empty(); }));
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(WindowsTest, AnAlertGoesWithItsParentWindow) {
+  for (const bool answered_first : {false, true}) {
+    SCOPED_TRACE(answered_first ? "answered, deletion still waiting" : "still shown");
+    auto* parent = new Gtk::Window();
+    parent->present();
+    int answer = -100;
+    int calls = 0;
+    nova::ui::show_alert({"Discard the draft?", "", {"Keep", "Discard"}}, parent, [&](int button) {
+      answer = button;
+      ++calls;
+    });
+    Gtk::MessageDialog* alert = visible_alert();
+    ASSERT_NE(alert, nullptr);
+    // Whatever is left of the alert once GTK has destroyed it with its parent must not call into GTK.
+    const GLogLevelFlags fatal = g_log_set_always_fatal(GLogLevelFlags(G_LOG_FATAL_MASK | G_LOG_LEVEL_CRITICAL));
+    if (answered_first) alert->response(1);
+    nova::ui::delete_window(parent);
+    EXPECT_TRUE(wait_until([&] { return calls > 0 && toplevels<Gtk::MessageDialog>().empty(); }));
+    nova::drain_main_queue();  // the deletion that waits for the main loop, too
+    g_log_set_always_fatal(fatal);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(answer, answered_first ? 1 : -1);
   }
 }
 

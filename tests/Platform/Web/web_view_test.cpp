@@ -1,5 +1,7 @@
 // The web view wrapper on a display: script messages and page calls, the navigation policy,
 // ephemeral sessions, the load timeout, and pages served from a render folder.
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Web/RenderFolders.h"
 #include "Platform/Web/RenderScheme.h"
 #include "Platform/Web/WebView.h"
@@ -105,9 +107,12 @@ TEST_F(WebViewTest, ThePolicySeesEveryNavigationRedirectsIncludedAndCanCancel) {
   });
   shown.view.load_uri(server.url("/start"));
   ASSERT_TRUE(shown.loaded());
+  std::vector<std::string> failed;
+  shown.view.on_load_failed([&](const std::string& uri, const std::string&) { failed.push_back(uri); });
   shown.js("document.getElementById('go').click(); true");
-  ASSERT_TRUE(wait_until([&] { return seen.size() >= 3; }));
-  spin_for(std::chrono::milliseconds(300));
+  // The load the click started ends where the policy refused it.
+  ASSERT_TRUE(wait_until([&] { return !failed.empty(); }));
+  EXPECT_EQ(failed, std::vector<std::string>{server.url("/target")});
   ASSERT_EQ(seen.size(), 3u);
   EXPECT_EQ(seen[1].url, server.url("/redirect"));
   EXPECT_EQ(seen[1].type, NavigationRequest::Type::link_clicked);
@@ -152,21 +157,46 @@ TEST_F(WebViewTest, EphemeralViewsShareNoCookies) {
 }
 
 TEST_F(WebViewTest, ALoadThatDoesNotFinishInTimeIsStopped) {
-  LoopbackHttpServer server;
+  // The limit runs on the current clock, so the test moves time itself; the server holds its
+  // answer until the test is over.
+  auto clock = std::make_shared<nova::ManualClock>();
+  nova::ScopedClock use(clock);
   std::atomic<bool> release{false};
+  LoopbackHttpServer server;
   server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
-    for (int i = 0; i < 100 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!release && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     res.set_content("late", "text/plain");
   });
   server.start();
+  struct Release {
+    std::atomic<bool>& flag;
+    ~Release() { flag = true; }
+  } release_on_exit{release};
+
   Shown shown;
+  bool started = false;
   std::vector<std::string> failures;
+  shown.view.on_load_changed([&](nova::web::LoadEvent event) {
+    if (event == nova::web::LoadEvent::started) started = true;
+  });
   shown.view.on_load_failed([&](const std::string& uri, const std::string&) { failures.push_back(uri); });
   shown.view.load_uri(server.url("/slow"), std::chrono::milliseconds(300));
   EXPECT_TRUE(shown.view.is_loading());
-  EXPECT_TRUE(wait_until([&] { return !shown.view.is_loading(); }, std::chrono::seconds(3)));
+  ASSERT_TRUE(wait_until([&] { return started; }));
+
+  // Not a moment early...
+  clock->advance(std::chrono::milliseconds(299));
+  nova::drain_main_queue();
+  EXPECT_TRUE(shown.view.is_loading());
+  EXPECT_TRUE(failures.empty());
+
+  // ...and stopped once the limit is reached.
+  clock->advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(wait_until([&] { return !shown.view.is_loading(); }));
   EXPECT_EQ(failures, std::vector<std::string>{server.url("/slow")});
-  release = true;
 }
 
 TEST_F(WebViewTest, RenderedPagesReadTheirFolderAndNothingElse) {

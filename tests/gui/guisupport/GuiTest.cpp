@@ -35,6 +35,20 @@ void spin_for(std::chrono::milliseconds duration) {
   nova::run_main_until([&] { return std::chrono::steady_clock::now() >= end; }, duration + std::chrono::seconds(1));
 }
 
+bool wait_frames(Gtk::Widget& widget, int frames, std::chrono::milliseconds timeout) {
+  int ticks = 0;
+  const guint id = gtk_widget_add_tick_callback(
+      widget.gobj(),
+      [](GtkWidget*, GdkFrameClock*, gpointer data) -> gboolean {
+        ++*static_cast<int*>(data);
+        return G_SOURCE_CONTINUE;
+      },
+      &ticks, nullptr);
+  const bool ticked = wait_until([&] { return ticks >= frames; }, timeout);
+  gtk_widget_remove_tick_callback(widget.gobj(), id);
+  return ticked;
+}
+
 std::vector<Gtk::Window*> toplevel_windows() {
   std::vector<Gtk::Window*> windows;
   GListModel* list = gtk_window_get_toplevels();

@@ -23,6 +23,10 @@ bool gtk_ready();
 bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 // Runs the main loop for a while (to let a window draw).
 void spin_for(std::chrono::milliseconds duration);
+// Runs the main loop until the widget's frame clock has ticked `frames` times (each frame lays
+// out and draws what changed before it); false when that did not happen within the timeout.
+bool wait_frames(Gtk::Widget& widget, int frames,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
 // The windows GTK has right now (shown or not).
 std::vector<Gtk::Window*> toplevel_windows();

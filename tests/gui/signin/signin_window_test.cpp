@@ -260,13 +260,14 @@ TEST_F(SignInWindowTest, ATokenAnswerAfterTheCancelIsDropped) {
   ASSERT_TRUE(window.consent_page_shown());
   window.js("document.getElementById('account-0').click(); true");
   ASSERT_TRUE(wait_until([&] { return window.login->webview_ended; }));
-  spin_for(std::chrono::milliseconds(200));
+  // The exchange is in flight: the service has the token request and holds its answer.
+  ASSERT_TRUE(wait_until([&] { return requests("/oauth2/v4/token").size() == 1; }));
   window.controller->close();
   ASSERT_EQ(window.calls, 1);
   EXPECT_TRUE(window.error && window.error->is(login_error::cancel));
-  wait_until([&] { return requests("/oauth2/v4/token").size() == 1 && requests("/oauth2/v4/token")[0]["status"] != 0; },
-             std::chrono::seconds(5));
-  spin_for(std::chrono::milliseconds(500));
+  // The answer goes out after the cancel; give it a moment to arrive, then nothing has changed.
+  ASSERT_TRUE(wait_until([&] { return requests("/oauth2/v4/token")[0]["status"] != 0; }));
+  spin_for(std::chrono::milliseconds(200));
   EXPECT_EQ(window.calls, 1);
   EXPECT_TRUE(window.error && window.error->is(login_error::cancel));
 }

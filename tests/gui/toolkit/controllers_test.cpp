@@ -1,4 +1,6 @@
 // View controllers, window controllers and the presenter.
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "Platform/UI/ModalRun.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
 #include "Toolkit/Controllers/VLMViewController.h"
@@ -191,10 +193,17 @@ TEST_F(ControllerTest, PresentingWithAParentMakesASheetOfItsWindow) {
   parent_window.set_child(parent->view());
   parent_window.present();
   auto child = std::make_shared<VLMViewController>();
-  VLMPresenterUtility::present_after_delay(child, parent, false);
-  spin_for(std::chrono::milliseconds(300));
-  EXPECT_FALSE(child->is_view_loaded());
-  ASSERT_TRUE(wait_until([&] { return child->window() && child->window()->get_visible(); }, std::chrono::seconds(5)));
+  {
+    // The delay runs on the current clock: a manual one, moved by the test.
+    auto clock = std::make_shared<nova::ManualClock>();
+    nova::ScopedClock use(clock);
+    VLMPresenterUtility::present_after_delay(child, parent, false);
+    clock->advance(VLMPresenterUtility::delay - std::chrono::milliseconds(1));
+    nova::drain_main_queue();
+    EXPECT_FALSE(child->is_view_loaded());
+    clock->advance(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(wait_until([&] { return child->window() && child->window()->get_visible(); }));
   EXPECT_EQ(child->window()->get_transient_for(), &parent_window);
   EXPECT_TRUE(child->window()->get_modal());
   EXPECT_FALSE(nova::ui::ModalRun::is_running());

@@ -25,8 +25,10 @@ class ErrorPresentationTest : public ::testing::Test {
     app_display_title = "Nova Test";
   }
   void TearDown() override {
-    for (auto* dialog : toplevels<Gtk::MessageDialog>()) dialog->response(Gtk::ResponseType::DELETE_EVENT);
-    spin_for(std::chrono::milliseconds(50));
+    for (auto* dialog : toplevels<Gtk::MessageDialog>()) {
+      if (dialog->get_visible()) dialog->response(Gtk::ResponseType::DELETE_EVENT);
+    }
+    EXPECT_TRUE(wait_until([] { return toplevels<Gtk::MessageDialog>().empty(); }, std::chrono::seconds(5)));
     app_display_title = saved_title_;
   }
 
@@ -97,8 +99,8 @@ TEST_F(ErrorPresentationTest, ASheetOnTheControllersWindowElseOnTheGivenWindow) 
     EXPECT_EQ(alert->property_text().get_value(), "Nova Test");
     EXPECT_EQ(alert->property_secondary_text().get_value(), "Account already present");
     alert->response(0);
-    ASSERT_TRUE(wait_until([&] { return !alert->get_visible(); }));
-    spin_for(std::chrono::milliseconds(20));
+    // Gone before the next case shows its own.
+    ASSERT_TRUE(wait_until([] { return toplevels<Gtk::MessageDialog>().empty(); }));
   }
   controller_window.unset_child();
 }

@@ -100,10 +100,11 @@ TEST_F(HelpersTest, AMoveScrollsTheRowIntoViewAndNoMoveAtTheEndDoesNotScroll) {
 
   SuggestionList top(200);
   top.selection->set_selected(0);
-  spin_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(wait_frames(*top.list, 2));
   top.scroller.get_vadjustment()->set_value(300);
   select_previous_row(*top.list);
-  spin_for(std::chrono::milliseconds(100));
+  // A scroll would come with the next layout: let two frames pass.
+  ASSERT_TRUE(wait_frames(*top.list, 2));
   EXPECT_EQ(top.selected(), 0);
   EXPECT_DOUBLE_EQ(top.scrolled(), 300);
 }

@@ -2,6 +2,8 @@
 // answered only by GO, with two links that open their configured addresses.
 #include "Accounts/SignIn/VLMAddAccountViewController.h"
 #include "Accounts/SignIn/VLMNewsLetterWindow.h"
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "Platform/UI/ModalRun.h"
 #include "Platform/UI/UriLauncher.h"
 #include "Toolkit/Windows/VLMPresenterUtility.h"
@@ -44,15 +46,22 @@ class WelcomeSheetTest : public ::testing::Test {
 
   // Presents the sheet as the add-account step does and waits for its window.
   NewsLetterWindow* present(const std::shared_ptr<VLMAddAccountViewController>& sheet) {
-    VLMPresenterUtility::present_after_delay(sheet, nullptr, true);
-    spin_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(toplevels<NewsLetterWindow>().empty()) << "shown before its second";
+    {
+      // The second runs on the current clock: a manual one, moved here.
+      auto clock = std::make_shared<nova::ManualClock>();
+      nova::ScopedClock use(clock);
+      VLMPresenterUtility::present_after_delay(sheet, nullptr, true);
+      clock->advance(VLMPresenterUtility::delay - std::chrono::milliseconds(1));
+      nova::drain_main_queue();
+      EXPECT_TRUE(toplevels<NewsLetterWindow>().empty()) << "shown before its second";
+      clock->advance(std::chrono::milliseconds(1));
+    }
     NewsLetterWindow* window = nullptr;
     wait_until([&] {
       auto found = toplevels<NewsLetterWindow>();
       window = found.empty() ? nullptr : found.front();
       return window && window->get_visible();
-    }, std::chrono::seconds(5));
+    });
     return window;
   }
 };

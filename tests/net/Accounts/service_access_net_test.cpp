@@ -66,6 +66,11 @@ TEST_F(ServiceAccessNetTest, OneTokenRefreshServesEveryConcurrentCallAndCopy) {
     if (!c.expired_on_the_client) client().control("POST", "/_fake/tokens/expire", {{"account", alice_mail}});
     const auto token_data = stored_authorization(state, alice_mail);
     auto shadow = shadow_of(alice_mail, token_data, std::string("zguid-") + c.name);
+    // In Nova the account's services keep its authorization while the account is open, and the
+    // IDLE copies join it. Here the services are only made once the queue runs the first query,
+    // which may be after the copies below have refreshed and let go: one copy held for the whole
+    // case stands in for the open account, so that every call and copy meets the same grant.
+    const auto account_authorization = VLMGoogleAuthorizationArchive::unarchive(token_data);
 
     // Ten Gmail and Calendar queries, and three copies of the stored authorization that the
     // IDLE session would unarchive, all at once.

@@ -152,6 +152,13 @@ void add_quota_routes(Router& router, FakeState& s) {
     s.quota.set(account, limit);
     return ok(s.quota.describe());
   });
+  router.add("POST", "/_fake/quota/elapse", "control.quota.elapse", Access::open, 0, [&s](CallContext& c) {
+    const json body = body_of(c);
+    const int seconds = body.value("seconds", 0);
+    if (seconds <= 0) throw bad_request("seconds > 0");
+    s.quota.elapse(std::chrono::seconds(seconds));
+    return ok(s.quota.describe());
+  });
   router.add("DELETE", "/_fake/quota", "control.quota.clear", Access::open, 0, [&s](CallContext&) {
     s.quota.clear();
     return ok();

@@ -14,6 +14,12 @@ void Quota::clear() {
   usage_.clear();
 }
 
+void Quota::elapse(std::chrono::seconds by) {
+  for (auto& [account, usage] : usage_) {
+    if (usage.window_start) *usage.window_start -= by;
+  }
+}
+
 const Quota::Limit* Quota::limit_for(const std::string& account) const {
   auto it = limits_.find(ascii_lower(account));
   if (it == limits_.end()) it = limits_.find("");
@@ -26,7 +32,7 @@ std::optional<ApiResponse> Quota::spend(const std::string& account, int units) {
   const auto now = std::chrono::steady_clock::now();
   Usage& usage = usage_[ascii_lower(account)];
   const auto window = std::chrono::seconds(limit->window_s);
-  if (usage.window_start.time_since_epoch().count() == 0 || now - usage.window_start >= window) {
+  if (!usage.window_start || now - *usage.window_start >= window) {
     usage.window_start = now;
     usage.spent = 0;
   }
@@ -34,7 +40,7 @@ std::optional<ApiResponse> Quota::spend(const std::string& account, int units) {
     usage.spent += units;
     return std::nullopt;
   }
-  const auto left = std::chrono::duration_cast<std::chrono::seconds>(usage.window_start + window - now).count() + 1;
+  const auto left = std::chrono::duration_cast<std::chrono::seconds>(*usage.window_start + window - now).count() + 1;
   ApiResponse error = google_error(limit->status, "User-rate limit exceeded.", "userRateLimitExceeded", "usageLimits");
   error.headers.emplace_back("Retry-After", std::to_string(left));
   return error;

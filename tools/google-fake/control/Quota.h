@@ -25,13 +25,15 @@ class Quota {
   // `account` empty: the limit of every account without a limit of its own.
   void set(const std::string& account, Limit limit);
   void clear();
+  // The windows running now move on by that much, as if the time had passed.
+  void elapse(std::chrono::seconds by);
   // Spends the units of one call; the error answer when the user's quota is spent.
   std::optional<ApiResponse> spend(const std::string& account, int units);
   nlohmann::json describe() const;
 
  private:
   struct Usage {
-    std::chrono::steady_clock::time_point window_start;
+    std::optional<std::chrono::steady_clock::time_point> window_start;
     int spent = 0;
   };
   const Limit* limit_for(const std::string& account) const;

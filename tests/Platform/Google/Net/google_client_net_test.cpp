@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -40,15 +41,28 @@ class GoogleClientNetTest : public ::testing::Test {
     ASSERT_TRUE(answer && answer->status == 200) << (answer ? answer->body : "no answer");
   }
 
-  // How many calls the service logged for a path.
-  int calls_to(const std::string& path) {
+  // How many calls the service logged for a path (from the moment each arrived), and how many
+  // of them it has answered.
+  int calls_to(const std::string& path, bool answered_only = false) {
     auto answer = control_->Get("/_fake/requests");
     int count = 0;
     const json log = json::parse(answer->body);
     for (const auto& request : log.at("requests")) {
-      if (request.at("path").get<std::string>() == path) ++count;
+      if (request.at("path").get<std::string>() != path) continue;
+      if (!answered_only || request.at("status").get<int>() != 0) ++count;
     }
     return count;
+  }
+  int answered(const std::string& path) { return calls_to(path, true); }
+
+  // Polls until `done`; the limit only stops a test that hangs.
+  static bool eventually(const std::function<bool()>& done) {
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= give_up) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
   }
 
   QueryResult run(Query query) {
@@ -91,12 +105,15 @@ TEST_F(GoogleClientNetTest, CancelledInFlightEndsWithTheCancelErrorAndNothingAft
   auto ticket = service_->execute(Query::get("/gmail/v1/users/me/labels"), [&](QueryResult result) {
     if (++calls == 1) done.set_value(std::move(result));
   });
-  std::this_thread::sleep_for(200ms);
+  // In flight: the service has the call and holds its answer.
+  ASSERT_TRUE(eventually([&] { return calls_to("/gmail/v1/users/me/labels") == 1; }));
   ticket->cancel();
   QueryResult result = done.get_future().get();
   ASSERT_TRUE(result.error);
   EXPECT_TRUE(result.error->is_cancelled());
-  std::this_thread::sleep_for(1800ms);
+  // The held answer goes out after the cancel; it must not reach the callback.
+  ASSERT_TRUE(eventually([&] { return answered("/gmail/v1/users/me/labels") == 1; }));
+  std::this_thread::sleep_for(200ms);
   EXPECT_EQ(calls.load(), 1);
 }
 
