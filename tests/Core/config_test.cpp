@@ -98,6 +98,26 @@ TEST_F(ConfigTest, SystemTempFolderIsPrivate) {
   EXPECT_EQ(info.st_mode & 077, 0u);
 }
 
+TEST_F(ConfigTest, TheTreeIsOwnerOnlyWhateverTheUmaskAndAnOlderRunsWideFoldersAreNarrowed) {
+  nova::test::ScopedUmask umask(0022);
+  fs::create_directories(app() / "Database");
+  for (const fs::path& wide : {app(), app() / "Database"}) chmod(wide.c_str(), 0755);
+  chmod((scratch_ / "home").c_str(), 0755);
+  VLMConfig config;
+  config.setup(VLMEnvironment::pub, std::string("NovaOSX7"));
+  for (const auto& field :
+       {config.app_path, config.app_data_path, config.app_file_path, config.pref_path, config.app_icons_path,
+        config.app_render_path, config.app_render_icon_path, config.app_render_assets_path,
+        config.app_html_composer_path, config.app_composer_assets_path, config.app_html_signature_path,
+        config.app_signature_assets_path, config.app_custom_temp_path}) {
+    EXPECT_EQ(nova::test::mode_of(*field), 0700u) << *field;
+  }
+  for (const char* render : {"Render", "RenderComposer", "RenderSignature"}) {
+    EXPECT_EQ(nova::test::mode_of(app() / render), 0700u) << render;
+  }
+  EXPECT_EQ(nova::test::mode_of(scratch_ / "home"), 0755u);  // not Nova's: left as it was
+}
+
 TEST_F(ConfigTest, SymlinkedSystemTempFolderFailsTheSetup) {
   fs::create_directories(scratch_ / "elsewhere");
   fs::create_directory_symlink(scratch_ / "elsewhere", scratch_ / ("tmp/nova-" + std::to_string(geteuid())));

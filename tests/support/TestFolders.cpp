@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace nova::test {
 
@@ -41,6 +42,15 @@ ScopedEnvironment::~ScopedEnvironment() {
     if (it->second) setenv(it->first.c_str(), it->second->c_str(), 1);
     else unsetenv(it->first.c_str());
   }
+}
+
+ScopedUmask::ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
+ScopedUmask::~ScopedUmask() { ::umask(saved_); }
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
 }
 
 void use_private_home(ScopedEnvironment& env, const std::filesystem::path& root) {

@@ -20,8 +20,10 @@ VLMError file_system_error(const std::system_error& error) {
   return VLMError::foreign("std::filesystem", error.code().value(), error.what());
 }
 
+// Every folder of the tree is Nova's own and holds mail: owner-only, also when an older run
+// left it wider.
 std::string create_folder(const fs::path& folder) {
-  fs::create_directories(folder);
+  nova::make_owner_only_folder(folder);
   return folder.string();
 }
 

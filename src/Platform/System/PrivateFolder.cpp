@@ -1,11 +1,14 @@
 #include "Platform/System/PrivateFolder.h"
 
+#include "Platform/System/PrivateFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace nova {
 namespace {
@@ -14,7 +17,37 @@ namespace {
   throw std::system_error(code, std::generic_category(), std::string(what) + ": " + folder.string());
 }
 
+// True when `folder` is `root` or lies below it.
+bool is_within(const std::filesystem::path& folder, const std::filesystem::path& root) {
+  const std::filesystem::path relative = folder.lexically_normal().lexically_relative(root.lexically_normal());
+  return !relative.empty() && *relative.begin() != "..";
+}
+
 }  // namespace
+
+void make_owner_only_folder(const std::filesystem::path& folder, const std::filesystem::path& own_root) {
+  std::vector<std::filesystem::path> missing;
+  for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
+    struct stat info {};
+    if (::stat(at.c_str(), &info) == 0) {
+      if (!S_ISDIR(info.st_mode)) fail(ENOTDIR, at, "not a folder");
+      break;
+    }
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) fail(errno, *it, "cannot create folder");
+  }
+
+  narrow_to_owner(folder);
+  if (own_root.empty() || !is_within(folder, own_root)) return;
+  for (std::filesystem::path at = folder.lexically_normal().parent_path(); is_within(at, own_root);
+       at = at.parent_path()) {
+    narrow_to_owner(at);
+    if (at == at.parent_path()) break;
+  }
+}
 
 void ensure_private_folder(const std::filesystem::path& folder) {
   if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path());

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
+#include <sys/stat.h>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -36,6 +38,27 @@ TEST_F(StackTest, FileRunsInWalModeWithTheModelsSchema) {
   EXPECT_EQ(query_text(file, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'EBook'"), "0");
   EXPECT_EQ(query_text(file, "SELECT count(*) FROM sqlite_master WHERE name = 'Book_shelves'"), "1");
   EXPECT_EQ(query_text(file, "SELECT count(*) FROM sqlite_master WHERE name = 'Book_author_published'"), "1");
+}
+
+TEST_F(StackTest, TheStoreFileAndItsCompanionsAreOwnerOnlyWhateverTheUmask) {
+  const std::filesystem::path file = stack->file();
+  stack.reset();
+  const auto with = [&](const char* suffix) { return std::filesystem::path(file.string() + suffix); };
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(with(suffix));
+
+  nova::test::ScopedUmask umask(0022);
+  stack = open_stack();
+  stack->perform_sync([&](Transaction& t) { t.create(entity("Author")).set_string(attr("Author", "name"), "Ann"); });
+  // SQLite gives the -wal and -shm files it makes the mode of the store file.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    ASSERT_TRUE(std::filesystem::exists(with(suffix))) << suffix;
+    EXPECT_EQ(nova::test::mode_of(with(suffix)), 0600u) << suffix;
+  }
+
+  // Files an older run left readable to others are narrowed when the store is opened.
+  for (const char* suffix : {"", "-wal", "-shm"}) chmod(with(suffix).c_str(), 0644);
+  auto second = open_stack();
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(nova::test::mode_of(with(suffix)), 0600u) << suffix;
 }
 
 TEST_F(StackTest, ReopeningKeepsDataAndAnotherModelIsRefused) {

@@ -162,6 +162,7 @@ TEST_F(StoreFileTest, AFileOfAnotherModelFailsToAddAndLogsOnce) {
 }
 
 TEST_F(StoreFileTest, EraseLeavesNoStoreFileOrCompanion) {
+  nova::test::ScopedUmask umask(0022);  // the trash holds old store files: owner-only whatever the umask
   const fs::path file = vlm_store_file_path();
   auto stack = vlm_add_store(file, keys(), {});
   ASSERT_TRUE(stack);
@@ -174,6 +175,8 @@ TEST_F(StoreFileTest, EraseLeavesNoStoreFileOrCompanion) {
     EXPECT_FALSE(fs::exists(path)) << path;
   }
   EXPECT_TRUE(fs::is_directory(trash()));
+  EXPECT_EQ(nova::test::mode_of(trash()), 0700u);
+  EXPECT_EQ(nova::test::mode_of(trash().parent_path()), 0700u);
 
   // A new store opens empty at the same place.
   auto fresh = vlm_add_store(file, keys(), {});
