@@ -56,12 +56,15 @@ mode_t mode_of(const std::filesystem::path& path) {
 void use_private_home(ScopedEnvironment& env, const std::filesystem::path& root) {
   std::filesystem::create_directories(root / "home");
   std::filesystem::create_directories(root / "tmp");
+  std::filesystem::create_directories(root / "run");
+  std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
   env.set("HOME", (root / "home").string());
   env.set("TMPDIR", (root / "tmp").string());
   env.set("XDG_DATA_HOME", (root / "home/.local/share").string());
   env.set("XDG_CONFIG_HOME", (root / "home/.config").string());
   env.set("XDG_CACHE_HOME", (root / "home/.cache").string());
   env.set("XDG_STATE_HOME", (root / "home/.local/state").string());
+  env.set("XDG_RUNTIME_DIR", (root / "run").string());
 }
 
 std::string read_file(const std::filesystem::path& file) {

@@ -53,7 +53,8 @@ class ScopedUmask {
 // The permission bits of a file or folder (links followed); 0 when it does not exist.
 mode_t mode_of(const std::filesystem::path& path);
 
-// Points HOME, TMPDIR and the XDG base folders at folders inside `root`.
+// Points HOME, TMPDIR, the XDG base folders and XDG_RUNTIME_DIR (owner-only, as a session's is)
+// at folders inside `root`.
 void use_private_home(ScopedEnvironment& env, const std::filesystem::path& root);
 
 std::string read_file(const std::filesystem::path& file);

@@ -64,15 +64,27 @@ void ensure_private_folder(const std::filesystem::path& folder) {
 }
 
 std::filesystem::path private_temp_folder_path() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::filesystem::path base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
-  return base / ("nova-" + std::to_string(::geteuid()));
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || runtime[0] != '/') return {};
+  struct stat info {};
+  if (::stat(runtime, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    return {};  // not the private folder the convention promises
+  }
+  return std::filesystem::path(runtime) / "nova";
 }
 
-std::filesystem::path private_temp_folder() {
-  std::filesystem::path folder = private_temp_folder_path();
-  ensure_private_folder(folder);
-  return folder;
+std::filesystem::path make_private_temp_folder(const std::filesystem::path& name) {
+  if (!name.empty()) {
+    ensure_private_folder(name);
+    return name;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  const std::filesystem::path base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
+  std::filesystem::create_directories(base);
+  std::string pattern = (base / "nova-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) fail(errno, base, "cannot create a temporary folder in");
+  return pattern;
 }
 
 }  // namespace nova

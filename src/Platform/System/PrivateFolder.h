@@ -20,9 +20,13 @@ void ensure_private_folder(const std::filesystem::path& folder);
 // touched. Throws std::system_error when the folder cannot be created.
 void make_owner_only_folder(const std::filesystem::path& folder, const std::filesystem::path& own_root = {});
 
-// The per-user temporary folder: $TMPDIR (else /tmp) / "nova-" + uid. The first form only
-// names it; the second also makes it private.
+// The per-user temporary folder. With a usable $XDG_RUNTIME_DIR (a folder of ours that only we
+// may enter, as the XDG convention has it) it is "nova" in there; otherwise it is made by
+// mkdtemp with a fresh name in $TMPDIR (else /tmp), so that no other user can take the name
+// first. The first form names it: the runtime folder's "nova", or empty when it is to be made
+// with a fresh name. The second makes the named folder private (refused as
+// ensure_private_folder refuses), or given an empty name makes a new one; it gives the folder.
 std::filesystem::path private_temp_folder_path();
-std::filesystem::path private_temp_folder();
+std::filesystem::path make_private_temp_folder(const std::filesystem::path& name);
 
 }  // namespace nova

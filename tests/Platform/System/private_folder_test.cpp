@@ -114,14 +114,34 @@ TEST(OwnerOnlyFile, MadeOwnerOnlyWhateverTheUmaskAndNarrowedWhenOpened) {
   nova::narrow_to_owner(scratch / "absent");  // nothing to do
 }
 
-TEST(PrivateFolder, TempFolderIsPerUserBelowTmpdir) {
+TEST(PrivateFolder, TempFolderIsNovaInThePrivateRuntimeFolderElseAFreshOneBelowTmpdir) {
   ScratchFolder scratch;
   nova::test::ScopedEnvironment env;
-  env.set("TMPDIR", scratch.path().string());
-  fs::path folder = nova::private_temp_folder();
-  EXPECT_EQ(folder.parent_path(), scratch.path());
-  EXPECT_EQ(folder.filename().string(), "nova-" + std::to_string(geteuid()));
-  EXPECT_EQ(mode_of(folder), 0700u);
+  env.set("TMPDIR", (scratch / "tmp").string());
+  fs::create_directory(scratch / "run");
+  chmod((scratch / "run").c_str(), 0700);
+  env.set("XDG_RUNTIME_DIR", (scratch / "run").string());
+  EXPECT_EQ(nova::private_temp_folder_path(), scratch / "run/nova");
+  EXPECT_EQ(nova::make_private_temp_folder(nova::private_temp_folder_path()), scratch / "run/nova");
+  EXPECT_EQ(mode_of(scratch / "run/nova"), 0700u);
+
+  // A runtime folder that others may enter, a relative one, or none: no name is given.
+  chmod((scratch / "run").c_str(), 0755);
+  EXPECT_EQ(nova::private_temp_folder_path(), fs::path());
+  env.set("XDG_RUNTIME_DIR", "run");
+  EXPECT_EQ(nova::private_temp_folder_path(), fs::path());
+  env.unset("XDG_RUNTIME_DIR");
+  EXPECT_EQ(nova::private_temp_folder_path(), fs::path());
+
+  // Then each folder is made with a fresh name below TMPDIR.
+  const fs::path first = nova::make_private_temp_folder({});
+  const fs::path second = nova::make_private_temp_folder({});
+  EXPECT_NE(first, second);
+  for (const fs::path& made : {first, second}) {
+    EXPECT_EQ(made.parent_path(), scratch / "tmp");
+    EXPECT_EQ(made.filename().string().rfind("nova-", 0), 0u) << made;
+    EXPECT_EQ(mode_of(made), 0700u);
+  }
 }
 
 TEST(UserDefaults, TheFileAndItsFolderAreOwnerOnly) {
