@@ -136,7 +136,37 @@ std::shared_ptr<Stack> Stack::open(StackOptions options) {
   }
   make_store_file_private(impl->options.file);
   impl->writer = impl->open_connection(true);
-  return std::shared_ptr<Stack>(new Stack(std::move(impl)));
+  std::shared_ptr<Stack> stack(new Stack(std::move(impl)));
+  stack->run_data_steps();
+  return stack;
+}
+
+void Stack::run_data_steps() {
+  detail::Connection& db = impl_->writer->db;
+  for (const DataStep& step : impl_->options.data_steps) {
+    const std::string key = "data_step:" + step.name;
+    sqlite3_stmt* recorded = db.statement("SELECT count(*) FROM nova_metadata WHERE key = ?");
+    {
+      detail::StatementUse use(recorded);
+      sqlite3_bind_text(recorded, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+      if (db.step(recorded) && sqlite3_column_int64(recorded, 0) > 0) continue;
+    }
+    try {
+      run(
+          [&](Transaction& t) {
+            step.run(t);
+            sqlite3_stmt* record = db.statement("INSERT OR REPLACE INTO nova_metadata (key, value) VALUES (?, 'done')");
+            detail::StatementUse use(record);
+            sqlite3_bind_text(record, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            db.run(record);
+          },
+          true);
+    } catch (const std::exception& e) {
+      impl_->logger->report_error("data step " + step.name + " failed: " + e.what());
+    } catch (...) {
+      impl_->logger->report_error("data step " + step.name + " failed");
+    }
+  }
 }
 
 const Model& Stack::model() const { return *impl_->model; }

@@ -10,6 +10,8 @@
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace nova::data::test {
 namespace {
@@ -59,6 +61,61 @@ TEST_F(StackTest, TheStoreFileAndItsCompanionsAreOwnerOnlyWhateverTheUmask) {
   for (const char* suffix : {"", "-wal", "-shm"}) chmod(with(suffix).c_str(), 0644);
   auto second = open_stack();
   for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(nova::test::mode_of(with(suffix)), 0600u) << suffix;
+}
+
+TEST_F(StackTest, DataStepsRunOncePerFileAndAFailedOneIsRolledBackAndTriedAgain) {
+  stack.reset();
+  struct Reports : StoreLogger {
+    void report_error(std::string_view text) override { errors.emplace_back(text); }
+    std::vector<std::string> errors;
+  };
+  auto reports = std::make_shared<Reports>();
+  int first_runs = 0, second_runs = 0;
+  bool second_fails = true;
+  const auto add_author = [&](Transaction& t, const char* name) {
+    t.create(entity("Author")).set_string(attr("Author", "name"), name);
+  };
+  const auto open_with_steps = [&] {
+    StackOptions options;
+    options.file = folder.path() / "library.sqlite";
+    options.model = &library_model();
+    options.logger = reports;
+    options.data_steps = {
+        {"first",
+         [&](Transaction& t) {
+           ++first_runs;
+           add_author(t, "first");
+         }},
+        {"second",
+         [&](Transaction& t) {
+           ++second_runs;
+           add_author(t, "second");
+           if (second_fails) throw std::runtime_error("not today");
+         }},
+    };
+    return Stack::open(std::move(options));
+  };
+  const auto authors = [&] { return stack->perform_read([&](Transaction& t) { return t.count(FetchRequest(entity("Author"))); }); };
+
+  stack = open_with_steps();
+  EXPECT_EQ(first_runs, 1);
+  EXPECT_EQ(second_runs, 1);
+  EXPECT_EQ(authors(), 1u);  // the failed step left nothing
+  ASSERT_EQ(reports->errors.size(), 1u);
+  EXPECT_EQ(reports->errors[0], "data step second failed: not today");
+
+  stack.reset();
+  second_fails = false;
+  stack = open_with_steps();
+  EXPECT_EQ(first_runs, 1);
+  EXPECT_EQ(second_runs, 2);
+  EXPECT_EQ(authors(), 2u);
+
+  stack.reset();
+  stack = open_with_steps();
+  EXPECT_EQ(first_runs, 1);
+  EXPECT_EQ(second_runs, 2);
+  EXPECT_EQ(authors(), 2u);
 }
 
 TEST_F(StackTest, ReopeningKeepsDataAndAnotherModelIsRefused) {
