@@ -21,7 +21,8 @@ void rekey_account_mails(nova::data::Transaction& t) {
   }
   for (auto& [key, accounts] : by_key) {
     if (accounts.size() > 1) {
-      log_warn(std::to_string(accounts.size()) + " accounts share the mail key " + key + ": their mails stay as they are");
+      log_warn(std::to_string(accounts.size()) + " accounts share the mail key " + key +
+               ": their mails stay as they are");
       continue;
     }
     if (accounts.front().mail() != key) accounts.front().set_mail(key);

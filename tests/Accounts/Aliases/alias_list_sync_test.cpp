@@ -128,8 +128,8 @@ class AliasListSyncTest : public VLMStoreFixture {
           row.owner = alias.account().mail().value_or("");
         }
         for (const VLMSignature& signature : account.signatures()) {
-          row.signatures.push_back({signature.signGmail(), signature.signDefault(), signature.signHtml(), has_folder(signature),
-                                   folder_mode(signature)});
+          row.signatures.push_back({signature.signGmail(), signature.signDefault(), signature.signHtml(),
+                                    has_folder(signature), folder_mode(signature)});
         }
         all[row.mail] = row;
       }

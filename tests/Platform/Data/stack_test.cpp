@@ -95,7 +95,9 @@ TEST_F(StackTest, DataStepsRunOncePerFileAndAFailedOneIsRolledBackAndTriedAgain)
     };
     return Stack::open(std::move(options));
   };
-  const auto authors = [&] { return stack->perform_read([&](Transaction& t) { return t.count(FetchRequest(entity("Author"))); }); };
+  const auto authors = [&] {
+    return stack->perform_read([&](Transaction& t) { return t.count(FetchRequest(entity("Author"))); });
+  };
 
   stack = open_with_steps();
   EXPECT_EQ(first_runs, 1);

@@ -80,7 +80,8 @@ TEST_F(PathUtilityTest, AccountFoldersAndFilesAreOwnerOnlyWhateverTheUmask) {
     VLMMessage message = VLMMessage::create(t);
     message.set_account(account);
     const fs::path message_folder = VLMPathUtility::get_message_path(message, true);
-    for (const fs::path& folder : {files(), path, path / "AIcon", path / "AMessages", path / "ASignatures", message_folder}) {
+    for (const fs::path& folder :
+         {files(), path, path / "AIcon", path / "AMessages", path / "ASignatures", message_folder}) {
       EXPECT_EQ(nova::test::mode_of(folder), 0700u) << folder;
     }
     for (const fs::path& file : {path / "aainfo.txt", path / "AIcon" / "icon.png"}) {
