@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <vector>
 
 namespace fs = std::filesystem;
 using nova::test::read_file;
@@ -40,7 +44,7 @@ TEST_F(ConfigTest, BuildsTheTreeAndFillsThePathFields) {
   EXPECT_EQ(config.app_html_signature_path, (app() / "RenderSignature/1").string());
   EXPECT_EQ(config.app_signature_assets_path, (app() / "RenderSignature/1/Assets").string());
   EXPECT_EQ(config.app_custom_temp_path, (app() / "tmp").string());
-  fs::path temp = scratch_ / ("tmp/nova-" + std::to_string(geteuid()));
+  fs::path temp = scratch_ / "run/nova";  // in the session's runtime folder
   EXPECT_EQ(config.app_system_temp_path, temp.string());
   EXPECT_EQ(config.app_attach_cache_path, (temp / "AttachCache").string());
   for (const auto& field : {config.app_data_path, config.app_render_assets_path, config.app_composer_assets_path,
@@ -98,13 +102,83 @@ TEST_F(ConfigTest, SystemTempFolderIsPrivate) {
   EXPECT_EQ(info.st_mode & 077, 0u);
 }
 
+TEST_F(ConfigTest, TheTreeIsOwnerOnlyWhateverTheUmaskAndAnOlderRunsWideFoldersAreNarrowed) {
+  nova::test::ScopedUmask umask(0022);
+  fs::create_directories(app() / "Database");
+  for (const fs::path& wide : {app(), app() / "Database"}) chmod(wide.c_str(), 0755);
+  chmod((scratch_ / "home").c_str(), 0755);
+  VLMConfig config;
+  config.setup(VLMEnvironment::pub, std::string("NovaOSX7"));
+  for (const auto& field :
+       {config.app_path, config.app_data_path, config.app_file_path, config.pref_path, config.app_icons_path,
+        config.app_render_path, config.app_render_icon_path, config.app_render_assets_path,
+        config.app_html_composer_path, config.app_composer_assets_path, config.app_html_signature_path,
+        config.app_signature_assets_path, config.app_custom_temp_path}) {
+    EXPECT_EQ(nova::test::mode_of(*field), 0700u) << *field;
+  }
+  for (const char* render : {"Render", "RenderComposer", "RenderSignature"}) {
+    EXPECT_EQ(nova::test::mode_of(app() / render), 0700u) << render;
+  }
+  EXPECT_EQ(nova::test::mode_of(scratch_ / "home"), 0755u);  // not Nova's: left as it was
+}
+
 TEST_F(ConfigTest, SymlinkedSystemTempFolderFailsTheSetup) {
   fs::create_directories(scratch_ / "elsewhere");
-  fs::create_directory_symlink(scratch_ / "elsewhere", scratch_ / ("tmp/nova-" + std::to_string(geteuid())));
+  fs::create_directory_symlink(scratch_ / "elsewhere", scratch_ / "run/nova");
   VLMConfig config;
   EXPECT_THROW(config.setup(VLMEnvironment::pub, std::string("NovaOSX7")), VLMError);
   EXPECT_FALSE(config.app_attach_cache_path);
   EXPECT_TRUE(config.app_data_path);  // set before the failing step
+}
+
+TEST_F(ConfigTest, WithoutAPrivateRuntimeFolderNobodyCanBlockTheTempFolderByTakingItsNameFirst) {
+  const fs::path tmp = scratch_ / "tmp";
+  const fs::path predictable = tmp / ("nova-" + std::to_string(geteuid()));
+  struct Case {
+    const char* what;
+    bool runtime_is_shared;  // else there is no runtime folder at all
+    std::function<void()> block;
+  };
+  std::vector<Case> cases = {
+      {"a link to elsewhere", false,
+       [&] {
+         fs::create_directories(scratch_ / "elsewhere");
+         fs::create_directory_symlink(scratch_ / "elsewhere", predictable);
+       }},
+      {"a file", false, [&] { write_file(predictable, "taken"); }},
+      {"a link, with a runtime folder others may enter", true,
+       [&] { fs::create_directory_symlink(scratch_ / "elsewhere", predictable); }},
+  };
+  if (geteuid() == 0) {  // only root can give a folder to another user
+    cases.push_back({"a folder of another user", false, [&] {
+                       fs::create_directory(predictable);
+                       ASSERT_EQ(chown(predictable.c_str(), 65534, 65534), 0);
+                     }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(predictable);
+    c.block();
+    if (c.runtime_is_shared) {
+      chmod((scratch_ / "run").c_str(), 0755);
+    } else {
+      env_.unset("XDG_RUNTIME_DIR");
+    }
+    VLMConfig config;
+    ASSERT_NO_THROW(config.setup(VLMEnvironment::pub, std::string("NovaOSX7")));
+    const fs::path temp = config.app_system_temp_path;
+    EXPECT_EQ(temp.parent_path(), tmp);
+    EXPECT_NE(temp, predictable);
+    struct stat info {};
+    ASSERT_EQ(lstat(temp.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, geteuid());
+    EXPECT_EQ(config.app_attach_cache_path, (temp / "AttachCache").string());
+    EXPECT_TRUE(fs::is_directory(temp / "AttachCache"));
+    chmod((scratch_ / "run").c_str(), 0700);
+    env_.set("XDG_RUNTIME_DIR", (scratch_ / "run").string());
+  }
 }
 
 TEST_F(ConfigTest, UncreatableFolderFailsWithTheFileSystemError) {

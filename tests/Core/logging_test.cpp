@@ -2,6 +2,8 @@
 #include "Core/Logging/VLMLog.h"
 #include "Core/Logging/VLMLogFormatter.h"
 #include "Core/Singletons/VLMLogger.h"
+#include "Platform/System/EventsClient.h"
+#include "Platform/System/LogFolder.h"
 #include "Platform/System/UserDefaults.h"
 #include "support/TestFolders.h"
 
@@ -111,6 +113,36 @@ TEST_F(LoggingTest, RollingFileKeepsThreeFiles) {
   size_t files = std::distance(fs::directory_iterator(logs()), fs::directory_iterator());
   EXPECT_EQ(files, 3u);
   EXPECT_THAT(log_text(), HasSubstr("[1] day 6"));
+}
+
+TEST_F(LoggingTest, LogFilesAndTheirFoldersAreOwnerOnlyWhateverTheUmask) {
+  nova::test::ScopedUmask umask(0022);
+  // The standard folder, as an older run left it: readable to others.
+  const fs::path folder = nova::log_folder();
+  fs::create_directories(folder);
+  for (const fs::path& wide : {folder.parent_path(), folder}) chmod(wide.c_str(), 0755);
+  nova::UserDefaults defaults(scratch_ / "defaults.ini");
+  VLMLogger::shared().setup(VLMEnvironment::pub, &defaults);
+  log_error("a line");
+  VLMLogger::shared().flush();
+  EXPECT_EQ(nova::test::mode_of(folder.parent_path()), 0700u);
+  EXPECT_EQ(nova::test::mode_of(folder), 0700u);
+  std::vector<fs::path> files(fs::directory_iterator(folder), fs::directory_iterator{});
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(nova::test::mode_of(files[0]), 0600u);
+
+  // A log file left readable to others is narrowed when the logger opens it again.
+  chmod(files[0].c_str(), 0644);
+  VLMLogger::shared().reset();
+  VLMLogger::shared().setup(VLMEnvironment::pub, &defaults);
+  EXPECT_EQ(nova::test::mode_of(files[0]), 0600u);
+
+  nova::EventsClient events(folder / "events.log");
+  events.send("Launch");
+  EXPECT_EQ(nova::test::mode_of(folder / "events.log"), 0600u);
+  chmod((folder / "events.log").c_str(), 0644);
+  events.send("Again");
+  EXPECT_EQ(nova::test::mode_of(folder / "events.log"), 0600u);
 }
 
 TEST_F(LoggingTest, LinesBeforeSetupGoNowhere) {

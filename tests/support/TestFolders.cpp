@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace nova::test {
 
@@ -43,15 +44,27 @@ ScopedEnvironment::~ScopedEnvironment() {
   }
 }
 
+ScopedUmask::ScopedUmask(mode_t mask) : saved_(::umask(mask)) {}
+ScopedUmask::~ScopedUmask() { ::umask(saved_); }
+
+mode_t mode_of(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
+
 void use_private_home(ScopedEnvironment& env, const std::filesystem::path& root) {
   std::filesystem::create_directories(root / "home");
   std::filesystem::create_directories(root / "tmp");
+  std::filesystem::create_directories(root / "run");
+  std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
   env.set("HOME", (root / "home").string());
   env.set("TMPDIR", (root / "tmp").string());
   env.set("XDG_DATA_HOME", (root / "home/.local/share").string());
   env.set("XDG_CONFIG_HOME", (root / "home/.config").string());
   env.set("XDG_CACHE_HOME", (root / "home/.cache").string());
   env.set("XDG_STATE_HOME", (root / "home/.local/state").string());
+  env.set("XDG_RUNTIME_DIR", (root / "run").string());
 }
 
 std::string read_file(const std::filesystem::path& file) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,23 @@ class ScopedEnvironment {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
-// Points HOME, TMPDIR and the XDG base folders at folders inside `root`.
+// Sets the process's umask for its lifetime (files made meanwhile by any thread get it too).
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask);
+  ~ScopedUmask();
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t saved_;
+};
+
+// The permission bits of a file or folder (links followed); 0 when it does not exist.
+mode_t mode_of(const std::filesystem::path& path);
+
+// Points HOME, TMPDIR, the XDG base folders and XDG_RUNTIME_DIR (owner-only, as a session's is)
+// at folders inside `root`.
 void use_private_home(ScopedEnvironment& env, const std::filesystem::path& root);
 
 std::string read_file(const std::filesystem::path& file);

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,8 +99,7 @@ void make_missing_signatures(const VLMAccount& account, Transaction& t) {
     VLMSignature signature = VLMSignature::create(t);
     signature.set_account(row);
     try {
-      const std::filesystem::path folder = VLMPathUtility::get_signature_path(signature);
-      if (!std::filesystem::exists(folder)) std::filesystem::create_directories(folder);
+      VLMPathUtility::create_signature_path(signature);
       signature.set_signDefault(1);
     } catch (...) {
       log_failure(kLogPrefix + "create missing signature ");

@@ -1,7 +1,11 @@
 #include "Accounts/Imap/VLMMimePartUtility.h"
 
+#include "Core/Logging/VLMLog.h"
+#include "Platform/Mail/MimeLimits.h"
+
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <utility>
 
 namespace {
@@ -21,6 +25,9 @@ std::vector<nova::mail::MimePart> VLMMimePartUtility::collect_parts(const nova::
 
   // Depth first with an explicit stack, so a message nested absurdly deep cannot exhaust the
   // thread's stack. Each level holds a container's sub-parts and the next one to visit.
+  // A message of very many parts is walked only up to the part limit, `part` itself included.
+  const size_t max_parts = nova::mail::MimeLimits::shared().max_parts;
+  size_t visited = 1;
   std::vector<std::pair<std::vector<nova::mail::MimePart>, size_t>> levels;
   levels.emplace_back(part.sub_parts(), 0);
   while (!levels.empty()) {
@@ -29,6 +36,11 @@ std::vector<nova::mail::MimePart> VLMMimePartUtility::collect_parts(const nova::
       levels.pop_back();
       continue;
     }
+    if (visited == max_parts) {
+      log_warn("MIME walk stopped after " + std::to_string(visited) + " parts");
+      break;
+    }
+    ++visited;
     nova::mail::MimePart current = parts[next++];
     if (current.is_multipart()) {
       levels.emplace_back(current.sub_parts(), 0);  // invalidates `parts`; not used after this

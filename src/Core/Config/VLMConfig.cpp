@@ -20,8 +20,10 @@ VLMError file_system_error(const std::system_error& error) {
   return VLMError::foreign("std::filesystem", error.code().value(), error.what());
 }
 
+// Every folder of the tree is Nova's own and holds mail: owner-only, also when an older run
+// left it wider.
 std::string create_folder(const fs::path& folder) {
-  fs::create_directories(folder);
+  nova::make_owner_only_folder(folder);
   return folder.string();
 }
 
@@ -81,7 +83,7 @@ void VLMConfig::setup_paths(const std::optional<std::string>& folder_name) {
     app_signature_assets_path = create_folder(fs::path(*app_html_signature_path) / "Assets");
 
     // Cached attachments hold mail: the temporary folder must be ours alone.
-    nova::ensure_private_folder(app_system_temp_path);
+    app_system_temp_path = nova::make_private_temp_folder(app_system_temp_path).string();
     fs::path attach_cache = fs::path(app_system_temp_path) / "AttachCache";
     nova::ensure_private_folder(attach_cache);
     app_attach_cache_path = attach_cache.string();

@@ -32,7 +32,8 @@ class VLMConfig {
   std::optional<std::string> app_file_path;
   std::optional<std::string> app_icons_path;
   std::optional<std::string> app_attach_cache_path;
-  // The per-user private temporary folder (mode 0700), chosen when the record is made.
+  // The per-user private temporary folder (mode 0700): named when the record is made ("nova" in
+  // $XDG_RUNTIME_DIR), or, without a runtime folder, made with a fresh name by setup_paths.
   std::string app_system_temp_path;
   std::optional<std::string> app_custom_temp_path;
   std::optional<std::string> app_html_composer_path;

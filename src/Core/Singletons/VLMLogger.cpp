@@ -3,15 +3,19 @@
 #include "Core/Logging/VLMLog.h"
 #include "Core/Logging/VLMLogFormatter.h"
 #include "Platform/System/LogFolder.h"
+#include "Platform/System/PrivateFile.h"
 #include "Platform/System/UserDefaults.h"
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/daily_file_sink.h>
 #include <spdlog/sinks/syslog_sink.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
+#include <system_error>
 
 struct VLMLogger::Impl {
   std::mutex setup_mutex;
@@ -66,11 +70,21 @@ void VLMLogger::setup(VLMEnvironment environment, nova::UserDefaults* defaults,
   }
 
   impl_->folder = log_folder.empty() ? nova::log_folder() : log_folder;
-  std::error_code ignored;
-  std::filesystem::create_directories(impl_->folder, ignored);
   try {
+    nova::make_log_folder(impl_->folder);
+  } catch (const std::system_error&) {
+    // an unwritable log folder leaves only the other loggers (below)
+  }
+  try {
+    // Log lines hold mail subjects and addresses: each rolling file is made owner-only before
+    // the sink opens it.
+    spdlog::file_event_handlers handlers;
+    handlers.before_open = [](const spdlog::filename_t& name) {
+      const int fd = nova::open_owner_only_file(name, O_WRONLY | O_APPEND);
+      if (fd >= 0) ::close(fd);
+    };
     auto file = std::make_shared<spdlog::sinks::daily_file_sink_mt>((impl_->folder / "nova.log").string(), 0, 0,
-                                                                     false, 3);
+                                                                     false, 3, handlers);
     file->set_formatter(formatter.clone());
     sinks.push_back(file);
     fileLogger = file;

@@ -6,8 +6,11 @@
 #include "Platform/Data/Migration.h"
 #include "Platform/Data/StoreError.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/System/PrivateFile.h"
 
+#include <fcntl.h>
 #include <openssl/crypto.h>
+#include <unistd.h>
 
 namespace nova::data {
 
@@ -18,6 +21,19 @@ namespace {
 thread_local bool tls_notifying = false;
 
 constexpr size_t kept_readers = 4;
+
+// The store holds mail and tokens: its file is made owner-only before SQLite first opens it,
+// and SQLite gives the journal, -wal and -shm files it creates the mode of the store file.
+// Those that an older run left wider are narrowed.
+void make_store_file_private(const std::filesystem::path& file) {
+  const int fd = nova::open_owner_only_file(file, O_RDWR);
+  if (fd >= 0) ::close(fd);  // otherwise SQLite reports why the file cannot be opened
+  for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+    std::filesystem::path companion = file;
+    companion += suffix;
+    nova::narrow_to_owner(companion);
+  }
+}
 
 std::mutex default_mutex;
 std::shared_ptr<Stack> default_stack_instance;
@@ -118,8 +134,39 @@ std::shared_ptr<Stack> Stack::open(StackOptions options) {
     impl->joins_of_table[join->source->owner->table()->index].push_back({join.get(), true});
     impl->joins_of_table[join->source->target->table()->index].push_back({join.get(), false});
   }
+  make_store_file_private(impl->options.file);
   impl->writer = impl->open_connection(true);
-  return std::shared_ptr<Stack>(new Stack(std::move(impl)));
+  std::shared_ptr<Stack> stack(new Stack(std::move(impl)));
+  stack->run_data_steps();
+  return stack;
+}
+
+void Stack::run_data_steps() {
+  detail::Connection& db = impl_->writer->db;
+  for (const DataStep& step : impl_->options.data_steps) {
+    const std::string key = "data_step:" + step.name;
+    sqlite3_stmt* recorded = db.statement("SELECT count(*) FROM nova_metadata WHERE key = ?");
+    {
+      detail::StatementUse use(recorded);
+      sqlite3_bind_text(recorded, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+      if (db.step(recorded) && sqlite3_column_int64(recorded, 0) > 0) continue;
+    }
+    try {
+      run(
+          [&](Transaction& t) {
+            step.run(t);
+            sqlite3_stmt* record = db.statement("INSERT OR REPLACE INTO nova_metadata (key, value) VALUES (?, 'done')");
+            detail::StatementUse use(record);
+            sqlite3_bind_text(record, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+            db.run(record);
+          },
+          true);
+    } catch (const std::exception& e) {
+      impl_->logger->report_error("data step " + step.name + " failed: " + e.what());
+    } catch (...) {
+      impl_->logger->report_error("data step " + step.name + " failed");
+    }
+  }
 }
 
 const Model& Stack::model() const { return *impl_->model; }

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "Platform/Data/CommitInfo.h"
+#include "Platform/Data/DataStep.h"
 #include "Platform/Data/KeyProvider.h"
 #include "Platform/Data/Model.h"
 #include "Platform/Data/Object.h"
@@ -29,6 +30,7 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace nova::data {
 
@@ -38,6 +40,7 @@ struct StackOptions {
   std::shared_ptr<KeyProvider> key_provider;  // needed once an encrypted attribute is used
   std::shared_ptr<StoreLogger> logger;        // a silent logger when absent
   std::function<Date()> clock;                // the system clock when absent
+  std::vector<DataStep> data_steps;           // in the order they run
 };
 
 using DeleteHook = std::function<void(Object&)>;
@@ -48,7 +51,10 @@ class Stack : public std::enable_shared_from_this<Stack> {
  public:
   // Opens (or makes) the file, turns on WAL, creates the schema of a new file and checks the
   // model version of an existing one, migrating a file of an older version of the same model
-  // (Migration.h). Throws StoreError (open_failed, model_mismatch, sqlite).
+  // (Migration.h). Then each data step that the file has not recorded yet runs in a write
+  // transaction of its own, which also records it; a step that throws is rolled back, reported
+  // to the logger and tried again at the next open. Throws StoreError (open_failed,
+  // model_mismatch, sqlite).
   static std::shared_ptr<Stack> open(StackOptions options);
   ~Stack();
   Stack(const Stack&) = delete;
@@ -108,6 +114,7 @@ class Stack : public std::enable_shared_from_this<Stack> {
 
   using Body = std::function<void(Transaction&)>;
   void run(const Body& body, bool write);
+  void run_data_steps();
   void enqueue_write(Body body, std::function<void()> success, FailureCallback failure);
 
   template <class F>

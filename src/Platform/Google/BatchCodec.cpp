@@ -91,6 +91,15 @@ void read_part(std::string_view part, BatchResult& result) {
   }
 }
 
+// Where the next delimiter at or after `from` starts: "--" + boundary at the start of a line
+// (the body's first or one after a line feed). The same text inside a line is a part's content.
+size_t find_delimiter(std::string_view body, std::string_view delimiter, size_t from) {
+  for (size_t at = body.find(delimiter, from); at != std::string_view::npos; at = body.find(delimiter, at + 1)) {
+    if (at == 0 || body[at - 1] == '\n') return at;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 EncodedBatch encode_batch(const std::vector<BatchPart>& parts, std::string boundary) {
@@ -121,11 +130,11 @@ std::optional<BatchResult> decode_batch(std::string_view content_type, std::stri
   if (!boundary) return std::nullopt;
   const std::string delimiter = "--" + *boundary;
   BatchResult result;
-  size_t at = body.find(delimiter);
+  size_t at = find_delimiter(body, delimiter, 0);
   while (at != std::string_view::npos) {
     size_t start = at + delimiter.size();
     if (body.substr(start, 2) == "--") break;  // the closing delimiter
-    size_t next = body.find(delimiter, start);
+    size_t next = find_delimiter(body, delimiter, start);
     std::string_view part = body.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
     read_part(trim(part), result);
     at = next;

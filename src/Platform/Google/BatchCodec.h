@@ -27,7 +27,8 @@ struct EncodedBatch {
 // The request body for the parts (paths are sent as written, relative to the host).
 EncodedBatch encode_batch(const std::vector<BatchPart>& parts, std::string boundary);
 
-// Reads a batch answer: the boundary comes from its Content-Type header. Every part is placed
+// Reads a batch answer: the boundary comes from its Content-Type header, and it delimits parts
+// only at the start of a line (inside a line it is content). Every part is placed
 // under the identifier its Content-ID names (the "response-" prefix removed); a part that is
 // unreadable or names no known identifier is ignored, and parts that never came back are
 // reported by the caller. Nothing when the answer is not multipart.

@@ -1,6 +1,8 @@
 #include "Platform/Mail/MimeMessage.h"
 
+#include "Platform/Mail/MimeLimits.h"
 #include "Platform/Mail/detail/GMimeSupport.h"
+#include "Platform/Mail/detail/PartLimitedStream.h"
 
 #include <fstream>
 #include <iterator>
@@ -10,15 +12,15 @@ namespace nova::mail {
 std::optional<MimeMessage> MimeMessage::parse(std::string_view bytes) {
   detail::ensure_gmime();
   // The memory stream copies the bytes, so the message outlives the caller's buffer.
-  auto stream = detail::adopt_gobject(
-      g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+  auto stream = detail::adopt_gobject(detail::new_part_limited_stream(bytes, MimeLimits::shared().max_parts));
   if (!stream) return std::nullopt;
   auto parser = detail::adopt_gobject(g_mime_parser_new_with_stream(stream.get()));
   if (!parser) return std::nullopt;
   g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MESSAGE);
+  detail::count_parts_of(parser.get(), stream.get());
   auto message = detail::adopt_gobject(g_mime_parser_construct_message(parser.get(), nullptr));
   if (!message) return std::nullopt;
-  return MimeMessage(std::move(message));
+  return MimeMessage(std::move(message), detail::part_limit_reached(stream.get()));
 }
 
 std::optional<MimeMessage> MimeMessage::parse_file(const std::filesystem::path& file) {

@@ -1,4 +1,5 @@
-// A MIME message parsed with GMime 3, and its top-level part.
+// A MIME message parsed with GMime 3, and its top-level part. Parsing stops after the number of
+// parts that MimeLimits allows.
 #pragma once
 
 #include "Platform/Mail/MimePart.h"
@@ -25,11 +26,16 @@ class MimeMessage {
   std::optional<std::string> subject() const;
   // The first header of that name (compared without case), unfolded and decoded.
   std::optional<std::string> header(const std::string& name) const;
+  // True when the message has more parts than MimeLimits allow: reading stopped soon after the
+  // limit, and the parts after that point (and the rest of the part it was in) are missing.
+  bool part_limit_reached() const { return part_limit_reached_; }
 
  private:
-  explicit MimeMessage(std::shared_ptr<GMimeMessage> message) : message_(std::move(message)) {}
+  MimeMessage(std::shared_ptr<GMimeMessage> message, bool part_limit_reached)
+      : message_(std::move(message)), part_limit_reached_(part_limit_reached) {}
 
   std::shared_ptr<GMimeMessage> message_;
+  bool part_limit_reached_ = false;
 };
 
 }  // namespace nova::mail

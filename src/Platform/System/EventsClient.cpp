@@ -1,12 +1,13 @@
 #include "Platform/System/EventsClient.h"
 
 #include "Platform/System/LogFolder.h"
+#include "Platform/System/PrivateFile.h"
 
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
-#include <fstream>
 #include <mutex>
+#include <system_error>
 
 namespace nova {
 namespace {
@@ -29,9 +30,12 @@ void EventsClient::send(const std::string& name, const EventAttributes& attribut
   std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
   std::lock_guard lock(g_write_mutex);
-  std::error_code ignored;
-  std::filesystem::create_directories(file_.parent_path(), ignored);
-  std::ofstream(file_, std::ios::app) << line;
+  try {
+    make_log_folder(file_.parent_path());
+  } catch (const std::system_error&) {
+    return;  // no folder for the log: the event goes nowhere
+  }
+  write_owner_only_file(file_, line, true);
 }
 
 }  // namespace nova

@@ -1,16 +1,21 @@
 #include "Platform/System/UserDefaults.h"
 
 #include "BuildSettings.h"
+#include "Platform/System/PrivateFile.h"
+#include "Platform/System/PrivateFolder.h"
 #include "Platform/System/XdgFolders.h"
 
 #include <glib.h>
 
 #include <map>
 #include <mutex>
+#include <system_error>
 
 namespace nova {
 namespace {
 constexpr const char* kGroup = "defaults";
+// What g_key_file_save_to_file would ask for: a consistent replacement of an existing file.
+constexpr auto kSaveFlags = GFileSetContentsFlags(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_ONLY_EXISTING);
 }
 
 struct UserDefaults::Impl {
@@ -35,6 +40,7 @@ struct UserDefaults::Impl {
 
 UserDefaults::UserDefaults(std::filesystem::path file) : impl_(std::make_unique<Impl>()) {
   impl_->file = std::move(file);
+  narrow_to_owner(impl_->file);  // a file an older run left readable to others
   g_key_file_load_from_file(impl_->keys, impl_->file.c_str(), G_KEY_FILE_NONE, nullptr);
 }
 
@@ -105,10 +111,17 @@ void UserDefaults::remove(const std::string& key) {
 
 bool UserDefaults::synchronize() {
   std::lock_guard lock(impl_->mutex);
-  std::error_code ignored;
-  std::filesystem::create_directories(impl_->file.parent_path(), ignored);
-  // g_key_file_save_to_file writes a temporary file and renames it over the old one.
-  bool saved = g_key_file_save_to_file(impl_->keys, impl_->file.c_str(), nullptr);
+  try {
+    make_owner_only_folder(impl_->file.parent_path());
+  } catch (const std::system_error&) {
+    return false;
+  }
+  gsize length = 0;
+  gchar* data = g_key_file_to_data(impl_->keys, &length, nullptr);
+  // Written to a temporary file, owner-only, and renamed over the old one.
+  const bool saved = data && g_file_set_contents_full(impl_->file.c_str(), data, static_cast<gssize>(length),
+                                                      kSaveFlags, 0600, nullptr);
+  g_free(data);
   if (saved) impl_->dirty = false;
   return saved;
 }

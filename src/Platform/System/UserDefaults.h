@@ -1,6 +1,7 @@
 // The user-defaults store: a small key file of typed values per user and application
 // ($XDG_CONFIG_HOME/<application id>/user-defaults.ini). Writes are atomic (temporary file and
-// rename). Safe to use from any thread.
+// rename); the file (mode 0600) and its folder (0700) are its owner's alone. Safe to use from any
+// thread.
 #pragma once
 
 #include <cstdint>

@@ -4,11 +4,13 @@
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/Stack.h"
+#include "Platform/System/PrivateFile.h"
+#include "Platform/System/PrivateFolder.h"
 #include "Platform/System/XdgFolders.h"
 #include "Store/Files/VLMSafeFileName.h"
 
 #include <cstdlib>
-#include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -19,24 +21,23 @@ VLMError file_system_error(const std::error_code& ec, const fs::path& path) {
   return VLMError::foreign("std::filesystem", ec.value(), ec.message() + ": " + path.string());
 }
 
+// An account's folders and files hold its mail: owner-only.
 void make_folder(const fs::path& path) {
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  if (ec) throw file_system_error(ec, path);
+  try {
+    nova::make_owner_only_folder(path);
+  } catch (const std::system_error& error) {
+    throw file_system_error(error.code(), path);
+  }
 }
 
 // Writes through a temporary file in the same folder and renames it into place.
 void write_atomically(const fs::path& path, const void* data, std::size_t size) {
   fs::path temp = path;
   temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (out) out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      throw file_system_error(std::make_error_code(std::errc::io_error), path);
-    }
+  if (!nova::write_owner_only_file(temp, std::string_view(static_cast<const char*>(data), size), false)) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw file_system_error(std::make_error_code(std::errc::io_error), path);
   }
   std::error_code ec;
   fs::rename(temp, path, ec);

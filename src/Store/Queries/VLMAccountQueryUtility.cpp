@@ -1,10 +1,38 @@
 #include "Store/Queries/VLMAccountQueryUtility.h"
 
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cctype>
 
 using nova::data::Key;
 using nova::data::Predicate;
+
+namespace {
+
+// Unicode's default (language-independent) lower-case mapping, then the composed form, so that
+// a letter written composed or decomposed, upper or lower case, gives one key. Nothing when the
+// text is not well-formed UTF-8.
+std::optional<std::string> unicode_lower(const std::string& text) {
+  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+  std::string round_trip;
+  unicode.toUTF8String(round_trip);
+  if (round_trip != text) return std::nullopt;  // ill-formed bytes were replaced
+  icu::UnicodeString lower = unicode;
+  lower.toLower(icu::Locale::getRoot());
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  const icu::UnicodeString composed = nfc->normalize(lower, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string out;
+  composed.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
 
 VLMFetchClauses VLMAccountQueryUtility::accounts_chain(bool include_all, account_type type, account_state state,
                                                        std::optional<bool> alias) {
@@ -31,7 +59,10 @@ std::string VLMAccountQueryUtility::mail_key(const std::string& mail) {
   auto first = std::find_if_not(mail.begin(), mail.end(), blank);
   auto last = std::find_if_not(mail.rbegin(), mail.rend(), blank).base();
   std::string key = first < last ? std::string(first, last) : std::string();
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (auto lower = unicode_lower(key)) return *lower;
+  // Not UTF-8: the bytes stay, ASCII letters are lower-cased.
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c); });
   return key;
 }
 

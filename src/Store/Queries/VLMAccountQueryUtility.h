@@ -18,8 +18,10 @@ class VLMAccountQueryUtility {
                                         std::optional<bool> alias);
   // The unified account, or a null handle.
   static VLMAccount fetch_all_account(nova::data::Transaction& t);
-  // How accounts are looked up by address: the text trimmed of white space and lower-cased.
+  // How accounts are stored and looked up by address: the text trimmed of white space,
+  // lower-cased with Unicode's default case mapping and in composed form (NFC). Text that is not
+  // UTF-8 keeps its bytes with its ASCII letters lower-cased.
   static std::string mail_key(const std::string& mail);
-  // The account whose stored mail equals the trimmed, lower-cased text, or a null handle.
+  // The account whose stored mail equals the mail key of the text, or a null handle.
   static VLMAccount fetch_account_by_mail(const std::string& mail, nova::data::Transaction& t);
 };

@@ -7,6 +7,7 @@
 #include "Platform/Data/StoreError.h"
 #include "Platform/Data/Uuid.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/System/PrivateFolder.h"
 #include "Platform/System/XdgFolders.h"
 #include "Store/Setup/VLMStoreStack.h"
 
@@ -84,7 +85,12 @@ void vlm_delete_store_files(const fs::path& file) {
 
   std::error_code ec;
   const fs::path trash = vlm_store_trash_folder();
-  fs::create_directories(trash, ec);
+  try {
+    // The application's cache folder and its trash hold the store's old files: owner-only.
+    nova::make_owner_only_folder(trash, trash.parent_path());
+  } catch (const std::system_error& error) {
+    ec = error.code();
+  }
   fs::path moved_store;
   if (!ec) {
     moved_store = fresh_name_in(trash);

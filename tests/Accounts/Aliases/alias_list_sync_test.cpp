@@ -47,6 +47,14 @@ bool has_folder(const VLMSignature& signature) {
   }
 }
 
+mode_t folder_mode(const VLMSignature& signature) {
+  try {
+    return nova::test::mode_of(VLMPathUtility::get_signature_path(signature));
+  } catch (const VLMError&) {
+    return 0;
+  }
+}
+
 // What the store holds for one account or alias row.
 struct Row {
   std::string mail;
@@ -60,6 +68,7 @@ struct Row {
     int is_default = 0;
     std::optional<std::string> html;
     bool has_folder = false;
+    mode_t folder_mode = 0;
   };
   std::vector<Signature> signatures;
 };
@@ -119,7 +128,8 @@ class AliasListSyncTest : public VLMStoreFixture {
           row.owner = alias.account().mail().value_or("");
         }
         for (const VLMSignature& signature : account.signatures()) {
-          row.signatures.push_back({signature.signGmail(), signature.signDefault(), signature.signHtml(), has_folder(signature)});
+          row.signatures.push_back({signature.signGmail(), signature.signDefault(), signature.signHtml(),
+                                    has_folder(signature), folder_mode(signature)});
         }
         all[row.mail] = row;
       }
@@ -211,6 +221,7 @@ TEST_F(AliasListSyncTest, EntriesWithoutSignatureOrAddressAndAnAccountStoredInCa
 }
 
 TEST_F(AliasListSyncTest, AfterTheRefreshEveryRowOfTheAccountHasASignature) {
+  nova::test::ScopedUmask umask(0022);  // signature folders are owner-only whatever the umask
   auto alice = add_account(kAlice);
   // An alias from an earlier run that lost its signatures, and another account's row.
   stack->perform_sync([&](Transaction& t) {
@@ -235,6 +246,7 @@ TEST_F(AliasListSyncTest, AfterTheRefreshEveryRowOfTheAccountHasASignature) {
     EXPECT_EQ(signature.gmail, 0) << mail;
     EXPECT_EQ(signature.is_default, 1) << mail;
     EXPECT_TRUE(signature.has_folder) << mail;
+    EXPECT_EQ(signature.folder_mode, 0700u) << mail;
   }
   EXPECT_TRUE(all.at(kBob).signatures.empty());
 }

@@ -1,5 +1,7 @@
 #include "Accounts/Imap/VLMMimePartUtility.h"
 #include "Platform/Mail/MimeMessage.h"
+#include "support/LogCapture.h"
+#include "support/ScopedMimeLimits.h"
 
 #include <gtest/gtest.h>
 
@@ -122,4 +124,37 @@ TEST(VLMMimePartUtility, WalksContainersNestedDeepWithoutRecursing) {
   // GMime may cap the nesting it builds; whatever it built, the walk finds the leaves in it.
   for (const MimePart& leaf : leaves) EXPECT_EQ(leaf.mime_type(), "text/plain");
   EXPECT_LE(leaves.size(), 1u);
+}
+
+TEST(VLMMimePartUtility, TheWalkStopsAtThePartLimitAndSaysSo) {
+  // Containers of two leaves: the top container, then three parts per copy.
+  const auto message_of = [](int copies) {
+    std::string text = "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (int i = 0; i < copies; ++i) {
+      text += "--b\r\nContent-Type: multipart/alternative; boundary=c\r\n\r\n"
+              "--c\r\nContent-Type: text/plain\r\n\r\nplain\r\n--c\r\nContent-Type: text/html\r\n\r\n<p>html</p>\r\n"
+              "--c--\r\n";
+    }
+    return text + "--b--\r\n";
+  };
+  struct Case {
+    int copies;
+    size_t leaves;  // collected without a filter
+    size_t html;    // collected with the filter "text/html"
+    bool stopped;
+  };
+  const Case cases[] = {
+      {10, 20, 10, false},  // 31 parts: all of them
+      {11, 20, 10, true},   // 34 parts: the walk ends after 31, inside the eleventh container
+      {500, 20, 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.copies);
+    const MimePart body = body_of(message_of(c.copies));
+    nova::test::ScopedMimeLimits limits(31);
+    nova::test::LogCapture capture;
+    EXPECT_EQ(VLMMimePartUtility::collect_parts(body, std::nullopt).size(), c.leaves);
+    EXPECT_EQ(VLMMimePartUtility::collect_parts(body, "text/html").size(), c.html);
+    EXPECT_EQ(capture.text().find("MIME walk stopped after 31 parts") != std::string::npos, c.stopped);
+  }
 }

@@ -4,10 +4,14 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdio>
+#include <sys/stat.h>
 #include <condition_variable>
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace nova::data::test {
 namespace {
@@ -36,6 +40,84 @@ TEST_F(StackTest, FileRunsInWalModeWithTheModelsSchema) {
   EXPECT_EQ(query_text(file, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'EBook'"), "0");
   EXPECT_EQ(query_text(file, "SELECT count(*) FROM sqlite_master WHERE name = 'Book_shelves'"), "1");
   EXPECT_EQ(query_text(file, "SELECT count(*) FROM sqlite_master WHERE name = 'Book_author_published'"), "1");
+}
+
+TEST_F(StackTest, TheStoreFileAndItsCompanionsAreOwnerOnlyWhateverTheUmask) {
+  const std::filesystem::path file = stack->file();
+  stack.reset();
+  const auto with = [&](const char* suffix) { return std::filesystem::path(file.string() + suffix); };
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(with(suffix));
+
+  nova::test::ScopedUmask umask(0022);
+  stack = open_stack();
+  stack->perform_sync([&](Transaction& t) { t.create(entity("Author")).set_string(attr("Author", "name"), "Ann"); });
+  // SQLite gives the -wal and -shm files it makes the mode of the store file.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    ASSERT_TRUE(std::filesystem::exists(with(suffix))) << suffix;
+    EXPECT_EQ(nova::test::mode_of(with(suffix)), 0600u) << suffix;
+  }
+
+  // Files an older run left readable to others are narrowed when the store is opened.
+  for (const char* suffix : {"", "-wal", "-shm"}) chmod(with(suffix).c_str(), 0644);
+  auto second = open_stack();
+  for (const char* suffix : {"", "-wal", "-shm"}) EXPECT_EQ(nova::test::mode_of(with(suffix)), 0600u) << suffix;
+}
+
+TEST_F(StackTest, DataStepsRunOncePerFileAndAFailedOneIsRolledBackAndTriedAgain) {
+  stack.reset();
+  struct Reports : StoreLogger {
+    void report_error(std::string_view text) override { errors.emplace_back(text); }
+    std::vector<std::string> errors;
+  };
+  auto reports = std::make_shared<Reports>();
+  int first_runs = 0, second_runs = 0;
+  bool second_fails = true;
+  const auto add_author = [&](Transaction& t, const char* name) {
+    t.create(entity("Author")).set_string(attr("Author", "name"), name);
+  };
+  const auto open_with_steps = [&] {
+    StackOptions options;
+    options.file = folder.path() / "library.sqlite";
+    options.model = &library_model();
+    options.logger = reports;
+    options.data_steps = {
+        {"first",
+         [&](Transaction& t) {
+           ++first_runs;
+           add_author(t, "first");
+         }},
+        {"second",
+         [&](Transaction& t) {
+           ++second_runs;
+           add_author(t, "second");
+           if (second_fails) throw std::runtime_error("not today");
+         }},
+    };
+    return Stack::open(std::move(options));
+  };
+  const auto authors = [&] {
+    return stack->perform_read([&](Transaction& t) { return t.count(FetchRequest(entity("Author"))); });
+  };
+
+  stack = open_with_steps();
+  EXPECT_EQ(first_runs, 1);
+  EXPECT_EQ(second_runs, 1);
+  EXPECT_EQ(authors(), 1u);  // the failed step left nothing
+  ASSERT_EQ(reports->errors.size(), 1u);
+  EXPECT_EQ(reports->errors[0], "data step second failed: not today");
+
+  stack.reset();
+  second_fails = false;
+  stack = open_with_steps();
+  EXPECT_EQ(first_runs, 1);
+  EXPECT_EQ(second_runs, 2);
+  EXPECT_EQ(authors(), 2u);
+
+  stack.reset();
+  stack = open_with_steps();
+  EXPECT_EQ(first_runs, 1);
+  EXPECT_EQ(second_runs, 2);
+  EXPECT_EQ(authors(), 2u);
 }
 
 TEST_F(StackTest, ReopeningKeepsDataAndAnotherModelIsRefused) {

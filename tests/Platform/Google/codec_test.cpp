@@ -75,6 +75,32 @@ TEST(BatchCodec, DecodesAnswersInAnyOrderWithTheirStatus) {
   EXPECT_TRUE(decode_batch("multipart/mixed; boundary=\"q\"", "--q--")->successes.empty());
 }
 
+TEST(BatchCodec, TheBoundaryInsideALineIsAPartsContent) {
+  const char* const bodies[] = {
+      R"({"snippet":"see --batch_x here"})",
+      R"({"snippet":"ends --batch_x--"})",
+      R"({"snippet":"a\n--batch_x"})",  // an escaped line feed: still one line
+      "{\"a\":1}--batch_x",
+  };
+  for (const char* json : bodies) {
+    SCOPED_TRACE(json);
+    for (const char* eol : {"\r\n", "\n"}) {
+      const std::string e = eol;
+      const std::string answer = "--batch_x" + e + "Content-Type: application/http" + e +
+                                 "Content-ID: <response-item-1>" + e + e + "HTTP/1.1 200 OK" + e + e + json + e +
+                                 "--batch_x" + e + "Content-Type: application/http" + e +
+                                 "Content-ID: <response-item-2>" + e + e + "HTTP/1.1 200 OK" + e + e +
+                                 R"({"id":"t2"})" + e + "--batch_x--" + e;
+      auto result = decode_batch("multipart/mixed; boundary=batch_x", answer);
+      ASSERT_TRUE(result);
+      EXPECT_EQ(result->successes.size(), 2u);
+      EXPECT_EQ(result->successes["item-1"], json);
+      EXPECT_EQ(result->successes["item-2"], R"({"id":"t2"})");
+      EXPECT_TRUE(result->failures.empty());
+    }
+  }
+}
+
 TEST(GoogleError, ReadsBothErrorBodyShapes) {
   GoogleError api = GoogleError::from_answer(429, R"({"error":{"code":429,"message":"Too many","status":"RESOURCE_EXHAUSTED",
       "errors":[{"reason":"userRateLimitExceeded","domain":"usageLimits","message":"Too many"}]}})");

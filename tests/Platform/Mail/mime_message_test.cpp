@@ -1,4 +1,5 @@
 #include "Platform/Mail/MimeMessage.h"
+#include "support/ScopedMimeLimits.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,20 @@ const char* const mixed_message =
     "inner text\r\n"
     "--fwd--\r\n"
     "--outer--\r\n";
+
+// The parts of the tree, `part` itself included (an attached message counts as one).
+size_t count_parts(const MimePart& part) {
+  size_t count = 1;
+  for (const MimePart& child : part.sub_parts()) count += count_parts(child);
+  return count;
+}
+
+// A multipart/mixed message of `count` copies of one part.
+std::string message_of(const std::string& part, int count) {
+  std::string text = "Subject: many\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n";
+  for (int i = 0; i < count; ++i) text += part;
+  return text + "--b--\r\n";
+}
 
 MimePart body_of(const char* text) {
   auto message = MimeMessage::parse(text);
@@ -142,4 +157,50 @@ TEST(MimeMessage, ParsesAFileAndRefusesAMissingOne) {
   ASSERT_TRUE(message);
   EXPECT_EQ(message->body()->sub_parts().size(), 3u);
   EXPECT_FALSE(MimeMessage::parse_file(folder / "missing.eml"));
+}
+
+TEST(MimeMessage, ReadingStopsSoonAfterThePartLimitWhateverKindOfPartsFillTheMessage) {
+  nova::test::ScopedMimeLimits limits(50);
+  struct Case {
+    const char* what;
+    std::string part;
+  };
+  const Case cases[] = {
+      {"leaves without headers", "--b\r\n\r\nx\r\n"},
+      {"typed leaves", "--b\r\nContent-Type: text/plain\r\n\r\nx\r\n"},
+      {"empty containers", "--b\r\nContent-Type: multipart/mixed; boundary=c\r\n\r\n"},
+      {"containers of one leaf", "--b\r\nContent-Type: multipart/mixed; boundary=c\r\n\r\n--c\r\n\r\nx\r\n--c--\r\n"},
+      {"empty attached messages", "--b\r\nContent-Type: message/rfc822\r\n\r\n"},
+      {"containers declared in lower case over two lines", "--b\r\ncontent-type:\r\n Multipart/Alternative; boundary=c\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto message = MimeMessage::parse(message_of(c.part, 5000));
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->part_limit_reached());
+    // The limit, and what the parser had read ahead of it (a few kilobytes): far from the 5,000
+    // copies the message holds.
+    const size_t parts = count_parts(*message->body());
+    EXPECT_GT(parts, 50u);
+    EXPECT_LT(parts, 1000u);
+  }
+}
+
+TEST(MimeMessage, AMessageOfAsManyPartsAsTheLimitIsReadWhole) {
+  // 1 + 16 * 3 = 49 parts: the top container, and containers of a typed leaf and an attached message.
+  const std::string text = message_of(
+      "--b\r\nContent-Type: multipart/alternative; boundary=c\r\n\r\n"
+      "--c\r\nContent-Type: text/plain\r\n\r\nlast\r\n"
+      "--c\r\nContent-Type: message/rfc822\r\n\r\n--c--\r\n",
+      16);
+  {
+    nova::test::ScopedMimeLimits limits(49);
+    auto message = MimeMessage::parse(text);
+    ASSERT_TRUE(message);
+    EXPECT_FALSE(message->part_limit_reached());
+    EXPECT_EQ(count_parts(*message->body()), 49u);
+    EXPECT_EQ(message->body()->sub_parts().back().sub_parts().front().content(), "last");
+  }
+  nova::test::ScopedMimeLimits limits(48);
+  EXPECT_TRUE(MimeMessage::parse(text)->part_limit_reached());
 }

@@ -70,6 +70,26 @@ TEST_F(PathUtilityTest, AccountFolderHoldsItsSubFoldersPictureAndInfoFile) {
   });
 }
 
+TEST_F(PathUtilityTest, AccountFoldersAndFilesAreOwnerOnlyWhateverTheUmask) {
+  nova::test::ScopedUmask umask(0022);
+  stack->perform_sync([&](Transaction& t) {
+    VLMAccount account = VLMAccount::create(t);
+    account.set_mail(std::string("user@example.com"));
+    account.set_imageData(nova::data::Bytes{0x89, 'P', 'N', 'G'});
+    const fs::path path = VLMPathUtility::create_account_path(account);
+    VLMMessage message = VLMMessage::create(t);
+    message.set_account(account);
+    const fs::path message_folder = VLMPathUtility::get_message_path(message, true);
+    for (const fs::path& folder :
+         {files(), path, path / "AIcon", path / "AMessages", path / "ASignatures", message_folder}) {
+      EXPECT_EQ(nova::test::mode_of(folder), 0700u) << folder;
+    }
+    for (const fs::path& file : {path / "aainfo.txt", path / "AIcon" / "icon.png"}) {
+      EXPECT_EQ(nova::test::mode_of(file), 0600u) << file;
+    }
+  });
+}
+
 TEST_F(PathUtilityTest, MissingConfigurationAndIdentifiersFail) {
   stack->perform_sync([&](Transaction& t) {
     VLMMessage orphan = VLMMessage::create(t);

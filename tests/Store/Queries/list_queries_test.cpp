@@ -301,6 +301,40 @@ TEST_F(ListQueriesTest, AccountChains) {
   });
 }
 
+TEST(VLMAccountQueryUtility, MailKeysLowerCaseWithUnicodesMappingWhateverTheFormOfALetter) {
+  struct Case {
+    const char* mail;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"\u00C4LICE@EXAMPLE.ORG", "\u00E4lice@example.org"},       // Ä composed
+      {"A\u0308LICE@EXAMPLE.ORG", "\u00E4lice@example.org"},      // Ä as A and a combining diaeresis
+      {"a\u0308lice@example.org", "\u00E4lice@example.org"},      // ä decomposed
+      {" \t\u00C4lice@Example.Org\n", "\u00E4lice@example.org"},  // trimmed
+      {"\u00C9MILE.\u0141\u00D3D\u0179@EXAMPLE.PL", "\u00E9mile.\u0142\u00F3d\u017A@example.pl"},
+      {"\u0414\u041C\u0418\u0422\u0420\u0418\u0419@\u041F\u0420\u0418\u041C\u0415\u0420.\u0420\u0424",
+       "\u0434\u043C\u0438\u0442\u0440\u0438\u0439@\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444"},
+      {"ANN@EXAMPLE.COM", "ann@example.com"},
+      {"ANN\xFF@EXAMPLE.COM", "ann\xFF@example.com"},  // not UTF-8: the bytes stay
+  };
+  for (const Case& c : cases) EXPECT_EQ(VLMAccountQueryUtility::mail_key(c.mail), c.key) << c.mail;
+}
+
+TEST_F(ListQueriesTest, AnAccountStoredUnderItsMailKeyIsFoundByEveryFormOfItsAddress) {
+  stack->perform_sync([&](Transaction& t) {
+    VLMAccount account = VLMAccount::create(t);
+    account.set_mail(VLMAccountQueryUtility::mail_key("\u00C4LICE@EXAMPLE.ORG"));
+  });
+  stack->perform_read([&](Transaction& t) {
+    for (const char* form : {"\u00C4LICE@EXAMPLE.ORG", "\u00E4lice@example.org", "A\u0308lice@Example.org",
+                             "a\u0308LICE@example.ORG"}) {
+      VLMAccount found = VLMAccountQueryUtility::fetch_account_by_mail(form, t);
+      ASSERT_TRUE(found) << form;
+      EXPECT_EQ(found.mail(), "\u00E4lice@example.org");
+    }
+  });
+}
+
 TEST_F(ListQueriesTest, ContactSuggestionsIgnoreCaseAndAccentsAndMatchPercentLiterally) {
   stack->perform_sync([&](Transaction& t) {
     struct C {

@@ -3,6 +3,8 @@
 #include "Platform/Data/Stack.h"
 #include "Platform/Data/StoreError.h"
 #include "Store/Entities/VLMEntities.h"
+#include "Store/Model/VLMStoreModel.h"
+#include "Store/Queries/VLMAccountQueryUtility.h"
 #include "Store/Setup/VLMStoreFile.h"
 #include "Store/Setup/VLMStoreStack.h"
 #include "support/LogCapture.h"
@@ -113,6 +115,51 @@ TEST_F(StoreFileTest, AFileOfAnOlderModelOpensWithTheNewerOneAndKeepsItsRows) {
   });
 }
 
+TEST_F(StoreFileTest, AccountMailsAnOlderVersionLowerCasedByteByByteGetTheirKeysOnceAndCollisionsKeepBoth) {
+  const fs::path file = vlm_store_file_path();
+  const auto mail_of = [](Transaction& t, const std::string& zguid) {
+    return VLMAccount::fetch_one(t, VLMAccount::request().where(nova::data::Key("zguid") == zguid)).mail();
+  };
+  std::string alice, bob, olaf_upper, olaf_lower, adam;
+  {
+    // The store as an older Nova wrote it: "\u00C4LICE@EXAMPLE.ORG" kept its capital \u00C4.
+    auto old = Stack::open(options(file, &vlm_store_model()));
+    old->perform_sync([&](Transaction& t) {
+      const auto add = [&](const std::string& mail, int alias) {
+        VLMAccount account = alias ? VLMAlias::create(t) : VLMAccount::create(t);
+        account.set_mail(mail);
+        account.set_alias(alias);
+        return account.zguid();
+      };
+      alice = add("\u00C4lice@example.org", 0);
+      bob = add("bob@example.org", 0);
+      olaf_upper = add("\u00D6laf@example.org", 0);  // two accounts of one key
+      olaf_lower = add("\u00F6laf@example.org", 0);
+      adam = add("\u00C4dam@Example.org", 1);  // an alias keeps Gmail's spelling
+    });
+  }
+  nova::test::LogCapture capture;
+  auto stack = vlm_open_store_stack(file, keys());
+  stack->perform_read([&](Transaction& t) {
+    EXPECT_EQ(mail_of(t, alice), "\u00E4lice@example.org");
+    EXPECT_EQ(VLMAccountQueryUtility::fetch_account_by_mail("\u00C4LICE@EXAMPLE.ORG", t).zguid(), alice);
+    EXPECT_EQ(mail_of(t, bob), "bob@example.org");
+    EXPECT_EQ(mail_of(t, olaf_upper), "\u00D6laf@example.org");
+    EXPECT_EQ(mail_of(t, olaf_lower), "\u00F6laf@example.org");
+    EXPECT_EQ(mail_of(t, adam), "\u00C4dam@Example.org");
+  });
+  EXPECT_NE(capture.text().find("2 accounts share the mail key \u00F6laf@example.org"), std::string::npos);
+
+  // Once per file: a mail written in the old form afterwards stays at the next opening.
+  stack->perform_sync([&](Transaction& t) {
+    VLMAccount::fetch_one(t, VLMAccount::request().where(nova::data::Key("zguid") == alice))
+        .set_mail(std::string("\u00C4lice@example.org"));
+  });
+  stack.reset();
+  auto again = vlm_open_store_stack(file, keys());
+  again->perform_read([&](Transaction& t) { EXPECT_EQ(mail_of(t, alice), "\u00C4lice@example.org"); });
+}
+
 TEST_F(StoreFileTest, AFileWithWhatTheModelLacksIsNotMigrated) {
   struct Case {
     const char* what;
@@ -162,6 +209,7 @@ TEST_F(StoreFileTest, AFileOfAnotherModelFailsToAddAndLogsOnce) {
 }
 
 TEST_F(StoreFileTest, EraseLeavesNoStoreFileOrCompanion) {
+  nova::test::ScopedUmask umask(0022);  // the trash holds old store files: owner-only whatever the umask
   const fs::path file = vlm_store_file_path();
   auto stack = vlm_add_store(file, keys(), {});
   ASSERT_TRUE(stack);
@@ -174,6 +222,8 @@ TEST_F(StoreFileTest, EraseLeavesNoStoreFileOrCompanion) {
     EXPECT_FALSE(fs::exists(path)) << path;
   }
   EXPECT_TRUE(fs::is_directory(trash()));
+  EXPECT_EQ(nova::test::mode_of(trash()), 0700u);
+  EXPECT_EQ(nova::test::mode_of(trash().parent_path()), 0700u);
 
   // A new store opens empty at the same place.
   auto fresh = vlm_add_store(file, keys(), {});
