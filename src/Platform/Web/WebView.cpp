@@ -1,5 +1,7 @@
 #include "Platform/Web/WebView.h"
 
+#include "Platform/Web/RenderScheme.h"
+
 #include <gtkmm/widget.h>
 #include <webkit/webkit.h>
 
@@ -171,12 +173,15 @@ WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
   g_object_ref_sink(impl_->view);
   impl_->widget = Glib::wrap(GTK_WIDGET(impl_->view));
 
+  if (options.render) allow_render_view(impl_->view);
+
   g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), impl_.get());
   g_signal_connect(impl_->view, "load-changed", G_CALLBACK(&Impl::on_load_changed), impl_.get());
   g_signal_connect(impl_->view, "load-failed", G_CALLBACK(&Impl::on_load_failed), impl_.get());
 }
 
 WebView::~WebView() {
+  forbid_render_view(impl_->view);
   impl_->clear_timeout();
   g_cancellable_cancel(impl_->cancellable);
   g_object_unref(impl_->cancellable);

@@ -21,6 +21,7 @@ namespace nova::web {
 struct WebViewOptions {
   bool ephemeral = false;  // its own ephemeral network session instead of the shared one
   bool javascript = true;
+  bool render = false;  // shows Nova's own pages: the render scheme (RenderScheme.h) answers it
 };
 
 struct NavigationRequest {
