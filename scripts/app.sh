@@ -26,7 +26,8 @@ trap stop_fake EXIT
 
 if [ "$use_google" = 0 ]; then
   # The loopback Google service listens on 127.0.0.2: the sign-in page's redirect goes to
-  # 127.0.0.1:9004, and every page load on that host is taken as the redirect.
+  # 127.0.0.1:9004, which the sign-in window never requests; its main frame takes plain http
+  # from this loopback base only.
   log="$artifacts/google-fake.log"
   "$fake" --host 127.0.0.2 --port 0 --seed "$root/tests/fixtures/sample-mailbox" >"$log" 2>&1 &
   fake_pid=$!

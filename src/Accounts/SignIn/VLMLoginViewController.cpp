@@ -2,14 +2,18 @@
 
 #include "Accounts/SignIn/VLMOAuthRedirect.h"
 #include "Accounts/SignIn/VLMOAuthWindowController.h"
+#include "Accounts/SignIn/VLMSignInNavigation.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Google/OAuthClient.h"
+#include "Platform/UI/UriLauncher.h"
 #include "Platform/Web/WebView.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
 #include "Toolkit/Helpers/VLMViewConstraints.h"
 
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 
 namespace {
@@ -34,6 +38,10 @@ std::unique_ptr<nova::web::WebView> VLMLoginViewController::make_web_view() {
     auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock());
     return self ? self->decide_navigation(request) : nova::web::NavigationDecision::cancel;
   });
+  view->on_load_changed([weak](nova::web::LoadEvent event) {
+    if (event != nova::web::LoadEvent::committed) return;
+    if (auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock())) self->page_committed();
+  });
   return view;
 }
 
@@ -45,12 +53,28 @@ nova::web::WebView& VLMLoginViewController::web_view() {
 void VLMLoginViewController::setup_view() {
   auto* root = dynamic_cast<VLMControllerView*>(&view());
   Gtk::Widget& page = web_view().widget();
+  // The window has no address bar: the line above the page names the host it comes from.
+  auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  host_label_ = Gtk::make_managed<Gtk::Label>();
+  host_label_->set_halign(Gtk::Align::START);
+  host_label_->set_margin(4);
+  host_label_->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+  column->append(*host_label_);
+  page.set_expand(true);
+  column->append(page);
   if (root) {
-    root->add_subview(page);
-    fill_superview(page);
+    root->add_subview(*column);
+    fill_superview(*column);
   }
   VLMViewController::start();
 }
+
+void VLMLoginViewController::page_committed() {
+  if (!host_label_ || !web_view_) return;
+  host_label_->set_text(VLMOAuthRedirect::host(web_view_->uri()).value_or(""));
+}
+
+std::string VLMLoginViewController::shown_host() const { return host_label_ ? std::string(host_label_->get_text()) : ""; }
 
 void VLMLoginViewController::launch_oauth() {
   if (!config) {
@@ -69,13 +93,28 @@ void VLMLoginViewController::launch_oauth() {
     oauth_failed(error);
     return;
   }
+  web_view().set_load_rules(VLMSignInNavigation::load_rules(redirect_url, config->auth_url));
   web_view().load_uri(url, std::chrono::seconds(load_timeout_seconds));
 }
 
 nova::web::NavigationDecision VLMLoginViewController::decide_navigation(const nova::web::NavigationRequest& request) {
   using nova::web::NavigationDecision;
-  if (!request.url || !redirect_url) return NavigationDecision::allow;
-  if (!VLMOAuthRedirect::is_redirect(*request.url, *redirect_url)) return NavigationDecision::allow;
+  using Decision = VLMSignInNavigation::Decision;
+  if (!request.url) return NavigationDecision::allow;
+  const Decision decision = VLMSignInNavigation::decide({*request.url, request.main_frame, request.new_window},
+                                                        redirect_url, config ? config->auth_url : std::nullopt);
+  switch (decision) {
+    case Decision::allow: return NavigationDecision::allow;
+    case Decision::ignore: return NavigationDecision::cancel;
+    case Decision::browser:
+      nova::ui::open_uri(*request.url);
+      return NavigationDecision::cancel;
+    case Decision::refuse:
+      // Only the host: the rest of the URL may carry what the log must not.
+      log_info("sign-in page refused a page of " + VLMOAuthRedirect::host(*request.url).value_or("no host"));
+      return NavigationDecision::cancel;
+    case Decision::redirect: break;
+  }
   webview_ended = true;
   const auto items = VLMOAuthRedirect::items(*request.url);
   // The decision is given first; the exchange goes on from the main queue.

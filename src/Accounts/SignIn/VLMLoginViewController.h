@@ -1,9 +1,11 @@
 // The sign-in page: runs the OAuth 2.0 authorization-code flow for a Google account in an
 // embedded web view with an ephemeral network session (no cookie or site data of an earlier
-// sign-in, nothing kept afterwards). It opens the consent page, catches the redirect to the
-// loopback address, checks the state, exchanges the code (with its PKCE verifier) for tokens and
-// calls `completion` exactly once with the auth state or an error. It never closes its window.
-// Main thread only; the token answer is delivered on the main queue too.
+// sign-in, nothing kept afterwards). It opens the consent page, catches the main frame's
+// redirect to the loopback address, checks the state, exchanges the code (with its PKCE
+// verifier) for tokens and calls `completion` exactly once with the auth state or an error. It
+// never closes its window. Which pages the view may show is VLMSignInNavigation's; above the
+// page a line names the host of the page shown. Main thread only; the token answer is
+// delivered on the main queue too.
 #pragma once
 
 #include "Accounts/Google/VLMGmailUtility.h"
@@ -17,6 +19,9 @@
 #include <optional>
 #include <string>
 
+namespace Gtk {
+class Label;
+}
 namespace nova::web {
 class WebView;
 struct NavigationRequest;
@@ -52,6 +57,9 @@ class VLMLoginViewController : public VLMViewController, public VLMWindowDelegat
   nova::web::NavigationDecision decide_navigation(const nova::web::NavigationRequest& request);
   void window_will_close() override;
 
+  // The host named above the page (empty before the first page is shown).
+  std::string shown_host() const;
+
   // The longest wait for the consent page.
   static constexpr int load_timeout_seconds = 60;
 
@@ -60,5 +68,8 @@ class VLMLoginViewController : public VLMViewController, public VLMWindowDelegat
   virtual std::unique_ptr<nova::web::WebView> make_web_view();
 
  private:
+  void page_committed();
+
   std::unique_ptr<nova::web::WebView> web_view_;
+  Gtk::Label* host_label_ = nullptr;  // owned by the view
 };

@@ -1,8 +1,13 @@
 #include "Platform/Web/RenderFolders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
+#include <utility>
 
 namespace nova::web {
 
@@ -78,8 +83,10 @@ bool RenderFolders::add(const std::string& key, const std::filesystem::path& fol
   std::error_code error;
   const auto real = std::filesystem::canonical(folder, error);
   if (error || !std::filesystem::is_directory(real, error)) return false;
+  struct stat info {};
+  if (::stat(real.c_str(), &info) != 0) return false;
   std::lock_guard lock(mutex_);
-  folders_[key] = real;
+  folders_[key] = Folder{real, info.st_dev, info.st_ino};
   return true;
 }
 
@@ -98,7 +105,8 @@ std::optional<std::string> RenderFolders::url_for(const std::filesystem::path& f
   const auto real = std::filesystem::weakly_canonical(file, error);
   if (error) return std::nullopt;
   std::lock_guard lock(mutex_);
-  for (const auto& [key, folder] : folders_) {
+  for (const auto& [key, entry] : folders_) {
+    const auto& folder = entry.path;
     if (!inside(real, folder)) continue;
     const auto relative = real.lexically_relative(folder);
     return std::string(kRenderScheme) + "://" + key + "/" + encode_path(relative.generic_string());
@@ -122,7 +130,7 @@ std::optional<std::filesystem::path> RenderFolders::resolve(const std::string& u
     std::lock_guard lock(mutex_);
     const auto it = folders_.find(key);
     if (it == folders_.end()) return std::nullopt;
-    folder = it->second;
+    folder = it->second.path;
   }
   // The path is always taken below the folder (a leading "/" does not make it absolute), then
   // resolved; what comes out must still be inside the folder.
@@ -133,6 +141,77 @@ std::optional<std::filesystem::path> RenderFolders::resolve(const std::string& u
   if (error || !inside(real, folder)) return std::nullopt;
   if (!std::filesystem::is_regular_file(real, error) || error) return std::nullopt;
   return real;
+}
+
+RenderFolders::File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), size_(other.size_) {}
+
+RenderFolders::File& RenderFolders::File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    path_ = std::move(other.path_);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+RenderFolders::File::~File() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int RenderFolders::File::release() { return std::exchange(fd_, -1); }
+
+std::optional<RenderFolders::File> RenderFolders::open_file(const std::filesystem::path& real) const {
+  std::optional<Folder> folder;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, entry] : folders_) {
+      if (inside(real, entry.path)) {
+        folder = entry;
+        break;
+      }
+    }
+  }
+  if (!folder) return std::nullopt;
+  const auto relative = real.lexically_relative(folder->path);
+
+  int fd = ::open(folder->path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_dev != folder->device || info.st_ino != folder->inode) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  auto component = relative.begin();
+  while (component != relative.end()) {
+    const std::string name = component->string();
+    const bool last = std::next(component) == relative.end();
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    // O_NONBLOCK: a FIFO put in the file's place must not hold the opener.
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (last ? O_NONBLOCK : O_DIRECTORY);
+    const int next = ::openat(fd, name.c_str(), flags);
+    ::close(fd);
+    if (next < 0) return std::nullopt;
+    fd = next;
+    ++component;
+  }
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status >= 0) ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+  return File(fd, real, static_cast<std::uint64_t>(info.st_size));
+}
+
+std::optional<RenderFolders::File> RenderFolders::open(const std::string& url) const {
+  const auto real = resolve(url);
+  if (!real) return std::nullopt;
+  return open_file(*real);
 }
 
 }  // namespace nova::web

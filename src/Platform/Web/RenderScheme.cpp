@@ -3,9 +3,12 @@
 #include "Platform/Web/RenderFolders.h"
 
 #include <gio/gio.h>
+#include <gio/gunixinputstream.h>
 #include <webkit/webkit.h>
 
 #include <array>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -43,6 +46,17 @@ std::string content_type_of(const std::filesystem::path& file) {
   return type;
 }
 
+std::mutex g_views_mutex;
+std::set<const WebKitWebView*>& render_views() {
+  static std::set<const WebKitWebView*> views;
+  return views;
+}
+
+bool may_render(const WebKitWebView* view) {
+  std::lock_guard lock(g_views_mutex);
+  return view && render_views().count(view) > 0;
+}
+
 void refuse(WebKitURISchemeRequest* request) {
   GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
   webkit_uri_scheme_request_finish_error(request, error);
@@ -50,21 +64,27 @@ void refuse(WebKitURISchemeRequest* request) {
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
-  const auto file = RenderFolders::shared().resolve(webkit_uri_scheme_request_get_uri(request));
+  if (!may_render(webkit_uri_scheme_request_get_web_view(request))) return refuse(request);
+  auto file = RenderFolders::shared().open(webkit_uri_scheme_request_get_uri(request));
   if (!file) return refuse(request);
-  GFile* gfile = g_file_new_for_path(file->c_str());
-  GFileInputStream* stream = g_file_read(gfile, nullptr, nullptr);
-  GFileInfo* info = stream ? g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, nullptr)
-                           : nullptr;
-  g_object_unref(gfile);
-  if (!stream) return refuse(request);
-  const gint64 size = info ? g_file_info_get_size(info) : -1;
-  if (info) g_object_unref(info);
-  webkit_uri_scheme_request_finish(request, G_INPUT_STREAM(stream), size, content_type_of(*file).c_str());
+  const auto size = static_cast<gint64>(file->size());
+  const std::string type = content_type_of(file->path());
+  GInputStream* stream = g_unix_input_stream_new(file->release(), TRUE);
+  webkit_uri_scheme_request_finish(request, stream, size, type.c_str());
   g_object_unref(stream);
 }
 
 }  // namespace
+
+void allow_render_view(const WebKitWebView* view) {
+  std::lock_guard lock(g_views_mutex);
+  render_views().insert(view);
+}
+
+void forbid_render_view(const WebKitWebView* view) {
+  std::lock_guard lock(g_views_mutex);
+  render_views().erase(view);
+}
 
 void install_render_scheme() {
   static bool installed = false;

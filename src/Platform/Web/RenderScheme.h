@@ -1,5 +1,9 @@
-// Serves the "nova-render" URI scheme (RenderFolders.h) to every web view of the process.
+// Serves the "nova-render" URI scheme (RenderFolders.h) to the web views that render Nova's own
+// pages; every other view (the sign-in page, any view showing remote pages) gets a not-found
+// error for each of its URLs.
 #pragma once
+
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace nova::web {
 
@@ -7,5 +11,10 @@ namespace nova::web {
 // page of the scheme is loaded). Pages of the scheme may fetch their sibling files; anything
 // else gets a not-found error.
 void install_render_scheme();
+
+// The views the scheme answers (WebView does this for views made with `render`); a view is
+// forbidden again before it goes away.
+void allow_render_view(const WebKitWebView* view);
+void forbid_render_view(const WebKitWebView* view);
 
 }  // namespace nova::web

@@ -1,15 +1,39 @@
 #include "Platform/Web/WebView.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/System/PrivateFolder.h"
+#include "Platform/Web/RenderScheme.h"
 
 #include <gtkmm/widget.h>
 #include <webkit/webkit.h>
 
+#include <exception>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <string_view>
+#include <variant>
 
 namespace nova::web {
 
 namespace {
+
+// Where WebKit keeps the compiled load rules: in the private temporary folder. Without a private
+// runtime folder that one is made with a fresh name, once for the process.
+std::filesystem::path rules_folder() {
+  std::filesystem::path named = nova::private_temp_folder_path();
+  if (named.empty()) {
+    static std::mutex mutex;
+    static std::filesystem::path made;
+    std::lock_guard lock(mutex);
+    if (made.empty() || !std::filesystem::is_directory(made)) made = nova::make_private_temp_folder({});
+    named = made;
+  } else {
+    nova::make_private_temp_folder(named);
+  }
+  return named / "web-rules";
+}
 
 NavigationRequest::Type request_type(WebKitNavigationType type) {
   switch (type) {
@@ -25,7 +49,72 @@ NavigationRequest::Type request_type(WebKitNavigationType type) {
 
 std::string text_or_empty(const char* text) { return text ? text : ""; }
 
+// WebKit's policy error for a load its content rules blocked (it has no public name).
+constexpr int kBlockedByContentRules = 104;
+
+bool begins_with_any(const std::string& url, const std::vector<std::string>& prefixes) {
+  for (const auto& prefix : prefixes) {
+    if (!prefix.empty() && url.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
+// A URL prefix as a pattern of WebKit's content rules, inside a JSON string.
+std::string prefix_pattern(const std::string& prefix) {
+  std::string pattern = "^";
+  for (char c : prefix) {
+    switch (c) {
+      case '.': case '*': case '+': case '?': case '^': case '$': case '[': case ']':
+      case '(': case ')': case '{': case '}': case '|':
+        pattern += "\\\\";  // a backslash for the pattern, escaped for JSON
+        pattern += c;
+        break;
+      case '\\': pattern += "\\\\\\\\"; break;
+      case '"': pattern += "\\\""; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) break;  // no control characters in a URL
+        pattern += c;
+    }
+  }
+  return pattern;
+}
+
 }  // namespace
+
+bool LoadRules::stops_main_frame(const std::string& url) const {
+  if (begins_with_any(url, held)) return true;
+  if (main_frame.empty() || begins_with_any(url, main_frame)) return false;
+  for (const char* scheme : {"http:", "https:", "blob:"}) {
+    if (url.compare(0, std::char_traits<char>::length(scheme), scheme) == 0) return true;
+  }
+  return false;
+}
+
+std::string LoadRules::content_rules() const {
+  static constexpr std::string_view kMainDocument = R"("resource-type":["document"],"load-context":["top-frame"])";
+  std::string json = "[";
+  auto add = [&](std::string_view pattern, bool main_document, std::string_view action) {
+    if (json.size() > 1) json += ',';
+    json += R"({"trigger":{"url-filter":")";
+    json += pattern;
+    json += '"';
+    if (main_document) {
+      json += ',';
+      json += kMainDocument;
+    }
+    json += R"(},"action":{"type":")";
+    json += action;
+    json += R"("}})";
+  };
+  if (!main_frame.empty()) {
+    add(".*", true, "block");
+    for (const auto& prefix : main_frame) add(prefix_pattern(prefix), true, "ignore-previous-rules");
+  }
+  // Last, so that nothing above lets them through.
+  for (const auto& prefix : held) add(prefix_pattern(prefix), false, "block");
+  json += ']';
+  return json;
+}
 
 struct WebView::Impl {
   WebViewOptions options;
@@ -45,6 +134,84 @@ struct WebView::Impl {
   std::shared_ptr<int> load_timeout_token;
   // The limit of the load asked for last; counted from the moment that load starts.
   std::optional<std::chrono::milliseconds> pending_timeout;
+
+  // The load rules and their state; a load asked for while they are compiled waits here.
+  enum class RulesState { none, compiling, ready, failed };
+  LoadRules rules;
+  RulesState rules_state = RulesState::none;
+  unsigned rules_generation = 0;
+  std::string rules_failure;
+  struct UriLoad {
+    std::string uri;
+    std::optional<std::chrono::milliseconds> timeout;
+  };
+  struct HtmlLoad {
+    std::string html;
+    std::string base_uri;
+  };
+  std::optional<std::variant<UriLoad, HtmlLoad>> waiting_load;
+  // The navigation the policy cancelled last (its failure is no stop of the rules).
+  std::string last_cancelled;
+  // The held URL a server redirect went to last, since the main frame's load began: when the
+  // rules stop the main frame's redirect, WebKit may report the URL that was redirected.
+  std::optional<std::string> held_redirect;
+  // Gone with the view: what finishes after that finds it expired.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+  void start_load(const UriLoad& load) {
+    clear_timeout();
+    pending_timeout = load.timeout;
+    webkit_web_view_load_uri(view, load.uri.c_str());
+  }
+  void start_load(const HtmlLoad& load) {
+    clear_timeout();
+    pending_timeout.reset();
+    webkit_web_view_load_html(view, load.html.c_str(), load.base_uri.empty() ? nullptr : load.base_uri.c_str());
+  }
+  void request_load(std::variant<UriLoad, HtmlLoad> load) {
+    if (rules_state == RulesState::compiling) {
+      waiting_load = std::move(load);
+    } else if (rules_state == RulesState::failed) {
+      const std::string uri = std::holds_alternative<UriLoad>(load) ? std::get<UriLoad>(load).uri
+                                                                   : std::get<HtmlLoad>(load).base_uri;
+      if (load_failed) load_failed(uri, "the view's load rules could not be set up: " + rules_failure);
+    } else {
+      std::visit([this](const auto& l) { start_load(l); }, load);
+    }
+  }
+  struct RulesCompilation {
+    std::weak_ptr<bool> alive;
+    Impl* impl = nullptr;
+    unsigned generation = 0;
+    WebKitUserContentFilterStore* store = nullptr;
+  };
+  static void rules_saved(GObject* object, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<RulesCompilation> compilation(static_cast<RulesCompilation*>(data));
+    GError* error = nullptr;
+    WebKitUserContentFilter* filter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, &error);
+    const std::string failure = error ? error->message : "";
+    if (error) g_error_free(error);
+    if (!compilation->alive.expired() && compilation->impl->rules_generation == compilation->generation) {
+      compilation->impl->rules_compiled(filter, failure);
+    }
+    if (filter) webkit_user_content_filter_unref(filter);
+    g_object_unref(compilation->store);
+  }
+
+  void rules_compiled(WebKitUserContentFilter* filter, const std::string& failure) {
+    webkit_user_content_manager_remove_all_filters(content);
+    auto waiting = std::exchange(waiting_load, std::nullopt);
+    if (!filter) {
+      rules_state = RulesState::failed;
+      rules_failure = failure;
+      if (waiting) request_load(std::move(*waiting));
+      return;
+    }
+    webkit_user_content_manager_add_filter(content, filter);
+    rules_state = RulesState::ready;
+    if (waiting) request_load(std::move(*waiting));
+  }
 
   void clear_timeout() {
     if (load_timeout) load_timeout->cancel();
@@ -69,7 +236,7 @@ struct WebView::Impl {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer data) {
     auto* self = static_cast<Impl*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE || !self->policy) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     NavigationRequest request;
@@ -80,7 +247,20 @@ struct WebView::Impl {
     request.redirect = webkit_navigation_action_is_redirect(action);
     request.user_gesture = webkit_navigation_action_is_user_gesture(action);
     request.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (self->rules_state == RulesState::compiling || self->rules_state == RulesState::failed) {
+      webkit_policy_decision_ignore(decision);  // rules asked for but not in force
+      return TRUE;
+    }
+    if (!request.new_window && request.url && begins_with_any(*request.url, self->rules.held)) {
+      // The rules stop it in whichever frame it is, and a main-frame one comes back through
+      // load-failed.
+      if (request.redirect) self->held_redirect = request.url;
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    if (!self->policy) return FALSE;
     if (self->policy(request) == NavigationDecision::cancel) {
+      self->last_cancelled = request.url.value_or("");
       webkit_policy_decision_ignore(decision);
     } else {
       webkit_policy_decision_use(decision);
@@ -94,6 +274,7 @@ struct WebView::Impl {
     switch (event) {
       case WEBKIT_LOAD_STARTED:
         mapped = LoadEvent::started;
+        self->held_redirect.reset();
         self->start_timeout();
         break;
       case WEBKIT_LOAD_REDIRECTED: mapped = LoadEvent::redirected; break;
@@ -111,7 +292,29 @@ struct WebView::Impl {
     auto* self = static_cast<Impl*>(data);
     self->clear_timeout();
     self->pending_timeout.reset();
-    if (self->load_failed) self->load_failed(text_or_empty(uri), error ? error->message : "");
+    const std::string failed = text_or_empty(uri);
+    const auto held_redirect = std::exchange(self->held_redirect, std::nullopt);
+    const bool cancelled = failed == std::exchange(self->last_cancelled, std::string());
+    std::optional<std::string> stopped;
+    if (self->rules_state == RulesState::ready && error && error->domain == WEBKIT_POLICY_ERROR && !cancelled) {
+      if (self->rules.stops_main_frame(failed)) {
+        stopped = failed;
+      } else if (error->code == kBlockedByContentRules && held_redirect) {
+        stopped = held_redirect;
+      }
+    }
+    if (stopped) {
+      // Stopped by the rules before it was requested: the main frame's navigation, for the
+      // policy to know of. The page shown before stays (no error page).
+      if (self->policy) {
+        NavigationRequest request;
+        request.url = *stopped;
+        request.main_frame = true;
+        self->policy(request);
+      }
+      return TRUE;
+    }
+    if (self->load_failed) self->load_failed(failed, error ? error->message : "");
     return FALSE;
   }
 };
@@ -180,12 +383,15 @@ WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
   g_object_ref_sink(impl_->view);
   impl_->widget = Glib::wrap(GTK_WIDGET(impl_->view));
 
+  if (options.render) allow_render_view(impl_->view);
+
   g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), impl_.get());
   g_signal_connect(impl_->view, "load-changed", G_CALLBACK(&Impl::on_load_changed), impl_.get());
   g_signal_connect(impl_->view, "load-failed", G_CALLBACK(&Impl::on_load_failed), impl_.get());
 }
 
 WebView::~WebView() {
+  forbid_render_view(impl_->view);
   impl_->clear_timeout();
   g_cancellable_cancel(impl_->cancellable);
   g_object_unref(impl_->cancellable);
@@ -204,16 +410,41 @@ Gtk::Widget& WebView::widget() { return *impl_->widget; }
 WebKitWebView* WebView::native() const { return impl_->view; }
 bool WebView::is_ephemeral() const { return webkit_network_session_is_ephemeral(webkit_web_view_get_network_session(impl_->view)); }
 
+void WebView::set_load_rules(LoadRules rules) {
+  Impl& impl = *impl_;
+  impl.rules = std::move(rules);
+  const unsigned generation = ++impl.rules_generation;
+  if (impl.rules.empty()) {
+    webkit_user_content_manager_remove_all_filters(impl.content);
+    impl.rules_state = Impl::RulesState::none;
+    if (auto waiting = std::exchange(impl.waiting_load, std::nullopt)) impl.request_load(std::move(*waiting));
+    return;
+  }
+  impl.rules_state = Impl::RulesState::compiling;
+  std::filesystem::path folder;
+  try {
+    folder = rules_folder();
+    nova::ensure_private_folder(folder);
+  } catch (const std::exception& error) {
+    impl.rules_compiled(nullptr, error.what());
+    return;
+  }
+  const std::string json = impl.rules.content_rules();
+  const std::string identifier = "nova-" + std::to_string(std::hash<std::string>{}(json));
+  auto* compilation = new Impl::RulesCompilation{impl.alive, &impl, generation,
+                                                 webkit_user_content_filter_store_new(folder.c_str())};
+  GBytes* source = g_bytes_new(json.data(), json.size());
+  webkit_user_content_filter_store_save(compilation->store, identifier.c_str(), source, nullptr, &Impl::rules_saved,
+                                        compilation);
+  g_bytes_unref(source);
+}
+
 void WebView::load_uri(const std::string& uri, std::optional<std::chrono::milliseconds> timeout) {
-  impl_->clear_timeout();
-  impl_->pending_timeout = timeout;
-  webkit_web_view_load_uri(impl_->view, uri.c_str());
+  impl_->request_load(Impl::UriLoad{uri, timeout});
 }
 
 void WebView::load_html(const std::string& html, const std::string& base_uri) {
-  impl_->clear_timeout();
-  impl_->pending_timeout.reset();
-  webkit_web_view_load_html(impl_->view, html.c_str(), base_uri.empty() ? nullptr : base_uri.c_str());
+  impl_->request_load(Impl::HtmlLoad{html, base_uri});
 }
 
 void WebView::stop_loading() {
@@ -222,7 +453,10 @@ void WebView::stop_loading() {
   webkit_web_view_stop_loading(impl_->view);
 }
 
-void WebView::reload() { webkit_web_view_reload(impl_->view); }
+void WebView::reload() {
+  if (impl_->rules_state == Impl::RulesState::compiling || impl_->rules_state == Impl::RulesState::failed) return;
+  webkit_web_view_reload(impl_->view);
+}
 std::string WebView::uri() const { return text_or_empty(webkit_web_view_get_uri(impl_->view)); }
 std::string WebView::title() const { return text_or_empty(webkit_web_view_get_title(impl_->view)); }
 bool WebView::is_loading() const { return webkit_web_view_is_loading(impl_->view); }

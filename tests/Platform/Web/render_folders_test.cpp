@@ -4,8 +4,11 @@
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 using nova::web::RenderFolders;
 namespace fs = std::filesystem;
@@ -79,6 +82,89 @@ TEST_F(RenderFoldersTest, KeysAreCheckedAndFoldersMustExist) {
   folders_.remove("render");
   EXPECT_FALSE(folders_.resolve("nova-render://render/thread-1/index.html"));
   EXPECT_TRUE(folders_.resolve("nova-render://render-composer/index.html"));
+}
+
+// The check and the opening are two steps: whatever is put in place of a checked path in
+// between (a link at any level, another folder, a FIFO) is not opened.
+TEST(RenderFoldersOpening, NothingSwappedInAfterTheCheckIsOpened) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::function<void(const fs::path& render, const fs::path& outside)> swap;
+    std::optional<std::string> content;
+  } cases[] = {
+      {"unchanged", "nova-render://render/thread-1/index.html", {}, "<p>page</p>"},
+      {"a link the check resolved", "nova-render://render/thread-1/link-in.html", {}, "<p>page</p>"},
+      {"the file becomes a link out", "nova-render://render/thread-1/assets/style.css",
+       [](const fs::path& render, const fs::path& outside) {
+         fs::remove(render / "thread-1" / "assets" / "style.css");
+         fs::create_symlink(outside / "thread-1" / "assets" / "style.css", render / "thread-1" / "assets" / "style.css");
+       },
+       std::nullopt},
+      {"a folder on the way becomes a link out", "nova-render://render/thread-1/assets/style.css",
+       [](const fs::path& render, const fs::path& outside) {
+         fs::rename(render / "thread-1", render / "thread-1-moved");
+         fs::create_directory_symlink(outside / "thread-1", render / "thread-1");
+       },
+       std::nullopt},
+      {"a link to a copy inside the folder", "nova-render://render/thread-1/index.html",
+       [](const fs::path& render, const fs::path&) {
+         fs::rename(render / "thread-1", render / "thread-1-moved");
+         fs::create_directory_symlink(render / "thread-1-moved", render / "thread-1");
+       },
+       std::nullopt},
+      {"the registered folder becomes a link", "nova-render://render/thread-1/index.html",
+       [](const fs::path& render, const fs::path& outside) {
+         fs::rename(render, render.parent_path() / "Render-moved");
+         fs::create_directory_symlink(outside, render);
+       },
+       std::nullopt},
+      {"the registered folder is replaced by another one", "nova-render://render/thread-1/index.html",
+       [](const fs::path& render, const fs::path& outside) {
+         fs::rename(render, render.parent_path() / "Render-moved");
+         fs::rename(outside, render);
+       },
+       std::nullopt},
+      {"the file becomes a FIFO", "nova-render://render/thread-1/index.html",
+       [](const fs::path& render, const fs::path&) {
+         fs::remove(render / "thread-1" / "index.html");
+         ASSERT_EQ(::mkfifo((render / "thread-1" / "index.html").c_str(), 0600), 0);
+       },
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nova::test::ScratchFolder scratch;
+    const fs::path render = fs::canonical(scratch.path()) / "Render";
+    const fs::path outside = fs::canonical(scratch.path()) / "Outside";
+    for (const fs::path& root : {render, outside}) {
+      fs::create_directories(root / "thread-1" / "assets");
+      const std::string text = root == render ? "<p>page</p>" : "outside";
+      nova::test::write_file(root / "thread-1" / "index.html", text);
+      nova::test::write_file(root / "thread-1" / "assets" / "style.css", text);
+    }
+    fs::create_symlink(render / "thread-1" / "index.html", render / "thread-1" / "link-in.html");
+    RenderFolders folders;
+    ASSERT_TRUE(folders.add("render", render));
+
+    const auto real = folders.resolve(c.url);
+    ASSERT_TRUE(real);
+    if (c.swap) c.swap(render, outside);
+    auto file = folders.open_file(*real);
+    ASSERT_EQ(file.has_value(), c.content.has_value());
+    if (!file) continue;
+    std::string text(file->size(), '\0');
+    ASSERT_EQ(::read(file->fd(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(text, *c.content);
+    EXPECT_EQ(file->path(), *real);
+  }
+}
+
+TEST_F(RenderFoldersTest, OpeningAUrlChecksItFirst) {
+  EXPECT_TRUE(folders_.open("nova-render://render/thread-1/index.html"));
+  EXPECT_FALSE(folders_.open("nova-render://render/thread-1/link-out.txt"));
+  EXPECT_FALSE(folders_.open("nova-render://render/thread-1/dir-out/secret.txt"));
+  EXPECT_FALSE(folders_.open_file(scratch_ / "secret.txt"));  // not below a registered folder
 }
 
 }  // namespace

@@ -224,7 +224,9 @@ TEST_F(WebViewTest, RenderedPagesReadTheirFolderAndNothingElse) {
   const auto url = nova::web::RenderFolders::shared().url_for(render / "thread" / "index.html");
   ASSERT_TRUE(url);
 
-  Shown shown;
+  nova::web::WebViewOptions renders;
+  renders.render = true;
+  Shown shown(renders);
   std::string report;
   shown.view.add_script_message_handler("msg", [&](const std::string& json) { report = json; });
   shown.view.load_uri(*url);
@@ -233,6 +235,29 @@ TEST_F(WebViewTest, RenderedPagesReadTheirFolderAndNothingElse) {
   EXPECT_NE(report.find(R"("sibling":"sibling")"), std::string::npos) << report;
   EXPECT_EQ(report.find("\"outside\""), std::string::npos) << report;
   nova::web::RenderFolders::shared().remove("render-test");
+}
+
+// The scheme answers only the views made to render Nova's pages: a view for remote pages (the
+// sign-in page is one) gets an error.
+TEST_F(WebViewTest, AViewNotMadeToRenderGetsNothingFromTheScheme) {
+  ScratchFolder scratch;
+  const auto render = scratch / "Render";
+  std::filesystem::create_directories(render);
+  write_file(render / "index.html", "<html><head><title>rendered</title></head><body>page</body></html>");
+  nova::web::install_render_scheme();
+  ASSERT_TRUE(nova::web::RenderFolders::shared().add("render-refused", render));
+  const auto page = nova::web::RenderFolders::shared().url_for(render / "index.html");
+  ASSERT_TRUE(page);
+
+  Shown remote;
+  std::vector<std::string> failures;
+  remote.view.on_load_failed([&](const std::string& uri, const std::string&) { failures.push_back(uri); });
+  remote.view.load_uri(*page);
+  ASSERT_TRUE(wait_until([&] { return !failures.empty(); }));
+  EXPECT_EQ(failures, std::vector<std::string>{*page});
+  EXPECT_NE(remote.view.title(), "rendered");
+
+  nova::web::RenderFolders::shared().remove("render-refused");
 }
 
 }  // namespace

@@ -7,15 +7,18 @@ namespace {
 
 const std::string redirect = "http://127.0.0.1:9004";
 
-TEST(OAuthRedirect, AnyLoadOnTheRedirectHostIsCaught) {
+TEST(OAuthRedirect, OnlyTheRedirectsOwnSchemeHostPortAndPathAreIt) {
   struct Case {
     std::string url;
     bool caught;
   } cases[] = {
       {"http://127.0.0.1:9004?code=a&state=b", true},
       {"http://127.0.0.1:9004/", true},
-      {"http://127.0.0.1:5555/some/path?x=1", true},  // another port or path still counts
-      {"https://127.0.0.1/", true},
+      {"HTTP://127.0.0.1:9004/#done", true},
+      {"http://127.0.0.1:5555/some/path?x=1", false},  // another port
+      {"http://127.0.0.1:9004/some/path?x=1", false},  // another path
+      {"https://127.0.0.1/", false},
+      {"https://127.0.0.1:9004/", false},              // another scheme
       {"http://127.0.0.2:9004/?code=a", false},       // the Google service's own host
       {"https://accounts.google.com/o/oauth2/auth", false},
       {"about:blank", false},                         // no host, the redirect has one
@@ -24,11 +27,13 @@ TEST(OAuthRedirect, AnyLoadOnTheRedirectHostIsCaught) {
   for (const auto& c : cases) EXPECT_EQ(VLMOAuthRedirect::is_redirect(c.url, redirect), c.caught) << c.url;
 }
 
-TEST(OAuthRedirect, UrnRedirectsMatchByPrefixAndHostlessPairsAreEqual) {
+TEST(OAuthRedirect, AHostlessRedirectIsOnlyItsOwnText) {
   const std::string urn = "urn:ietf:wg:oauth:2.0:oob";
   EXPECT_TRUE(VLMOAuthRedirect::is_redirect("urn:ietf:wg:oauth:2.0:oob?code=x", urn));
-  // Two URLs without a host count as the same host.
-  EXPECT_TRUE(VLMOAuthRedirect::is_redirect("urn:other", urn));
+  // Other URLs without a host are not it.
+  EXPECT_FALSE(VLMOAuthRedirect::is_redirect("urn:other", urn));
+  EXPECT_FALSE(VLMOAuthRedirect::is_redirect("about:blank", urn));
+  EXPECT_FALSE(VLMOAuthRedirect::is_redirect("data:text/html,x", urn));
   EXPECT_FALSE(VLMOAuthRedirect::is_redirect("https://example.org/", urn));
 }
 

@@ -8,15 +8,18 @@
 #include "Platform/Google/GoogleEndpoints.h"
 #include "Platform/Net/UrlEncoding.h"
 #include "Platform/UI/ModalRun.h"
+#include "Platform/UI/UriLauncher.h"
 #include "Platform/Web/WebView.h"
 #include "guisupport/GuiTest.h"
 #include "support/FakeProcess.h"
 #include "support/GoogleClient.h"
 #include "support/LogCapture.h"
+#include "support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <atomic>
 #include <memory>
 
 using namespace nova::test;
@@ -133,6 +136,7 @@ TEST_F(SignInWindowTest, ConsentPageThenTheRedirectCompletesOnceWithTokens) {
   EXPECT_TRUE(window.login->web_view().is_ephemeral());
   ASSERT_TRUE(window.consent_page_shown());
   EXPECT_EQ(window.js("document.querySelectorAll('a.account').length"), "2");
+  EXPECT_EQ(window.login->shown_host(), "127.0.0.2");  // the window has no address bar
 
   // The page is drawn by its own process: wait until the window shows it.
   const auto shot = artifact("signin-window.png");
@@ -198,8 +202,8 @@ TEST_F(SignInWindowTest, RedirectsThatEndWithoutTokens) {
        [](const VLMError& e) { return e.is(login_error::state_mismatch); }, false},
       {"no code", [](const std::string& s) { return "http://127.0.0.1:9004/?error=access_denied&state=" + s; },
        [](const VLMError& e) { return e.is(login_error::missing_code); }, false},
-      // Another port of the loopback host is caught too; the made-up code is refused by the service.
-      {"bad code", [](const std::string& s) { return "http://127.0.0.1:5555/x?code=made-up&state=" + s; },
+      // The made-up code is refused by the service.
+      {"bad code", [](const std::string& s) { return "http://127.0.0.1:9004/?code=made-up&state=" + s; },
        [](const VLMError& e) { return e.domain() == "oauth" && e.text().find("invalid_grant") != std::string::npos; },
        true},
   };
@@ -304,6 +308,93 @@ TEST_F(SignInWindowTest, ASuggestedAddressIsTheLoginHint) {
   ASSERT_EQ(authorize.size(), 1u);
   EXPECT_EQ(authorize[0]["params"]["login_hint"][0], "bob@example.net");
   EXPECT_EQ(window.js("document.querySelectorAll('a.account').length"), "1");
+}
+
+// Here the redirect goes to a server of the test's own, so that any request reaching the
+// redirect's origin would be seen: none does, from any frame, and only the main frame's
+// navigation to the redirect's exact address ends the sign-in.
+TEST_F(SignInWindowTest, OnlyTheMainFramesRedirectEndsTheSignInAndNothingReachesTheRedirectsOrigin) {
+  std::atomic<int> redirect_hits{0};
+  std::atomic<int> other_hits{0};
+  LoopbackHttpServer redirect_server;
+  redirect_server.server().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    ++redirect_hits;
+    res.set_content("<html><body>redirect</body></html>", "text/html");
+  });
+  redirect_server.start();
+  LoopbackHttpServer other;  // another port of the redirect's host
+  other.server().Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+    ++other_hits;
+    res.set_content("<html><head><title>other</title></head><body>other</body></html>", "text/html");
+  });
+  other.start();
+  auto endpoints = nova::google::GoogleEndpoints::all_at(fake_->base_url());
+  endpoints.redirect_uri = "http://127.0.0.1:" + std::to_string(redirect_server.port());
+  nova::google::GoogleEndpoints::set_shared(endpoints);
+
+  LogCapture log;
+  SignInWindow window;
+  ASSERT_TRUE(window.consent_page_shown());
+  const std::string state = *window.login->state;
+  const std::string redirect = endpoints.redirect_uri;
+  struct Attempt {
+    const char* name;
+    std::string script;
+    std::string refused_host;  // the log names it; empty: a frame's load, which says nothing
+  } attempts[] = {
+      {"a frame loads the redirect",
+       "var f = document.createElement('iframe'); f.src = '" + redirect + "/?code=framed&state=" + state + "';"
+       "document.body.appendChild(f); true",
+       ""},
+      {"the main frame goes to another path of the redirect's origin",
+       "location.href = '" + redirect + "/elsewhere?code=made-up&state=" + state + "'; true", "127.0.0.1"},
+      {"the main frame goes to another port of the redirect's host",
+       "location.href = '" + other.url("/?code=made-up&state=" + state) + "'; true", "127.0.0.1"},
+  };
+  for (const auto& attempt : attempts) {
+    SCOPED_TRACE(attempt.name);
+    const std::size_t logged = log.text().size();
+    window.js(attempt.script);
+    // A frame's navigation is put to the window before the next attempt's.
+    if (!attempt.refused_host.empty()) {
+      ASSERT_TRUE(wait_until([&] {
+        return log.text().find("refused a page of " + attempt.refused_host, logged) != std::string::npos;
+      })) << log.text();
+    }
+    EXPECT_EQ(window.calls, 0);
+    EXPECT_FALSE(window.login->webview_ended);
+    ASSERT_TRUE(window.consent_page_shown());  // the page stays
+  }
+  EXPECT_TRUE(requests("/oauth2/v4/token").empty());
+
+  // The consent page's own answer, a redirect of the main frame, ends it.
+  window.js("document.getElementById('account-0').click(); true");
+  ASSERT_TRUE(window.ended());
+  EXPECT_FALSE(window.error) << window.error->text();
+  EXPECT_TRUE(window.state);
+  EXPECT_EQ(redirect_hits.load(), 0);
+  EXPECT_EQ(other_hits.load(), 0);
+}
+
+// A link that asks for a new window opens in the desktop's browser, which has an address bar;
+// the sign-in page stays as it is.
+TEST_F(SignInWindowTest, ALinkForANewWindowOpensInTheBrowser) {
+  std::vector<std::string> launched;
+  nova::ui::set_uri_launcher([&](const std::string& uri) {
+    launched.push_back(uri);
+    return true;
+  });
+  SignInWindow window;
+  ASSERT_TRUE(window.consent_page_shown());
+  const auto windows = toplevel_windows().size();
+  window.js("var a = document.createElement('a'); a.href = 'https://support.example.com/accounts?topic=1';"
+            "a.target = '_blank'; document.body.appendChild(a); a.click(); true");
+  EXPECT_TRUE(wait_until([&] { return !launched.empty(); }));
+  nova::ui::set_uri_launcher({});
+  EXPECT_EQ(launched, std::vector<std::string>{"https://support.example.com/accounts?topic=1"});
+  EXPECT_EQ(toplevel_windows().size(), windows);
+  EXPECT_EQ(window.calls, 0);
+  EXPECT_TRUE(window.consent_page_shown());
 }
 
 }  // namespace
