@@ -201,16 +201,14 @@ struct WebView::Impl {
 
   void rules_compiled(WebKitUserContentFilter* filter, const std::string& failure) {
     webkit_user_content_manager_remove_all_filters(content);
-    auto waiting = std::exchange(waiting_load, std::nullopt);
-    if (!filter) {
+    if (filter) {
+      webkit_user_content_manager_add_filter(content, filter);
+      rules_state = RulesState::ready;
+    } else {
       rules_state = RulesState::failed;
       rules_failure = failure;
-      if (waiting) request_load(std::move(*waiting));
-      return;
     }
-    webkit_user_content_manager_add_filter(content, filter);
-    rules_state = RulesState::ready;
-    if (waiting) request_load(std::move(*waiting));
+    if (auto waiting = std::exchange(waiting_load, std::nullopt)) request_load(std::move(*waiting));
   }
 
   void clear_timeout() {
