@@ -186,16 +186,20 @@ TEST(FinishRace, CancelBeforeStartRacingWithTheStartStillEndsOnce) {
   nova::OperationQueue queue("start-race", 4);
   for (int round = 0; round < 300; ++round) {
     auto op = std::make_shared<HeldStep>();
-    std::atomic<int> ends{0};
-    op->set_end_block([&](VLMBaseOperation&) { ends.fetch_add(1); });
+    // Shared with the block: it may run on the queue's worker after this round has moved on.
+    auto ends = std::make_shared<std::atomic<int>>(0);
+    op->set_end_block([ends](VLMBaseOperation&) { ends->fetch_add(1); });
     std::thread canceller([&] { op->cancel(); });
     queue.add_operation(op);
     canceller.join();
     // Either the cancel found it waiting (its end block ran at once and main finishes it), or
     // executing (the cancel finished it); a body that started before the cancel is finished by
-    // the cancel too.
+    // the cancel too. The end block runs just after the move to finished, on the thread that
+    // finished it: it is waited for (the limit only catches a block that never comes).
     op->wait_until_finished();
-    EXPECT_EQ(ends.load(), 1);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ends->load() == 0 && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    EXPECT_EQ(ends->load(), 1);
     EXPECT_TRUE(op->is_cancelled());
     EXPECT_FALSE(op->result().has_value());
   }
