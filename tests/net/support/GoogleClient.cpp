@@ -53,7 +53,9 @@ GoogleClient::GoogleClient(std::string host, int port) : client_(host, port) {
   client_.set_connection_timeout(10);
   client_.set_read_timeout(60);
   client_.set_write_timeout(60);
-  client_.set_keep_alive(true);
+  // A connection per call: the service closes a connection idle for a second, and a call that
+  // went out on one just being closed would fail without an answer.
+  client_.set_keep_alive(false);
   client_.set_tcp_nodelay(true);
 }
 
