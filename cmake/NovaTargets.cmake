@@ -16,13 +16,15 @@ function(nova_library target)
 endfunction()
 
 # nova_test(<target> LABELS <labels...> LIBS <libs...> [SANITIZE thread|address ...] [GUI] [KEYRING]
-#           [SOURCES <files...>] [DEFINITIONS <defs...>] [NEEDS <targets...>])
+#           [SOURCES <files...>] [DEFINITIONS <defs...>] [NEEDS <targets...>] [RESOURCE_LOCK <names...>])
 # A GoogleTest program from every *_test.cpp of the calling folder (not its sub-folders) (or the given sources),
 # its tests discovered one by one. GUI tests (and KEYRING tests, which get an unlocked Secret
 # Service) run inside scripts/gui-session.sh. A test that names
 # a sanitizer is also built and run in that sanitizer's build; a sanitizer build defines no other.
+# Tests that hold a RESOURCE_LOCK (a fixed port, say) never run at the same time as another
+# test holding it.
 function(nova_test target)
-  cmake_parse_arguments(ARG "GUI;KEYRING" "" "LABELS;LIBS;SANITIZE;SOURCES;DEFINITIONS;NEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;KEYRING" "" "LABELS;LIBS;SANITIZE;SOURCES;DEFINITIONS;NEEDS;RESOURCE_LOCK" ${ARGN})
   if(NOVA_SANITIZER AND NOT NOVA_SANITIZER IN_LIST ARG_SANITIZE)
     return()
   endif()
@@ -40,6 +42,9 @@ function(nova_test target)
     add_dependencies(${target} ${ARG_NEEDS})
   endif()
   set(props LABELS "${ARG_LABELS}")
+  if(ARG_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
+  endif()
   if(ARG_GUI OR ARG_KEYRING)
     set(session ${PROJECT_SOURCE_DIR}/scripts/gui-session.sh)
     if(ARG_KEYRING)

@@ -1,8 +1,11 @@
 #include "Accounts/SignIn/VLMLoginViewController.h"
 
+#include "Accounts/SignIn/VLMBrowserSignIn.h"
+#include "Accounts/SignIn/VLMBrowserSignInView.h"
 #include "Accounts/SignIn/VLMOAuthRedirect.h"
 #include "Accounts/SignIn/VLMOAuthWindowController.h"
 #include "Accounts/SignIn/VLMSignInNavigation.h"
+#include "Accounts/SignIn/VLMSignInSettings.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -14,6 +17,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
+#include <gtkmm/stack.h>
 #include <gtkmm/widget.h>
 
 namespace {
@@ -62,9 +66,26 @@ void VLMLoginViewController::setup_view() {
   column->append(*host_label_);
   page.set_expand(true);
   column->append(page);
+
+  std::weak_ptr<VLMViewController> weak = weak_from_this();
+  browser_view_ = Gtk::make_managed<VLMBrowserSignInView>();
+  browser_view_->on_open_again = [weak] {
+    auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock());
+    if (self && self->browser_) self->browser_view_->set_browser_opened(self->browser_->open_again());
+  };
+  browser_view_->on_cancel = [weak] {
+    if (auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock())) {
+      self->oauth_failed(VLMError(login_error::cancel));
+    }
+  };
+
+  pages_ = Gtk::make_managed<Gtk::Stack>();
+  pages_->add(*column, "page");
+  pages_->add(*browser_view_, "browser");
+  pages_->set_visible_child("page");
   if (root) {
-    root->add_subview(*column);
-    fill_superview(*column);
+    root->add_subview(*pages_);
+    fill_superview(*pages_);
   }
   VLMViewController::start();
 }
@@ -82,19 +103,76 @@ void VLMLoginViewController::launch_oauth() {
     return;
   }
   redirect_url.reset();
+  if (VLMSignInSettings::shared().uses_browser(config->auth_url)) {
+    launch_in_browser();
+    return;
+  }
   if (VLMOAuthRedirect::is_url(config->redirect_uri)) redirect_url = config->redirect_uri;
   std::string url;
+  if (!make_authorization_url(url)) return;
+  web_view().set_load_rules(VLMSignInNavigation::load_rules(redirect_url, config->auth_url));
+  web_view().load_uri(url, std::chrono::seconds(load_timeout_seconds));
+}
+
+bool VLMLoginViewController::make_authorization_url(std::string& url) {
   try {
     auto [authorization_url, sent_state] = VLMGmailUtility::authorization_url(*config);
     url = std::move(authorization_url);
     state = std::move(sent_state);
+    return true;
   } catch (const VLMError& error) {
     log_error("launching oauth " + error.text());
     oauth_failed(error);
+    return false;
+  }
+}
+
+void VLMLoginViewController::launch_in_browser() {
+  std::weak_ptr<VLMViewController> weak = weak_from_this();
+  VLMBrowserSignIn::Handlers handlers;
+  handlers.redirected = [weak](const std::string& url) {
+    if (auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock())) self->browser_redirected(url);
+  };
+  handlers.timed_out = [weak] {
+    auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock());
+    if (!self || self->oauth_ended) return;
+    log_info("sign-in in the browser timed out");
+    self->oauth_failed(VLMError(login_error::cancel));
+  };
+  std::string why;
+  browser_ = VLMBrowserSignIn::start(config->redirect_uri, VLMSignInSettings::shared().browser_timeout,
+                                     std::move(handlers), &why);
+  if (!browser_) {
+    const VLMError error(gmail_error::create_ouath_config);
+    log_error("launching oauth " + error.text() + ": no listener for the redirect: " + why);
+    oauth_failed(error);
     return;
   }
-  web_view().set_load_rules(VLMSignInNavigation::load_rules(redirect_url, config->auth_url));
-  web_view().load_uri(url, std::chrono::seconds(load_timeout_seconds));
+  // The redirect names the port actually bound: the authorization URL and the token request
+  // must both carry it.
+  config->redirect_uri = browser_->redirect_uri();
+  redirect_url = config->redirect_uri;
+  std::string url;
+  if (!make_authorization_url(url)) return;
+
+  view();  // the waiting view is part of the loaded view
+  browser_view_->set_account_hint(config->mail);
+  pages_->set_visible_child("browser");
+  const bool opened = browser_->open(url);
+  if (!opened) log_warn("sign-in: no browser took the consent page");
+  browser_view_->set_browser_opened(opened);
+}
+
+void VLMLoginViewController::browser_redirected(const std::string& url) {
+  if (!browser_) return;
+  webview_ended = true;
+  end_browser();
+  const auto items = VLMOAuthRedirect::items(url);
+  exchange_code(items.code, items.state);
+}
+
+void VLMLoginViewController::end_browser() {
+  if (browser_) browser_->end();
 }
 
 nova::web::NavigationDecision VLMLoginViewController::decide_navigation(const nova::web::NavigationRequest& request) {
@@ -194,10 +272,14 @@ void VLMLoginViewController::oauth_failed(const VLMError& error) {
 }
 
 void VLMLoginViewController::end_oauth() {
+  // The listener goes at once, so the port is free when the opener hears the outcome.
+  if (nova::is_main_thread()) end_browser();
   std::weak_ptr<VLMViewController> weak = weak_from_this();
   nova::DispatchQueue::main()->async([weak] {
     auto self = std::static_pointer_cast<VLMLoginViewController>(weak.lock());
-    if (self && self->web_view_) self->web_view_->stop_loading();
+    if (!self) return;
+    self->end_browser();
+    if (self->web_view_) self->web_view_->stop_loading();
   });
 }
 

@@ -6,8 +6,10 @@
 #include "Accounts/Newsletter/VLMLocalInfo.h"
 #include "Accounts/Newsletter/VLMNewsletterSettings.h"
 #include "Accounts/SignIn/VLMOAuthWindowController.h"
+#include "Accounts/SignIn/VLMSignInSettings.h"
 #include "App/Boot/VLMBoot.h"
 #include "App/Startup/VLMStartupOperation.h"
+#include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/UserDefaults.h"
 #include "Store/Setup/VLMStoreFile.h"
@@ -21,12 +23,36 @@ std::string setting(const char* environment, const char* key) {
   return nova::UserDefaults::standard().string_for_key(key).value_or("");
 }
 
+// The sign-in settings; a value that means nothing keeps the default (and says so).
+VLMSignInSettings sign_in_settings() {
+  VLMSignInSettings settings;
+  if (const std::string flow = setting("NOVA_SIGN_IN_FLOW", VLMAppDelegate::sign_in_flow_key); !flow.empty()) {
+    if (auto named = VLMSignInSettings::flow_named(flow)) {
+      settings.flow = *named;
+    } else {
+      log_warn("sign_in_flow: not automatic, embedded or browser; automatic is used");
+    }
+  }
+  if (const std::string timeout = setting("NOVA_SIGN_IN_TIMEOUT", VLMAppDelegate::sign_in_timeout_key);
+      !timeout.empty()) {
+    char* end = nullptr;
+    const long long seconds = std::strtoll(timeout.c_str(), &end, 10);
+    if (end && *end == '\0' && seconds > 0) {
+      settings.browser_timeout = std::chrono::seconds(seconds);
+    } else {
+      log_warn("sign_in_browser_timeout: not a number of seconds; 600 is used");
+    }
+  }
+  return settings;
+}
+
 }  // namespace
 
 void VLMAppDelegate::setup_services() {
   VLMGmailUtility::client_id = setting("NOVA_OAUTH_CLIENT_ID", client_id_key);
   VLMGmailUtility::client_secret = setting("NOVA_OAUTH_CLIENT_SECRET", client_secret_key);
   VLMGmailUtility::oauth_scopes() = VLMGmailUtility::startup_scopes();
+  VLMSignInSettings::set_shared(sign_in_settings());
   VLMLocalInfo::shared().set_my_mail_chimp_list(
       TQMailChimpList::startup_list(VLMNewsletterSettings::shared().list_identifier));
 }

@@ -30,4 +30,8 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::ena
 
   static constexpr const char* client_id_key = "google_oauth_client_id";
   static constexpr const char* client_secret_key = "google_oauth_client_secret";
+  // "automatic" (the default), "embedded" or "browser"; NOVA_SIGN_IN_FLOW overrides it.
+  static constexpr const char* sign_in_flow_key = "sign_in_flow";
+  // Seconds the browser sign-in waits (10 minutes unless set); NOVA_SIGN_IN_TIMEOUT overrides it.
+  static constexpr const char* sign_in_timeout_key = "sign_in_browser_timeout";
 };
