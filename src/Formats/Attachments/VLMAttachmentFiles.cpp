@@ -56,10 +56,11 @@ std::string first_characters(std::string_view text, std::size_t count) {
 // case. Only the file name is cut (at least one character of it stays), so the copy never
 // leaves its folder.
 fs::path shortened_excel_path(const fs::path& destination) {
-  const std::string extension = vlm_lower_case(vlm_path_extension(destination.filename().string()));
+  const std::string written_extension = vlm_path_extension(destination.filename().string());
+  const std::string extension = vlm_lower_case(written_extension);
   const std::string text = destination.string();
   if (characters(text) <= excel_path_limit || (extension != "xlsx" && extension != "xls")) return destination;
-  std::string without_extension = text.substr(0, text.size() - extension.size() - 1);
+  std::string without_extension = text.substr(0, text.size() - written_extension.size() - 1);
   const std::size_t folder_characters = characters((destination.parent_path() / "").string());
   const std::size_t keep = std::max(excel_path_limit, folder_characters + 1);
   if (characters(without_extension) > keep) without_extension = first_characters(without_extension, keep);
