@@ -220,6 +220,7 @@ void TransactionImpl::require_live(ObjectState* s) const {
 }
 
 void TransactionImpl::mark_changed(ObjectState* s, int property) {
+  if (!savepoints_.empty() && !s->changed.test(property)) changed_bits_.emplace_back(s, property);
   s->changed.set(property);
   if (!s->queued_changed) {
     s->queued_changed = true;
@@ -315,6 +316,11 @@ void TransactionImpl::add_after_commit(std::function<void()> work) {
 
 void TransactionImpl::flush() {
   if (!write_) return;
+  // After SQLite ended the transaction itself (a full disk, an I/O error), writes would run
+  // outside any transaction and commit one by one.
+  if (sqlite3_get_autocommit(connection_.db.handle())) {
+    throw StoreError(StoreErrorCode::sqlite, "SQLite ended the store transaction; nothing more can be written in it");
+  }
   for (size_t i = 0; i < flush_queue_.size(); ++i) flush_object(flush_queue_[i]);
   flush_queue_.clear();
   flush_links();

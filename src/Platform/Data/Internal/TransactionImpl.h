@@ -91,6 +91,12 @@ class TransactionImpl {
 
   // Writes every pending change into the open SQLite transaction.
   void flush();
+  // Savepoints (Transaction::savepoint): opening one writes what is pending, so that the file
+  // holds everything done before it; rolling back goes back to that file state and makes the
+  // objects read it again.
+  void begin_savepoint();
+  void release_savepoint();
+  void rollback_savepoint();
   void commit();
   void rollback() noexcept;
   // What the commit changed (after commit()).
@@ -135,6 +141,20 @@ class TransactionImpl {
   std::vector<std::function<void()>> after_commit_;
   std::optional<std::vector<std::pair<const Entity*, DeleteHook>>> delete_hooks_;
   CommitInfo commit_info_;
+
+  // What each open savepoint has to undo back to: sizes of the lists below when it opened.
+  struct SavepointMark {
+    size_t states;        // pool_: states handed out after it belong to it
+    size_t changed;       // changed_
+    size_t changed_bits;  // changed_bits_
+    size_t deleted;       // deleted_inside_
+    size_t after_commit;  // after_commit_
+  };
+  std::vector<SavepointMark> savepoints_;
+  // While a savepoint is open: each property first marked changed on a state, and each state
+  // deleted, so that a rollback can take the marks back.
+  std::vector<std::pair<ObjectState*, int>> changed_bits_;
+  std::vector<ObjectState*> deleted_inside_;
 };
 
 }  // namespace nova::data::detail
