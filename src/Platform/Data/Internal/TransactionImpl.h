@@ -91,6 +91,10 @@ class TransactionImpl {
 
   // Writes every pending change into the open SQLite transaction.
   void flush();
+  // Writes what a statement reading these tables and join tables can see: the pending objects
+  // of those tables (and of the tables at either end of the joins, whose deletions take join
+  // rows with them) and the pending links of the joins. The rest stays pending.
+  void flush_for(const std::vector<const Table*>& tables, const std::vector<const JoinTable*>& joins);
   // Savepoints (Transaction::savepoint): opening one writes what is pending, so that the file
   // holds everything done before it; rolling back goes back to that file state and makes the
   // objects read it again.
@@ -114,6 +118,7 @@ class TransactionImpl {
   std::int64_t allocate_id(const Table& table);
   void flush_object(ObjectState* s);
   void flush_links();
+  void flush_links(const JoinTable& join);
   void write_sequences();
   void run_save_hooks();
   void build_commit_info();
