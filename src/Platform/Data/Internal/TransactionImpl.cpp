@@ -316,13 +316,17 @@ void TransactionImpl::add_after_commit(std::function<void()> work) {
 
 // ---- Flush and commit --------------------------------------------------------------------------
 
-void TransactionImpl::flush() {
-  if (!write_) return;
+void TransactionImpl::require_open() const {
   // After SQLite ended the transaction itself (a full disk, an I/O error), writes would run
   // outside any transaction and commit one by one.
   if (sqlite3_get_autocommit(connection_.db.handle())) {
     throw StoreError(StoreErrorCode::sqlite, "SQLite ended the store transaction; nothing more can be written in it");
   }
+}
+
+void TransactionImpl::flush() {
+  if (!write_) return;
+  require_open();
   for (size_t i = 0; i < flush_queue_.size(); ++i) flush_object(flush_queue_[i]);
   flush_queue_.clear();
   flush_links();
@@ -330,9 +334,7 @@ void TransactionImpl::flush() {
 
 void TransactionImpl::flush_for(const std::vector<const Table*>& tables, const std::vector<const JoinTable*>& joins) {
   if (!write_) return;
-  if (sqlite3_get_autocommit(connection_.db.handle())) {
-    throw StoreError(StoreErrorCode::sqlite, "SQLite ended the store transaction; nothing more can be written in it");
-  }
+  require_open();
   std::vector<bool> wanted(model_.tables().size(), false);
   for (const Table* table : tables) wanted[table->index] = true;
   for (const JoinTable* join : joins) {

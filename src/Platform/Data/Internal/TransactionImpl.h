@@ -66,6 +66,8 @@ class TransactionImpl {
   const Value& cell(ObjectState* s, int column);
   void write_attribute(ObjectState* s, const Attribute& a, Value v, bool count_as_change);
   void require_write() const;
+  // Throws when SQLite has ended the write transaction by itself.
+  void require_open() const;
   void require_live(ObjectState* s) const;
   void mark_changed(ObjectState* s, int property);
   void queue_flush(ObjectState* s);
