@@ -25,11 +25,13 @@ struct AccountRow {
 }  // namespace
 
 std::shared_ptr<VLMAccountManager> VLMAccountManager::shared() {
-  static const std::shared_ptr<VLMAccountManager> manager = std::make_shared<VLMAccountManager>(nova::UserDefaults::standard());
+  static const std::shared_ptr<VLMAccountManager> manager =
+      std::make_shared<VLMAccountManager>(nova::UserDefaults::standard(), VLMPublishedFolder::shared());
   return manager;
 }
 
-VLMAccountManager::VLMAccountManager(nova::UserDefaults& defaults) : defaults_(defaults) {}
+VLMAccountManager::VLMAccountManager(nova::UserDefaults& defaults, std::shared_ptr<VLMPublishedFolder> published)
+    : published_folder(published ? std::move(published) : std::make_shared<VLMPublishedFolder>()), defaults_(defaults) {}
 
 VLMAccountManager::~VLMAccountManager() = default;
 
@@ -60,6 +62,11 @@ void VLMAccountManager::send(account_manager_change kind, bool reveal) {
   });
 }
 
+void VLMAccountManager::set_selected_folder(const VLMFolderRef& folder) {
+  my_selected_folder = folder;
+  published_folder->set_folder(folder);
+}
+
 void VLMAccountManager::write_last_email(const std::optional<std::string>& mail) {
   if (!mail) return;
   defaults_.set_string(x_last_email_key, *mail);
@@ -80,7 +87,7 @@ void VLMAccountManager::store_last_email(const VLMAccountRef& account) {
 
 void VLMAccountManager::select_folder(const VLMFolderRef& folder, bool reveal) {
   if (!folder) {
-    my_selected_folder = VLMFolderRef();
+    set_selected_folder(VLMFolderRef());
     my_selected_threads.clear();
     send(account_manager_change::folder, reveal);
     return;
@@ -100,7 +107,7 @@ void VLMAccountManager::select_folder(const VLMFolderRef& folder, bool reveal) {
   } catch (const std::exception& error) {
     log_error(std::string("select_folder ") + error.what());
   }
-  my_selected_folder = folder;
+  set_selected_folder(folder);
   my_selected_account = owner;
   my_selected_threads.clear();
   write_last_email(owner_mail);
@@ -110,7 +117,7 @@ void VLMAccountManager::select_folder(const VLMFolderRef& folder, bool reveal) {
 
 void VLMAccountManager::select_account(const VLMAccountRef& account, bool reveal) {
   if (!account) {
-    my_selected_folder = VLMFolderRef();
+    set_selected_folder(VLMFolderRef());
     my_selected_threads.clear();
     send(account_manager_change::folder, false);
     send(account_manager_change::account, reveal);

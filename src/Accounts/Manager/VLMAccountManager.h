@@ -6,7 +6,8 @@
 // changes run one at a time.
 //
 // Selection, lists and events belong to the main thread; only the account-change calls
-// (VLMAccountChanges.cpp) may be made elsewhere.
+// (VLMAccountChanges.cpp) may be made elsewhere. Other threads read the selected folder from the
+// copy the manager publishes at every change (`published_folder`).
 #pragma once
 
 #include "Accounts/Manager/VLMAccountDetailUpdate.h"
@@ -16,6 +17,7 @@
 #include "Platform/Dispatch/MulticastDelegate.h"
 #include "Platform/Dispatch/OperationQueue.h"
 #include "Store/Enums/VLMStoredEnums.h"
+#include "Store/Selection/VLMPublishedFolder.h"
 
 #include <functional>
 #include <memory>
@@ -41,10 +43,12 @@ class VLMAccountManagerProtocol {
 
 class VLMAccountManager : public VLMAccountManagerProtocol, public std::enable_shared_from_this<VLMAccountManager> {
  public:
-  // The process-wide manager (on the standard user defaults).
+  // The process-wide manager (on the standard user defaults, publishing to
+  // VLMPublishedFolder::shared()).
   static std::shared_ptr<VLMAccountManager> shared();
-  // A manager of its own (tests). Every manager reads and writes the default data stack.
-  explicit VLMAccountManager(nova::UserDefaults& defaults);
+  // A manager of its own (tests), publishing to `published` or, without one, to a copy of its
+  // own. Every manager reads and writes the default data stack.
+  explicit VLMAccountManager(nova::UserDefaults& defaults, std::shared_ptr<VLMPublishedFolder> published = nullptr);
   ~VLMAccountManager() override;
 
   // The manager behind an operation's `xaccount_protocol`, or null.
@@ -52,8 +56,11 @@ class VLMAccountManager : public VLMAccountManagerProtocol, public std::enable_s
 
   // ---- Selection (main thread) ----
   VLMAccountRef my_selected_account;
-  VLMFolderRef my_selected_folder;
+  VLMFolderRef my_selected_folder;  // changed only through the select calls, which publish it
   VLMThreadRefs my_selected_threads;
+  // The selected folder for other threads: set on the main thread with every change of
+  // my_selected_folder, read anywhere.
+  const std::shared_ptr<VLMPublishedFolder> published_folder;
 
   void select_account(const VLMAccountRef& account, bool reveal);
   void select_folder(const VLMFolderRef& folder, bool reveal);
@@ -97,6 +104,8 @@ class VLMAccountManager : public VLMAccountManagerProtocol, public std::enable_s
 
  private:
   void send(account_manager_change kind, bool reveal);
+  // Sets my_selected_folder and publishes it.
+  void set_selected_folder(const VLMFolderRef& folder);
   // Writes the mail under "last_email" and synchronises; nothing without one.
   void write_last_email(const std::optional<std::string>& mail);
   // Reads the main thread's view of the store; absent without a stack.

@@ -2,9 +2,10 @@
 
 #include "Accounts/Aliases/VLMAllAliasesListOperation.h"
 #include "Accounts/Startup/VLMCreateAccountManagerOperation.h"
+#include "Contacts/Import/VLMContactImportOperation.h"
 #include "Core/Operations/VLMIndependentStep.h"
 
-void VLMStartupOperation::execute() {
+VLMOperationList VLMStartupOperation::steps() const {
   auto accounts = std::make_shared<VLMCreateAccountManagerOperation>();
   accounts->xaccount_protocol = xaccount_protocol;
   accounts->add_account_controller = add_account_controller;
@@ -12,5 +13,14 @@ void VLMStartupOperation::execute() {
   vlm_make_independent_step(*accounts);
   auto aliases = std::make_shared<VLMAllAliasesListOperation>();
   vlm_make_independent_step(*aliases);
-  run_children({accounts, aliases}, chain_mode::op_none);
+  VLMOperationList chain{accounts, aliases};
+  if (import_contacts) {
+    auto contacts = std::make_shared<VLMContactImportOperation>();
+    contacts->force = false;
+    vlm_make_independent_step(*contacts);
+    chain.push_back(contacts);
+  }
+  return chain;
 }
+
+void VLMStartupOperation::execute() { run_children(steps(), chain_mode::op_none); }

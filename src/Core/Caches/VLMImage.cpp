@@ -2,7 +2,9 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -27,7 +29,67 @@ std::shared_ptr<const VLMImage> copy_out(GdkPixbuf* source) {
   return image;
 }
 
+struct MailFormatSignature {
+  VLMImage::MailFormat format;
+  const char* loader;  // the GdkPixbuf loader's name
+  std::string_view magic;
+};
+
+using namespace std::string_view_literals;
+constexpr MailFormatSignature mail_signatures[] = {
+    {VLMImage::MailFormat::png, "png", "\x89PNG\r\n\x1a\n"sv},
+    {VLMImage::MailFormat::jpeg, "jpeg", "\xff\xd8\xff"sv},
+    {VLMImage::MailFormat::gif, "gif", "GIF87a"sv},
+    {VLMImage::MailFormat::gif, "gif", "GIF89a"sv},
+    {VLMImage::MailFormat::bmp, "bmp", "BM"sv},
+    {VLMImage::MailFormat::ico, "ico", "\0\0\1\0"sv},
+    {VLMImage::MailFormat::ico, "ico", "\0\0\2\0"sv},
+    {VLMImage::MailFormat::tiff, "tiff", "II*\0"sv},
+    {VLMImage::MailFormat::tiff, "tiff", "MM\0*"sv},
+};
+
+const MailFormatSignature* mail_signature(std::span<const uint8_t> data) {
+  for (const MailFormatSignature& signature : mail_signatures) {
+    if (data.size() >= signature.magic.size() &&
+        std::equal(signature.magic.begin(), signature.magic.end(), data.begin(),
+                   [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; })) {
+      return &signature;
+    }
+  }
+  return nullptr;
+}
+
+// Called once the loader has read the header: keeps the size and asks for no pixels (a zero
+// size tells GdkPixbuf's loaders to stop there, as gdk_pixbuf_get_file_info does).
+void keep_size(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+  auto* size = static_cast<std::optional<VLMImage::Size>*>(data);
+  if (width > 0 && height > 0) *size = VLMImage::Size{width, height};
+  gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
 }  // namespace
+
+std::optional<VLMImage::MailFormat> VLMImage::mail_format(std::span<const uint8_t> data) {
+  const MailFormatSignature* signature = mail_signature(data);
+  if (!signature) return std::nullopt;
+  return signature->format;
+}
+
+std::optional<VLMImage::Size> VLMImage::mail_image_size(std::span<const uint8_t> data) {
+  const MailFormatSignature* signature = mail_signature(data);
+  if (!signature) return std::nullopt;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(signature->loader, nullptr);
+  if (!loader) return std::nullopt;
+  std::optional<Size> size;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(keep_size), &size);
+  constexpr size_t chunk = 64 * 1024;
+  for (size_t offset = 0; offset < data.size() && !size; offset += chunk) {
+    if (!gdk_pixbuf_loader_write(loader, data.data() + offset, std::min(chunk, data.size() - offset), nullptr)) break;
+  }
+  gdk_pixbuf_loader_close(loader, nullptr);  // always closed; its error only says the pixels were skipped
+  g_object_unref(loader);
+  return size;
+}
 
 std::shared_ptr<const VLMImage> VLMImage::decode(std::span<const uint8_t> data) {
   if (data.empty()) return nullptr;

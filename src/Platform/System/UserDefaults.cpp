@@ -98,6 +98,32 @@ bool UserDefaults::bool_for_key(const std::string& key) const {
 
 void UserDefaults::set_bool(const std::string& key, bool value) { set_string(key, value ? "true" : "false"); }
 
+std::optional<UserDefaults::Date> UserDefaults::date_for_key(const std::string& key) const {
+  std::optional<std::string> text = string_for_key(key);
+  if (!text) return std::nullopt;
+  GDateTime* parsed = g_date_time_new_from_iso8601(text->c_str(), nullptr);
+  if (!parsed) return std::nullopt;
+  const auto since_epoch = std::chrono::seconds(g_date_time_to_unix(parsed)) +
+                           std::chrono::microseconds(g_date_time_get_microsecond(parsed));
+  g_date_time_unref(parsed);
+  return Date(std::chrono::duration_cast<Date::duration>(since_epoch));
+}
+
+void UserDefaults::set_date(const std::string& key, Date value) {
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(value.time_since_epoch()).count();
+  // Whole seconds rounded down, so that a date before 1970 keeps a positive fraction.
+  const gint64 seconds = micros >= 0 ? micros / 1'000'000 : -((-micros + 999'999) / 1'000'000);
+  const gint64 fraction = micros - seconds * 1'000'000;
+  GDateTime* utc = g_date_time_new_from_unix_utc(seconds);
+  if (!utc) return;  // outside the years 1 to 9999
+  gchar* whole = g_date_time_format(utc, "%Y-%m-%dT%H:%M:%S");
+  g_date_time_unref(utc);
+  char text[64];
+  g_snprintf(text, sizeof text, "%s.%06" G_GINT64_FORMAT "Z", whole, fraction);
+  g_free(whole);
+  set_string(key, text);
+}
+
 void UserDefaults::register_default(const std::string& key, const std::string& value) {
   std::lock_guard lock(impl_->mutex);
   impl_->registered[key] = value;

@@ -4,6 +4,7 @@
 // thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -30,6 +31,11 @@ class UserDefaults {
   void set_double(const std::string& key, double value);
   bool bool_for_key(const std::string& key) const;  // false when missing
   void set_bool(const std::string& key, bool value);
+  // A date is kept as ISO 8601 text in UTC with microseconds ("2025-06-15T12:30:00.250000Z");
+  // nothing when the key is missing or its value is not such a date.
+  using Date = std::chrono::system_clock::time_point;
+  std::optional<Date> date_for_key(const std::string& key) const;
+  void set_date(const std::string& key, Date value);
   // Registered defaults answer when the key has no value of its own; they are never written.
   void register_default(const std::string& key, const std::string& value);
   void remove(const std::string& key);

@@ -4,7 +4,7 @@
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/Stack.h"
-#include "Platform/System/PrivateFile.h"
+#include "Platform/System/AtomicFile.h"
 #include "Platform/System/PrivateFolder.h"
 #include "Platform/System/XdgFolders.h"
 #include "Store/Files/VLMSafeFileName.h"
@@ -30,21 +30,12 @@ void make_folder(const fs::path& path) {
   }
 }
 
-// Writes through a temporary file in the same folder and renames it into place.
+// Writes through a fresh temporary file in the same folder and renames it into place.
 void write_atomically(const fs::path& path, const void* data, std::size_t size) {
-  fs::path temp = path;
-  temp += ".tmp";
-  if (!nova::write_owner_only_file(temp, std::string_view(static_cast<const char*>(data), size), false)) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw file_system_error(std::make_error_code(std::errc::io_error), path);
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw file_system_error(ec, path);
+  try {
+    nova::write_file_atomically(path, std::string_view(static_cast<const char*>(data), size));
+  } catch (const std::system_error& error) {
+    throw file_system_error(error.code(), path);
   }
 }
 
@@ -103,10 +94,14 @@ fs::path VLMPathUtility::create_signature_path(const VLMSignature& signature) {
   return path;
 }
 
-fs::path VLMPathUtility::get_attachment_path(const VLMAttachment& attachment) {
+std::string VLMPathUtility::get_attachment_file_name(const VLMAttachment& attachment) {
   std::string name = attachment.name().value_or("");
   if (name.empty()) name = attachment.zguid();
-  const std::string file_name = vlm_safe_file_name(name, "no_name");
+  return vlm_safe_file_name(name, "no_name");
+}
+
+fs::path VLMPathUtility::get_attachment_path(const VLMAttachment& attachment) {
+  const std::string file_name = get_attachment_file_name(attachment);
   fs::path folder;
   if (attachment.is_signature() < 1) {
     VLMMessage message = attachment.message();

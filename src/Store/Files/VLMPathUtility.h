@@ -29,6 +29,8 @@ class VLMPathUtility {
   static std::filesystem::path create_signature_path(const VLMSignature& signature);
   // Creates the message folder of an ordinary attachment.
   static std::filesystem::path get_attachment_path(const VLMAttachment& attachment);
+  // The last component of that path: the record's name, else its zguid, as one safe file name.
+  static std::string get_attachment_file_name(const VLMAttachment& attachment);
   static std::filesystem::path get_render_path(const VLMBase& entity);
   // Creates the account (or alias) folder with its sub-folders, picture and info file.
   static std::filesystem::path create_account_path(const VLMAccount& account);

@@ -1,0 +1,17 @@
+#include "Platform/System/AddressBook/AddressBook.h"
+
+#include "Platform/System/AddressBook/VCardFolderAddressBook.h"
+#include "Platform/System/UserDefaults.h"
+#include "Platform/System/XdgFolders.h"
+
+namespace nova {
+
+std::filesystem::path default_address_book_folder() { return xdg::data_home() / "contacts"; }
+
+std::shared_ptr<AddressBook> address_book(const UserDefaults& defaults) {
+  std::optional<std::string> folder = defaults.string_for_key(address_book_folder_key);
+  if (!folder || folder->empty()) return std::make_shared<VCardFolderAddressBook>(default_address_book_folder());
+  return std::make_shared<VCardFolderAddressBook>(*folder);
+}
+
+}  // namespace nova
