@@ -1,5 +1,8 @@
 #include "Actions/Records/VLMActionCreateDataOperation.h"
+#include "Core/Config/VLMConfig.h"
+#include "Formats/Attachments/VLMAttachmentUtility.h"
 #include "Platform/Dispatch/OperationQueue.h"
+#include "Platform/Google/Base64Url.h"
 #include "RecordTree.h"
 #include "Store/TwoAccountsFixture.h"
 #include "support/LogCapture.h"
@@ -11,8 +14,56 @@ namespace {
 using Info = std::shared_ptr<VLMRunActionInfo>;
 using Types = std::vector<folder_type>;
 
+// An invitation with two events.
+constexpr const char* invitation_text =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Nova tests//EN\r\nMETHOD:REQUEST\r\n"
+    "BEGIN:VEVENT\r\nUID:first-event@example.com\r\nDTSTAMP:20250101T090000Z\r\nDTSTART:20250101T100000Z\r\n"
+    "SUMMARY:Planning\r\nEND:VEVENT\r\n"
+    "BEGIN:VEVENT\r\nUID:second-event@example.com\r\nDTSTAMP:20250101T090000Z\r\nDTSTART:20250102T100000Z\r\n"
+    "SUMMARY:Review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
 class ActionCreateTest : public VLMTwoAccountsFixture {
  protected:
+  // Attachment files under the scratch folder.
+  void SetUp() override {
+    VLMTwoAccountsFixture::SetUp();
+    saved_file_path = VLMConfig::shared().app_file_path;
+    saved_temp_path = VLMConfig::shared().app_system_temp_path;
+    std::filesystem::create_directories(folder.path() / "tmp");
+    VLMConfig::shared().app_file_path = (folder.path() / "Files").string();
+    VLMConfig::shared().app_system_temp_path = (folder.path() / "tmp").string();
+  }
+  void TearDown() override {
+    VLMConfig::shared().app_file_path = saved_file_path;
+    VLMConfig::shared().app_system_temp_path = saved_temp_path;
+    VLMTwoAccountsFixture::TearDown();
+  }
+
+  // An answer to an invitation in Alice's Inbox, its file downloaded or not.
+  Info answer(Transaction& t, calendar_action answer, bool downloaded) {
+    VLMThread thread = add_thread(t, alice, {folder_type::inbox});
+    VLMAttachment attachment = VLMAttachment::create(t);
+    attachment.set_message(thread.messages().front());
+    attachment.set_name(std::string("invite.ics"));
+    attachment.set_gmailAttachmentId(std::string("att-1"));
+    if (downloaded) {
+      EXPECT_TRUE(VLMAttachmentUtility::write_attachment_to_disk(attachment, nova::google::base64url_encode(invitation_text)));
+      attachment.set_downloaded(1);
+    }
+    invitation = attachment.object_id();
+    Info info = request(t, vlm_action_type::modify_calendar, alice, folder_type::inbox);
+    info->attachments = refs(std::vector<VLMAttachment>{attachment});
+    info->calendar_action = answer;
+    return info;
+  }
+  // The answer and event UID stored on the invitation's record.
+  std::pair<std::int16_t, std::optional<std::string>> stored_answer(Transaction& t) {
+    const std::vector<VLMAction> records = VLMAttachment(t.object(invitation)).actions();
+    EXPECT_EQ(records.size(), 1u);
+    if (records.empty()) return {-1, std::nullopt};
+    return {records.front().attachment_calendar_action(), records.front().attachment_calendar_event_uid()};
+  }
+
   // A request of the type given in the account's folder of that type.
   Info request(Transaction& t, vlm_action_type type, const Box& box, folder_type folder,
                const std::vector<VLMThread>& threads = {}) {
@@ -46,8 +97,11 @@ class ActionCreateTest : public VLMTwoAccountsFixture {
 
   VLMThread thread(Transaction& t, std::size_t i) const { return VLMThread(t.object(made.at(i))); }
 
-  // The threads of the last request built.
+  // The threads of the last request built, and its invitation.
   std::vector<ObjectId> made;
+  ObjectId invitation;
+  std::optional<std::string> saved_file_path;
+  std::string saved_temp_path;
   nova::OperationQueue queue{"action-create-test"};
 };
 
@@ -182,6 +236,17 @@ TEST_F(ActionCreateTest, RecordTreesOfTheCommands) {
        },
        "clean_all@alice -[L6]",
        [&](Transaction& t) { EXPECT_EQ(thread(t, 0).messages().front().unread(), 1); }},
+      {"an invitation answered none: the answer 0 and no event",
+       [&](Transaction& t) { return answer(t, calendar_action::none, true); }, "modify_calendar@alice",
+       [&](Transaction& t) { EXPECT_EQ(stored_answer(t), std::make_pair(std::int16_t{0}, std::optional<std::string>())); }},
+      {"an invitation accepted: the answer and the UID of its first event",
+       [&](Transaction& t) { return answer(t, calendar_action::accept, true); }, "modify_calendar@alice",
+       [&](Transaction& t) {
+         EXPECT_EQ(stored_answer(t), std::make_pair(std::int16_t{1}, std::optional<std::string>("first-event@example.com")));
+       }},
+      {"an invitation not downloaded has no event to name",
+       [&](Transaction& t) { return answer(t, calendar_action::maybe, false); }, "modify_calendar@alice",
+       [&](Transaction& t) { EXPECT_EQ(stored_answer(t), std::make_pair(std::int16_t{3}, std::optional<std::string>())); }},
       {"emptying a unified folder keeps it whole",
        [&](Transaction& t) { return request(t, vlm_action_type::archive_all, unified, folder_type::spam); },
        "archive_all@all -[U5]"},
