@@ -1,5 +1,5 @@
 // Implicit and explicit animations, drawn against model values, and the driver's time.
-#include "LayerRig.h"
+#include "support/LayerRig.h"
 
 #include "Platform/Layer/Animation.h"
 #include "Platform/Layer/AnimationDriver.h"

@@ -1,5 +1,5 @@
 // Autoresizing masks and the constraint layout, and when layout runs.
-#include "LayerRig.h"
+#include "support/LayerRig.h"
 
 #include "Platform/Layer/Autoresizing.h"
 #include "Platform/Layer/Constraint.h"

@@ -1,5 +1,5 @@
 // Transactions: nesting, settings inherited, completions, the implicit transaction.
-#include "LayerRig.h"
+#include "support/LayerRig.h"
 
 #include "Platform/Layer/Transaction.h"
 

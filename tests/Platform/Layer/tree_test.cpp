@@ -1,5 +1,5 @@
 // The tree, geometry, hit testing, observation and the host's notifications.
-#include "LayerRig.h"
+#include "support/LayerRig.h"
 
 #include "Platform/Layer/GradientLayer.h"
 #include "Platform/Layer/Image.h"

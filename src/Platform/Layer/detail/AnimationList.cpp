@@ -11,7 +11,7 @@ double seconds_between(TimePoint from, TimePoint to) { return std::chrono::durat
 }  // namespace
 
 TimePoint RunningAnimation::end() const {
-  return begin + std::chrono::duration_cast<Duration>(std::chrono::duration<double>(duration));
+  return begin + std::chrono::round<Duration>(std::chrono::duration<double>(duration));
 }
 
 std::optional<RunningAnimation> AnimationList::add(RunningAnimation animation) {

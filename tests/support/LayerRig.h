@@ -43,14 +43,14 @@ class LayerRig : public ::testing::Test {
 
   // Moves time on by `seconds`, then one frame: the driver steps and the main queue runs.
   void frame_after(double seconds) {
-    clock->advance(std::chrono::duration_cast<nova::Duration>(std::chrono::duration<double>(seconds)));
+    clock->advance(std::chrono::round<nova::Duration>(std::chrono::duration<double>(seconds)));
     nova::layer::AnimationDriver::shared().step();
     nova::drain_main_queue();
   }
 
   // Moves time on without frames; only the main queue runs.
   void no_frame_for(double seconds) {
-    clock->advance(std::chrono::duration_cast<nova::Duration>(std::chrono::duration<double>(seconds)));
+    clock->advance(std::chrono::round<nova::Duration>(std::chrono::duration<double>(seconds)));
     nova::drain_main_queue();
   }
 
