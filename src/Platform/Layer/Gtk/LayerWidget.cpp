@@ -21,12 +21,19 @@ LayerWidget::LayerWidget() : host_(std::make_shared<WidgetHost>(*this)) {
     queue_draw();
     on_appearance_changed();
   });
+  // A managed widget is gone from GTK before its C++ object: let go of GTK's parts then.
+  signal_destroy().connect([this] { let_go(); });
 }
 
-LayerWidget::~LayerWidget() {
+LayerWidget::~LayerWidget() { let_go(); }
+
+void LayerWidget::let_go() {
+  if (!host_->widget()) return;
   appearance_watch_.reset();
   if (tick_id_) remove_tick_callback(tick_id_);
+  tick_id_ = 0;
   if (popover_) popover_->unparent();
+  popover_.reset();
   input_.reset();
   host_->detach();
   if (root_) root_->set_host({});

@@ -76,6 +76,8 @@ class LayerWidget : public Gtk::Widget, private WidgetInput::Delegate {
   bool offer_context_menu(InputEvent& event) override;
   void take_focus() override;
 
+  // Drops the GTK parts and leaves the tree without a host (once).
+  void let_go();
   void animations_started();
   void layers_changed();
   void ensure_ticking();

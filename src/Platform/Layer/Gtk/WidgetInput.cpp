@@ -11,41 +11,41 @@
 
 namespace nova::layer {
 
-WidgetInput::WidgetInput(Gtk::Widget& widget, Delegate& delegate) : widget_(widget), delegate_(delegate) {
+WidgetInput::WidgetInput(Gtk::Widget& widget, Delegate& delegate) : delegate_(delegate) {
   click_ = Gtk::GestureClick::create();
   click_->set_button(0);
-  click_->signal_pressed().connect(sigc::mem_fun(*this, &WidgetInput::pressed));
+  connections_.push_back(click_->signal_pressed().connect(sigc::mem_fun(*this, &WidgetInput::pressed)));
   widget.add_controller(click_);
 
   drag_ = Gtk::GestureDrag::create();
   drag_->set_button(0);
-  drag_->group(click_);
-  drag_->signal_drag_update().connect(sigc::mem_fun(*this, &WidgetInput::drag_updated));
-  drag_->signal_drag_end().connect(sigc::mem_fun(*this, &WidgetInput::drag_ended));
+  connections_.push_back(drag_->signal_drag_update().connect(sigc::mem_fun(*this, &WidgetInput::drag_updated)));
+  connections_.push_back(drag_->signal_drag_end().connect(sigc::mem_fun(*this, &WidgetInput::drag_ended)));
   widget.add_controller(drag_);
+  drag_->group(click_);
 
   motion_ = Gtk::EventControllerMotion::create();
-  motion_->signal_enter().connect([this](double x, double y) {
+  connections_.push_back(motion_->signal_enter().connect([this](double x, double y) {
     pointer_ = {x, y};
     auto event = event_from(*motion_, InputKind::mouse_entered, pointer_);
     delegate_.deliver(event);
-  });
-  motion_->signal_leave().connect([this] {
+  }));
+  connections_.push_back(motion_->signal_leave().connect([this] {
     auto event = event_from(*motion_, InputKind::mouse_exited, pointer_);
     delegate_.deliver(event);
-  });
-  motion_->signal_motion().connect([this](double x, double y) {
+  }));
+  connections_.push_back(motion_->signal_motion().connect([this](double x, double y) {
     pointer_ = {x, y};
     // While a button is down the drag gesture reports the moves.
     if (pressed_ != MouseButton::none) return;
     auto event = event_from(*motion_, InputKind::mouse_moved, pointer_);
     delegate_.deliver(event);
-  });
+  }));
   widget.add_controller(motion_);
 
   scroll_ = Gtk::EventControllerScroll::create();
   scroll_->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
-  scroll_->signal_scroll().connect(
+  connections_.push_back(scroll_->signal_scroll().connect(
       [this](double dx, double dy) {
         auto event = event_from(*scroll_, InputKind::scroll_wheel, pointer_);
         auto* gtk_scroll = GTK_EVENT_CONTROLLER_SCROLL(scroll_->gobj());
@@ -58,28 +58,24 @@ WidgetInput::WidgetInput(Gtk::Widget& widget, Delegate& delegate) : widget_(widg
         set_scroll_deltas(event, dx, dy);
         return delegate_.deliver(event);
       },
-      true);
+      true));
   widget.add_controller(scroll_);
 
   key_ = Gtk::EventControllerKey::create();
-  key_->signal_key_pressed().connect(
+  connections_.push_back(key_->signal_key_pressed().connect(
       [this](guint key_value, guint, Gdk::ModifierType state) {
         return key(key_value, static_cast<unsigned>(state), true);
       },
-      true);
-  key_->signal_key_released().connect([this](guint key_value, guint, Gdk::ModifierType state) {
+      true));
+  connections_.push_back(key_->signal_key_released().connect([this](guint key_value, guint, Gdk::ModifierType state) {
     key(key_value, static_cast<unsigned>(state), false);
-  });
+  }));
   widget.add_controller(key_);
 }
 
+// The widget keeps its controllers until it goes; from now on they reach nothing.
 WidgetInput::~WidgetInput() {
-  for (Glib::RefPtr<Gtk::EventController> controller :
-       {Glib::RefPtr<Gtk::EventController>(click_), Glib::RefPtr<Gtk::EventController>(drag_),
-        Glib::RefPtr<Gtk::EventController>(motion_), Glib::RefPtr<Gtk::EventController>(scroll_),
-        Glib::RefPtr<Gtk::EventController>(key_)}) {
-    widget_.remove_controller(controller);
-  }
+  for (auto& connection : connections_) connection.disconnect();
 }
 
 InputEvent WidgetInput::event_from(Gtk::EventController& controller, InputKind kind, Point point) const {

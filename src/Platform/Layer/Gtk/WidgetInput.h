@@ -9,6 +9,9 @@
 #include "Platform/Layer/InputEvent.h"
 
 #include <glibmm/refptr.h>
+#include <sigc++/connection.h>
+
+#include <vector>
 
 namespace Gtk {
 class EventController;
@@ -47,13 +50,13 @@ class WidgetInput {
   void drag_ended(double dx, double dy);
   bool key(unsigned key_value, unsigned state, bool down);
 
-  Gtk::Widget& widget_;
   Delegate& delegate_;
   Glib::RefPtr<Gtk::GestureClick> click_;
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   Glib::RefPtr<Gtk::EventControllerMotion> motion_;
   Glib::RefPtr<Gtk::EventControllerScroll> scroll_;
   Glib::RefPtr<Gtk::EventControllerKey> key_;
+  std::vector<sigc::connection> connections_;
   // The button of the press going on, and where it began.
   MouseButton pressed_ = MouseButton::none;
   Point press_point_;
