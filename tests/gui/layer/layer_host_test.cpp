@@ -387,6 +387,9 @@ TEST_F(LayerHostTest, ATranslatedSubtreeKeepsItsRenderNodes) {
       {"scroll", [&] { controller->mover->set_bounds({{5, 0}, controller->mover->bounds().size}); }, 0, 2},
       // A change of a child's looks makes its nodes and every node above it.
       {"recolour", [&] { controller->mover_child->set_background_color({0.2, 0.7, 0.2, 1}); }, 1, 3},
+      // Out of sight the subtree is skipped (and lets its nodes go); back in sight it is drawn anew.
+      {"out of sight", [&] { controller->mover->set_position({700, 280}); }, 0, 1},
+      {"back in sight", [&] { controller->mover->set_position({270, 280}); }, 3, 4},
   };
   for (const auto& step : steps) {
     auto start = drawn();
