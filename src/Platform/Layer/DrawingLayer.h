@@ -1,6 +1,7 @@
 // A layer whose picture a function draws with Cairo: the host calls it with a context whose
 // origin is the layer's top-left corner and the layer's bounds size, each time the layer's
-// drawing is made anew (after a change of the layer, or set_needs_display).
+// drawing is made anew (after a change of the layer, or set_needs_display). The drawing must not
+// change the tree.
 //
 //   auto glyph = nova::layer::DrawingLayer::create();
 //   glyph->set_drawing([](cairo_t* cr, nova::layer::Size size) { ... });

@@ -33,7 +33,8 @@ bool desktop_is_dark() {
 std::unique_ptr<AppearanceWatch> watch_desktop_appearance(std::function<void()> changed) {
   auto watch = std::make_unique<SettingsWatch>();
   if (auto settings = Gtk::Settings::get_default()) {
-    watch->connections.push_back(settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(changed));
+    watch->connections.push_back(
+        settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(changed));
     watch->connections.push_back(settings->property_gtk_theme_name().signal_changed().connect(changed));
   }
   return watch;

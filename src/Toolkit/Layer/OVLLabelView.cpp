@@ -22,7 +22,8 @@ void OVLLabelView::layout_text_layer() {
   using nova::layer::Constraint;
   using Attribute = nova::layer::ConstraintAttribute;
   if (!layout_manager()) set_layout_manager(std::make_shared<nova::layer::ConstraintLayoutManager>());
-  if (!text_layer->layout_manager()) text_layer->set_layout_manager(std::make_shared<nova::layer::ConstraintLayoutManager>());
+  if (!text_layer->layout_manager())
+    text_layer->set_layout_manager(std::make_shared<nova::layer::ConstraintLayoutManager>());
   for (Attribute edge : {Attribute::min_x, Attribute::max_x, Attribute::min_y, Attribute::max_y}) {
     text_layer->add_constraint(std::make_shared<Constraint>(edge, Constraint::superlayer_name, edge));
   }

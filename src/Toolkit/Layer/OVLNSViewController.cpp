@@ -34,7 +34,8 @@ void OVLNSViewController::load_view() {
   auto* host = Gtk::make_managed<OVLNSControllerView>();
   host->controller = std::static_pointer_cast<OVLNSViewController>(weak_from_this().lock());
   host_view_ = host;
-  make_host_layer(host->host(), {0, 0, static_cast<double>(host->get_width()), static_cast<double>(host->get_height())});
+  make_host_layer(host->host(),
+                  {0, 0, static_cast<double>(host->get_width()), static_cast<double>(host->get_height())});
   host->set_root_layer(my_host_layer);
   background->set_child(*host);
   set_view(std::move(background));

@@ -69,7 +69,8 @@ void search_glyph(cairo_t* cr) {
   const double end_x = (36.94 + 37.81) / 2;
   const double end_y = (2.18 + 3.05) / 2;
   const double end_radius = std::hypot(37.81 - 36.94, 3.05 - 2.18) / 2;
-  cairo_arc(cr, end_x, end_y, end_radius, std::atan2(2.18 - end_y, 36.94 - end_x), std::atan2(3.05 - end_y, 37.81 - end_x));
+  cairo_arc(cr, end_x, end_y, end_radius, std::atan2(2.18 - end_y, 36.94 - end_x),
+            std::atan2(3.05 - end_y, 37.81 - end_x));
   cairo_close_path(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);

@@ -58,8 +58,8 @@ class Probe : public Base {
   void right_mouse_up(const OVLEvent&) override { note("right_mouse_up"); }
   void mouse_dragged(const OVLEvent&) override { note("mouse_dragged"); }
   void mouse_up(const OVLEvent&) override { note("mouse_up"); }
-  void mouse_entered(const OVLEvent&) override { note(std::string("mouse_entered over=") + flag(this->my_mouse_is_over)); }
-  void mouse_exited(const OVLEvent&) override { note(std::string("mouse_exited over=") + flag(this->my_mouse_is_over)); }
+  void mouse_entered(const OVLEvent&) override { note(std::string("mouse_entered over=") + flag(over_now())); }
+  void mouse_exited(const OVLEvent&) override { note(std::string("mouse_exited over=") + flag(over_now())); }
   bool key_down(const OVLEvent&) override {
     note("key_down");
     return key_answer;
@@ -71,6 +71,7 @@ class Probe : public Base {
   }
 
  private:
+  bool over_now() const { return this->my_mouse_is_over; }
   static const char* flag(bool value) { return value ? "1" : "0"; }
   void note(const std::string& what) {
     if (trace) trace->push_back(name + "." + what);

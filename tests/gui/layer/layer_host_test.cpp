@@ -200,7 +200,8 @@ bool near(const Rgb& a, const Rgb& b, int tolerance = 40) {
 }
 
 Rgb rgb(const Rgba& c) {
-  return {static_cast<int>(c.red * 255 + 0.5), static_cast<int>(c.green * 255 + 0.5), static_cast<int>(c.blue * 255 + 0.5)};
+  return {static_cast<int>(c.red * 255 + 0.5), static_cast<int>(c.green * 255 + 0.5),
+          static_cast<int>(c.blue * 255 + 0.5)};
 }
 
 std::string text(const Rgb& c) {
@@ -234,7 +235,8 @@ class LayerHostTest : public ::testing::Test {
     window->present();
     host = controller->host_view();
     ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(wait_until([&] { return host->get_mapped() && host->get_width() == 480 && host->get_height() == 320; }));
+    ASSERT_TRUE(
+        wait_until([&] { return host->get_mapped() && host->get_width() == 480 && host->get_height() == 320; }));
     ASSERT_TRUE(wait_frames(*host, 2));
   }
   void TearDown() override {
@@ -380,16 +382,18 @@ TEST_F(LayerHostTest, ATranslatedSubtreeKeepsItsRenderNodes) {
     std::uint64_t content_nodes;
     std::uint64_t layer_nodes;
   };
+  auto& mover = *controller->mover;
+  auto& child = *controller->mover_child;
   const Step steps[] = {
       // Only the host layer places the moved subtree anew.
-      {"move", [&] { controller->mover->set_position({controller->mover->position().x + 200, controller->mover->position().y}); }, 0, 1},
+      {"move", [&] { mover.set_position({mover.position().x + 200, mover.position().y}); }, 0, 1},
       // Scrolling the subtree's content: the subtree's own node and the host's.
-      {"scroll", [&] { controller->mover->set_bounds({{5, 0}, controller->mover->bounds().size}); }, 0, 2},
+      {"scroll", [&] { mover.set_bounds({{5, 0}, mover.bounds().size}); }, 0, 2},
       // A change of a child's looks makes its nodes and every node above it.
-      {"recolour", [&] { controller->mover_child->set_background_color({0.2, 0.7, 0.2, 1}); }, 1, 3},
+      {"recolour", [&] { child.set_background_color({0.2, 0.7, 0.2, 1}); }, 1, 3},
       // Out of sight the subtree is skipped (and lets its nodes go); back in sight it is drawn anew.
-      {"out of sight", [&] { controller->mover->set_position({700, 280}); }, 0, 1},
-      {"back in sight", [&] { controller->mover->set_position({270, 280}); }, 3, 4},
+      {"out of sight", [&] { mover.set_position({700, 280}); }, 0, 1},
+      {"back in sight", [&] { mover.set_position({270, 280}); }, 3, 4},
   };
   for (const auto& step : steps) {
     auto start = drawn();

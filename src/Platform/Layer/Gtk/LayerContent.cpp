@@ -118,8 +118,10 @@ GskRenderNode* make_below_node(const Layer& layer, const LayerLook& look) {
   if (const auto& image = layer.contents()) {
     if (GdkTexture* texture = texture_for(*image)) gtk_snapshot_append_texture(snapshot, texture, &area);
   }
-  if (const auto* gradient = dynamic_cast<const GradientLayer*>(&layer)) append_gradient(snapshot, *gradient, look.size);
-  if (const auto* text = dynamic_cast<const TextLayer*>(&layer)) append_text(snapshot, *text, look.size, look.foreground);
+  if (const auto* gradient = dynamic_cast<const GradientLayer*>(&layer))
+    append_gradient(snapshot, *gradient, look.size);
+  if (const auto* text = dynamic_cast<const TextLayer*>(&layer))
+    append_text(snapshot, *text, look.size, look.foreground);
   if (const auto* drawing = dynamic_cast<const DrawingLayer*>(&layer)) append_drawing(snapshot, *drawing, look.size);
   if (clip) gtk_snapshot_pop(snapshot);
   return gtk_snapshot_free_to_node(snapshot);

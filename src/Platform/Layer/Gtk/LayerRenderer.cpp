@@ -93,7 +93,8 @@ void LayerRenderer::render(GtkSnapshot* snapshot, Layer& root, const Rect& visib
   if (!root.hidden() && root.drawn_opacity() > 0) {
     Rect local{visible.min_x() - frame.min_x(), visible.min_y() - frame.min_y(), visible.width(), visible.height()};
     if (GskRenderNode* node = node_for(root, local)) {
-      graphene_point_t origin = GRAPHENE_POINT_INIT(static_cast<float>(frame.min_x()), static_cast<float>(frame.min_y()));
+      graphene_point_t origin =
+          GRAPHENE_POINT_INIT(static_cast<float>(frame.min_x()), static_cast<float>(frame.min_y()));
       gtk_snapshot_save(snapshot);
       gtk_snapshot_translate(snapshot, &origin);
       gtk_snapshot_append_node(snapshot, node);
@@ -124,8 +125,7 @@ GskRenderNode* LayerRenderer::node_for(Layer& layer, const Rect& visible) {
   bool nothing_to_see = look.masks_to_bounds && (space.width() <= 0 || space.height() <= 0);
   if (!nothing_to_see) {
     Point origin = layer.drawn_bounds().origin;
-    auto sublayers = layer.sublayers();
-    for (const auto& sublayer : sublayers) {
+    for (const auto& sublayer : layer.sublayers()) {
       if (sublayer->hidden() || !(sublayer->drawn_opacity() > 0)) continue;
       Rect frame = sublayer->drawn_frame();
       double x = frame.min_x() - origin.x;

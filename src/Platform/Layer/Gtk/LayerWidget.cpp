@@ -22,10 +22,13 @@ LayerWidget::LayerWidget() : host_(std::make_shared<WidgetHost>(*this)) {
     on_appearance_changed();
   });
   // A managed widget is gone from GTK before its C++ object: let go of GTK's parts then.
-  signal_destroy().connect([this] { let_go(); });
+  destroy_connection_ = signal_destroy().connect([this] { let_go(); });
 }
 
-LayerWidget::~LayerWidget() { let_go(); }
+LayerWidget::~LayerWidget() {
+  destroy_connection_.disconnect();
+  let_go();
+}
 
 void LayerWidget::let_go() {
   if (!host_->widget()) return;
@@ -109,7 +112,8 @@ void LayerWidget::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   Transaction::flush();
   root_->layout_if_needed();
   drawing_ = false;
-  renderer_.render(snapshot->gobj(), *root_, {0, 0, static_cast<double>(get_width()), static_cast<double>(get_height())});
+  renderer_.render(snapshot->gobj(), *root_,
+                   {0, 0, static_cast<double>(get_width()), static_cast<double>(get_height())});
 }
 
 void LayerWidget::size_allocate_vfunc(int width, int height, int baseline) {

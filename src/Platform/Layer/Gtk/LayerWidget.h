@@ -89,6 +89,7 @@ class LayerWidget : public Gtk::Widget, private WidgetInput::Delegate {
   std::unique_ptr<WidgetInput> input_;
   std::unique_ptr<Gtk::PopoverMenu> popover_;
   std::unique_ptr<nova::ui::AppearanceWatch> appearance_watch_;
+  sigc::connection destroy_connection_;
   unsigned tick_id_ = 0;
   bool animating_ = false;
   bool live_resize_ = false;

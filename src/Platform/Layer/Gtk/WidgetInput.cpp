@@ -133,7 +133,9 @@ void WidgetInput::drag_ended(double dx, double dy) {
 }
 
 bool WidgetInput::key(unsigned key_value, unsigned state, bool down) {
-  InputKind kind = is_modifier_key(key_value) ? InputKind::flags_changed : down ? InputKind::key_down : InputKind::key_up;
+  InputKind kind = is_modifier_key(key_value) ? InputKind::flags_changed
+                   : down                     ? InputKind::key_down
+                                              : InputKind::key_up;
   auto event = event_from(*key_, kind, pointer_);
   event.modifiers = modifiers_from_gdk(static_cast<GdkModifierType>(state));
   event.key_value = key_value;
