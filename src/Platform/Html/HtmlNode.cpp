@@ -17,7 +17,8 @@ void Node::set_attribute(std::string_view name, std::string value) {
       return;
     }
   }
-  attributes_.push_back({detail::ascii_lower(name), std::move(value)});
+  // HTML's attribute names are lower case; SVG's keep their case ("viewBox").
+  attributes_.push_back({namespace_ == Namespace::html ? detail::ascii_lower(name) : std::string(name), std::move(value)});
 }
 
 }  // namespace nova::html

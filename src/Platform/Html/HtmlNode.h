@@ -44,7 +44,8 @@ class Node {
   const std::vector<Attribute>& attributes() const { return attributes_; }
   // The attribute's value, its name compared without ASCII case; nothing when it is absent.
   std::optional<std::string> attribute(std::string_view name) const;
-  // Replaces the attribute's value, or adds the attribute after the others.
+  // Replaces the attribute's value, or adds the attribute after the others (its name in lower
+  // case on an HTML element).
   void set_attribute(std::string_view name, std::string value);
 
  private:

@@ -10,7 +10,8 @@
 
 namespace nova::html {
 
-// The node with its own tags; for the document node its doctype and children.
+// The node with its own tags; for the document node its children (Document::serialize puts the
+// doctype in front).
 std::string outer_html(const Node& node);
 
 }  // namespace nova::html

@@ -101,6 +101,10 @@ TEST(HtmlDocument, AttributesAreReadWithoutCaseAndWritten) {
   EXPECT_EQ(image.attribute("src"), "cid:a&b\"c");
   EXPECT_EQ(page.serialize(), wrapped("<img src=\"cid:a&amp;b&quot;c\" alt=\"x\" title=\"new\">"));
   EXPECT_EQ(Document::parse(page.serialize()).select("img").front()->attribute("src"), "cid:a&b\"c");
+
+  Document drawing = Document::parse("<svg></svg>");
+  drawing.select("svg").front()->set_attribute("viewBox", "0 0 2 2");
+  EXPECT_EQ(drawing.serialize(), wrapped("<svg viewBox=\"0 0 2 2\"></svg>"));
 }
 
 TEST(HtmlDocument, SelectorsGiveElementsInDocumentOrder) {
