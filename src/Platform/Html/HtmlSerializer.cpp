@@ -1,8 +1,8 @@
 #include "Platform/Html/HtmlSerializer.h"
 
 #include "Platform/Html/HtmlWalk.h"
+#include "Platform/Html/detail/NodeNames.h"
 
-#include <cstddef>
 #include <string_view>
 
 namespace nova::html {
@@ -16,13 +16,7 @@ constexpr std::string_view void_elements[] = {
 constexpr std::string_view raw_text_elements[] = {"style",   "script",   "xmp",      "iframe",
                                                                "noembed", "noframes", "plaintext"};
 
-template <std::size_t N>
-bool is_html_one_of(const Node& node, const std::string_view (&names)[N]) {
-  if (!node.is_element() || node.name_space() != Namespace::html) return false;
-  for (std::string_view name : names)
-    if (node.name() == name) return true;
-  return false;
-}
+using detail::is_html_one_of;
 
 constexpr std::string_view no_break_space = "\xC2\xA0";
 

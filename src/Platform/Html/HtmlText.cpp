@@ -2,10 +2,9 @@
 
 #include "Platform/Html/HtmlWalk.h"
 #include "Platform/Html/detail/AsciiCase.h"
+#include "Platform/Html/detail/NodeNames.h"
 
 #include <algorithm>
-#include <initializer_list>
-#include <iterator>
 #include <string_view>
 
 namespace nova::html {
@@ -19,15 +18,13 @@ constexpr std::string_view block_elements[] = {
     "hr",      "html",    "legend", "li",         "listing", "main",    "menu",   "nav",    "ol",
     "p",       "pre",     "section", "summary",   "table",   "tr"};
 
-bool is_html_one_of(const Node& node, std::initializer_list<std::string_view> names) {
-  return node.is_element() && node.name_space() == Namespace::html &&
-         std::find(names.begin(), names.end(), node.name()) != names.end();
-}
+constexpr std::string_view skipped_elements[] = {"script", "style"};
+constexpr std::string_view preformatted_elements[] = {"pre", "textarea", "listing"};
+constexpr std::string_view cell_elements[] = {"td", "th"};
 
-bool is_block(const Node& node) {
-  return node.is_element() && node.name_space() == Namespace::html &&
-         std::find(std::begin(block_elements), std::end(block_elements), node.name()) != std::end(block_elements);
-}
+using detail::is_html_one_of;
+
+bool is_block(const Node& node) { return is_html_one_of(node, block_elements); }
 
 class TextWriter {
  public:
@@ -94,20 +91,20 @@ std::string text_of(const Node& node) {
           case NodeKind::element:
             break;
         }
-        if (is_html_one_of(current, {"script", "style"})) return false;
+        if (is_html_one_of(current, skipped_elements)) return false;
         if (current.is_html("br")) {
           writer.line_break();
           return false;
         }
         if (is_block(current)) writer.end_line();
-        if (is_html_one_of(current, {"pre", "textarea", "listing"})) writer.enter_preformatted();
+        if (is_html_one_of(current, preformatted_elements)) writer.enter_preformatted();
         return true;
       },
       [&](const Node& current) {
         if (!current.is_element()) return;
-        if (is_html_one_of(current, {"pre", "textarea", "listing"})) writer.leave_preformatted();
+        if (is_html_one_of(current, preformatted_elements)) writer.leave_preformatted();
         if (is_block(current)) writer.end_line();
-        if (is_html_one_of(current, {"td", "th"})) writer.blank();
+        if (is_html_one_of(current, cell_elements)) writer.blank();
       });
   return writer.finish();
 }
