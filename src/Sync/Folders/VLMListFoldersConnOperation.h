@@ -1,8 +1,10 @@
 // Lists the Gmail labels of the account of `account_shadow` into its folders: labels.list
-// (VLMListFoldersGmailOperation), then the merge (VLMListFoldersDataOperation, which takes the
-// listed labels' counters when `calculate_counters` is set). Finishes with the merge's result
-// (true when the folders changed) or with the error of the step that failed; the chain flags
-// stay the base's, so the error also reaches the parents.
+// (VLMListFoldersGmailOperation), the merge (VLMListFoldersDataOperation) and, with
+// `calculate_counters`, the counters of the account's system folders
+// (VLMCountersFoldersConnOperation). The steps run one after another with the base's chain
+// flags, so a failed listing cancels the rest and every error also reaches the parents.
+// Finishes with the merge's result (true when the folders changed), or with no result and the
+// error of the step that failed (a failed counters step leaves the merge stored).
 #pragma once
 
 #include "Core/Operations/VLMOperation.h"

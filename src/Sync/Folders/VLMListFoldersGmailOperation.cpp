@@ -1,5 +1,5 @@
-#include "Accounts/Folders/VLMListFoldersGmailOperation.h"
+#include "Sync/Folders/VLMListFoldersGmailOperation.h"
 
-nova::google::ServiceQuery VLMListFoldersGmailOperation::build_query() {
-  return nova::google::Query::get("/gmail/v1/users/me/labels");
-}
+#include "Sync/Folders/VLMGmailLabelQueries.h"
+
+nova::google::ServiceQuery VLMListFoldersGmailOperation::build_query() { return vlm_gmail_labels::list_query(); }
