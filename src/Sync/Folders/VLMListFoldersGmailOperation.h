@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Accounts/Google/VLMDecodedQueryGmailOperation.h"
-#include "Accounts/Folders/VLMGmailLabelList.h"
+#include "Sync/Folders/VLMGmailLabelList.h"
 
 class VLMListFoldersGmailOperation
     : public VLMDecodedQueryGmailOperation<VLMGmailLabelList, &vlm_gmail_label::list_from_json> {

@@ -1,4 +1,4 @@
-#include "Accounts/Folders/VLMGmailLabelList.h"
+#include "Sync/Folders/VLMGmailLabelList.h"
 
 #include "Accounts/Google/VLMJsonField.h"
 
@@ -25,10 +25,37 @@ VLMGmailLabel from_object(const json& object) {
   return label;
 }
 
+template <class T>
+void put(json& object, const char* key, const std::optional<T>& value) {
+  if (value) object[key] = *value;
+}
+
 }  // namespace
 
 VLMGmailLabelList list_from_json(const std::string& text) {
   return VLMGmailLabelList{vlm_json_list(vlm_json_parse(text), "labels", from_object)};
+}
+
+VLMGmailLabel label_from_json(const std::string& text) { return from_object(vlm_json_parse(text)); }
+
+std::string label_to_json(const VLMGmailLabel& label) {
+  json body = json::object();
+  put(body, "id", label.id);
+  put(body, "name", label.name);
+  put(body, "type", label.type);
+  put(body, "labelListVisibility", label.labelListVisibility);
+  put(body, "messageListVisibility", label.messageListVisibility);
+  if (label.color) {
+    json color = json::object();
+    put(color, "textColor", label.color->textColor);
+    put(color, "backgroundColor", label.color->backgroundColor);
+    body["color"] = std::move(color);
+  }
+  put(body, "messagesTotal", label.messagesTotal);
+  put(body, "messagesUnread", label.messagesUnread);
+  put(body, "threadsTotal", label.threadsTotal);
+  put(body, "threadsUnread", label.threadsUnread);
+  return body.dump();
 }
 
 }  // namespace vlm_gmail_label
