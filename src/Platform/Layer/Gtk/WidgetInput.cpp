@@ -11,7 +11,11 @@
 
 namespace nova::layer {
 
-WidgetInput::WidgetInput(Gtk::Widget& widget, Delegate& delegate) : delegate_(delegate) {
+WidgetInput::WidgetInput(Gtk::Widget& widget, Delegate& delegate)
+    : delegate_(delegate), phases_(std::make_unique<ScrollPhases>([this](InputEvent& ended) {
+        ended.point = pointer_;
+        delegate_.deliver(ended);
+      })) {
   click_ = Gtk::GestureClick::create();
   click_->set_button(0);
   connections_.push_back(click_->signal_pressed().connect(sigc::mem_fun(*this, &WidgetInput::pressed)));
@@ -56,9 +60,11 @@ WidgetInput::WidgetInput(Gtk::Widget& widget, Delegate& delegate) : delegate_(de
           }
         }
         set_scroll_deltas(event, dx, dy);
+        phases_->scroll(event);
         return delegate_.deliver(event);
       },
       true));
+  connections_.push_back(scroll_->signal_scroll_end().connect([this] { phases_->scroll_ended(); }));
   widget.add_controller(scroll_);
 
   key_ = Gtk::EventControllerKey::create();
@@ -76,6 +82,7 @@ WidgetInput::WidgetInput(Gtk::Widget& widget, Delegate& delegate) : delegate_(de
 // The widget keeps its controllers until it goes; from now on they reach nothing.
 WidgetInput::~WidgetInput() {
   for (auto& connection : connections_) connection.disconnect();
+  phases_.reset();
 }
 
 InputEvent WidgetInput::event_from(Gtk::EventController& controller, InputKind kind, Point point) const {

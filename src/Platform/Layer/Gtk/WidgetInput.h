@@ -1,16 +1,18 @@
 // The input controllers of a layer host widget, turning GTK's input into InputEvents: a click
 // gesture (presses of the primary and secondary buttons, with their click count) grouped with a
 // drag gesture (moves while pressed and the release, however far the pointer went), a motion
-// controller (enter, leave, moves), a scroll controller (both axes, not kinetic) and a key
-// controller. A secondary press first offers a context menu; only when none is shown does it go
+// controller (enter, leave, moves), a scroll controller (both axes, not kinetic; touchpad
+// scrolls get gesture phases, ScrollPhases.h) and a key controller. A secondary press first offers a context menu; only when none is shown does it go
 // on as a right mouse down. Main thread only.
 #pragma once
 
+#include "Platform/Layer/Gtk/ScrollPhases.h"
 #include "Platform/Layer/InputEvent.h"
 
 #include <glibmm/refptr.h>
 #include <sigc++/connection.h>
 
+#include <memory>
 #include <vector>
 
 namespace Gtk {
@@ -51,6 +53,7 @@ class WidgetInput {
   bool key(unsigned key_value, unsigned state, bool down);
 
   Delegate& delegate_;
+  std::unique_ptr<ScrollPhases> phases_;
   Glib::RefPtr<Gtk::GestureClick> click_;
   Glib::RefPtr<Gtk::GestureDrag> drag_;
   Glib::RefPtr<Gtk::EventControllerMotion> motion_;
