@@ -159,8 +159,10 @@ void OVLScrollView::scroll_by_delta(scroll_source source, const OVLEvent* event,
 double OVLScrollView::rubber_band(const OVLEvent* event, bool phased, double by, double y) const {
   const bool momentum = event && event->phase == OVLEventPhase::none;
   if (phased && y < 0 && momentum) return 0;
-  if (by >= 0 || y == 0) return y;
   const double m = span_vertical_pull_to_refresh;
+  // A pull layer no taller than its extra leaves no room to pull (and the curve would divide by 0).
+  if (y < 0 && m <= 0) return 0;
+  if (by >= 0 || y == 0) return y;
   if (!phased) return -1.7 * m * std::log10(std::abs(y) / m + 1);
   if (momentum) return 0;
   const double big_m = 1.5 * m;

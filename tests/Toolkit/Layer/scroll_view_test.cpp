@@ -215,6 +215,19 @@ TEST_F(ScrollViewTest, AWheelPullIsDampedAndSnapsBackAfterTheLastTick) {
   EXPECT_EQ(delegate->refreshes, 1);
 }
 
+// A pull layer only as tall as its extra (m = 0) leaves nothing to pull: the origin stays at the
+// top and finite.
+TEST_F(ScrollViewTest, APullLayerWithoutRoomNeverPulls) {
+  auto pull = OVLView::make();
+  pull->set_frame({0, 0, 100, 20});
+  view->add_pull_to_refresh_view(pull);
+  ASSERT_EQ(view->span_vertical_pull_to_refresh, 0);
+  for (int tick = 0; tick < 3; ++tick) {
+    view->scroll_wheel(wheel(1));
+    EXPECT_EQ(origin_y(), 0) << "tick " << tick;
+  }
+}
+
 TEST_F(ScrollViewTest, AReleasedTrackpadPullGoesBackThenRefreshesAndTheMomentumAfterIsIgnored) {
   add_pull_view();
   const double big_m = 60;
