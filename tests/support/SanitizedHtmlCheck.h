@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Platform/Html/HtmlDocument.h"
+#include "Platform/Html/HtmlSanitizer.h"
 #include "Platform/Html/HtmlWalk.h"
 
 #include <algorithm>
@@ -32,7 +33,8 @@ inline bool reserved(std::string_view value) {
 }
 
 // The violations of sanitised HTML; empty when it is clean. With `remote_allowed` style url()s
-// may name http and https addresses.
+// may name http and https addresses. The sanitizer itself, run on the text again, must leave
+// nothing out and change nothing.
 inline std::vector<std::string> sanitizer_violations(const std::string& html, bool remote_allowed = false) {
   static const std::vector<std::string_view> elements = {
       "html", "head", "body", "a", "abbr", "acronym", "address", "article", "aside", "b", "bdi", "bdo", "big",
@@ -99,6 +101,10 @@ inline std::vector<std::string> sanitizer_violations(const std::string& html, bo
         return true;
       },
       [](const html::Node&) {});
+  html::SanitizeReport again;
+  if (html::sanitize(html, html::SanitizerPolicy{remote_allowed}, &again) != html) found.push_back("not stable");
+  if (again.elements_dropped + again.elements_unwrapped + again.attributes_dropped > 0)
+    found.push_back("the sanitizer drops something of its own output");
   return found;
 }
 
