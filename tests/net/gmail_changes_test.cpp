@@ -130,12 +130,26 @@ TEST_F(GmailChangeTest, LabelsAreCreatedRenamedRecolouredAndDeleted) {
   EXPECT_EQ(created["type"], "user");
   EXPECT_EQ(client().send_json("POST", gmail + "/labels", {{"name", "projects/2024"}}, token()).status, 409);
 
-  const json renamed = ok("PUT", gmail + "/labels/Label_4", {{"id", "Label_4"}, {"name", "Projects/2025"}});
+  const json renamed = ok("PATCH", gmail + "/labels/Label_4", {{"id", "Label_4"}, {"name", "Projects/2025"}});
   EXPECT_EQ(renamed["name"], "Projects/2025");
-  const json coloured = ok("PUT", gmail + "/labels/Label_4",
+  const json coloured = ok("PATCH", gmail + "/labels/Label_4",
                            {{"id", "Label_4"}, {"color", {{"textColor", "#434343"}, {"backgroundColor", "#ffffff"}}}});
-  EXPECT_EQ(coloured["name"], "Projects/2025") << "an update that leaves out the name keeps it";
+  EXPECT_EQ(coloured["name"], "Projects/2025") << "a patch that leaves out the name keeps it";
   EXPECT_EQ(coloured["color"]["textColor"], "#434343");
+  EXPECT_EQ(coloured["labelListVisibility"], "labelShow");
+
+  // An update replaces the whole label: without a name it is refused, and what it leaves out
+  // is cleared.
+  const Reply nameless = client().send_json(
+      "PUT", gmail + "/labels/Label_4", {{"id", "Label_4"}, {"color", {{"textColor", "#000000"}, {"backgroundColor", "#ffffff"}}}},
+      token());
+  EXPECT_EQ(nameless.status, 400) << nameless.body;
+  const json replaced = ok("PUT", gmail + "/labels/Label_4", {{"id", "Label_4"}, {"name", "Projects/2026"}});
+  EXPECT_EQ(replaced["name"], "Projects/2026");
+  EXPECT_FALSE(replaced.contains("color")) << replaced.dump();
+  EXPECT_FALSE(replaced.contains("labelListVisibility")) << replaced.dump();
+  EXPECT_EQ(client().send_json("PUT", gmail + "/labels/INBOX", {{"id", "INBOX"}, {"name", "INBOX"}}, token()).status, 400)
+      << "system labels cannot be changed";
 
   const std::string report = message_id("subject:quarterly");
   ok("POST", gmail + "/messages/" + report + "/modify", {{"addLabelIds", {"Label_4"}}});

@@ -67,6 +67,11 @@ TEST_F(GmailShapeTest, EachMethodAnswersInTheShapeOfTheDiscoveryDocument) {
          return ok("PUT", gmail + "/labels/Label_2", {{"id", "Label_2"}, {"name", "Work/Customers"}});
        },
        {"id", "name"}},
+      {"gmail.users.labels.patch",
+       [&] {
+         return ok("PATCH", gmail + "/labels/Label_1", {{"color", {{"textColor", "#000000"}, {"backgroundColor", "#ffffff"}}}});
+       },
+       {"id", "name", "color.textColor", "color.backgroundColor"}},
       {"gmail.users.threads.list",
        [&] { return ok(gmail + "/threads?labelIds=INBOX&maxResults=3"); },
        {"threads[].id", "threads[].snippet", "threads[].historyId", "nextPageToken", "resultSizeEstimate"}},

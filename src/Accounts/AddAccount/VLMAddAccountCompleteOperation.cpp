@@ -3,7 +3,7 @@
 #include "Accounts/AddAccount/VLMAddAccountInterfaceOperation.h"
 #include "Accounts/AddAccount/VLMAddAccountPushSubChooseDataOperation.h"
 #include "Accounts/Aliases/VLMAliasListOperation.h"
-#include "Accounts/Folders/VLMListFoldersConnOperation.h"
+#include "Accounts/Folders/VLMFolderListingFactory.h"
 #include "Accounts/Lifecycle/VLMAccountDataOperations.h"
 #include "Accounts/Newsletter/VLMLocalInfo.h"
 #include "Accounts/Newsletter/VLMLocalInfoOperation.h"
@@ -11,8 +11,11 @@
 #include "Accounts/Startup/VLMAllAccountManagerVisiblityOperation.h"
 #include "Accounts/Startup/VLMSelectAccountOperation.h"
 #include "Core/Errors/VLMErrorEnums.h"
+#include "Core/Logging/VLMLog.h"
 #include "Core/Operations/VLMIndependentStep.h"
 #include "Sync/Push/VLMPushAccountOperation.h"
+
+#include <vector>
 
 void VLMAddAccountCompleteOperation::execute() {
   if (!account_shadow) {
@@ -32,8 +35,9 @@ void VLMAddAccountCompleteOperation::execute() {
   auto choice = std::make_shared<VLMAddAccountPushSubChooseDataOperation>();
   choice->account_shadow = account_shadow;
 
-  auto folders = std::make_shared<VLMListFoldersConnOperation>();
-  folders->account_shadow = account_shadow;
+  // The folder listing with its default counters step, from the factory the sync installed.
+  VLMOperationPtr folders = VLMFolderListingFactory::make(account_shadow);
+  if (!folders) log_warn("add_account no folder listing installed");
 
   auto select = std::make_shared<VLMSelectAccountOperation>();
   select->xaccount_protocol = xaccount_protocol ? xaccount_protocol : VLMAccountManager::shared();
@@ -49,7 +53,8 @@ void VLMAddAccountCompleteOperation::execute() {
   vlm_make_independent_step(*newsletter);
   vlm_make_independent_step(*aliases);
 
-  run_children({local_info, sheet, choice, std::make_shared<VLMAllAccountManagerVisiblityOperation>(), folders, select, push,
-                newsletter, aliases, std::make_shared<VLMReorderAccountDataOperation>()},
-               chain_mode::op_none);
+  VLMOperationList steps = {local_info, sheet, choice, std::make_shared<VLMAllAccountManagerVisiblityOperation>(), folders,
+                            select, push, newsletter, aliases, std::make_shared<VLMReorderAccountDataOperation>()};
+  std::erase(steps, nullptr);  // no folder listing while none is installed
+  run_children(steps, chain_mode::op_none);
 }

@@ -1,6 +1,8 @@
 // The last step of adding an account: the network facts for a sign-up, the welcome sheet and
-// its answer, the unified account's visibility, the account's labels as folders, the selection
-// of the new account, push, newsletter and alias refresh, and the renumbering of the accounts.
+// its answer, the unified account's visibility, the account's labels as folders with their
+// counters (the listing VLMFolderListingFactory makes; left out while none is installed), the
+// selection of the new account, push, newsletter and alias refresh, and the renumbering of the
+// accounts.
 #pragma once
 
 #include "Accounts/Manager/VLMAccountManager.h"

@@ -13,6 +13,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/UserDefaults.h"
 #include "Store/Setup/VLMStoreFile.h"
+#include "Sync/Startup/VLMSyncInstall.h"
 
 #include <cstdlib>
 
@@ -55,6 +56,7 @@ void VLMAppDelegate::setup_services() {
   VLMSignInSettings::set_shared(sign_in_settings());
   VLMLocalInfo::shared().set_my_mail_chimp_list(
       TQMailChimpList::startup_list(VLMNewsletterSettings::shared().list_identifier));
+  vlm_install_sync();
 }
 
 void VLMAppDelegate::launch(std::function<void(bool)> started) {

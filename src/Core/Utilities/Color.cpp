@@ -61,6 +61,25 @@ double leading_number(std::string_view piece) {
 
 }  // namespace
 
+Color Color::hsb(double hue, double saturation, double brightness, double a) {
+  const double s = std::clamp(saturation, 0.0, 1.0);
+  const double v = std::clamp(brightness, 0.0, 1.0);
+  const double h = (std::clamp(hue, 0.0, 1.0) >= 1.0 ? 0.0 : std::clamp(hue, 0.0, 1.0)) * 6.0;
+  const int sector = static_cast<int>(h);
+  const double f = h - sector;
+  const double p = v * (1 - s);
+  const double q = v * (1 - s * f);
+  const double t = v * (1 - s * (1 - f));
+  switch (sector) {
+    case 0: return {v, t, p, a};
+    case 1: return {q, v, p, a};
+    case 2: return {p, v, t, a};
+    case 3: return {p, q, v, a};
+    case 4: return {t, p, v, a};
+    default: return {v, p, q, a};
+  }
+}
+
 std::string Color::css_rgba() const {
   return "rgba(" + fixed(red * 255.0, 0) + "," + fixed(green * 255.0, 0) + "," + fixed(blue * 255.0, 0) + "," +
          fixed(alpha, 2) + ")";

@@ -18,6 +18,8 @@ struct Color {
   static constexpr Color rgba(double r, double g, double b, double a = 1) { return {r, g, b, a}; }
   // A grey of the given white level.
   static constexpr Color grey(double white, double a = 1) { return {white, white, white, a}; }
+  // The colour of a hue, saturation and brightness (each 0..1, clamped; hue 1 is hue 0 again).
+  static Color hsb(double hue, double saturation, double brightness, double a = 1);
 
   // "rgba(R,G,B,A)": each colour component times 255 to the nearest whole number, alpha with two
   // decimals; opaque red gives "rgba(255,0,0,1.00)". Independent of the C locale.

@@ -61,6 +61,25 @@ std::string vlm_replace_all(std::string_view text, char from, char to) {
   return out;
 }
 
+std::string vlm_blank_control_characters(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = static_cast<int32_t>(text.size());
+  std::string out;
+  out.reserve(text.size());
+  int32_t at = 0;
+  while (at < length) {
+    const int32_t start = at;
+    UChar32 c;
+    U8_NEXT(bytes, at, length, c);
+    if (c >= 0 && u_charType(c) == U_CONTROL_CHAR) {
+      out += ' ';
+    } else {
+      out.append(text.substr(static_cast<size_t>(start), static_cast<size_t>(at - start)));
+    }
+  }
+  return out;
+}
+
 std::string vlm_remove_all(std::string_view text, std::string_view removed) {
   std::string out;
   out.reserve(text.size());

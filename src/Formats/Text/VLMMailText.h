@@ -14,6 +14,9 @@ std::string vlm_trim_newlines(std::string_view text);
 std::string vlm_lower_case(std::string_view text);
 // Every `from` character replaced by `to`.
 std::string vlm_replace_all(std::string_view text, char from, char to);
+// The text with every control character (U+0000 to U+001F, U+007F to U+009F: CR, LF, tab and the
+// others) replaced by a blank, as texts must be before they become header fields.
+std::string vlm_blank_control_characters(std::string_view text);
 // The text with every `removed` character dropped.
 std::string vlm_remove_all(std::string_view text, std::string_view removed);
 // The last component of a slash-separated path ("a/b/" gives "b"; "/" stays "/").

@@ -19,6 +19,7 @@ enum class StoreErrorCode : int {
   decryption_failed = 9,  // an encrypted value does not open with the key
   model_mismatch = 10,    // the file was made by another version of the model
   misuse = 11,            // nested transactions, objects of another transaction and the like
+  cancelled = 12,         // the body cancelled its transaction (Transaction::cancel)
 };
 
 class StoreError : public std::runtime_error {

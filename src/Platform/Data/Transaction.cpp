@@ -29,6 +29,11 @@ Object Transaction::create(std::string_view entity_name) { return create(model()
 
 std::vector<Object> Transaction::fetch(const FetchRequest& request) { return live(impl_).fetch(request); }
 
+void Transaction::cancel() {
+  live(impl_);
+  throw StoreError(StoreErrorCode::cancelled, "the transaction was cancelled");
+}
+
 Object Transaction::fetch_one(const FetchRequest& request) {
   FetchRequest first = request;
   first.limit(1);

@@ -60,6 +60,10 @@ class Transaction {
   // transaction (then the transaction can only fail).
   std::exception_ptr savepoint(const std::function<void()>& work);
 
+  // Ends the body here: nothing it did is saved, and the body fails with
+  // StoreError(cancelled), which its caller receives like any other store error.
+  [[noreturn]] void cancel();
+
   // Runs `work` after this transaction has committed (never after a rollback), on the thread
   // that committed, before the commit observers. Delete hooks use it to remove files.
   void after_commit(std::function<void()> work);

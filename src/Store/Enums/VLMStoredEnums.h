@@ -94,3 +94,11 @@ constexpr std::optional<E> from_raw(std::int16_t raw) {
   }
   return std::nullopt;
 }
+
+// The case with that number, or nothing: the reader of numbers that come from outside a 16-bit
+// attribute (a number beyond the 16-bit range names no case either).
+template <class E>
+constexpr std::optional<E> from_number(std::int64_t number) {
+  if (number < INT16_MIN || number > INT16_MAX) return std::nullopt;
+  return from_raw<E>(static_cast<std::int16_t>(number));
+}

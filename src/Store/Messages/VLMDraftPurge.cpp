@@ -1,25 +1,7 @@
 // A local draft marked deleted leaves the store once nothing that may still run refers to it.
 #include "Core/Logging/VLMLog.h"
+#include "Store/Actions/VLMActionUtility.h"
 #include "Store/Messages/VLMMessageUtility.h"
-
-namespace {
-
-// Whether the record may still run: to run, neither done nor canceled, retryable, and fewer
-// than 5 attempts.
-bool may_still_run(const VLMAction& action) {
-  const auto state = action.action_run_state();
-  return action.action_no_run() != 1 && state != raw_value(vlm_action_run_state::done) &&
-         state != raw_value(vlm_action_run_state::canceled) && action.action_is_retryable() != 0 &&
-         action.action_retry() < 5;
-}
-
-std::size_t pending(const std::vector<VLMAction>& actions) {
-  std::size_t n = 0;
-  for (const VLMAction& action : actions) n += may_still_run(action);
-  return n;
-}
-
-}  // namespace
 
 namespace VLMMessageUtility {
 
@@ -29,7 +11,7 @@ bool purge_local_deleted_draft(const VLMMessage& message, nova::data::Transactio
   const VLMThread thread = draft.thread();
   if (!thread) return false;
   const std::string subject = draft.subject().value_or("");
-  if (pending(thread.actions()) + pending(draft.actions()) > 0) {
+  if (!VLMActionUtility::retryable_actions(thread).empty() || !VLMActionUtility::retryable_actions(draft).empty()) {
     log_verbose("local_deleted_draft has active action [" + subject + "]");
     return false;
   }

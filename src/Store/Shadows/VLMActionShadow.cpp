@@ -25,7 +25,7 @@ void VLMActionShadow::load_action(const VLMAction& record) {
   std::string zguid = record.zguid();
   if (zguid.empty()) throw VLMError(action_error::missing_zguid);
   action_zguid = std::move(zguid);
-  act_type = record.action_type().value_or(no_action_type);
+  act_type = vlm_action_type_of(record.action_type());
   act_group = record.action_group();
   act_account_group = record.action_account_group();
   act_error = record.action_error();

@@ -1,6 +1,7 @@
 // A value snapshot of one stored user action with the shadows of everything it acts on.
 #pragma once
 
+#include "Store/Enums/VLMActionType.h"
 #include "Store/Shadows/VLMAttachmentShadow.h"
 #include "Store/Shadows/VLMFolderShadow.h"
 #include "Store/Shadows/VLMLocalMessageShadow.h"
@@ -13,9 +14,6 @@ class VLMBaseOperation;
 
 class VLMActionShadow {
  public:
-  // The action type text of a record without one.
-  static constexpr const char* no_action_type = "action_none";
-
   // Builds the shadow and loads it from the record; load_action's errors pass through.
   static std::shared_ptr<VLMActionShadow> make(const VLMAction& action);
   // Refills this shadow from the record. Throws VLMError action_error::missing_zguid,
@@ -23,8 +21,8 @@ class VLMActionShadow {
   void load_action(const VLMAction& action);
 
   std::string action_zguid;
-  // The stored action type text ("action_none" when the record has none).
-  std::string act_type = no_action_type;
+  // The record's type; none when its text is absent or names no type.
+  vlm_action_type act_type = vlm_action_type::none;
   VLMShadowRef<VLMAction> action;
   // The operation running the action, set by the action runner; held weakly.
   std::weak_ptr<VLMBaseOperation> related_operation;

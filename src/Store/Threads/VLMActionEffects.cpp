@@ -1,5 +1,6 @@
 // What a pending user action shows in the lists before its server call has run: hidden sort rows,
 // and the local Unread / Starred membership of the flag commands.
+#include "Store/Actions/VLMActionUtility.h"
 #include "Store/Messages/VLMMessageUtility.h"
 #include "Store/Threads/VLMAccountFolders.h"
 #include "Store/Threads/VLMSortThreadUtility.h"
@@ -23,10 +24,7 @@ bool hides_row(const VLMAction& action, const VLMFolder& folder) {
 }  // namespace
 
 bool VLMSortThreadUtility::is_pending_action(const VLMAction& action) {
-  const auto state = action.action_run_state();
-  return action.action_no_run() != 1 && state != raw_value(vlm_action_run_state::canceled) &&
-         state != raw_value(vlm_action_run_state::done) && action.action_is_retryable() != 0 &&
-         action.action_retry() < 5 && action.action_temp_remove_folder() > 0;
+  return VLMActionUtility::may_still_run(action) && action.action_temp_remove_folder() > 0;
 }
 
 void VLMSortThreadUtility::apply_pending_actions(const VLMThread& thread) {

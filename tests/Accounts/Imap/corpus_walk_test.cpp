@@ -1,5 +1,5 @@
-// Every message of the shared corpora (real-world, RFC sample and deliberately malformed mail,
-// and calendar invitations) goes through the parser and the part walk.
+// Every message of the corpora (real-world, RFC sample and deliberately malformed mail, and
+// calendar invitations; copies in tests/fixtures) goes through the parser and the part walk.
 #include "Accounts/Imap/VLMMimePartUtility.h"
 #include "Platform/Mail/MimeMessage.h"
 #include "support/TestFolders.h"
@@ -16,7 +16,7 @@ using nova::mail::MimePart;
 
 namespace {
 
-const fs::path corpora = nova::test::shared_dir() / "corpora";
+const fs::path fixtures = nova::test::fixtures_dir();
 
 // An mbox file holds many messages, each after a line that starts with "From ".
 std::vector<std::string> messages_in(const std::string& bytes) {
@@ -44,9 +44,9 @@ size_t count_leaves(const MimePart& part) {
 
 TEST(CorpusWalk, EveryMessageParsesAndWalksConsistently) {
   std::vector<fs::path> files;
-  for (const char* kind : {"mime", "invites"}) {
-    if (!fs::is_directory(corpora / kind)) GTEST_SKIP() << "no corpus at " << (corpora / kind);
-    for (const auto& entry : fs::recursive_directory_iterator(corpora / kind)) {
+  for (const char* kind : {"mime-corpus", "invites"}) {
+    ASSERT_TRUE(fs::is_directory(fixtures / kind)) << "no corpus at " << (fixtures / kind);
+    for (const auto& entry : fs::recursive_directory_iterator(fixtures / kind)) {
       if (entry.is_regular_file()) files.push_back(entry.path());
     }
   }

@@ -82,3 +82,20 @@ TEST(ColorText, CssRgbaAndHexString) {
   EXPECT_EQ(Color::rgba(1, 0, 0).hex_string(), "#FF0000");
   EXPECT_EQ(Color::from_hex("#a479e2", 1)->hex_string(), "#A479E2");
 }
+
+TEST(ColorHsb, GivesTheRgbOfEachHueSector) {
+  struct Case {
+    double h, s, b;
+    std::array<int, 4> expected;
+  };
+  const Case cases[] = {
+      {0.0, 1.0, 1.0, {255, 0, 0, 100}},
+      {1.0 / 3, 1.0, 1.0, {0, 255, 0, 100}},
+      {2.0 / 3, 1.0, 1.0, {0, 0, 255, 100}},
+      {1.0, 1.0, 1.0, {255, 0, 0, 100}},     // hue 1 is hue 0
+      {0.5, 0.0, 0.5, {128, 128, 128, 100}},  // no saturation: a grey of the brightness
+      {0.53, 0.82, 1.0, {46, 217, 255, 100}},
+      {0.97, 0.65, 0.38, {97, 34, 45, 100}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bytes(Color::hsb(c.h, c.s, c.b)), c.expected) << c.h << " " << c.s << " " << c.b;
+}

@@ -1,6 +1,7 @@
 #include "Core/Utilities/VLMDecimalText.h"
 #include "Core/Utilities/VLMHexNumber.h"
 #include "Core/Utilities/VLMMd5.h"
+#include "Core/Utilities/VLMSha256.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,11 @@ TEST(Md5, GivesTheRfcDigests) {
   EXPECT_EQ(hex(md5("")), "d41d8cd98f00b204e9800998ecf8427e");
   EXPECT_EQ(hex(md5("abc")), "900150983cd24fb0d6963f7d28e17f72");
   EXPECT_EQ(hex(md5("J\xC3\xBCrgen@b.example")), hex(md5(std::string("J\xC3\xBCrgen@b.example"))));
+}
+
+TEST(Sha256, GivesTheStandardDigestsInLowerCaseHex) {
+  EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
 }
 
 TEST(DecimalText, ShortestFormKeepsOneDigitAfterThePoint) {

@@ -176,6 +176,29 @@ TEST_F(StackTest, AFailingBodyRollsBackEverythingItDid) {
   });
 }
 
+TEST_F(StackTest, ACancelledTransactionSavesNothingAndFailsWithTheCancelCode) {
+  ObjectId kept;
+  stack->perform_sync([&](Transaction& t) {
+    Object a = t.create(entity("Author"));
+    a.set_string(attr("Author", "name"), "kept");
+    kept = a.id();
+  });
+  try {
+    stack->perform_sync([&](Transaction& t) {
+      t.object(kept).set_string(attr("Author", "name"), "changed");
+      t.create(entity("Book"));
+      t.cancel();
+    });
+    FAIL() << "the cancel did not end the body";
+  } catch (const StoreError& e) {
+    EXPECT_EQ(e.code(), StoreErrorCode::cancelled);
+  }
+  stack->perform_read([&](Transaction& t) {
+    EXPECT_EQ(t.object(kept).get_string(attr("Author", "name")), "kept");
+    EXPECT_EQ(t.count(FetchRequest(entity("Book"))), 0u);
+  });
+}
+
 TEST_F(StackTest, TheBodysOwnErrorPassesThroughUnchanged) {
   struct BodyError {
     int code;

@@ -216,14 +216,16 @@ TEST_F(ShadowsTest, AccountGroupActionWithoutAccountLoadsWithEmptyLists) {
     member.set_action_type(std::string("action_archive"));
     member.set_parent_action(group);
     auto shadow = VLMActionShadow::make(group);
-    EXPECT_EQ(shadow->act_type, "action_none");
+    EXPECT_EQ(shadow->act_type, vlm_action_type::none);
     EXPECT_FALSE(shadow->account_shadow);
     EXPECT_TRUE(shadow->thread_shadow.empty());
     EXPECT_TRUE(shadow->messages_shadow.empty());
     EXPECT_TRUE(shadow->folder_add_shadow.empty());
     EXPECT_TRUE(shadow->folder_remove_shadow.empty());
     ASSERT_EQ(shadow->actions_sub_shadow.size(), 1u);
-    EXPECT_EQ(shadow->actions_sub_shadow[0]->act_type, "action_archive");
+    EXPECT_EQ(shadow->actions_sub_shadow[0]->act_type, vlm_action_type::archive);
+    member.set_action_type(std::string("action_Archive"));  // names no type
+    EXPECT_EQ(VLMActionShadow::make(member)->act_type, vlm_action_type::none);
 
     VLMAction plain = VLMAction::create(t);
     EXPECT_TRUE(error_of([&] { VLMActionShadow::make(plain); }).is(action_error::missing_account));

@@ -3,6 +3,7 @@
 // its end, answering the welcome sheet with GO.
 #pragma once
 
+#include "Accounts/Folders/VLMFolderListingFactory.h"
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Accounts/SignIn/VLMAddAccountCreateViewController.h"
 #include "Accounts/SignIn/VLMAddAccountViewController.h"
@@ -10,6 +11,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/System/UserDefaults.h"
 #include "StoredAccountNetTest.h"
+#include "Sync/Startup/VLMSyncInstall.h"
 #include "Toolkit/Windows/VLMApplicationWindowManager.h"
 #include "Toolkit/Windows/VLMGenericWindowController.h"
 #include "Toolkit/Windows/VLMPresenterUtility.h"
@@ -42,11 +44,13 @@ class AddAccountChainNetTest : public StoredAccountNetTest {
     StoredAccountNetTest::SetUp();
     ASSERT_TRUE(gtk_ready()) << "no display";
     vlm_set_application_window_manager(windows_);
+    vlm_install_sync();  // the chain's folder listing, as start-up installs it
   }
   void TearDown() override {
     for (auto* dialog : toplevels<Gtk::MessageDialog>()) dialog->response(Gtk::ResponseType::DELETE_EVENT);
     nova::drain_main_queue();
     vlm_set_application_window_manager(nullptr);
+    VLMFolderListingFactory::install(nullptr);
     manager_.reset();
     StoredAccountNetTest::TearDown();
   }

@@ -26,15 +26,22 @@ void add_gmail_label_routes(Router& router, FakeState&) {
     return ApiResponse::json(200, label_json(label, mailbox.counts(label.id)));
   });
 
-  // The client sends only the fields it changes, so update merges like patch does.
-  for (const char* method : {"PUT", "PATCH"}) {
-    const std::string api_method = std::string("gmail.users.labels.") + (method[1] == 'U' ? "update" : "patch");
-    router.add(method, gmail_path("/labels/{id}"), api_method, Access::bearer, 5, [](CallContext& c) {
-      Mailbox& mailbox = mailbox_of(c);
-      const std::string& id = c.path_param("id");
-      const Label& label = mailbox.update_label(id, label_fields_from(parse_json_body(c.request.body)));
-      return ApiResponse::json(200, label_json(label, mailbox.counts(id)));
-    });
+  // labels.update replaces the label, as a PUT does (a field left out is cleared, the name is
+  // required); labels.patch changes only the fields it is given.
+  struct Change {
+    const char* method;
+    const char* api_method;
+    const Label& (Mailbox::*apply)(const std::string&, const LabelFields&);
+  };
+  for (const Change& change : {Change{"PUT", "gmail.users.labels.update", &Mailbox::replace_label},
+                               Change{"PATCH", "gmail.users.labels.patch", &Mailbox::update_label}}) {
+    router.add(change.method, gmail_path("/labels/{id}"), change.api_method, Access::bearer, 5,
+               [apply = change.apply](CallContext& c) {
+                 Mailbox& mailbox = mailbox_of(c);
+                 const std::string& id = c.path_param("id");
+                 const Label& label = (mailbox.*apply)(id, label_fields_from(parse_json_body(c.request.body)));
+                 return ApiResponse::json(200, label_json(label, mailbox.counts(id)));
+               });
   }
 
   router.add("DELETE", gmail_path("/labels/{id}"), "gmail.users.labels.delete", Access::bearer, 5, [](CallContext& c) {

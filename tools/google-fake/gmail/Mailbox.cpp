@@ -106,24 +106,41 @@ const Label& Mailbox::create_label(const LabelFields& fields) {
   return labels_.back();
 }
 
-const Label& Mailbox::update_label(const std::string& id, const LabelFields& fields) {
+std::string Mailbox::checked_name(const std::string& id, const std::optional<std::string>& name) const {
+  const std::string trimmed = name ? trim(*name) : std::string();
+  if (trimmed.empty()) throw bad_request("Invalid label name");
+  for (const auto& other : labels_) {
+    if (other.id != id && iequals(other.name, trimmed)) throw ApiError{409, "Label name exists or conflicts", "conflict"};
+  }
+  return trimmed;
+}
+
+Label& Mailbox::changeable_label(const std::string& id) {
   Label& target = mutable_label(id);
   if (target.type != "user") throw bad_request("Invalid update request: system labels cannot be changed");
-  if (fields.name) {
-    const std::string name = trim(*fields.name);
-    if (name.empty()) throw bad_request("Invalid label name");
-    for (const auto& other : labels_) {
-      if (other.id != id && iequals(other.name, name))
-        throw ApiError{409, "Label name exists or conflicts", "conflict"};
-    }
-    target.name = name;
-  }
+  return target;
+}
+
+const Label& Mailbox::update_label(const std::string& id, const LabelFields& fields) {
+  Label& target = changeable_label(id);
+  if (fields.name) target.name = checked_name(id, fields.name);
   if (fields.message_list_visibility) target.message_list_visibility = fields.message_list_visibility;
   if (fields.label_list_visibility) target.label_list_visibility = fields.label_list_visibility;
   if (fields.color) {
     target.text_color = fields.color->first;
     target.background_color = fields.color->second;
   }
+  bump();
+  return target;
+}
+
+const Label& Mailbox::replace_label(const std::string& id, const LabelFields& fields) {
+  Label& target = changeable_label(id);
+  target.name = checked_name(id, fields.name);
+  target.message_list_visibility = fields.message_list_visibility;
+  target.label_list_visibility = fields.label_list_visibility;
+  target.text_color = fields.color ? std::optional<std::string>(fields.color->first) : std::nullopt;
+  target.background_color = fields.color ? std::optional<std::string>(fields.color->second) : std::nullopt;
   bump();
   return target;
 }

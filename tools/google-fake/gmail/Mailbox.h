@@ -24,7 +24,7 @@ struct Label {
   std::optional<std::string> background_color;
 };
 
-// The fields of a labels.create, update or patch body; absent fields stay as they are.
+// The fields of a labels.create, update or patch body (absent: not in the body).
 struct LabelFields {
   std::optional<std::string> name, message_list_visibility, label_list_visibility;
   std::optional<std::pair<std::string, std::string>> color;  // text, background
@@ -88,7 +88,11 @@ class Mailbox {
   const std::vector<Label>& labels() const { return labels_; }
   const Label& label(const std::string& id) const;
   const Label& create_label(const LabelFields& fields);
+  // labels.patch: the fields given change, the others stay.
   const Label& update_label(const std::string& id, const LabelFields& fields);
+  // labels.update: the label becomes what the fields say (a field not given is cleared); the
+  // name is required.
+  const Label& replace_label(const std::string& id, const LabelFields& fields);
   void delete_label(const std::string& id);
   LabelCounts counts(const std::string& label_id) const;
   // Label ids that a search's label: value names: an id, or a user label's name.
@@ -134,6 +138,10 @@ class Mailbox {
  private:
   StoredMessage& mutable_message(const std::string& id);
   Label& mutable_label(const std::string& id);
+  // A user label (system labels answer 400).
+  Label& changeable_label(const std::string& id);
+  // The trimmed name, when it is not empty (400) and no other label has it (409).
+  std::string checked_name(const std::string& id, const std::optional<std::string>& name) const;
   void check_labels(const LabelChange& change) const;
   bool apply(StoredMessage& message, const LabelChange& change);
   std::uint64_t bump();

@@ -1,0 +1,108 @@
+// The record that undoes or repeats a stored action.
+#include "Core/Errors/VLMErrorEnums.h"
+#include "Store/Accounts/VLMAccountUtility.h"
+#include "Store/Actions/VLMActionUtility.h"
+#include "Store/Enums/VLMActionType.h"
+#include "Store/Enums/VLMStoredEnums.h"
+
+#include <optional>
+
+namespace {
+
+// The type and folders of the record that undoes a leaf.
+struct Reverse {
+  vlm_action_type type;
+  std::vector<VLMFolder> add;
+  std::vector<VLMFolder> remove;
+};
+
+std::optional<Reverse> reverse_of(const VLMAction& action, vlm_action_type type) {
+  switch (type) {
+    case vlm_action_type::archive:
+    case vlm_action_type::mark_as_read:
+    case vlm_action_type::mark_as_unstarred:
+    case vlm_action_type::mark_as_unspam:
+      return Reverse{type, action.action_folders_remove(), {}};
+    case vlm_action_type::mark_as_unread:
+    case vlm_action_type::mark_as_starred:
+    case vlm_action_type::mark_as_spam:
+      return Reverse{type, {}, action.action_folders_add()};
+    case vlm_action_type::modify_label:
+    case vlm_action_type::move_to_inbox:
+      return Reverse{type, action.action_folders_remove(), action.action_folders_add()};
+    case vlm_action_type::trash: {
+      // Back into the folder it was trashed from, out of the account's Trash.
+      Reverse reverse{vlm_action_type::modify_label, {}, {}};
+      if (VLMFolder current = action.action_current_folder()) reverse.add.push_back(current);
+      if (VLMAccount account = action.action_account()) {
+        if (VLMFolder trash = VLMAccountUtility::folder_of_type(account, raw_value(folder_type::trash))) {
+          reverse.remove.push_back(trash);
+        }
+      }
+      return reverse;
+    }
+    default:
+      return std::nullopt;
+  }
+}
+
+void link_to_original(const VLMAction& inverse, const VLMAction& original, bool undo) {
+  if (undo) {
+    inverse.set_original_undo_action(original);
+    inverse.set_action_is_undo(1);
+  } else {
+    inverse.set_original_redo_action(original);
+    inverse.set_action_is_redo(1);
+  }
+}
+
+VLMAction inverse_of_group(const VLMAction& group, vlm_action_type type, bool undo, nova::data::Transaction& t) {
+  const std::vector<VLMAction> subs = group.sub_actions();
+  if (subs.empty()) throw VLMError(action_error::missing_sub_actions);
+  group.set_action_no_run(0);
+
+  VLMAction inverse = VLMActionUtility::create_action(type, t);
+  link_to_original(inverse, group, undo);
+  inverse.set_action_group(1);
+  inverse.set_action_account(group.action_account());
+  inverse.set_action_current_folder(group.action_current_folder());
+  if (type == vlm_action_type::act_account_group) inverse.set_action_account_group(1);
+  // The new group is linked below by its children; a group below a group keeps has_parent 0.
+  for (const VLMAction& sub : subs) {
+    inverse.add_to_sub_actions(VLMActionUtility::inverse_action(sub, inverse, undo, t));
+  }
+  return inverse;
+}
+
+}  // namespace
+
+VLMAction VLMActionUtility::inverse_action(const VLMAction& action, const VLMAction& parent, bool undo,
+                                           nova::data::Transaction& t) {
+  const std::optional<std::string> text = action.action_type();
+  const std::optional<vlm_action_type> type = text ? vlm_action_type_from_text(*text) : std::nullopt;
+  if (!type) throw VLMError(action_error::missing_action_type);
+  if (action.action_group() > 0) return inverse_of_group(action, *type, undo, t);
+
+  std::optional<Reverse> reverse;
+  if (undo) {
+    reverse = reverse_of(action, *type);
+    if (!reverse) throw VLMError(action_error::missing_undo_action);
+  } else {
+    reverse = Reverse{*type, action.action_folders_add(), action.action_folders_remove()};
+  }
+
+  VLMAction inverse = create_action(reverse->type, t);
+  inverse.set_action_folders_add(reverse->add);
+  inverse.set_action_folders_remove(reverse->remove);
+  link_to_original(inverse, action, undo);
+  inverse.set_action_account(action.action_account());
+  inverse.set_action_current_folder(action.action_current_folder());
+  inverse.set_action_threads(action.action_threads());
+  // A record that names messages only would otherwise undo nothing.
+  inverse.set_action_messages(action.action_messages());
+  if (parent) {
+    inverse.set_parent_action(parent);
+    inverse.set_action_has_parent(1);
+  }
+  return inverse;
+}
