@@ -11,7 +11,7 @@
 #include "Sync/Folders/VLMCountersFoldersUpdateDataOperation.h"
 #include "Sync/Folders/VLMFolderShadowList.h"
 #include "Sync/Folders/VLMFoldersInfoBatchGmailOperation.h"
-#include "SyncFixture.h"
+#include "FolderSyncFixture.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 
 using Counters = std::array<std::int64_t, 4>;  // messages total, messages unread, threads total, threads unread
 
-class FolderCountersTest : public VLMSyncFixture {
+class FolderCountersTest : public VLMFolderSyncFixture {
  protected:
   Counters counters(const Box& box, folder_type type) {
     return stack->perform_read([&](Transaction& t) {

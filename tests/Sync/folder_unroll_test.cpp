@@ -4,7 +4,7 @@
 #include "Sync/Folders/VLMChangeVisibilityFolderDataOperation.h"
 #include "Sync/Folders/VLMUnrollFolderMultipleUtilityOperation.h"
 #include "Sync/Folders/VLMUnrollFolderUtilityOperation.h"
-#include "SyncFixture.h"
+#include "FolderSyncFixture.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-class FolderUnrollTest : public VLMSyncFixture {
+class FolderUnrollTest : public VLMFolderSyncFixture {
  protected:
   // "mail:label id" of each snapshot, in order.
   static std::vector<std::string> named(const VLMFolderShadowList& shadows) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-class VLMSyncFixture : public VLMStoreFixture {
+class VLMFolderSyncFixture : public VLMStoreFixture {
  protected:
   using Transaction = nova::data::Transaction;
 
