@@ -70,35 +70,52 @@ std::optional<VLMError> VLMIconManager::activate(const std::optional<std::filesy
   return std::nullopt;
 }
 
+namespace {
+
+// True for a mail that normalising would leave as it is, in the common case of ASCII text, so
+// that a cache answer needs no copy of it.
+bool is_normalised_ascii(const std::string& mail) {
+  if (mail.empty() || mail.front() == ' ' || mail.front() == '\t' || mail.back() == ' ' || mail.back() == '\t') {
+    return mail.empty();
+  }
+  for (char c : mail) {
+    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
+  }
+  return true;
+}
+
+// Only an answer for the mail exactly as the caller passed it, with a picture, is handed over.
+void hand_over(const std::string& mail, VLMGetIconResultPtr result, const VLMIconManager::IconCompletion& completion) {
+  if (!completion) return;
+  completion(result && result->ir_mail == mail && result->ir_image ? std::move(result) : nullptr);
+}
+
+}  // namespace
+
 void VLMIconManager::get_icon(const std::string& mail, const std::string& user_name, bool bw, bool fetch,
                               IconCompletion completion) {
-  const std::string m = vlm_normalised_mail(mail);
-  const std::string n = vlm_normalised_mail(user_name);
-  // Only an answer for the mail exactly as the caller passed it, with a picture, is handed over.
-  IconCompletion handed = [mail, completion = std::move(completion)](VLMGetIconResultPtr result) {
-    if (!completion) return;
-    completion(result && result->ir_mail == mail && result->ir_image ? std::move(result) : nullptr);
-  };
-
+  std::optional<std::string> normalised;
+  if (!is_normalised_ascii(mail)) normalised = vlm_normalised_mail(mail);
+  const std::string& m = normalised ? *normalised : mail;
   if (!active) {
     auto none = std::make_shared<VLMGetIconResult>();
     none->ir_mail = m;
-    handed(none);
+    hand_over(mail, std::move(none), completion);
     return;
   }
   if (std::optional<VLMGetIconResultPtr> cached = gir_cache.object_for_key(m)) {
-    handed(*cached);
+    hand_over(mail, std::move(*cached), completion);
     return;
   }
   if (std::optional<VLMGetIconResultPtr> cached = failed_cache.object_for_key(m)) {
-    handed(*cached);
+    hand_over(mail, std::move(*cached), completion);
     return;
   }
 
   const Paths folders = paths();
   auto info = std::make_shared<VLMGetIconInfo>();
   info->mail = m;
-  info->user_name = n;
+  info->user_name = vlm_normalised_mail(user_name);
   info->icon_size = icon_size;
   info->icon_path = folders.icon;
   info->icon_extension = icon_extension;
@@ -108,7 +125,10 @@ void VLMIconManager::get_icon(const std::string& mail, const std::string& user_n
   auto lookup = std::make_shared<VLMIconGetOperation>();
   lookup->icon_info = info;
   lookup->set_queue_priority(nova::QueuePriority::very_low);
-  lookup->set_complete_block([this, fetch, m, handed](VLMBaseOperation& op) {
+  IconCompletion handed = [mail, completion = std::move(completion)](VLMGetIconResultPtr result) {
+    hand_over(mail, std::move(result), completion);
+  };
+  lookup->set_complete_block([this, fetch, m, handed = std::move(handed)](VLMBaseOperation& op) {
     if (std::optional<VLMError> error = op.error()) {
       log_error("get_icon " + error->text());
       auto failed = std::make_shared<VLMGetIconResult>();

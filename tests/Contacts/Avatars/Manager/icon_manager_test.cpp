@@ -7,6 +7,14 @@
 #include <atomic>
 #include <functional>
 
+// Fontconfig (under Pango's initials drawing) and GLib's slice allocator (under the image
+// loaders, which the lookup and the fetch run at the same time) synchronise in ways
+// ThreadSanitizer cannot see, as they are not instrumented; their reports are not ours.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libfontconfig.so.1\ncalled_from_lib:libfontconfig.so.1\n"
+         "race:g_slice_alloc\nrace:g_slice_alloc0\nrace:g_slice_free1\nrace:g_slice_free_chain_with_offset\n";
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -44,19 +52,17 @@ class IconManagerTest : public AvatarFixture {
 
   void activate() { ASSERT_FALSE(manager->activate(icons)); }
 
-  // Calls get_icon and waits for its answer.
+  // Calls get_icon and waits for its answer. A lookup answers on a queue's thread, never on
+  // the caller's, so an answer on this thread came at once.
   Answer ask(const std::string& mail, bool fetch, const std::string& name = "Ann Lee") {
-    auto promise = std::make_shared<std::promise<VLMGetIconResultPtr>>();
-    std::atomic<bool> returned{false};
-    std::atomic<bool> at_once{false};
-    manager->get_icon(mail, name, false, fetch, [promise, &returned, &at_once](VLMGetIconResultPtr result) {
-      at_once = !returned.load();
-      promise->set_value(std::move(result));
+    auto promise = std::make_shared<std::promise<std::pair<VLMGetIconResultPtr, std::thread::id>>>();
+    manager->get_icon(mail, name, false, fetch, [promise](VLMGetIconResultPtr result) {
+      promise->set_value({std::move(result), std::this_thread::get_id()});
     });
-    returned = true;
     auto future = promise->get_future();
     EXPECT_EQ(future.wait_for(60s), std::future_status::ready) << "get_icon never answered";
-    return {at_once.load(), future.get()};
+    auto [result, thread] = future.get();
+    return {thread == std::this_thread::get_id(), std::move(result)};
   }
 
   // Waits until `count` notifications have come (the cap only catches a hang).
