@@ -155,6 +155,7 @@ TEST_F(IconManagerTest, TheManagersEdgeCases) {
          ASSERT_TRUE(first.result);
          EXPECT_FALSE(first.result->ir_person);
          EXPECT_TRUE(this->manager->gir_cache.object_for_key(mail));
+         this->manager->get_icon_queue.wait_until_all_operations_are_finished();
          // Without the store a lookup could not even start: the cache alone answers.
          nova::data::Stack::set_default_stack(nullptr);
          Answer second = this->ask(mail, true);
