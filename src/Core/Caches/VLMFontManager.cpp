@@ -4,7 +4,10 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <utility>
 
 VLMFontManager& VLMFontManager::shared() {
   static VLMFontManager* manager = new VLMFontManager();  // lives until the process ends
@@ -17,11 +20,28 @@ std::string VLMFontManager::font_key(std::string_view name, double size) {
   return std::string(name) + "_" + shortest_decimal_text(size);
 }
 
+int VLMFontManager::weight_in_name(std::string_view name) {
+  static constexpr std::pair<std::string_view, int> weights[] = {
+      {"thin", 100},     {"hairline", 100}, {"ultralight", 200}, {"extralight", 200}, {"light", 300},
+      {"regular", 400},  {"medium", 500},   {"semibold", 600},   {"demibold", 600},   {"bold", 700},
+      {"extrabold", 800}, {"heavy", 800},   {"black", 900},
+  };
+  auto dash = name.rfind('-');
+  if (dash == std::string_view::npos) return VLMFont::regular_weight;
+  std::string suffix(name.substr(dash + 1));
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const auto& [weight_name, weight] : weights) {
+    if (suffix == weight_name) return weight;
+  }
+  return VLMFont::regular_weight;
+}
+
 VLMFont VLMFontManager::get_font(std::string_view name, double size) {
   std::string key = font_key(name, size);
   if (auto cached = font_cache.object_for_key(key)) return *cached;
   std::string family(name);
-  VLMFont font = vlm_font_family_installed(family) ? VLMFont{family, size, false} : VLMFont{system_family, size, true};
+  VLMFont font = vlm_font_family_installed(family) ? VLMFont{family, size, false}
+                                                   : VLMFont{system_family, size, true, weight_in_name(name)};
   font_cache.set_object(key, font);
   return font;
 }

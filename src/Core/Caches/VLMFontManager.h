@@ -18,8 +18,13 @@ class VLMFontManager {
   static constexpr size_t default_font_count_limit = 100;
 
   // The font of that family and size, or the system font of that size when no such family is
-  // installed; either way cached under the asked name. Never fails; safe on any thread.
+  // installed; either way cached under the asked name. A name of the form "Family-Weight"
+  // ("SFUIDisplay-Medium") that is not installed gives the system font at that weight (Thin 100
+  // to Black 900; Regular, or an unknown weight, 400). Never fails; safe on any thread.
   VLMFont get_font(std::string_view name, double size);
+
+  // The weight a font name ends in ("-Medium": 500), 400 when it names none.
+  static int weight_in_name(std::string_view name);
 
   // "name_" + the size in its shortest decimal form with a digit after the point ("Arial_13.0").
   static std::string font_key(std::string_view name, double size);

@@ -1,5 +1,7 @@
 #include "Platform/Data/Model.h"
 
+#include "Platform/Data/Internal/QueryCompiler.h"
+
 #include "Platform/Data/Internal/Cells.h"
 #include "Platform/Data/StoreError.h"
 
@@ -398,6 +400,7 @@ void Model::lay_out_tables() {
         table->loaded_kinds.push_back(detail::cell_kind(column));
       }
     }
+    table->t0_select_list = detail::select_list(*table, "t0");
     if (table->columns.size() > 128 || table->properties.size() > 128) {
       model_fault("table " + table->name + " has more than 128 columns or properties");
     }

@@ -123,6 +123,7 @@ struct Table {
   int member_set_count = 0;             // member caches per object
   int encrypted_columns = 0;
   std::vector<int> loaded_columns;      // the columns a row load reads (all but the deferred ones)
+  std::string t0_select_list;           // those columns as a select list of the alias "t0", made once
   // How each loaded column is read, parallel to loaded_columns (CellKind).
   std::vector<std::uint8_t> loaded_kinds;
   enum CellKind : std::uint8_t { integer_cell, real_cell, text_cell, bytes_cell, uuid_cell, sealed_cell };

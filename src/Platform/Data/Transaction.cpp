@@ -58,6 +58,20 @@ void Transaction::delete_object(const Object& object) {
   t.delete_object(s);
 }
 
+std::exception_ptr Transaction::savepoint(const std::function<void()>& work) {
+  auto& t = live(impl_);
+  t.begin_savepoint();
+  try {
+    work();
+    t.release_savepoint();
+    return nullptr;
+  } catch (...) {
+    std::exception_ptr failure = std::current_exception();
+    t.rollback_savepoint();
+    return failure;
+  }
+}
+
 void Transaction::after_commit(std::function<void()> work) { live(impl_).add_after_commit(std::move(work)); }
 
 std::uint64_t Transaction::statement_count() const { return live(impl_).statement_count(); }

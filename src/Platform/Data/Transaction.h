@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,16 @@ class Transaction {
   // Deletes the object, applying the delete rules of its relationships (cascade, nullify,
   // deny). Throws StoreError(delete_denied) and changes nothing when a deny rule holds it.
   void delete_object(const Object& object);
+
+  // Runs `work` inside a savepoint of this transaction. When `work` throws, everything it did is
+  // undone and its exception is returned, and the transaction goes on: its rows leave the file,
+  // the objects it made are gone (their handles read as deleted), the objects it deleted are
+  // back, every other object reads its stored values again, and the change record and the
+  // after-commit work lose what it added. Null when `work` succeeded (its changes are kept).
+  // Savepoints nest. What was pending before is written to the file first, and a failure of
+  // that write is thrown, as is StoreError(sqlite) when SQLite has already ended the whole
+  // transaction (then the transaction can only fail).
+  std::exception_ptr savepoint(const std::function<void()>& work);
 
   // Ends the body here: nothing it did is saved, and the body fails with
   // StoreError(cancelled), which its caller receives like any other store error.

@@ -38,6 +38,7 @@ class Node {
   // The character data of a text or comment node, entities decoded.
   const std::string& data() const { return data_; }
 
+  // The parent; nothing for the document node and for a node taken out of its document.
   Node* parent() const { return parent_; }
   const std::vector<Node*>& children() const { return children_; }
 
@@ -50,13 +51,14 @@ class Node {
 
  private:
   friend struct DocumentTree;
-  Node(NodeKind kind, Node* parent) : kind_(kind), parent_(parent) {}
+  Node(NodeKind kind, Node* parent, const DocumentTree* tree) : kind_(kind), parent_(parent), tree_(tree) {}
 
   NodeKind kind_;
   Namespace namespace_ = Namespace::html;
   std::string name_;
   std::string data_;
   Node* parent_ = nullptr;
+  const DocumentTree* tree_;  // the document the node belongs to
   std::vector<Node*> children_;
   std::vector<Attribute> attributes_;
 };

@@ -89,7 +89,8 @@ Selector Selector::parse(std::string_view text) {
       std::string value = reader.value();
       reader.skip_spaces();
       if (!reader.take(']')) refuse(text, "\"]\" is missing");
-      selector.attributes_.push_back({std::move(name), std::move(value)});
+      const bool ignore_case = detail::equal_ignoring_ascii_case(name, "type");
+      selector.attributes_.push_back({std::move(name), std::move(value), ignore_case});
     } else {
       refuse(text, "only type, .class, #id and [attr=value] are understood");
     }
@@ -102,8 +103,11 @@ bool Selector::matches(const Node& node) const {
   if (!type_.empty() && !detail::equal_ignoring_ascii_case(node.name(), type_)) return false;
   for (const std::string& wanted : classes_)
     if (!has_class(node, wanted)) return false;
-  for (const AttributeTest& test : attributes_)
-    if (node.attribute(test.name) != test.value) return false;
+  for (const AttributeTest& test : attributes_) {
+    const std::optional<std::string> value = node.attribute(test.name);
+    if (!value) return false;
+    if (test.ignore_case ? !detail::equal_ignoring_ascii_case(*value, test.value) : *value != test.value) return false;
+  }
   return true;
 }
 
@@ -117,6 +121,18 @@ std::vector<Node*> select(Node& root, const Selector& selector) {
       },
       [](Node&) {});
   return found;
+}
+
+Node* select_first(Node& root, const Selector& selector) {
+  std::vector<Node*> stack{&root};
+  while (!stack.empty()) {
+    Node* node = stack.back();
+    stack.pop_back();
+    if (selector.matches(*node)) return node;
+    const auto& children = node->children();
+    for (std::size_t i = children.size(); i > 0; --i) stack.push_back(children[i - 1]);
+  }
+  return nullptr;
 }
 
 }  // namespace nova::html

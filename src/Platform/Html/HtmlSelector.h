@@ -3,7 +3,9 @@
 //   .quote     an element whose class list holds "quote"
 //   #main      an element whose id is "main"
 //   [src=x]    an element whose attribute (name without ASCII case) has that exact value; the
-//              value bare, or quoted with ' or "
+//              value bare, or quoted with ' or "; the value of `type` is compared without ASCII
+//              case, as browsers compare it in HTML documents ("blockquote[type=cite]" finds
+//              type="CITE")
 // written one after the other without blanks ("img.inline[alt='a b']"); no combinators.
 #pragma once
 
@@ -26,6 +28,7 @@ class Selector {
   struct AttributeTest {
     std::string name;
     std::string value;
+    bool ignore_case = false;  // of the value
   };
   std::string type_;
   std::vector<std::string> classes_;
@@ -34,5 +37,7 @@ class Selector {
 
 // The elements at or below `root` that match, in document order.
 std::vector<Node*> select(Node& root, const Selector& selector);
+// The first of them; nullptr when none matches.
+Node* select_first(Node& root, const Selector& selector);
 
 }  // namespace nova::html

@@ -1,7 +1,7 @@
 #include "Platform/Html/HtmlSerializer.h"
 
 #include "Platform/Html/HtmlWalk.h"
-#include "Platform/Html/detail/NodeNames.h"
+#include "Platform/Html/detail/Markup.h"
 
 #include <string_view>
 
@@ -9,36 +9,10 @@ namespace nova::html {
 
 namespace {
 
-constexpr std::string_view void_elements[] = {
-    "area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr",
-    "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr"};
-
-constexpr std::string_view raw_text_elements[] = {"style",   "script",   "xmp",      "iframe",
-                                                               "noembed", "noframes", "plaintext"};
-
+using detail::append_escaped;
 using detail::is_html_one_of;
-
-constexpr std::string_view no_break_space = "\xC2\xA0";
-
-void append_escaped(std::string& out, std::string_view text, bool in_attribute) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else if (c == '"' && in_attribute) {
-      out += "&quot;";
-    } else if (text.substr(i, 2) == no_break_space) {
-      out += "&nbsp;";
-      ++i;
-    } else {
-      out += c;
-    }
-  }
-}
+using detail::raw_text_elements;
+using detail::void_elements;
 
 void append_start_tag(std::string& out, const Node& element) {
   out += '<';
@@ -52,7 +26,7 @@ void append_start_tag(std::string& out, const Node& element) {
   }
   out += '>';
   // The parser drops a line break right after these start tags: one more keeps the first.
-  if (element.is_html("pre") || element.is_html("textarea") || element.is_html("listing")) {
+  if (is_html_one_of(element, detail::leading_newline_elements)) {
     const auto& children = element.children();
     if (!children.empty() && children.front()->kind() == NodeKind::text && !children.front()->data().empty() &&
         children.front()->data().front() == '\n')

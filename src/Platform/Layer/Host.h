@@ -7,6 +7,8 @@
 
 namespace nova::layer {
 
+struct InputEvent;
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -26,6 +28,10 @@ class Host {
   virtual void animations_started() {}
   // Something drawn in the host's tree changed.
   virtual void needs_display() {}
+
+  // The event that the host's window is delivering right now (to this host or another one of
+  // that window), or none.
+  virtual const InputEvent* current_event() const { return nullptr; }
 };
 
 }  // namespace nova::layer

@@ -139,6 +139,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   void remove_all_animations();
   std::vector<std::string> animation_keys() const { return animations_.keys(); }
   bool has_animation(std::string_view key) const { return animations_.has(key); }
+  bool has_animations() const { return !animations_.empty(); }
 
   // ---- Drawn values: the model values moved by the running animations, now -----------------------
   // The drawn value of a property (PropertyKeys.h); none for a property the layer has not.

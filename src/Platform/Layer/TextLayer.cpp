@@ -4,7 +4,16 @@
 
 namespace nova::layer {
 
-void TextLayer::set_text(std::string text) { set_plain(text_, std::move(text), keys::string); }
+void TextLayer::set_string(TextKind kind, std::string text) {
+  if (kind == text_kind_ && text == text_) return;
+  text_kind_ = kind;
+  text_ = std::move(text);
+  did_change(keys::string, Change::drawn);
+}
+
+void TextLayer::set_text(std::string text) { set_string(TextKind::plain, std::move(text)); }
+void TextLayer::set_attributed_text(std::string markup) { set_string(TextKind::attributed, std::move(markup)); }
+void TextLayer::clear_text() { set_string(TextKind::none, {}); }
 void TextLayer::set_font(std::string font_description) { set_plain(font_, std::move(font_description), keys::font); }
 void TextLayer::set_foreground_color(const Rgba& color) {
   set_animated(foreground_color_, color, keys::foreground_color);

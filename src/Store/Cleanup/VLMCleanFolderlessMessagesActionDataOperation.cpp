@@ -27,7 +27,7 @@ void VLMCleanFolderlessMessagesActionDataOperation::transaction_body(nova::data:
       VLMThread::fetch(transaction, candidates(VLMThread::request(), Key("folders").count() == 0, transaction, limit));
   for (const VLMThread& thread : threads)
     for (const VLMMessage& message : VLMThreadUtility::get_messages(thread))
-      VLMMessageUtility::delete_message(message, false, transaction);
+      VLMMessageUtility::delete_message(message, transaction);
 
   const std::vector<VLMAction> actions =
       VLMAction::fetch(transaction, candidates(VLMAction::request(), Key("action_has_parent") == 0, transaction, limit));

@@ -6,11 +6,6 @@
 
 namespace {
 
-void mark_deleted_draft(const VLMLocalMessage& draft) {
-  draft.set_local_deleted_draft(1);
-  draft.set_draft_is_online(0);
-}
-
 // A live draft still open in a composer, or one the server has never had: a Draft reset would
 // take it out of Drafts and mark it deleted although the resync cannot bring it back, so the
 // user's text would be lost. Such a draft keeps its Draft folder.
@@ -26,7 +21,7 @@ void reset_message(const VLMMessage& message, const VLMFolder& folder, bool draf
 
   message.remove_from_folders(folder);
   if (draft && draft_folder) {
-    mark_deleted_draft(draft);
+    VLMMessageUtility::mark_local_draft_deleted(draft, transaction);
     VLMMessageUtility::flags_from_folders(message, true, transaction);
   } else {
     VLMMessageUtility::flags_from_folders(message, true, transaction);
@@ -34,7 +29,7 @@ void reset_message(const VLMMessage& message, const VLMFolder& folder, bool draf
   }
 
   // A draft the Draft reset took off, or a message left without a folder.
-  if (draft) mark_deleted_draft(draft);
+  if (draft) VLMMessageUtility::mark_local_draft_deleted(draft, transaction);
   VLMThreadUtility::refresh_thread(message.thread(), transaction);
 }
 

@@ -342,5 +342,9 @@
   O(VLMSearchSuggestion, message, VLMMessage, search_suggestion, nullify, holds_key)
 
 // Indexes beyond the key columns and the indexed attributes: the message list reads one
-// folder's rows newest first.
-#define VLM_INDEXES(I) I(VLMThreadSort, "folder", "date")
+// folder's rows newest first; synchronisation finds a message and a thread by account and
+// Gmail id (the Message-ID text has its own, from its attribute).
+#define VLM_INDEXES(I)                          \
+  I(VLMThreadSort, "folder", "date")            \
+  I(VLMMessage, "account", "gmailMessageId")    \
+  I(VLMThread, "account", "gmailThreadId")

@@ -78,10 +78,8 @@ void VLMSortThreadUtility::apply_flag_action(const VLMThread& thread, std::strin
     message.remove_from_folders(folder);
     VLMMessageUtility::flags_from_folders(message, true, transaction);
     if (message.folders_count() == 0) {
-      if (VLMLocalMessage draft = VLMLocalMessage::cast(message.object())) {
-        draft.set_local_deleted_draft(1);
-        draft.set_draft_is_online(0);
-      }
+      if (VLMLocalMessage draft = VLMLocalMessage::cast(message.object()))
+        VLMMessageUtility::mark_local_draft_deleted(draft, transaction);
       VLMThreadUtility::refresh_thread(message.thread(), transaction);
     }
   }

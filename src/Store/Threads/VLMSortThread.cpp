@@ -72,13 +72,23 @@ bool touches_lists(const VLMFolder& folder) {
 
 std::int32_t VLMSortThreadUtility::day_number(const std::optional<Date>& date) {
   if (!date) return 0;
-  const std::string text = VLMDateUtility::today_formatter().string_from_date(*date);
+  const VLMDateFormatter& formatter = VLMDateUtility::today_formatter();
+  // A thread's rows mostly carry the same few dates: the last one is remembered per thread,
+  // with the time zone and locale it was worked out in.
+  thread_local std::optional<Date> last_date;
+  thread_local std::string last_made_for;
+  thread_local std::int32_t last_value = 0;
+  if (last_date == date && last_made_for == formatter.made_for()) return last_value;
+  const std::string text = formatter.string_from_date(*date);
   const char* begin = text.data();
   const char* end = begin + text.size();
   if (begin != end && *begin == '+') ++begin;
   std::int32_t value = 0;
   const auto [ptr, ec] = std::from_chars(begin, end, value);
-  if (begin == end || ec != std::errc() || ptr != end) return 0;
+  if (begin == end || ec != std::errc() || ptr != end) value = 0;
+  last_date = date;
+  last_made_for = formatter.made_for();
+  last_value = value;
   return value;
 }
 

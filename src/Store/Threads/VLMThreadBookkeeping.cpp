@@ -1,10 +1,66 @@
 // The writing half of VLMThreadUtility: the thread's folder set and summary flags.
+#include "Platform/Data/Uuid.h"
 #include "Store/Threads/VLMSortThreadUtility.h"
 #include "Store/Threads/VLMThreadUtility.h"
 
+#include <cctype>
 #include <set>
 
+using nova::data::Key;
 using nova::data::ObjectId;
+
+namespace {
+
+// "LOCAL_GMAIL_THREAD_ID_" and a new UUID in capitals: the thread of a message Gmail has not
+// given a thread.
+std::string local_thread_id() {
+  std::string uuid = nova::data::uuid_text(nova::data::new_uuid());
+  for (char& c : uuid) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return "LOCAL_GMAIL_THREAD_ID_" + uuid;
+}
+
+bool later(const std::optional<nova::data::Date>& candidate, const std::optional<nova::data::Date>& current) {
+  return candidate && current && *candidate > *current;
+}
+
+}  // namespace
+
+VLMThread VLMThreadUtility::fetch_thread(const VLMAccount& account, const std::optional<std::string>& gmail_thread_id,
+                                         nova::data::Transaction& transaction) {
+  if (!gmail_thread_id) return {};
+  return VLMThread::fetch_one(transaction,
+                              VLMThread::request().where(Key("account") == account.object() &&
+                                                         Key("gmailThreadId") == *gmail_thread_id));
+}
+
+std::pair<VLMThread, bool> VLMThreadUtility::add_message_to_thread(const VLMAccount& account, const VLMMessage& message,
+                                                                   nova::data::Transaction& transaction) {
+  VLMThread thread = message.thread();
+  if (!thread) thread = fetch_thread(account, message.gmailThreadId(), transaction);
+  const bool created = !thread;
+  if (created) {
+    thread = VLMThread::create(transaction);
+    if (auto gmail_thread_id = message.gmailThreadId()) {
+      thread.set_gmailThreadId(gmail_thread_id);
+      thread.set_threadId(message.threadId());
+    } else {
+      thread.set_gmailThreadId(local_thread_id());
+    }
+    thread.set_account(account);
+    thread.set_date(message.date());
+    thread.set_internal_date(message.internal_date());
+    message.set_thread(thread);
+  } else {
+    message.set_thread(thread);
+    if (message.local_draft() == 0) {
+      if (later(message.date(), thread.date())) thread.set_date(message.date());
+      if (later(message.internal_date(), thread.internal_date())) thread.set_internal_date(message.internal_date());
+    }
+  }
+  if (update_thread_folders(thread)) update_thread_flags(thread);
+  VLMSortThreadUtility::sort_thread(thread, transaction);
+  return {thread, created};
+}
 
 bool VLMThreadUtility::update_thread_folders(const VLMThread& thread) {
   const std::vector<VLMMessage> messages = thread.messages();

@@ -9,8 +9,10 @@
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Enums/VLMStoredEnums.h"
 
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A key and a direction, shared by the thread queries and by fetch requests that sort the same way.
@@ -28,6 +30,17 @@ class VLMThreadUtility {
   VLMThreadUtility() = delete;
 
   // --- Bookkeeping (writes) ---
+
+  // The account's thread with that Gmail thread id, or a null handle (also for no id).
+  static VLMThread fetch_thread(const VLMAccount& account, const std::optional<std::string>& gmail_thread_id,
+                                nova::data::Transaction& transaction);
+  // Links the message to its thread: the one it has, else the account's thread of its Gmail
+  // thread id, else a new one (with that id, or "LOCAL_GMAIL_THREAD_ID_" and a new UUID, and the
+  // message's dates). An existing thread's dates move forward to the message's, unless it is a
+  // local draft. Then the thread's folders, flags (when the folders changed) and sort rows.
+  // Gives the thread and whether it was made now.
+  static std::pair<VLMThread, bool> add_message_to_thread(const VLMAccount& account, const VLMMessage& message,
+                                                          nova::data::Transaction& transaction);
 
   // Rebuilds the thread's folder set from the folders of all its messages (deleted local drafts
   // included). True when the set changed; then `updateDate` is set to now.

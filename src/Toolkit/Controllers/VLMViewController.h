@@ -15,6 +15,10 @@ class Widget;
 class Window;
 }  // namespace Gtk
 
+namespace nova::ui {
+class AppearanceWatch;
+}
+
 class VLMViewController : public std::enable_shared_from_this<VLMViewController> {
  public:
   VLMViewController();
@@ -63,6 +67,5 @@ class VLMViewController : public std::enable_shared_from_this<VLMViewController>
   std::unique_ptr<Gtk::Widget> view_;
   std::vector<std::shared_ptr<VLMViewController>> children_;
   std::optional<VLMSize> preferred_content_size_;
-  struct Watch;
-  std::unique_ptr<Watch> appearance_watch_;
+  std::unique_ptr<nova::ui::AppearanceWatch> appearance_watch_;
 };

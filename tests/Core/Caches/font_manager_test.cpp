@@ -37,3 +37,26 @@ TEST(FontManager, SharedCacheHoldsAHundredFonts) {
   EXPECT_FALSE(shared.font_cache.object_for_key("No Such Family Nova_20.0"));
   EXPECT_TRUE(shared.font_cache.object_for_key("No Such Family Nova_21.0"));
 }
+
+TEST(FontManager, FamilyWeightNamesThatAreNotInstalledGiveTheSystemFontAtThatWeight) {
+  struct Case {
+    const char* name;
+    int weight;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"SFUIDisplay-Medium", 500, "Sans, weight=500 15"},
+      {"SFProDisplay-Regular", 400, "Sans, 15"},
+      {"SFUIText-Bold", 700, "Sans, weight=700 15"},
+      {"SFUIText-Squiggly", 400, "Sans, 15"},
+      {"NoDashNova", 400, "Sans, 15"},
+  };
+  for (const auto& c : cases) {
+    VLMFontManager manager;
+    VLMFont font = manager.get_font(c.name, 15);
+    EXPECT_TRUE(font.is_system) << c.name;
+    EXPECT_EQ(font.weight, c.weight) << c.name;
+    EXPECT_EQ(font.description(), c.description) << c.name;
+    EXPECT_TRUE(manager.font_cache.object_for_key(std::string(c.name) + "_15.0")) << c.name;
+  }
+}

@@ -1,10 +1,13 @@
 // Every text/html part of the MIME corpus (attached messages included) goes through the HTML
-// layer: parsed, serialised and parsed again to the same text, searched and turned into text.
-// Built with AddressSanitizer too.
+// layer: parsed, serialised and parsed again to the same text, searched and turned into text,
+// and sanitised (with and without remote content) to text that sanitises to itself and holds
+// nothing the rules forbid. Built with AddressSanitizer too.
 #include "Platform/Html/HtmlDocument.h"
 #include "Platform/Html/HtmlError.h"
+#include "Platform/Html/HtmlSanitizer.h"
 #include "Platform/Mail/MimeMessage.h"
 #include "support/MimeCorpus.h"
+#include "support/SanitizedHtmlCheck.h"
 #include "support/TestFolders.h"
 
 #include <glib.h>
@@ -53,7 +56,7 @@ std::vector<MimePart> html_parts(const MimeMessage& message) {
   return found;
 }
 
-TEST(HtmlCorpus, EveryHtmlPartParsesSerialisesAndGivesItsText) {
+TEST(HtmlCorpus, EveryHtmlPartParsesSerialisesGivesItsTextAndSanitises) {
   std::size_t pages = 0, refused = 0, images = 0, characters = 0;
   for (const auto& file : nova::test::mime_corpus_files()) {
     for (const std::string& raw : nova::test::messages_in(nova::test::read_file(file))) {
@@ -69,6 +72,12 @@ TEST(HtmlCorpus, EveryHtmlPartParsesSerialisesAndGivesItsText) {
           EXPECT_EQ(Document::parse(once).serialize(), once);
           images += page.select("img").size();
           characters += page.text().size();
+          for (const bool remote : {false, true}) {
+            const nova::html::SanitizerPolicy policy{remote};
+            const std::string clean = nova::html::sanitize(page, policy);
+            EXPECT_EQ(nova::html::sanitize(clean, policy), clean) << "sanitising again changes nothing";
+            EXPECT_EQ(nova::test::sanitizer_violations(clean, remote), std::vector<std::string>{});
+          }
         } catch (const HtmlError& error) {
           EXPECT_EQ(error.kind(), HtmlError::Kind::not_utf8) << error.what();
           ++refused;

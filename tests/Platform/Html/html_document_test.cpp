@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 using nova::html::Document;
@@ -111,7 +112,9 @@ TEST(HtmlDocument, SelectorsGiveElementsInDocumentOrder) {
   Document page = Document::parse(
       "<div id=d1 class='a b'><img id=i1 src=x><p id=p1 class=a>"
       "<img id=i2 class='b' data-k='v w'></p></div>"
-      "<IMG id=i3 data-k=v><span id=s1 class='ab'></span>");
+      "<IMG id=i3 data-k=v><span id=s1 class='ab'></span>"
+      "<blockquote id=q1 type=cite>1</blockquote><blockquote id=q2>2</blockquote><blockquote id=q3 type=CITE>3"
+      "</blockquote><div id=d2 name=messageSignatureSection></div><div id=d3 name=messagesignaturesection></div>");
   struct Case {
     const char* selector;
     std::vector<std::string> ids;
@@ -130,20 +133,71 @@ TEST(HtmlDocument, SelectorsGiveElementsInDocumentOrder) {
       {"img.b[data-k='v w']#i2", {"i2"}},
       {"span.a", {}},
       {"video", {}},
+      // the value of type is compared without case; other values keep theirs
+      {"blockquote[type=cite]", {"q1", "q3"}},
+      {"blockquote[type=CITE]", {"q1", "q3"}},
+      {"div[name=messageSignatureSection]", {"d2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selector);
     EXPECT_EQ(values_of(page.select(c.selector), "id"), c.ids);
+    const Node* first = page.select_first(c.selector);
+    EXPECT_EQ(first ? first->attribute("id").value_or("?") : "", c.ids.empty() ? "" : c.ids.front());
   }
   for (const char* invalid : {"", "div p", "div>p", "div,p", "*", ".", "#", "[x]", "[x=", "[x='v]", "[=v]", "a:hover"}) {
     SCOPED_TRACE(invalid);
     try {
-      page.select(invalid);
+      page.select_first(invalid);
       ADD_FAILURE() << "accepted";
     } catch (const HtmlError& error) {
       EXPECT_EQ(error.kind(), HtmlError::Kind::invalid_selector);
     }
   }
+}
+
+TEST(HtmlDocument, SubtreesAndTheHeadAreRemovedAndCopiedBetweenDocuments) {
+  Document page = Document::parse(
+      "<head><title>t</title></head><body><div class=q id=first>one <b>bold</b></div><p>keep</p>"
+      "<div class=q id=second>two</div></body>");
+  ASSERT_NE(page.head(), nullptr);
+  ASSERT_NE(page.body(), nullptr);
+
+  Node* first = page.select_first(".q");
+  ASSERT_NE(first, nullptr);
+  page.remove(*first);
+  EXPECT_EQ(first->parent(), nullptr);
+  EXPECT_EQ(first->children().size(), 2u) << "a removed subtree keeps its own children";
+  EXPECT_EQ(page.select_first(".q")->attribute("id"), "second") << "the first match is taken on the tree as it is now";
+  EXPECT_TRUE(page.remove_head());
+  EXPECT_FALSE(page.remove_head());
+  EXPECT_EQ(page.head(), nullptr);
+  EXPECT_EQ(page.serialize(), "<html><body><p>keep</p><div class=\"q\" id=\"second\">two</div></body></html>");
+
+  Document quotes = Document::empty();
+  EXPECT_EQ(quotes.serialize(), "");
+  EXPECT_EQ(quotes.head(), nullptr);
+  EXPECT_EQ(quotes.body(), nullptr);
+  Node& copy = quotes.append_child(quotes.root(), *first);
+  quotes.append_child(quotes.root(), *page.select_first(".q"));
+  copy.set_attribute("id", "changed");
+  EXPECT_EQ(quotes.serialize(),
+            "<div class=\"q\" id=\"changed\">one <b>bold</b></div><div class=\"q\" id=\"second\">two</div>");
+  EXPECT_EQ(first->attribute("id"), "first") << "the source is not changed by its copy";
+  EXPECT_EQ(quotes.select("b").size(), 1u);
+  EXPECT_EQ(copy.parent(), &quotes.root());
+  quotes.append_child(copy, *page.select_first("p"));
+  EXPECT_EQ(quotes.select_first("p")->parent(), &copy);
+
+  // Misuse is refused before anything changes.
+  EXPECT_THROW(page.remove(page.root()), std::invalid_argument);
+  EXPECT_THROW(page.remove(*first), std::invalid_argument) << "already taken out";
+  EXPECT_THROW(page.remove(*first->children().front()), std::invalid_argument) << "inside a subtree taken out";
+  EXPECT_THROW(page.remove(copy), std::invalid_argument) << "of another document";
+  EXPECT_THROW(quotes.append_child(*page.select_first("p"), copy), std::invalid_argument);
+  EXPECT_THROW(quotes.append_child(quotes.root(), page.root()), std::invalid_argument);
+  EXPECT_THROW(quotes.append_child(copy, copy), std::invalid_argument);
+  EXPECT_THROW(quotes.append_child(*copy.children().front(), copy), std::invalid_argument) << "a text has no children";
+  EXPECT_EQ(quotes.select("div").size(), 2u);
 }
 
 TEST(HtmlDocument, TextHasTheLinesAReaderSees) {
@@ -204,6 +258,12 @@ TEST(HtmlDocument, HandlesAHundredThousandNestedDivs) {
     std::string expected = nested;
     expected.insert(nested.rfind("<div>") + 4, " id=\"last\"");
     EXPECT_EQ(page.serialize(), wrapped(expected));
+
+    Document copy = Document::empty();
+    copy.append_child(copy.root(), *divs.front());
+    EXPECT_EQ(copy.select("div").size(), static_cast<std::size_t>(depth));
+    page.remove(*divs.front());
+    EXPECT_EQ(page.select_first("div"), nullptr);
   });
 }
 

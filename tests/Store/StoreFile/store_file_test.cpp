@@ -11,6 +11,7 @@
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -158,6 +159,41 @@ TEST_F(StoreFileTest, AccountMailsAnOlderVersionLowerCasedByteByByteGetTheirKeys
   stack.reset();
   auto again = vlm_open_store_stack(file, keys());
   again->perform_read([&](Transaction& t) { EXPECT_EQ(mail_of(t, alice), "\u00C4lice@example.org"); });
+}
+
+// A file of the version before the sync's lookup indexes gets them when it is opened, and the
+// lookups use them.
+TEST_F(StoreFileTest, TheSyncLookupIndexesAreAddedToAnOlderFile) {
+  const fs::path file = vlm_store_file_path();
+  vlm_open_store_stack(file, keys()).reset();
+  auto sql = [&](const std::string& text) {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_stmt* stmt = nullptr;
+    std::string out;
+    EXPECT_EQ(sqlite3_prepare_v2(db, text.c_str(), -1, &stmt, nullptr), SQLITE_OK) << text;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      const int columns = sqlite3_column_count(stmt);
+      if (auto* value = sqlite3_column_text(stmt, columns - 1)) out += std::string(reinterpret_cast<const char*>(value)) + "\n";
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+  };
+  const char* indexes[] = {"VLMMessage_account_gmailMessageId", "VLMThread_account_gmailThreadId"};
+  for (const char* index : indexes) {
+    sql(std::string("DROP INDEX \"") + index + "\"");
+  }
+  sql("UPDATE nova_metadata SET value = 'older' WHERE key = 'model_version'");
+  vlm_open_store_stack(file, keys()).reset();
+  for (const char* index : indexes) {
+    EXPECT_EQ(sql(std::string("SELECT name FROM sqlite_master WHERE type = 'index' AND name = '") + index + "'"),
+              std::string(index) + "\n");
+  }
+  EXPECT_NE(sql("EXPLAIN QUERY PLAN SELECT id FROM VLMMessage WHERE account = 1 AND gmailMessageId = 'x'")
+                .find("VLMMessage_account_gmailMessageId"),
+            std::string::npos);
+  EXPECT_NE(sql("EXPLAIN QUERY PLAN SELECT id FROM VLMMessageId WHERE messageId = 'x'").find("INDEX"), std::string::npos);
 }
 
 TEST_F(StoreFileTest, AFileWithWhatTheModelLacksIsNotMigrated) {

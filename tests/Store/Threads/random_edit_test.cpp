@@ -76,15 +76,21 @@ class RandomEditTest : public VLMStoreFixture {
       }
     if (any_message && all != thread.folders) {
       thread.folders = all;
-      const std::vector<int> l = live(t);
-      auto every = [&](auto pred) { return std::all_of(l.begin(), l.end(), pred); };
-      thread.spam = every([&](int i) { return messages[i].folders.count(folder_index(folder_type::spam)) > 0; });
-      thread.trash = !l.empty() &&
-                     every([&](int i) { return messages[i].folders.count(folder_index(folder_type::trash)) > 0; });
-      thread.all_local = every([&](int i) { return messages[i].local; });
-      thread.has_local = std::any_of(l.begin(), l.end(), [&](int i) { return messages[i].local; });
+      model_flags(t);
     }
     model_sort(t);
+  }
+
+  // The thread's flags from its live messages.
+  void model_flags(int t) {
+    ModelThread& thread = threads[t];
+    const std::vector<int> l = live(t);
+    auto every = [&](auto pred) { return std::all_of(l.begin(), l.end(), pred); };
+    thread.spam = every([&](int i) { return messages[i].folders.count(folder_index(folder_type::spam)) > 0; });
+    thread.trash = !l.empty() &&
+                   every([&](int i) { return messages[i].folders.count(folder_index(folder_type::trash)) > 0; });
+    thread.all_local = every([&](int i) { return messages[i].local; });
+    thread.has_local = std::any_of(l.begin(), l.end(), [&](int i) { return messages[i].local; });
   }
 
   void model_sort(int t) {
@@ -269,11 +275,18 @@ TEST_F(RandomEditTest, SortRowsFollowTheRules) {
           // Delete a message: mark only, or for good.
           const int mi = present[pick(present.size())];
           ModelMessage& m = messages[mi];
-          const bool only_mark = chance(40);
-          VLMMessageUtility::delete_message(m.entity, only_mark, t);
+          const bool only_mark = m.local && chance(40);
+          if (only_mark) {
+            VLMMessageUtility::mark_local_draft_deleted(VLMLocalMessage::cast(m.entity.object()), t);
+            VLMThreadUtility::refresh_thread(m.entity.thread(), t);
+          } else {
+            VLMMessageUtility::delete_message(m.entity, t);
+          }
           if (m.local) m.deleted_draft = true;
           ModelThread& thread = threads[m.thread];
+          // Marking a draft deleted, and a message leaving, recompute the thread's flags at once.
           if (only_mark) {
+            model_flags(m.thread);
             model_refresh(m.thread);
           } else {
             for (auto& [f, row] : thread.rows) {
@@ -289,7 +302,11 @@ TEST_F(RandomEditTest, SortRowsFollowTheRules) {
             model_refresh(m.thread);
             const bool empty = std::none_of(messages.begin(), messages.end(),
                                             [&](const ModelMessage& other) { return other.thread == m.thread && !other.gone; });
-            if (empty) thread.gone = true;
+            if (empty) {
+              thread.gone = true;
+            } else {
+              model_flags(m.thread);
+            }
           }
         } else if (op < 86) {
           // A new action record on a thread.

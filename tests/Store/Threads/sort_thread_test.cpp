@@ -145,7 +145,7 @@ TEST_F(SortThreadTest, DetachedRowIsDeletedAndRecreated) {
     VLMMessage b = box.message(t, thread, 200, {box[folder_type::inbox]});
     VLMSortThreadUtility::sort_thread(thread, t);
     // What deleting b does before the next sort: its rows lose it and it leaves the thread.
-    VLMMessageUtility::detach_sort_rows(b);
+    VLMMessageUtility::unlink_sort_rows(b);
     b.set_folders({});
     b.set_thread(VLMThread{});
     VLMSortThreadUtility::sort_thread(thread, t);

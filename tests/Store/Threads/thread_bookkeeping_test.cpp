@@ -92,4 +92,60 @@ TEST_F(ThreadBookkeepingTest, RefreshSkipsFlagsWhenFoldersAreUnchanged) {
   });
 }
 
+
+// A message without a thread, as message building hands it over.
+VLMMessage loose_message(Transaction& t, const Mailbox& box, const std::optional<std::string>& gmail_thread_id,
+                         std::int64_t seconds, bool local = false) {
+  VLMMessage m = box.message(t, VLMThread{}, seconds, {box[folder_type::inbox]}, local);
+  m.set_gmailThreadId(gmail_thread_id);
+  if (gmail_thread_id) m.set_threadId(0x18e0ULL);
+  return m;
+}
+
+TEST_F(ThreadBookkeepingTest, AddingAMessageFindsOrMakesItsThread) {
+  stack->perform_sync([&](Transaction& t) {
+    Mailbox box = Mailbox::make(t);
+    Mailbox other = Mailbox::make(t);
+
+    // Without a Gmail thread id: a new local thread each.
+    auto [a, a_new] = VLMThreadUtility::add_message_to_thread(box.account, loose_message(t, box, std::nullopt, 100), t);
+    auto [b, b_new] = VLMThreadUtility::add_message_to_thread(box.account, loose_message(t, box, std::nullopt, 100), t);
+    EXPECT_TRUE(a_new && b_new);
+    EXPECT_FALSE(a == b);
+    for (const VLMThread& thread : {a, b}) {
+      const std::string id = thread.gmailThreadId().value_or("");
+      EXPECT_EQ(id.size(), 58u) << id;
+      EXPECT_EQ(id.rfind("LOCAL_GMAIL_THREAD_ID_", 0), 0u) << id;
+      EXPECT_EQ(id.find_first_of("abcdef"), std::string::npos) << id;
+    }
+
+    // A Gmail thread id: found by account and id, so another account gets its own thread.
+    VLMMessage first = loose_message(t, box, "18e0", 200);
+    auto [thread, made] = VLMThreadUtility::add_message_to_thread(box.account, first, t);
+    EXPECT_TRUE(made);
+    EXPECT_EQ(thread.threadId(), 0x18e0ULL);
+    EXPECT_EQ(thread.date(), at(200));
+    EXPECT_TRUE(row_of(thread, box[folder_type::inbox]));
+    auto [elsewhere, elsewhere_new] =
+        VLMThreadUtility::add_message_to_thread(other.account, loose_message(t, other, "18e0", 200), t);
+    EXPECT_TRUE(elsewhere_new);
+    EXPECT_FALSE(elsewhere == thread);
+
+    // An older message leaves the dates, a newer one moves them, a newer local draft does not.
+    EXPECT_EQ(VLMThreadUtility::add_message_to_thread(box.account, loose_message(t, box, "18e0", 150), t),
+              std::make_pair(thread, false));
+    EXPECT_EQ(thread.date(), at(200));
+    VLMThreadUtility::add_message_to_thread(box.account, loose_message(t, box, "18e0", 300, true), t);
+    EXPECT_EQ(thread.date(), at(200));
+    VLMThreadUtility::add_message_to_thread(box.account, loose_message(t, box, "18e0", 400), t);
+    EXPECT_EQ(thread.date(), at(400));
+    EXPECT_EQ(thread.internal_date(), at(401));
+    EXPECT_EQ(thread.messages_count(), 4u);
+
+    // A message that has its thread keeps it, whatever its Gmail thread id says.
+    first.set_gmailThreadId(std::string("other"));
+    EXPECT_EQ(VLMThreadUtility::add_message_to_thread(box.account, first, t).first, thread);
+  });
+}
+
 }  // namespace

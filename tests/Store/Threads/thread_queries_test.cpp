@@ -76,7 +76,7 @@ TEST_F(ThreadQueriesTest, FolderMessagesSeparateDrafts) {
     inbox.set_folders({});
     EXPECT_EQ(VLMThreadUtility::get_folder_messages(lost, box[folder_type::inbox]), (List{nowhere, inbox}));
   });
-  EXPECT_NE(logs.text().find("missing folders local_draft=0 subject=\"message at 100\""), std::string::npos);
+  EXPECT_NE(logs.text().find("missing folders VLM local_draft:0 sub:message at 100 [] "), std::string::npos);
 }
 
 TEST_F(ThreadQueriesTest, FoldersAndRows) {

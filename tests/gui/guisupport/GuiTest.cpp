@@ -124,6 +124,29 @@ double picture_variety(const std::filesystem::path& png) {
   return static_cast<double>(differing) / (static_cast<double>(width) * height);
 }
 
+Picture::Picture(const std::filesystem::path& png) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(png.c_str(), nullptr);
+  if (!pixbuf) return;
+  width_ = gdk_pixbuf_get_width(pixbuf);
+  height_ = gdk_pixbuf_get_height(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  pixels_.reserve(static_cast<std::size_t>(width_) * height_);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const guchar* p = pixels + y * stride + x * channels;
+      pixels_.push_back({p[0], p[1], p[2]});
+    }
+  }
+  g_object_unref(pixbuf);
+}
+
+Rgb Picture::at(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return {};
+  return pixels_[static_cast<std::size_t>(y) * width_ + x];
+}
+
 void click(Gtk::Widget& button) {
   // "clicked" at once (activating a button waits for its pressed look to show first).
   if (GTK_IS_BUTTON(button.gobj())) {

@@ -50,6 +50,29 @@ bool save_png_when_drawn(Gtk::Widget& widget, const std::filesystem::path& file,
 // The share of pixels of the picture that differ from its top-left pixel (0 to 1); -1 without one.
 double picture_variety(const std::filesystem::path& png);
 
+// A pixel's red, green and blue (0 to 255).
+struct Rgb {
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+// The pixels of a PNG, read once.
+class Picture {
+ public:
+  explicit Picture(const std::filesystem::path& png);
+  bool loaded() const { return width_ > 0; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The pixel at (x, y); black outside the picture.
+  Rgb at(int x, int y) const;
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<Rgb> pixels_;
+};
+
 // Fires a button as a click would.
 void click(Gtk::Widget& button);
 

@@ -77,6 +77,9 @@ class StatePool {
     }
     return *std::construct_at(at(chunks_.size() - 1, used_++));
   }
+  // How many states were handed out, and the i-th of them in the order they were.
+  size_t size() const { return chunks_.empty() ? 0 : (chunks_.size() - 1) * chunk_size + used_; }
+  ObjectState* at(size_t i) { return at(i / chunk_size, i % chunk_size); }
 
  private:
   static constexpr size_t chunk_size = 64;

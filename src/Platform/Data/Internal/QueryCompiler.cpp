@@ -15,6 +15,7 @@ namespace nova::data::detail {
 std::string sql_name(const std::string& name) { return "\"" + name + "\""; }
 
 std::string select_list(const Table& table, const std::string& alias) {
+  if (alias == "t0" && !table.t0_select_list.empty()) return table.t0_select_list;
   std::string text = alias + ".id, " + alias + ".kind";
   for (int c : table.loaded_columns) text += ", " + alias + "." + sql_name(table.columns[c].name);
   return text;
@@ -97,6 +98,15 @@ struct Operand {
 class Compiler {
  public:
   std::vector<Value> params;
+  std::vector<const Table*> tables;
+  std::vector<const JoinTable*> join_tables;
+
+  void reads(const Table& table) {
+    if (std::find(tables.begin(), tables.end(), &table) == tables.end()) tables.push_back(&table);
+  }
+  void reads(const JoinTable& join) {
+    if (std::find(join_tables.begin(), join_tables.end(), &join) == join_tables.end()) join_tables.push_back(&join);
+  }
 
   std::string next_alias() { return "t" + std::to_string(alias_counter_++); }
 
@@ -160,6 +170,7 @@ class Compiler {
     if (it != scope.joined.end()) return it->second;
     const std::string a = next_alias();
     const Table& target = *r.target->table();
+    reads(target);
     scope.joins += " LEFT JOIN " + sql_name(target.name) + " AS " + a + " ON ";
     if (r.storage == LinkStorage::key_here) {
       scope.joins += a + ".id = " + from_alias + "." + sql_name(r.name);
@@ -344,6 +355,8 @@ class Compiler {
     }
     const Relationship& r = *op.relationship;
     const Table& target = *r.target->table();
+    reads(target);
+    if (r.join) reads(*r.join);
     Scope inner;
     inner.alias = next_alias();
     inner.entity = r.target;
@@ -483,6 +496,9 @@ CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, Q
       q.prefetch_joined.push_back(joined);
     }
   }
+  compiler.reads(table);
+  q.tables = std::move(compiler.tables);
+  q.join_tables = std::move(compiler.join_tables);
   q.sql = select + " FROM " + sql_name(table.name) + " AS t0";
   // Without this SQLite may walk an index of the predicate or the order instead of looking the
   // few named rows up by id.

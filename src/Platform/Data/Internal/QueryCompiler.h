@@ -35,6 +35,9 @@ struct CompiledQuery {
   std::vector<JoinedLoad> joined;      // to-one prefetches read from the same rows
   std::vector<bool> prefetch_joined;   // per prefetch key path: fully served by the joins
   std::vector<std::uint8_t> key_kinds; // sort_keys: how each sort key's column is read (Table::CellKind)
+  // Every table and join table the statement reads: what must be written before it runs.
+  std::vector<const Table*> tables;
+  std::vector<const JoinTable*> join_tables;
 };
 
 // The columns of a table's rows as the engine reads them: alias.id, alias.kind, then every

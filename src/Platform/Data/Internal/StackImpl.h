@@ -38,6 +38,7 @@ struct StoreConnection {
   std::unordered_map<const Entity*, sqlite3_stmt*> inserts;
   std::unordered_map<UpdateKey, sqlite3_stmt*, UpdateKeyHash> updates;
   std::vector<sqlite3_stmt*> select_row;  // by table index
+  std::vector<std::pair<sqlite3_stmt*, sqlite3_stmt*>> link_statements;  // by join index: add, remove
   std::unordered_map<std::uint64_t, sqlite3_stmt*> keyed;  // batch loads by shape
 
   // The statement cached under `key`, prepared from make_sql() the first time.

@@ -72,7 +72,10 @@ void TransactionImpl::delete_object(ObjectState* root) {
     }
   }
 
-  for (ObjectState* s : order) s->deleted = true;
+  for (ObjectState* s : order) {
+    s->deleted = true;
+    if (!savepoints_.empty()) deleted_inside_.push_back(s);
+  }
 
   for (ObjectState* s : order) {
     for (const Relationship* r : s->entity->relationships()) {

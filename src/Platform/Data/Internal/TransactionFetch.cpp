@@ -35,7 +35,7 @@ std::vector<Object> TransactionImpl::fetch(const FetchRequest& request) {
   const Entity& entity = resolve_entity(request);
   std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::objects);
   const CompiledQuery& q = *compiled;
-  flush();
+  flush_for(q.tables, q.join_tables);
   sqlite3_stmt* stmt = connection_.db.statement(q.sql);
   std::vector<ObjectState*> rows;
   {
@@ -80,7 +80,7 @@ std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, st
   const Entity& entity = resolve_entity(request);
   std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::sort_keys);
   const CompiledQuery& q = *compiled;
-  flush();
+  flush_for(q.tables, q.join_tables);
   sqlite3_stmt* stmt = connection_.db.statement(q.sql);
   const Table* table = entity.table();
   const size_t width = q.key_kinds.size();
@@ -102,7 +102,7 @@ std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, st
 std::size_t TransactionImpl::count(const FetchRequest& request) {
   const Entity& entity = resolve_entity(request);
   CompiledQuery q = compile_fetch(entity, request, QueryShape::count);
-  flush();
+  flush_for(q.tables, q.join_tables);
   sqlite3_stmt* stmt = connection_.db.statement(q.sql);
   StatementUse use(stmt);
   for (size_t i = 0; i < q.params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), q.params[i]);

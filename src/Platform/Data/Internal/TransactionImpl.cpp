@@ -220,6 +220,7 @@ void TransactionImpl::require_live(ObjectState* s) const {
 }
 
 void TransactionImpl::mark_changed(ObjectState* s, int property) {
+  if (!savepoints_.empty() && !s->changed.test(property)) changed_bits_.emplace_back(s, property);
   s->changed.set(property);
   if (!s->queued_changed) {
     s->queued_changed = true;
@@ -296,7 +297,9 @@ ObjectState* TransactionImpl::create(const Entity& entity) {
   }
   s.loaded = true;
   s.inserted = true;
-  // Member sets of a new object are read like any other's: after a flush, from the file.
+  // No row anywhere refers to a new id yet (ids are never given twice), so the object's member
+  // sets start known and empty; every link made from now on keeps loaded sets in step.
+  for (int i = 0; i < table.member_set_count; ++i) s.set(i).loaded = true;
   identity_[table.index].find_or_reserve(id) = &s;
   queue_flush(&s);
   s.queued_changed = true;
@@ -313,11 +316,51 @@ void TransactionImpl::add_after_commit(std::function<void()> work) {
 
 // ---- Flush and commit --------------------------------------------------------------------------
 
+void TransactionImpl::require_open() const {
+  // After SQLite ended the transaction itself (a full disk, an I/O error), writes would run
+  // outside any transaction and commit one by one.
+  if (sqlite3_get_autocommit(connection_.db.handle())) {
+    throw StoreError(StoreErrorCode::sqlite, "SQLite ended the store transaction; nothing more can be written in it");
+  }
+}
+
 void TransactionImpl::flush() {
   if (!write_) return;
+  require_open();
   for (size_t i = 0; i < flush_queue_.size(); ++i) flush_object(flush_queue_[i]);
   flush_queue_.clear();
   flush_links();
+}
+
+void TransactionImpl::flush_for(const std::vector<const Table*>& tables, const std::vector<const JoinTable*>& joins) {
+  if (!write_) return;
+  require_open();
+  std::vector<bool> wanted(model_.tables().size(), false);
+  for (const Table* table : tables) wanted[table->index] = true;
+  for (const JoinTable* join : joins) {
+    wanted[join->source->owner->table()->index] = true;
+    wanted[join->source->target->table()->index] = true;
+  }
+  std::vector<ObjectState*> rest;
+  size_t i = 0;
+  try {
+    for (; i < flush_queue_.size(); ++i) {
+      ObjectState* s = flush_queue_[i];
+      if (wanted[s->table->index]) {
+        flush_object(s);
+      } else {
+        rest.push_back(s);
+      }
+    }
+  } catch (...) {
+    // What was not written stays pending, the object that failed included.
+    flush_queue_[i]->queued_flush = true;
+    rest.insert(rest.end(), flush_queue_.begin() + static_cast<std::ptrdiff_t>(i), flush_queue_.end());
+    flush_queue_ = std::move(rest);
+    throw;
+  }
+  flush_queue_ = std::move(rest);
+  for (const JoinTable* join : joins) flush_links(*join);
 }
 
 void TransactionImpl::flush_object(ObjectState* s) {
@@ -398,21 +441,25 @@ void TransactionImpl::flush_object(ObjectState* s) {
 }
 
 void TransactionImpl::flush_links() {
+  for (const auto& join : model_.joins()) flush_links(*join);
+}
+
+void TransactionImpl::flush_links(const JoinTable& join) {
+  auto& pending = links_[join.index];
+  if (pending.empty()) return;
   Connection& db = connection_.db;
-  for (const auto& join : model_.joins()) {
-    auto& pending = links_[join->index];
-    if (pending.empty()) continue;
-    sqlite3_stmt* add = db.statement("INSERT OR IGNORE INTO " + sql_name(join->name) + "(source, target) VALUES (?, ?)");
-    sqlite3_stmt* remove = db.statement("DELETE FROM " + sql_name(join->name) + " WHERE source = ? AND target = ?");
-    for (const auto& [key, adding] : pending) {
-      sqlite3_stmt* stmt = adding ? add : remove;
-      StatementUse use(stmt);
-      sqlite3_bind_int64(stmt, 1, key.source);
-      sqlite3_bind_int64(stmt, 2, key.target);
-      db.run(stmt);
-    }
-    pending.clear();
+  if (connection_.link_statements.size() < links_.size()) connection_.link_statements.resize(links_.size());
+  auto& [add, remove] = connection_.link_statements[join.index];
+  if (!add) add = db.statement("INSERT OR IGNORE INTO " + sql_name(join.name) + "(source, target) VALUES (?, ?)");
+  if (!remove) remove = db.statement("DELETE FROM " + sql_name(join.name) + " WHERE source = ? AND target = ?");
+  for (const auto& [key, adding] : pending) {
+    sqlite3_stmt* stmt = adding ? add : remove;
+    StatementUse use(stmt);
+    sqlite3_bind_int64(stmt, 1, key.source);
+    sqlite3_bind_int64(stmt, 2, key.target);
+    db.run(stmt);
   }
+  pending.clear();
 }
 
 void TransactionImpl::write_sequences() {

@@ -66,6 +66,8 @@ class TransactionImpl {
   const Value& cell(ObjectState* s, int column);
   void write_attribute(ObjectState* s, const Attribute& a, Value v, bool count_as_change);
   void require_write() const;
+  // Throws when SQLite has ended the write transaction by itself.
+  void require_open() const;
   void require_live(ObjectState* s) const;
   void mark_changed(ObjectState* s, int property);
   void queue_flush(ObjectState* s);
@@ -91,6 +93,16 @@ class TransactionImpl {
 
   // Writes every pending change into the open SQLite transaction.
   void flush();
+  // Writes what a statement reading these tables and join tables can see: the pending objects
+  // of those tables (and of the tables at either end of the joins, whose deletions take join
+  // rows with them) and the pending links of the joins. The rest stays pending.
+  void flush_for(const std::vector<const Table*>& tables, const std::vector<const JoinTable*>& joins);
+  // Savepoints (Transaction::savepoint): opening one writes what is pending, so that the file
+  // holds everything done before it; rolling back goes back to that file state and makes the
+  // objects read it again.
+  void begin_savepoint();
+  void release_savepoint();
+  void rollback_savepoint();
   void commit();
   void rollback() noexcept;
   // What the commit changed (after commit()).
@@ -108,6 +120,7 @@ class TransactionImpl {
   std::int64_t allocate_id(const Table& table);
   void flush_object(ObjectState* s);
   void flush_links();
+  void flush_links(const JoinTable& join);
   void write_sequences();
   void run_save_hooks();
   void build_commit_info();
@@ -135,6 +148,20 @@ class TransactionImpl {
   std::vector<std::function<void()>> after_commit_;
   std::optional<std::vector<std::pair<const Entity*, DeleteHook>>> delete_hooks_;
   CommitInfo commit_info_;
+
+  // What each open savepoint has to undo back to: sizes of the lists below when it opened.
+  struct SavepointMark {
+    size_t states;        // pool_: states handed out after it belong to it
+    size_t changed;       // changed_
+    size_t changed_bits;  // changed_bits_
+    size_t deleted;       // deleted_inside_
+    size_t after_commit;  // after_commit_
+  };
+  std::vector<SavepointMark> savepoints_;
+  // While a savepoint is open: each property first marked changed on a state, and each state
+  // deleted, so that a rollback can take the marks back.
+  std::vector<std::pair<ObjectState*, int>> changed_bits_;
+  std::vector<ObjectState*> deleted_inside_;
 };
 
 }  // namespace nova::data::detail

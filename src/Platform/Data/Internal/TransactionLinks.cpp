@@ -108,13 +108,17 @@ MemberSet& TransactionImpl::members(ObjectState* s, const Relationship& r) {
   if (r.storage == LinkStorage::key_here) invalid_value(r.owner->name() + "." + r.name + " is a to-one relationship");
   MemberSet& set = s->set(r.member_set);
   if (set.loaded) return set;
-  flush();
   load_member_sets({s}, r);
   return set;
 }
 
 void TransactionImpl::load_member_sets(const std::vector<ObjectState*>& owners, const Relationship& r) {
   const Table& target = *r.target->table();
+  if (r.join) {
+    flush_for({&target}, {r.join});
+  } else {
+    flush_for({&target}, {});
+  }
   auto base_sql = [&] {
     if (r.storage == LinkStorage::key_there) {
       const std::string key = "t0." + sql_name(r.inverse->name);
@@ -163,7 +167,11 @@ std::size_t TransactionImpl::member_count(ObjectState* s, const Relationship& r)
     return static_cast<size_t>(std::count_if(set->members.begin(), set->members.end(),
                                              [](ObjectState* m) { return !m->deleted; }));
   }
-  flush();
+  if (r.join) {
+    flush_for({r.target->table()}, {r.join});
+  } else {
+    flush_for({r.target->table()}, {});
+  }
   std::string sql;
   if (r.storage == LinkStorage::key_there) {
     sql = "SELECT COUNT(*) FROM " + sql_name(r.target->table()->name) + " WHERE " + sql_name(r.inverse->name) + " = ?";

@@ -21,7 +21,7 @@ struct DocumentTree {
 
   // A new node, appended to the children of `parent` (when given).
   Node* add(NodeKind kind, Node* parent) {
-    nodes.push_back(std::unique_ptr<Node>(new Node(kind, parent)));
+    nodes.push_back(std::unique_ptr<Node>(new Node(kind, parent, this)));
     Node* node = nodes.back().get();
     if (parent) parent->children_.push_back(node);
     return node;
@@ -34,6 +34,22 @@ struct DocumentTree {
   static void add_attribute(Node& node, std::string name, std::string value) {
     node.attributes_.push_back({std::move(name), std::move(value)});
   }
+
+  bool owns(const Node& node) const { return node.tree_ == this; }
+  // Takes the node out of its parent's children; it stays owned here.
+  static void detach(Node& node) {
+    if (!node.parent_) return;
+    auto& siblings = node.parent_->children_;
+    for (auto it = siblings.begin(); it != siblings.end(); ++it) {
+      if (*it == &node) {
+        siblings.erase(it);
+        break;
+      }
+    }
+    node.parent_ = nullptr;
+  }
+  // A copy of `source` and everything below it (from any document) as the last child of `parent`.
+  Node* copy_subtree(const Node& source, Node* parent);
 };
 
 // Parses UTF-8 text with gumbo and copies its tree.

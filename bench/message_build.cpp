@@ -1,0 +1,350 @@
+// Message building on the sync's road: 10,000 Gmail messages, already read from JSON (two
+// addresses, two references, two labels, one text body each, every message its own thread),
+// through VLMMessageUtility::create_message in transactions of 10, as the message fetch stores
+// its bunches; beside it, in the same run, the rows create_message leaves (thread, two
+// addresses, three Message-ID records, the message with its body, three sort rows and the join
+// rows) written through plain SQLite prepared statements into the same schema, also 10 messages
+// per transaction. Counters: messages per second; the engine's rate as a share of the plain one
+// is printed at the end.
+#include "Platform/Data/Stack.h"
+#include "Platform/Data/Uuid.h"
+#include "Platform/Google/Base64Url.h"
+#include "Store/Entities/VLMEntities.h"
+#include "Store/Enums/VLMStoredEnums.h"
+#include "Store/Model/VLMStoreModel.h"
+#include "Store/Setup/VLMStoreStack.h"
+#include "Sync/Messages/VLMMessageUtility.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <unistd.h>
+
+namespace {
+
+using namespace nova::data;
+namespace fs = std::filesystem;
+
+constexpr int message_count = 10'000;
+constexpr int batch = 10;
+
+double engine_rate = 0, plain_rate = 0;
+
+fs::path bench_folder() {
+  static const fs::path folder = [] {
+    fs::path p = fs::temp_directory_path() / ("nova-bench-message-build-" + std::to_string(::getpid()));
+    fs::remove_all(p);
+    fs::create_directories(p);
+    return p;
+  }();
+  return folder;
+}
+
+std::shared_ptr<KeyProvider> bench_keys() {
+  StoreKey key;
+  key.fill(1);
+  return std::make_shared<FixedKeyProvider>(key);
+}
+
+std::string hex_id(int i) {
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", 0x18c0000000000000ULL + static_cast<unsigned long long>(i) * 7919);
+  return hex;
+}
+
+// What one message carries, as the JSON reader leaves it.
+struct MessageText {
+  std::string id, subject, snippet, from_name, from_mail, to_name, to_mail, message_id, ref_a, ref_b, body;
+  std::int64_t internal_ms;
+};
+
+MessageText message_text(int i) {
+  const std::string n = std::to_string(i);
+  MessageText m;
+  m.id = hex_id(i);
+  m.subject = "Quarterly report " + n + ": numbers and plans";
+  m.snippet = "Hello team, please find the figures for this quarter attached; the summary follows below " + n;
+  m.from_name = "Sender " + n;
+  m.from_mail = "sender" + n + "@example.com";
+  m.to_name = "Recipient " + n;
+  m.to_mail = "rcpt" + n + "@example.org";
+  m.message_id = "m" + n + "@example.com";
+  m.ref_a = "root" + n + "@example.com";
+  m.ref_b = "reply" + n + "@example.com";
+  m.body = "Hello team,\r\n\r\nplease find the figures for this quarter below.\r\n\r\nRegards, sender " + n + "\r\n";
+  m.internal_ms = 1'600'000'000'000LL + static_cast<std::int64_t>(i) * 60'000;
+  return m;
+}
+
+VLMGmailMessage gmail_message(int i) {
+  const MessageText m = message_text(i);
+  VLMGmailMessage g;
+  g.id = m.id;
+  g.thread_id = m.id;
+  g.label_ids = std::vector<std::string>{"INBOX", "UNREAD"};
+  g.snippet = m.snippet;
+  g.history_id = 1'000'000 + static_cast<std::uint64_t>(i);
+  g.internal_date = m.internal_ms;
+  g.size_estimate = 4096 + i % 1000;
+  VLMGmailMessagePart payload;
+  payload.mime_type = "text/plain";
+  payload.headers = {{"From", m.from_name + " <" + m.from_mail + ">"},
+                     {"To", m.to_name + " <" + m.to_mail + ">"},
+                     {"Subject", m.subject},
+                     {"Date", "Sun, 13 Sep 2020 12:26:40 +0000"},
+                     {"Message-ID", "<" + m.message_id + ">"},
+                     {"References", "<" + m.ref_a + "> <" + m.ref_b + ">"},
+                     {"Content-Type", "text/plain; charset=utf-8"}};
+  payload.body = VLMGmailMessagePart::Body{std::nullopt, static_cast<std::int64_t>(m.body.size()),
+                                           nova::google::base64url_encode(m.body, true)};
+  g.payload = std::move(payload);
+  return g;
+}
+
+void BM_CreateMessage10kInTransactionsOf10(benchmark::State& state) {
+  std::vector<VLMGmailMessage> messages;
+  messages.reserve(message_count);
+  for (int i = 0; i < message_count; ++i) messages.push_back(gmail_message(i));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path file = bench_folder() / "engine.sqlite";
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+    auto stack = vlm_open_store_stack(file, bench_keys());
+    ObjectId account_id;
+    stack->perform_sync([&](Transaction& t) {
+      VLMAccount account = VLMAccount::create(t);
+      account.set_mail(std::string("me@example.com"));
+      account.set_accountType(raw_value(account_type::gmail));
+      account.set_accountState(raw_value(account_state::enabled));
+      for (const auto& [label, type] : std::vector<std::pair<std::string, folder_type>>{
+               {"INBOX", folder_type::inbox}, {"UNREAD", folder_type::unread}, {"ALL MAIL", folder_type::all_mail}}) {
+        VLMFolder folder = VLMFolder::create(t);
+        folder.set_gmailLabelId(label);
+        folder.set_path(label);
+        folder.set_folderType(raw_value(type));
+        folder.set_account(account);
+      }
+      account_id = account.object_id();
+    });
+    state.ResumeTiming();
+    for (int first = 0; first < message_count; first += batch) {
+      stack->perform_sync([&](Transaction& t) {
+        const VLMAccount account(t.object(account_id));
+        for (int i = first; i < first + batch; ++i) {
+          if (!VLMMessageUtility::create_message(messages[i], account, std::nullopt, t)) std::abort();
+        }
+      });
+    }
+  }
+  state.counters["messages_per_s"] =
+      benchmark::Counter(static_cast<double>(message_count) * state.iterations(), benchmark::Counter::kIsRate);
+  engine_rate = static_cast<double>(message_count) * state.iterations();
+}
+
+// The same rows with hand-written statements into the same schema (made by a stack, then closed).
+void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
+  const Model& model = vlm_store_model();
+  auto join_of = [&](const char* entity, const char* relationship) {
+    const Relationship& r = *model.entity_ref(entity).relationship(relationship);
+    // Whether the owner's id goes into "source".
+    return std::make_pair(r.join->name, r.join_source);
+  };
+  const auto [message_folders, folders_owner_source] = join_of("VLMMessage", "folders");
+  const auto [message_to, to_owner_source] = join_of("VLMMessage", "to");
+  const auto [message_references, references_owner_source] = join_of("VLMMessage", "references");
+  const auto [thread_folders, thread_folders_owner_source] = join_of("VLMThread", "folders");
+  const std::vector<MessageText> texts = [] {
+    std::vector<MessageText> all;
+    for (int i = 0; i < message_count; ++i) all.push_back(message_text(i));
+    return all;
+  }();
+
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path file = bench_folder() / "plain.sqlite";
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+    vlm_open_store_stack(file, bench_keys()).reset();
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768; "
+                 "PRAGMA wal_autocheckpoint = 8192",
+                 nullptr, nullptr, nullptr);
+    auto prepare = [&](const std::string& sql) {
+      sqlite3_stmt* stmt = nullptr;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
+        std::abort();
+      }
+      return stmt;
+    };
+    // Account 1 with folders 1 (INBOX), 2 (UNREAD) and 3 (All Mail), as on the engine's side.
+    sqlite3_exec(db,
+                 "INSERT INTO VLMAccount (id, kind, mail, accountType, accountState) VALUES (1, 0, 'me@example.com', 2, 1);"
+                 "INSERT INTO VLMFolder (id, kind, gmailLabelId, folderType, account) VALUES "
+                 "(1, 0, 'INBOX', 1, 1), (2, 0, 'UNREAD', 7, 1), (3, 0, 'ALL MAIL', 50, 1)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* thread = prepare(
+        "INSERT INTO VLMThread (id, kind, zguid, createDate, updateDate, gmailThreadId, threadId, date, internal_date, "
+        "account) VALUES (?,0,?,?,?,?,?,?,?,1)");
+    sqlite3_stmt* address = prepare(
+        "INSERT INTO VLMAddress (id, kind, zguid, createDate, updateDate, mail, fullName, lastName, uniqueAddressId) "
+        "VALUES (?,0,?,?,?,?,?,?,?)");
+    sqlite3_stmt* message_id = prepare(
+        "INSERT INTO VLMMessageId (id, kind, zguid, createDate, updateDate, messageId, message) VALUES (?,0,?,?,?,?,?)");
+    sqlite3_stmt* message = prepare(
+        "INSERT INTO VLMMessage (id, kind, zguid, createDate, updateDate, gmailMessageId, gmailId, gmailThreadId, "
+        "threadId, historyId, subject, snippet, date, internal_date, size, unread, messageType, account, thread, "
+        "\"from\", text, html) VALUES (?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,1,1,1,?,?,?,'')");
+    sqlite3_stmt* row = prepare(
+        "INSERT INTO VLMThreadSort (id, kind, zguid, createDate, updateDate, date, internal_date, inverse_date, "
+        "inverse_internal_date, day, inverse_day, folder, thread, message, inverse_message) "
+        "VALUES (?,0,?,?,?,?,?,?,?,20200913,20200913,?,?,?,?)");
+    auto link = [&](const std::string& join) {
+      return prepare("INSERT INTO \"" + join + "\" (source, target) VALUES (?, ?)");
+    };
+    sqlite3_stmt* folder_link = link(message_folders);
+    sqlite3_stmt* to_link = link(message_to);
+    sqlite3_stmt* reference_link = link(message_references);
+    sqlite3_stmt* thread_folder_link = link(thread_folders);
+    state.ResumeTiming();
+
+    auto run = [](sqlite3_stmt* stmt) {
+      if (sqlite3_step(stmt) != SQLITE_DONE) std::abort();
+      sqlite3_reset(stmt);
+    };
+    auto bind_base = [&](sqlite3_stmt* stmt, std::int64_t id, std::int64_t now) {
+      const UuidBytes uuid = new_uuid();
+      sqlite3_bind_int64(stmt, 1, id);
+      sqlite3_bind_blob(stmt, 2, uuid.data(), 16, SQLITE_TRANSIENT);
+      sqlite3_bind_int64(stmt, 3, now);
+      sqlite3_bind_int64(stmt, 4, now);
+    };
+    auto text = [](sqlite3_stmt* stmt, int index, const std::string& s) {
+      sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+    };
+    auto add_link = [&](sqlite3_stmt* stmt, bool owner_source, std::int64_t owner, std::int64_t member) {
+      sqlite3_bind_int64(stmt, owner_source ? 1 : 2, owner);
+      sqlite3_bind_int64(stmt, owner_source ? 2 : 1, member);
+      run(stmt);
+    };
+    std::int64_t address_id = 0, record_id = 0, row_id = 0;
+    for (int first = 0; first < message_count; first += batch) {
+      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      for (int i = first; i < first + batch; ++i) {
+        const MessageText& m = texts[i];
+        const std::int64_t date = date_to_stored(date_from_stored(1'600'000'000'000'000LL));
+        const std::int64_t internal = m.internal_ms / 1000 * 1'000'000;
+        const std::int64_t now = date_to_stored(now_date());
+        const std::int64_t id = i + 1;
+        const std::uint64_t numeric = std::stoull(m.id, nullptr, 16);
+        bind_base(thread, id, now);
+        text(thread, 5, m.id);
+        sqlite3_bind_int64(thread, 6, decimal_to_stored(numeric));
+        sqlite3_bind_int64(thread, 7, date);
+        sqlite3_bind_int64(thread, 8, internal);
+        run(thread);
+        const std::int64_t from_id = ++address_id, to_id = ++address_id;
+        for (const auto& [aid, mail, name] : {std::tuple{from_id, &m.from_mail, &m.from_name},
+                                              std::tuple{to_id, &m.to_mail, &m.to_name}}) {
+          const std::string key = *mail + "_" + *name;
+          bind_base(address, aid, now);
+          text(address, 5, *mail);
+          text(address, 6, *name);
+          text(address, 7, *name);
+          text(address, 8, key);
+          run(address);
+        }
+        bind_base(message, id, now);
+        text(message, 5, m.id);
+        sqlite3_bind_int64(message, 6, decimal_to_stored(numeric));
+        text(message, 7, m.id);
+        sqlite3_bind_int64(message, 8, decimal_to_stored(numeric));
+        sqlite3_bind_int64(message, 9, decimal_to_stored(1'000'000 + static_cast<std::uint64_t>(i)));
+        text(message, 10, m.subject);
+        text(message, 11, m.snippet);
+        sqlite3_bind_int64(message, 12, date);
+        sqlite3_bind_int64(message, 13, internal);
+        sqlite3_bind_int64(message, 14, 4096 + i % 1000);
+        sqlite3_bind_int64(message, 15, id);
+        sqlite3_bind_int64(message, 16, from_id);
+        text(message, 17, m.body);
+        run(message);
+        for (const std::string* record : {&m.message_id, &m.ref_a, &m.ref_b}) {
+          bind_base(message_id, ++record_id, now);
+          text(message_id, 5, *record);
+          if (record == &m.message_id) {
+            sqlite3_bind_int64(message_id, 6, id);
+          } else {
+            sqlite3_bind_null(message_id, 6);
+            add_link(reference_link, references_owner_source, id, record_id);
+          }
+          run(message_id);
+        }
+        add_link(to_link, to_owner_source, id, to_id);
+        for (std::int64_t folder : {1, 2}) {
+          add_link(folder_link, folders_owner_source, id, folder);
+          add_link(thread_folder_link, thread_folders_owner_source, id, folder);
+        }
+        for (std::int64_t folder : {1, 2, 3}) {
+          bind_base(row, ++row_id, now);
+          for (int k = 5; k <= 8; ++k) sqlite3_bind_int64(row, k, k % 2 ? date : internal);
+          sqlite3_bind_int64(row, 9, folder);
+          sqlite3_bind_int64(row, 10, id);
+          sqlite3_bind_int64(row, 11, id);
+          sqlite3_bind_int64(row, 12, id);
+          run(row);
+        }
+      }
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.PauseTiming();
+    for (sqlite3_stmt* stmt : {thread, address, message_id, message, row, folder_link, to_link, reference_link,
+                               thread_folder_link})
+      sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.ResumeTiming();
+  }
+  state.counters["messages_per_s"] =
+      benchmark::Counter(static_cast<double>(message_count) * state.iterations(), benchmark::Counter::kIsRate);
+  plain_rate = static_cast<double>(message_count) * state.iterations();
+}
+
+// The rates are worked out from the benchmarks' own timings, read back by a reporter.
+class RateReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const double seconds = run.GetAdjustedRealTime() / 1e3 * static_cast<double>(run.iterations);
+      if (run.benchmark_name().find("CreateMessage") != std::string::npos) engine_seconds = seconds;
+      if (run.benchmark_name().find("PlainSqlite") != std::string::npos) plain_seconds = seconds;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  double engine_seconds = 0, plain_seconds = 0;
+};
+
+BENCHMARK(BM_CreateMessage10kInTransactionsOf10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainSqliteInsertOfTheSameRows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RateReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  if (reporter.engine_seconds > 0 && reporter.plain_seconds > 0) {
+    const double engine = engine_rate / reporter.engine_seconds, plain = plain_rate / reporter.plain_seconds;
+    std::printf("create_message: %.0f messages/s, plain SQLite: %.0f messages/s, share %.1f%%\n", engine, plain,
+                100.0 * engine / plain);
+  }
+  std::error_code ec;
+  fs::remove_all(bench_folder(), ec);
+  return 0;
+}

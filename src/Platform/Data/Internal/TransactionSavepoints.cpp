@@ -1,0 +1,101 @@
+// Savepoints inside a write transaction. Opening one first writes every pending change, so the
+// file holds all that was done before it; SQLite's savepoint then keeps the file's side. A
+// rollback returns the file to that state and the objects follow it: objects made inside the
+// savepoint are gone (deleted, never written), objects deleted inside it live again, and every
+// other object forgets its loaded cells and member sets and reads them from the file when next
+// used. The change record and the after-commit work lose what the savepoint added.
+#include "Platform/Data/Internal/TransactionImpl.h"
+#include "Platform/Data/StoreError.h"
+
+namespace nova::data::detail {
+
+namespace {
+
+void run_control(Connection& db, const char* sql) {
+  sqlite3_stmt* stmt = db.statement(sql);
+  StatementUse use(stmt);
+  db.run(stmt);
+}
+
+// Back to a fault of the stored row: read again from the file at its next use.
+void forget_loaded_state(ObjectState* s) {
+  s->cells.clear();
+  s->dirty.reset();
+  s->sealed.reset();
+  s->deferred.reset();
+  s->sets.reset();
+  s->loaded = false;
+  s->in_db = true;
+  s->missing = false;
+  s->queued_flush = false;
+}
+
+}  // namespace
+
+void TransactionImpl::begin_savepoint() {
+  require_write();
+  flush();
+  run_control(connection_.db, "SAVEPOINT nova_savepoint");
+  savepoints_.push_back(
+      {pool_.size(), changed_.size(), changed_bits_.size(), deleted_inside_.size(), after_commit_.size()});
+}
+
+void TransactionImpl::release_savepoint() {
+  if (savepoints_.empty()) throw StoreError(StoreErrorCode::misuse, "no savepoint is open");
+  // The savepoint's own changes reach the file while it can still undo them.
+  flush();
+  run_control(connection_.db, "RELEASE nova_savepoint");
+  savepoints_.pop_back();
+  if (savepoints_.empty()) {
+    changed_bits_.clear();
+    deleted_inside_.clear();
+  }
+}
+
+void TransactionImpl::rollback_savepoint() {
+  if (savepoints_.empty()) throw StoreError(StoreErrorCode::misuse, "no savepoint is open");
+  const SavepointMark mark = savepoints_.back();
+  savepoints_.pop_back();
+  if (sqlite3_get_autocommit(connection_.db.handle())) {
+    // SQLite rolled the whole transaction back itself (a full disk, an I/O error): nothing is
+    // left to go back to, and the transaction can only fail.
+    savepoints_.clear();
+    throw StoreError(StoreErrorCode::sqlite, "SQLite ended the store transaction; its savepoint cannot be rolled back");
+  }
+  run_control(connection_.db, "ROLLBACK TO nova_savepoint");
+  run_control(connection_.db, "RELEASE nova_savepoint");
+
+  // Pending changes were all made inside the savepoint.
+  for (ObjectState* s : flush_queue_) s->queued_flush = false;
+  flush_queue_.clear();
+  for (auto& pending : links_) pending.clear();
+
+  // The change record as it was.
+  for (size_t i = mark.changed; i < changed_.size(); ++i) changed_[i]->queued_changed = false;
+  changed_.resize(mark.changed);
+  for (size_t i = changed_bits_.size(); i > mark.changed_bits; --i) {
+    const auto& [s, property] = changed_bits_[i - 1];
+    s->changed.reset(static_cast<size_t>(property));
+  }
+  changed_bits_.resize(mark.changed_bits);
+  for (size_t i = mark.deleted; i < deleted_inside_.size(); ++i) deleted_inside_[i]->deleted = false;
+  deleted_inside_.resize(mark.deleted);
+  after_commit_.resize(mark.after_commit);
+
+  // The identity map: objects made inside the savepoint die, the others read the file again.
+  const size_t states = pool_.size();
+  for (size_t i = 0; i < states; ++i) {
+    ObjectState* s = pool_.at(i);
+    if (i >= mark.states && s->inserted) {
+      s->deleted = true;
+      s->in_db = false;
+      s->dirty.reset();
+      s->queued_flush = false;
+      continue;
+    }
+    if (s->deleted) continue;  // deleted before the savepoint
+    forget_loaded_state(s);
+  }
+}
+
+}  // namespace nova::data::detail

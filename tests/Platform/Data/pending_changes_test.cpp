@@ -1,0 +1,68 @@
+// A fetch writes first what it can see of the transaction's pending changes: those of every
+// table and join table it reads, nothing else; new objects know their empty member sets.
+#include "TestModel.h"
+
+namespace nova::data::test {
+namespace {
+
+using PendingChangesTest = StoreFixture;
+
+TEST_F(PendingChangesTest, FetchesSeeWhatIsPendingInEveryTableTheyRead) {
+  stack->perform_sync([&](Transaction& t) {
+    Object ann = t.create(entity("Author"));
+    ann.set_string(attr("Author", "name"), "Ann");
+    Object book = t.create(entity("Book"));
+    book.set_string(attr("Book", "title"), "Tides");
+    book.set_to_one(rel("Book", "author"), ann);
+    Object shelf = t.create(entity("Shelf"));
+    shelf.set_string(attr("Shelf", "label"), "top");
+    book.add(rel("Book", "shelves"), shelf);
+    Object profile = t.create(entity("Profile"));
+    profile.set_string(attr("Profile", "bio"), "sailor");
+    profile.set_to_one(rel("Profile", "author"), ann);
+
+    // Through a to-one key path (the author's table), a to-many count and any() (the join
+    // table and the books' table), and the keyless side of a one-to-one (the profiles' table).
+    EXPECT_EQ(t.count(FetchRequest(entity("Book")).where(Key("author.name") == "Ann")), 1u);
+    EXPECT_EQ(t.count(FetchRequest(entity("Shelf")).where(Key("books").count() == 1)), 1u);
+    EXPECT_EQ(t.count(FetchRequest(entity("Author")).where(Key("books").any(Key("title") == "Tides"))), 1u);
+    EXPECT_EQ(t.count(FetchRequest(entity("Author")).where(Key("profile.bio") == "sailor")), 1u);
+
+    // A later change of one table, seen by the next fetch that reads it.
+    ann.set_string(attr("Author", "name"), "Anne");
+    EXPECT_EQ(t.count(FetchRequest(entity("Book")).where(Key("author.name") == "Anne")), 1u);
+    // A pending deletion takes its join rows with it.
+    t.delete_object(book);
+    EXPECT_EQ(t.count(FetchRequest(entity("Shelf")).where(Key("books").count() == 0)), 1u);
+    EXPECT_TRUE(t.object(shelf.id()).to_many(rel("Shelf", "books")).empty());
+  });
+  stack->perform_read([&](Transaction& t) {
+    EXPECT_EQ(t.count(FetchRequest(entity("Book"))), 0u);
+    EXPECT_EQ(t.count(FetchRequest(entity("Author")).where(Key("name") == "Anne")), 1u);
+  });
+}
+
+TEST_F(PendingChangesTest, ANewObjectsMemberSetsAreKnownWithoutReadingTheFile) {
+  stack->perform_sync([&](Transaction& t) {
+    Object ann = t.create(entity("Author"));
+    Object shelf = t.create(entity("Shelf"));
+    const auto before = t.statement_count();
+    EXPECT_TRUE(ann.to_many(rel("Author", "books")).empty());
+    EXPECT_EQ(shelf.count(rel("Shelf", "books")), 0u);
+    EXPECT_FALSE(ann.to_one(rel("Author", "profile")));
+    EXPECT_EQ(t.statement_count(), before);
+
+    // Links made from the other side show up in them.
+    Object book = t.create(entity("Book"));
+    book.set_to_one(rel("Book", "author"), ann);
+    book.add(rel("Book", "shelves"), shelf);
+    Object profile = t.create(entity("Profile"));
+    profile.set_to_one(rel("Profile", "author"), ann);
+    EXPECT_EQ(ann.to_many(rel("Author", "books")), std::vector<Object>{book});
+    EXPECT_EQ(shelf.to_many(rel("Shelf", "books")), std::vector<Object>{book});
+    EXPECT_EQ(ann.to_one(rel("Author", "profile")), profile);
+  });
+}
+
+}  // namespace
+}  // namespace nova::data::test
