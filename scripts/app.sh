@@ -39,6 +39,7 @@ if [ "$use_google" = 0 ]; then
   address=$(sed -n 's/^listening on //p' "$log" | head -n1)
   [ -n "$address" ] || { echo "the loopback Google service did not start" >&2; cat "$log" >&2; exit 1; }
   export NOVA_GOOGLE_BASE_URL="http://$address"
+  export NOVA_GRAVATAR_URL="http://$address"
   # The loopback service takes any client; these stand in for the deployment's OAuth settings.
   export NOVA_OAUTH_CLIENT_ID="${NOVA_OAUTH_CLIENT_ID:-nova-demo.apps.googleusercontent.com}"
   export NOVA_OAUTH_CLIENT_SECRET="${NOVA_OAUTH_CLIENT_SECRET:-nova-demo-secret}"

@@ -8,6 +8,7 @@
 #include "Accounts/SignIn/VLMOAuthWindowController.h"
 #include "Accounts/SignIn/VLMSignInSettings.h"
 #include "App/Boot/VLMBoot.h"
+#include "App/Services/VLMDomainIconImages.h"
 #include "App/Startup/VLMStartupOperation.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -57,6 +58,7 @@ void VLMAppDelegate::setup_services() {
   VLMLocalInfo::shared().set_my_mail_chimp_list(
       TQMailChimpList::startup_list(VLMNewsletterSettings::shared().list_identifier));
   vlm_install_sync();
+  vlm_install_domain_icon_images();
 }
 
 void VLMAppDelegate::launch(std::function<void(bool)> started) {

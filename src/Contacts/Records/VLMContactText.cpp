@@ -16,9 +16,21 @@ UChar32 code_point_at(const std::string& text, int32_t& at) {
   return c;
 }
 
+bool is_ascii(const std::string& text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string vlm_trim_white_space(const std::string& text) {
+  if (is_ascii(text)) {  // the blank and the tab are the only ASCII white space here
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  }
   const auto length = static_cast<int32_t>(text.size());
   int32_t start = 0;
   while (start < length) {
@@ -36,6 +48,13 @@ std::string vlm_trim_white_space(const std::string& text) {
 }
 
 std::string vlm_lower_case(const std::string& text) {
+  if (is_ascii(text)) {  // Unicode's mapping of ASCII is ASCII's own
+    std::string lower = text;
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+    }
+    return lower;
+  }
   const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
   std::string round_trip;
   unicode.toUTF8String(round_trip);

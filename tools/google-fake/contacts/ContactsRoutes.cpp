@@ -119,11 +119,11 @@ void add_contacts_routes(Router& router, FakeState& state) {
                return image(contact->photo, contact->photo_type);
              });
 
-  // The avatar service: a picture for the MD5 of a lower-case address, or 404.
+  // The avatar service: a picture for the MD5 of a trimmed address in Unicode lower case, or 404.
   router.add("GET", "/avatar/{hash}", "avatar.get", Access::open, 0, [&state](CallContext& c) {
     std::string hash = ascii_lower(c.path_param("hash"));
     if (const auto dot = hash.find('.'); dot != std::string::npos) hash.resize(dot);
-    auto matches = [&](const std::string& email) { return md5_hex(ascii_lower(trim(email))) == hash; };
+    auto matches = [&](const std::string& email) { return md5_hex(unicode_lower(trim(email))) == hash; };
     for (const auto& account : state.accounts) {
       if (!account->profile.picture.empty() && matches(account->profile.email)) {
         return image(account->profile.picture, account->profile.picture_type);

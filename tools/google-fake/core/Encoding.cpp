@@ -1,5 +1,8 @@
 #include "core/Encoding.h"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -183,6 +186,18 @@ std::string ascii_lower(std::string_view text) {
 
 bool iequals(std::string_view a, std::string_view b) {
   return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
+}
+
+std::string unicode_lower(std::string_view text) {
+  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  std::string round_trip;
+  unicode.toUTF8String(round_trip);
+  if (round_trip != text) return ascii_lower(text);
+  icu::UnicodeString lower = unicode;
+  lower.toLower(icu::Locale::getRoot());
+  std::string out;
+  lower.toUTF8String(out);
+  return out;
 }
 
 std::string trim(std::string_view text) {

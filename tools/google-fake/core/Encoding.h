@@ -26,6 +26,9 @@ std::string random_token(std::size_t bytes);
 
 std::string html_escape(std::string_view text);
 std::string ascii_lower(std::string_view text);
+// Unicode's default (locale-independent) lower-case mapping; text that is not UTF-8 is lowered
+// in ASCII only.
+std::string unicode_lower(std::string_view text);
 bool iequals(std::string_view a, std::string_view b);
 std::string trim(std::string_view text);
 

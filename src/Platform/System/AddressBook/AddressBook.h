@@ -1,5 +1,6 @@
 // The desktop's address book as Nova reads and extends it: whether it may be read, every person
-// in it with their e-mail addresses, and the adding of a person. Its one backend is a folder of
+// in it with their e-mail addresses, the persons with a given e-mail address and their
+// pictures, and the adding of a person. Its one backend is a folder of
 // vCard files (VCardFolderAddressBook.h); which folder is a setting (address_book()).
 #pragma once
 
@@ -25,6 +26,14 @@ struct AddressBookPerson {
   std::vector<std::string> emails;  // as written, in the person's order
 };
 
+// A person found by e-mail address, with the bytes of their picture as the book keeps them (not
+// decoded; either may be empty).
+struct AddressBookPicturePerson {
+  std::string identifier;
+  std::string image_data;
+  std::string thumbnail_data;  // a small copy of the picture, where the book keeps one
+};
+
 // Why the book could not be read or a person not be added; what() says it with the place.
 class AddressBookError : public std::runtime_error {
  public:
@@ -43,6 +52,10 @@ class AddressBook {
   virtual AddressBookAccess access_status() const = 0;
   // Calls `visit` with each person in turn. Throws AddressBookError when the book cannot be read.
   virtual void enumerate_persons(const std::function<void(const AddressBookPerson&)>& visit) const = 0;
+  // The persons with an e-mail address equal to `email` (white space trimmed, letter case
+  // ignored), in the book's order, with their pictures. Throws AddressBookError when the book
+  // cannot be read.
+  virtual std::vector<AddressBookPicturePerson> persons_matching_email(const std::string& email) const = 0;
   // Adds a person with that family name (no given name) and one e-mail address. Throws
   // AddressBookError when it cannot be stored.
   virtual void add_person(const std::string& family_name, const std::string& email) = 0;

@@ -20,6 +20,9 @@ class VCardFolderAddressBook : public AddressBook {
   // Authorised when the folder is a folder we may list and read.
   AddressBookAccess access_status() const override;
   void enumerate_persons(const std::function<void(const AddressBookPerson&)>& visit) const override;
+  // A card's PHOTO is its picture: inline (base64, vCard 2.1 and 3.0) or a data URI (vCard
+  // 4.0); a link to anything else is not followed. vCard files have no thumbnails.
+  std::vector<AddressBookPicturePerson> persons_matching_email(const std::string& email) const override;
   // The new card holds the UID (the file's UUID), the family name as N (no other name parts)
   // and as FN, and one EMAIL.
   void add_person(const std::string& family_name, const std::string& email) override;
