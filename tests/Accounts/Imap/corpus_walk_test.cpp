@@ -3,6 +3,7 @@
 #include "Accounts/Imap/VLMMimePartUtility.h"
 #include "Platform/Mail/MimeMessage.h"
 #include "support/TestFolders.h"
+#include "support/MimeCorpus.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +18,6 @@ using nova::mail::MimePart;
 namespace {
 
 const fs::path fixtures = nova::test::fixtures_dir();
-
-// An mbox file holds many messages, each after a line that starts with "From ".
-std::vector<std::string> messages_in(const std::string& bytes) {
-  if (bytes.rfind("From ", 0) != 0) return {bytes};
-  std::vector<std::string> messages;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t next = bytes.find("\nFrom ", start);
-    size_t end = next == std::string::npos ? bytes.size() : next + 1;
-    size_t body = bytes.find('\n', start);  // skip the "From " line itself
-    if (body != std::string::npos && body < end) messages.push_back(bytes.substr(body + 1, end - body - 1));
-    start = end;
-  }
-  return messages;
-}
 
 // The leaves below a container, counted by a plain recursion over the tree (never deep here).
 size_t count_leaves(const MimePart& part) {
@@ -56,7 +42,7 @@ TEST(CorpusWalk, EveryMessageParsesAndWalksConsistently) {
   size_t multipart = 0;
   size_t leaves_seen = 0;
   for (const fs::path& file : files) {
-    for (const std::string& text : messages_in(nova::test::read_file(file))) {
+    for (const std::string& text : nova::test::messages_in(nova::test::read_file(file))) {
       SCOPED_TRACE(file.string());
       auto message = MimeMessage::parse(text);
       if (!message) continue;

@@ -3,6 +3,7 @@
 // store; built with AddressSanitizer too.
 #include "Formats/support/FakePayload.h"
 #include "Sync/support/SyncFixture.h"
+#include "support/MimeCorpus.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,37 +14,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path corpus = nova::test::fixtures_dir() / "mime-corpus";
-
-// An mbox file holds many messages, each after a line that starts with "From ".
-std::vector<std::string> messages_in(const std::string& bytes) {
-  if (bytes.rfind("From ", 0) != 0) return {bytes};
-  std::vector<std::string> messages;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t next = bytes.find("\nFrom ", start);
-    const std::size_t end = next == std::string::npos ? bytes.size() : next + 1;
-    const std::size_t body = bytes.find('\n', start);
-    if (body != std::string::npos && body < end) messages.push_back(bytes.substr(body + 1, end - body - 1));
-    start = end;
-  }
-  return messages;
-}
-
 class MessageCorpusTest : public VLMSyncFixture {};
 
 TEST_F(MessageCorpusTest, EveryMessageOfTheCorpusIsBuilt) {
-  std::vector<fs::path> files;
-  for (const char* source : {"mailparser", "mime4j", "mimekit"}) {
-    for (const auto& entry : fs::recursive_directory_iterator(corpus / source))
-      if (entry.is_regular_file()) files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
+  const std::vector<fs::path> files = nova::test::mime_corpus_files();
   ASSERT_GT(files.size(), 150u);
 
   std::size_t served = 0, built = 0, attachments = 0;
   for (const fs::path& file : files) {
-    for (const std::string& raw : messages_in(nova::test::read_file(file))) {
+    for (const std::string& raw : nova::test::messages_in(nova::test::read_file(file))) {
       SCOPED_TRACE(file.string());
       std::optional<nova::test::ServedMessage> message;
       try {
