@@ -40,7 +40,8 @@ VLMAccount VLMActionRemovedGenericCompleteDataOperation::checked_account(const s
                                                                          std::initializer_list<int> passed_codes,
                                                                          nova::data::Transaction& transaction) const {
   if (!shadow) throw VLMError(action_error::missing_action);
-  const auto* batch = previous_result().get<nova::google::BatchResult>();
+  const VLMValue previous = previous_result();
+  const auto* batch = previous.get<nova::google::BatchResult>();
   if (!batch) throw VLMError(action_error::missing_action);
   for (const VLMError& failure : VLMGmailUtility::batch_errors(*batch)) {
     const bool passed = failure.is_foreign() && std::find(passed_codes.begin(), passed_codes.end(), failure.code()) !=

@@ -4,8 +4,8 @@
 
 std::shared_ptr<VLMActionShadow> VLMActionGenericOperationProtocol::find_action_shadow() const {
   if (action_shadow) return action_shadow;
-  if (const auto* previous = previous_result().get<std::shared_ptr<VLMActionShadow>>(); previous && *previous)
-    return *previous;
+  const VLMValue previous = previous_result();
+  if (const auto* shadow = previous.get<std::shared_ptr<VLMActionShadow>>(); shadow && *shadow) return *shadow;
   if (const auto* parent = dynamic_cast<const VLMActionGenericOperationProtocol*>(parent_operation().get()))
     return parent->find_action_shadow();
   throw VLMError(action_error::missing_action);

@@ -11,7 +11,8 @@
 VLMActionShadowList vlm_resolve_action_batch(VLMBaseOperation& operation, std::optional<VLMActionShadowList>& field) {
   if (!field) {
     if (VLMOperationPtr previous = operation.previous_operation()) {
-      if (const auto* list = previous->result().get<VLMActionShadowList>()) field = *list;
+      const VLMValue result = previous->result();
+      if (const auto* list = result.get<VLMActionShadowList>()) field = *list;
     }
   }
   if (!field) throw VLMError(action_error::missing_action);
