@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <thread>
 
 namespace {
@@ -184,6 +186,42 @@ TEST_F(VLMActionManagerFixture, CountsStayConsistentOverManyConcurrentBatches) {
   EXPECT_EQ(blocks.load(), writers * per_writer / 2);
   EXPECT_EQ(manager->acting(), 0);
   EXPECT_TRUE(manager->sending_guids().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VLMActionManagerFixture, CleaningASearchClearsItsTracesOnly) {
+  stack->perform_sync([&](Transaction& t) {
+    const auto searched = [&](std::int64_t index, std::int64_t online) {
+      VLMThread thread = add_thread(t, alice, {folder_type::inbox});
+      thread.set_search_index(index);
+      thread.set_search_online(online);
+    };
+    searched(5, 0);  // a stored thread the search found: unmarked
+    searched(5, 5);  // brought in by the search alone: deleted
+    searched(7, 7);  // another search's: kept
+    for (std::int16_t type : {1, 2}) {
+      VLMSearchSuggestion suggestion = VLMSearchSuggestion::create(t);
+      suggestion.set_suggestion_type(type);
+    }
+  });
+  std::promise<std::pair<std::optional<std::int64_t>, std::optional<VLMError>>> answer;
+  manager->clean_search(5, false, [&](std::optional<std::int64_t> count, const std::optional<VLMError>& error) {
+    answer.set_value({count, error});
+  });
+  const auto [count, error] = answer.get_future().get();
+  EXPECT_FALSE(error);
+  EXPECT_EQ(count, 3);  // one suggestion, one thread deleted, one thread unmarked
+  stack->perform_read([&](Transaction& t) {
+    EXPECT_EQ(t.count(VLMSearchSuggestion::request()), 1u);
+    std::vector<std::pair<std::int64_t, std::int64_t>> left;
+    for (const VLMThread& thread : VLMThread::fetch(t, VLMThread::request()))
+      left.emplace_back(thread.search_index(), thread.search_online());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}, {7, 7}}));
+  });
 }
 
 }  // namespace
