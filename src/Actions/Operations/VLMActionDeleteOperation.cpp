@@ -1,19 +1,12 @@
 #include "Actions/Operations/VLMActionDeleteOperation.h"
 
 #include "Accounts/Google/VLMThreadDeleteGmailOperation.h"
-#include "Actions/Operations/VLMActionGmailTargets.h"
+#include "Actions/Operations/VLMActionChainSteps.h"
 #include "Store/Messages/VLMMessageUtility.h"
 
 void VLMActionDeleteOperation::run_action(const std::shared_ptr<VLMActionShadow>& shadow) {
-  const VLMActionGmailTargets targets = VLMActionGmailTargets::of(*shadow);
-  auto gmail = std::make_shared<VLMThreadDeleteGmailOperation>();
-  gmail->account_shadow = shadow->account_shadow;
-  targets.apply_to(*gmail);
-
-  auto store = VLMActionGenericCompleteDataOperation::make<VLMActionDeleteCompleteOperation>();
-  store->action_shadow = shadow;
-  store->message_mode = targets.message_mode;
-
+  auto [gmail, store] =
+      vlm_action_gmail_and_store_steps<VLMThreadDeleteGmailOperation, VLMActionDeleteCompleteOperation>(shadow);
   run_children({gmail, store}, chain_mode::last);
 }
 

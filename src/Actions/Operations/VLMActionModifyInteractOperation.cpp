@@ -1,11 +1,9 @@
 #include "Actions/Operations/VLMActionModifyInteractOperation.h"
 
 #include "Accounts/Google/VLMThreadMessageModifyGmailOperation.h"
-#include "Actions/Operations/VLMActionGmailTargets.h"
-#include "Actions/Operations/VLMActionRefreshFolderLaunchDataOperation.h"
+#include "Actions/Operations/VLMActionChainSteps.h"
 #include "Contacts/Records/VLMContactUtility.h"
 #include "Core/Logging/VLMLog.h"
-#include "Core/Operations/VLMIndependentStep.h"
 #include "Store/Messages/VLMMessageUtility.h"
 
 namespace {
@@ -32,27 +30,16 @@ std::vector<VLMFolder> resolve_folders(const VLMAccount& account, const std::vec
 }  // namespace
 
 void VLMActionModifyInteractOperation::run_action(const std::shared_ptr<VLMActionShadow>& shadow) {
-  const VLMActionGmailTargets targets = VLMActionGmailTargets::of(*shadow);
   const std::vector<std::string> add = vlm_label_ids(shadow->folder_add_shadow);
   const std::vector<std::string> remove = vlm_label_ids(shadow->folder_remove_shadow);
-
-  auto gmail = std::make_shared<VLMThreadMessageModifyGmailOperation>();
-  gmail->account_shadow = shadow->account_shadow;
-  targets.apply_to(*gmail);
+  auto [gmail, store] =
+      vlm_action_gmail_and_store_steps<VLMThreadMessageModifyGmailOperation, VLMActionModifyInteractCompleteDataOperation>(
+          shadow);
   gmail->folder_add_id = add;
   gmail->folder_remove_id = remove;
-
-  auto store = VLMActionGenericCompleteDataOperation::make<VLMActionModifyInteractCompleteDataOperation>();
-  store->action_shadow = shadow;
-  store->message_mode = targets.message_mode;
-
-  auto counters = std::make_shared<VLMActionRefreshFolderLaunchDataOperation>();
-  counters->refresh_only_info = true;
-  counters->account_shadow = shadow->account_shadow;
   std::vector<std::string> ids = add;
   ids.insert(ids.end(), remove.begin(), remove.end());
-  counters->folder_id = std::move(ids);
-  vlm_make_independent_step(*counters);
+  auto counters = vlm_action_counters_step(shadow, std::move(ids));
 
   run_children({gmail, store, counters}, chain_mode::op_class, vlm_class<VLMActionModifyInteractCompleteDataOperation>());
 }

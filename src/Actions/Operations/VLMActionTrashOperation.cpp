@@ -1,30 +1,16 @@
 #include "Actions/Operations/VLMActionTrashOperation.h"
 
 #include "Accounts/Google/VLMThreadTrashGmailOperation.h"
-#include "Actions/Operations/VLMActionGmailTargets.h"
-#include "Actions/Operations/VLMActionRefreshFolderLaunchDataOperation.h"
+#include "Actions/Operations/VLMActionChainSteps.h"
 #include "Contacts/Records/VLMContactUtility.h"
 #include "Core/Errors/VLMErrorEnums.h"
-#include "Core/Operations/VLMIndependentStep.h"
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Messages/VLMMessageUtility.h"
 
 void VLMActionTrashOperation::run_action(const std::shared_ptr<VLMActionShadow>& shadow) {
-  const VLMActionGmailTargets targets = VLMActionGmailTargets::of(*shadow);
-  auto gmail = std::make_shared<VLMThreadTrashGmailOperation>();
-  gmail->account_shadow = shadow->account_shadow;
-  targets.apply_to(*gmail);
-
-  auto store = VLMActionGenericCompleteDataOperation::make<VLMActionTrashCompleteDataOperation>();
-  store->action_shadow = shadow;
-  store->message_mode = targets.message_mode;
-
-  auto counters = std::make_shared<VLMActionRefreshFolderLaunchDataOperation>();
-  counters->refresh_only_info = true;
-  counters->account_shadow = shadow->account_shadow;
-  counters->folder_id = std::vector<std::string>{"TRASH"};
-  vlm_make_independent_step(*counters);
-
+  auto [gmail, store] =
+      vlm_action_gmail_and_store_steps<VLMThreadTrashGmailOperation, VLMActionTrashCompleteDataOperation>(shadow);
+  auto counters = vlm_action_counters_step(shadow, {"TRASH"});
   run_children({gmail, store, counters}, chain_mode::op_class, vlm_class<VLMActionTrashCompleteDataOperation>());
 }
 
