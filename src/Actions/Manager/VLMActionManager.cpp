@@ -55,6 +55,18 @@ std::shared_ptr<Seam> VLMActionManager::seam(const std::shared_ptr<Seam>& field)
   return field;
 }
 
+template <class Seam, class Call>
+void VLMActionManager::hand_over_on_main(const std::shared_ptr<Seam>& field, const std::shared_ptr<VLMRunActionInfo>& info,
+                                         const char* missing, Call call) {
+  on_main([this, &field, info, missing, call] {
+    if (auto target = seam(field)) {
+      call(*target, info);
+    } else {
+      ::log_warn(missing + std::string(vlm_action_type_text(info->action_type)));
+    }
+  });
+}
+
 void VLMActionManager::set_compose_router(std::shared_ptr<VLMActionComposeRouter> router) {
   std::lock_guard lock(seams_mutex_);
   compose_router_ = std::move(router);
@@ -104,23 +116,13 @@ void VLMActionManager::make_run_action_info(VLMActionCommand command) {
 void VLMActionManager::run(const std::shared_ptr<VLMRunActionInfo>& info) {
   const int n = number_of(info->action_type);
   if (is_compose_kind(n)) {
-    on_main([this, info] {
-      if (auto router = seam(compose_router_)) {
-        router->run_compose_action(info);
-      } else {
-        ::log_warn("no compose router for " + std::string(vlm_action_type_text(info->action_type)));
-      }
-    });
+    hand_over_on_main(compose_router_, info, "no compose router for ",
+                      [](VLMActionComposeRouter& router, const auto& request) { router.run_compose_action(request); });
     return;
   }
   if (is_interface_kind(n)) {
-    on_main([this, info] {
-      if (auto dispatcher = seam(interface_dispatcher_)) {
-        dispatcher->run(info);
-      } else {
-        ::log_warn("no interface for " + std::string(vlm_action_type_text(info->action_type)));
-      }
-    });
+    hand_over_on_main(interface_dispatcher_, info, "no interface for ",
+                      [](VLMActionInterfaceDispatcher& dispatcher, const auto& request) { dispatcher.run(request); });
     return;
   }
   auto create = std::make_shared<VLMActionCreateDataOperation>();

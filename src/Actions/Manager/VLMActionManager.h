@@ -111,6 +111,10 @@ class VLMActionManager {
                        const std::optional<VLMError>& error);
   template <class Seam>
   std::shared_ptr<Seam> seam(const std::shared_ptr<Seam>& field) const;
+  // On the main queue: `call` with the installed seam, or the warning `missing` + the type.
+  template <class Seam, class Call>
+  void hand_over_on_main(const std::shared_ptr<Seam>& field, const std::shared_ptr<VLMRunActionInfo>& info,
+                         const char* missing, Call call);
 
   const std::shared_ptr<VLMPublishedFolder> selection_;
   const std::function<ThreadRefs()> selected_threads_;
