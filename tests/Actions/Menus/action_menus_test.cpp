@@ -64,6 +64,14 @@ TEST_F(ActionMenusTest, SwipesFollowTheFoldersAndTheDraftsOfTheThread) {
     T left;  // none: no swipe that way
     T right;
   };
+  // A thread with a message in the folder and a draft in Drafts being edited.
+  const auto editing_draft_in = [&](folder_type type) {
+    return [this, type](Transaction& t) {
+      VLMThread thread = add_thread(t, alice, {type});
+      add_draft(t, thread, true);
+      return thread;
+    };
+  };
   const std::vector<Case> cases = {
       {"inbox", [&](Transaction& t) { return add_thread(t, alice, {folder_type::inbox}); }, T::archive, T::trash},
       {"trash", [&](Transaction& t) { return add_thread(t, alice, {folder_type::trash}); }, T::move_to_inbox,
@@ -78,27 +86,9 @@ TEST_F(ActionMenusTest, SwipesFollowTheFoldersAndTheDraftsOfTheThread) {
        },
        T::archive, T::delete_},
       {"drafts", [&](Transaction& t) { return add_thread(t, alice, {folder_type::draft}); }, T::none, T::trash},
-      {"drafts, editing",
-       [&](Transaction& t) {
-         VLMThread thread = add_thread(t, alice, {folder_type::draft});
-         add_draft(t, thread, true);
-         return thread;
-       },
-       T::none, T::none},
-      {"drafts, editing, a message in trash",
-       [&](Transaction& t) {
-         VLMThread thread = add_thread(t, alice, {folder_type::trash});
-         add_draft(t, thread, true);
-         return thread;
-       },
-       T::none, T::delete_},
-      {"drafts, editing, a message in spam",
-       [&](Transaction& t) {
-         VLMThread thread = add_thread(t, alice, {folder_type::spam});
-         add_draft(t, thread, true);
-         return thread;
-       },
-       T::none, T::delete_},
+      {"drafts, editing", editing_draft_in(folder_type::draft), T::none, T::none},
+      {"drafts, editing, a message in trash", editing_draft_in(folder_type::trash), T::none, T::delete_},
+      {"drafts, editing, a message in spam", editing_draft_in(folder_type::spam), T::none, T::delete_},
       {"local draft outside drafts",
        [&](Transaction& t) {
          VLMThread thread = add_thread(t, alice, {folder_type::inbox});
