@@ -56,10 +56,10 @@ std::shared_ptr<const VLMActionUIInfo> VLMActionLooks::ui_info(vlm_action_type t
 void VLMActionLooks::remove_all() { looks_.remove_all_objects(); }
 
 VLMActionLooks::Image VLMActionLooks::image(const std::string& name) {
-  if (auto cached = loaded_images_.object_for_key(name)) return *cached;
-  Image loaded = images_ ? images_(name) : nullptr;
-  loaded_images_.set_object(name, loaded);
-  return loaded;
+  std::lock_guard lock(images_mutex_);
+  auto [entry, fresh] = loaded_images_.try_emplace(name);
+  if (fresh && images_) entry->second = images_(name);
+  return entry->second;
 }
 
 std::shared_ptr<const VLMActionUIInfo> VLMActionLooks::build(vlm_action_type type) {

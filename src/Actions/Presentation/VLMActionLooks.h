@@ -8,7 +8,9 @@
 #include "Core/Caches/VLMCache.h"
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class VLMActionLooks {
@@ -36,11 +38,13 @@ class VLMActionLooks {
 
  private:
   std::shared_ptr<const VLMActionUIInfo> build(vlm_action_type type);
-  // The source's image of the name, loaded once.
+  // The source's image of the name, loaded once. Loads run one at a time, so that threads that
+  // miss together decode a name once and the decoders are never entered concurrently.
   Image image(const std::string& name);
 
   ImageSource images_;
   Translator translate_;
   VLMCache<std::string, std::shared_ptr<const VLMActionUIInfo>> looks_;
-  VLMCache<std::string, Image> loaded_images_;
+  std::mutex images_mutex_;
+  std::map<std::string, Image> loaded_images_;
 };
