@@ -27,8 +27,10 @@ VLMListSyncThreadResultInfo VLMListSyncThreadDataOperation::compare_page(const V
   bool full_fetch = false;
   if (round == 1) {
     const VLMOperationList before = previous_operations();
-    if (before.size() >= 2)
-      if (const auto* list = before[1]->result().get<VLMGmailThreadList>()) full_fetch = !list->next_page_token;
+    if (before.size() >= 2) {
+      const VLMValue listed = before[1]->result();
+      if (const auto* list = listed.get<VLMGmailThreadList>()) full_fetch = !list->next_page_token;
+    }
   }
   const std::string name = folder.name().value_or("");
   log_verbose("list_sync_threads " + name + " full_fetch " + flag(full_fetch) + " load_more " + flag(load_more));

@@ -44,12 +44,13 @@ void VLMListRollerOperation::page_completed(VLMBaseOperation& page) {
     finish(progressive_results, std::nullopt);
     return;
   }
-  if (const VLMValueList* elements = page.result().list())
+  const VLMValue result = page.result();
+  if (const VLMValueList* elements = result.list())
     progressive_results.insert(progressive_results.end(), elements->begin(), elements->end());
   for (const VLMOperationPtr& child : page.children_ops()) {
-    const VLMValue result = child->result();
-    const std::optional<std::string> token = next_page_token(result);
-    const std::optional<std::size_t> count = token ? page_count(result) : std::nullopt;
+    const VLMValue child_result = child->result();
+    const std::optional<std::string> token = next_page_token(child_result);
+    const std::optional<std::size_t> count = token ? page_count(child_result) : std::nullopt;
     if (!token || !count) continue;
     progressive_counter += *count;
     if (*count == 0 || should_stop()) break;
@@ -58,3 +59,4 @@ void VLMListRollerOperation::page_completed(VLMBaseOperation& page) {
   }
   finish(progressive_results, std::nullopt);
 }
+
