@@ -53,7 +53,7 @@ struct SyncFixture {
   std::vector<nova::data::ObjectId> rows;
   std::mt19937 random{42};
   nova::OperationQueue queue{"bench_monitors_sync", 1};
-  int next_label = 0;
+  bool generated = false;
 
   SyncFixture() {
     folder = fs::temp_directory_path() / ("nova-bench-monitors-sync-" + std::to_string(::getpid()));
@@ -133,17 +133,20 @@ struct SyncFixture {
         .batch_size(20);
   }
 
-  // 2,000 new threads in the Inbox and their sync started (an ordinary refresh whose boundary
-  // lies a day back, so it reads every page); the flag drops when the sync has finished.
+  // The sync of the Inbox's 2,000 generated threads started on a store that holds none of them
+  // (an ordinary refresh whose boundary lies a day back, so it reads every page); the flag
+  // drops when the sync has finished.
   std::shared_ptr<std::atomic<bool>> start_sync() {
     stack->perform_sync([&](nova::data::Transaction& t) {
       for (const VLMMessage& message : VLMMessage::fetch(t, VLMMessage::request())) t.delete_object(message.object());
       for (const VLMThread& thread : VLMThread::fetch(t, VLMThread::request().where(Key("gmailThreadId") != nullptr)))
         t.delete_object(thread.object());
     });
-    client->control("POST", "/_fake/accounts/" + mail + "/generate",
-                    {{"threads", synced_threads}, {"labels", {"INBOX", "UNREAD"}}, {"span_seconds", 6 * 3600},
-                     {"seed", ++next_label}});
+    if (!generated) {
+      client->control("POST", "/_fake/accounts/" + mail + "/generate",
+                      {{"threads", synced_threads}, {"labels", {"INBOX", "UNREAD"}}, {"span_seconds", 6 * 3600}});
+      generated = true;
+    }
     auto shadow = stack->perform_read([&](nova::data::Transaction& t) {
       return VLMFolderShadow::make(VLMFolder::fetch_one(t, VLMFolder::request().where(Key("gmailLabelId") == "INBOX")));
     });
