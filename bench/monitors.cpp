@@ -5,6 +5,7 @@
 //   one-row edit of the sort key, for an insert of 100 rows, and for a thread put in the trash,
 //   which takes its row out of the list without touching the row;
 // - the heap the monitor keeps per listed row.
+#include "MonitorDelivery.h"
 #include "Platform/Data/ListMonitor.h"
 #include "Platform/Data/Model.h"
 #include "Platform/Data/Stack.h"
@@ -90,11 +91,6 @@ Fixture& fixture() {
   return f;
 }
 
-struct Delivered : ListMonitorObserver {
-  bool done = false;
-  void list_did_change(ListMonitor&) override { done = true; }
-};
-
 // Opening a monitor over the 100,000 rows.
 void BM_Open(benchmark::State& state) {
   Fixture& f = fixture();
@@ -112,21 +108,15 @@ template <class Commit, class Undo>
 void measure(benchmark::State& state, Commit commit, Undo undo) {
   Fixture& f = fixture();
   auto monitor = ListMonitor::make(f.stack, f.request());
-  Delivered delivered;
-  monitor->add_observer(&delivered);
-  auto deliver = [&] {
-    while (!delivered.done) nova::drain_main_queue();
-    delivered.done = false;
-  };
+  MonitorDelivery delivery;
+  monitor->add_observer(&delivery);
   double slowest = 0;
   for (auto _ : state) {
     auto done = commit(f);
-    const auto start = std::chrono::steady_clock::now();
-    deliver();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = delivery.time_next();
     state.SetIterationTime(seconds);
     slowest = std::max(slowest, seconds);
-    if (undo(f, done)) deliver();
+    if (undo(f, done)) delivery.wait();
   }
   state.counters["rows"] = static_cast<double>(monitor->count());
   state.counters["slowest_us"] = slowest * 1e6;

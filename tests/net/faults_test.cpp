@@ -26,6 +26,15 @@ TEST_F(FaultTest, AStatusRuleAppliesForItsCountThenLapses) {
   EXPECT_EQ(rules[0]["count"], 0);
 }
 
+TEST_F(FaultTest, ASkippingRuleLetsTheFirstCallsThrough) {
+  add_rule({{"method", "GET"}, {"path", "/gmail/v1/users/me/labels"}, {"status", 500}, {"count", 1}, {"skip", 2}});
+  EXPECT_EQ(client().get(gmail + "/labels", token()).status, 200);
+  EXPECT_EQ(client().get(gmail + "/labels", token()).status, 200);
+  EXPECT_EQ(client().get(gmail + "/labels", token()).status, 500);
+  EXPECT_EQ(client().get(gmail + "/labels", token()).status, 200);
+  EXPECT_EQ(client().control("GET", "/_fake/faults")["rules"][0]["skip"], 0);
+}
+
 TEST_F(FaultTest, APartRuleFailsOnePartOfABatchOnly) {
   const std::string report = message_id("subject:quarterly");
   const std::string cafe = message_id("subject:café");

@@ -1,6 +1,7 @@
 // Listing: paging with nextPageToken, the minimal format, and the search operators.
 #include "support/FakeTest.h"
 
+#include <chrono>
 #include <set>
 
 using namespace nova::test;
@@ -149,6 +150,58 @@ TEST_F(GmailListTest, LabelIdsAndSpamTrashFilterLists) {
   EXPECT_EQ(list_ids("messages", "labelIds=SPAM").size(), 1u) << "naming SPAM lists it without includeSpamTrash";
   const auto all = list_ids("messages", "maxResults=500").size();
   EXPECT_EQ(list_ids("messages", "maxResults=500&includeSpamTrash=true").size(), all + 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GmailListTest, GeneratedThreadsAreListedWithTheirLabelsAndDatesInTheSpan) {
+  const auto generate = [&](int seed) {
+    return client().control("POST", "/_fake/accounts/" + bob_mail + "/generate",
+                            {{"threads", 30}, {"messages_per_thread", 3}, {"labels", {"INBOX", "STARRED"}},
+                             {"span_seconds", 3600}, {"seed", seed}});
+  };
+  const auto before_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count();
+  const json made = generate(5);
+  ASSERT_EQ(made["threads"].size(), 30u);
+  const std::string bob = client().token_for(bob_mail);
+  const json first = made["threads"][0];
+  const Reply thread = client().get(gmail + "/threads/" + first["id"].get<std::string>() + "?format=full", bob);
+  ASSERT_EQ(thread.status, 200) << thread.body;
+  ASSERT_EQ(thread.json["messages"].size(), 3u);
+  std::int64_t previous = 0;
+  for (const auto& message : thread.json["messages"]) {
+    EXPECT_EQ(message["labelIds"], json({"INBOX", "STARRED"}));
+    const std::int64_t date = std::stoll(message["internalDate"].get<std::string>());
+    EXPECT_GE(date, previous);  // oldest first, as the thread's ids are
+    EXPECT_GT(date, before_ms - 3600 * 1000 - 1000);
+    previous = date;
+    std::string to;
+    for (const auto& header : message["payload"]["headers"])
+      if (header["name"] == "To") to = header["value"];
+    EXPECT_EQ(to, "alice@example.org, bob@example.net");
+  }
+  std::vector<std::string> ids;
+  for (const auto& id : first["messages"]) ids.push_back(id);
+  std::vector<std::string> listed;
+  for (const auto& message : thread.json["messages"]) listed.push_back(message["id"]);
+  EXPECT_EQ(listed, ids);
+
+  const Reply starred = client().get(gmail + "/threads?labelIds=STARRED&maxResults=500", bob);
+  EXPECT_GE(starred.json["threads"].size(), 30u);
+  // The same seed draws the same dates: the same gaps between a thread's messages.
+  const auto gaps = [&](const json& made_thread) {
+    const Reply answer = client().get(gmail + "/threads/" + made_thread["id"].get<std::string>() + "?format=minimal", bob);
+    std::vector<std::int64_t> dates;
+    for (const auto& message : answer.json["messages"]) dates.push_back(std::stoll(message["internalDate"].get<std::string>()));
+    return std::vector<std::int64_t>{dates[1] - dates[0], dates[2] - dates[1]};
+  };
+  const json again = generate(5);
+  EXPECT_EQ(gaps(again["threads"][7]), gaps(made["threads"][7]));
+  EXPECT_THROW(client().control("POST", "/_fake/accounts/" + bob_mail + "/generate", {{"labels", {"NO_SUCH"}}, {"threads", 1}}),
+               std::runtime_error);
 }
 
 }  // namespace

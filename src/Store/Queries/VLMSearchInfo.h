@@ -1,11 +1,17 @@
 // One search as the store's lists see it: the index its results carry in
 // VLMThread.search_index and VLMSearchSuggestion.search_index, and whether it was started from
-// a suggestion (its results then leave a suggestion per thread).
+// a suggestion (its results then leave a suggestion per thread), and the text a server search
+// sends.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 struct VLMSearchInfo {
   std::int64_t search_index = 0;
   bool suggestion = false;
+  // The text typed, and the text of the suggestion chosen (sent instead when `suggestion`).
+  std::optional<std::string> search_string;
+  std::optional<std::string> suggestion_search_string;
 };

@@ -8,7 +8,9 @@
 nova::google::ServiceQuery VLMListSyncThreadGetMessagesGmailOperation::build_query() {
   if (!messages_id) {
     const VLMOperationPtr previous = previous_operation();
-    const auto* messages = previous ? previous->result().get<std::vector<VLMGmailMessage>>() : nullptr;
+    // The result is held here: a pointer into a temporary copy of it would dangle.
+    const VLMValue input = previous ? previous->result() : VLMValue();
+    const auto* messages = input.get<std::vector<VLMGmailMessage>>();
     if (!messages) throw VLMError(data_error::missing_messages);
     std::vector<std::string> ids;
     for (const VLMGmailMessage& message : *messages)

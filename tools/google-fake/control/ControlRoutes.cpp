@@ -1,5 +1,7 @@
 #include "control/ControlRoutes.h"
 
+#include "control/GeneratedThreads.h"
+
 #include "core/Clock.h"
 #include "core/Encoding.h"
 #include "seed/SeedLoader.h"
@@ -213,6 +215,7 @@ void clear_controls(FakeState& s) {
 
 void add_control_routes(Router& router, FakeState& s) {
   add_state_routes(router, s);
+  add_generate_route(router, s);
   add_token_routes(router, s);
   add_fault_routes(router, s);
   add_quota_routes(router, s);

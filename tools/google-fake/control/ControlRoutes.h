@@ -5,6 +5,7 @@
 //   GET    /_fake/accounts                   the accounts with their user ids and history ids
 //   POST   /_fake/accounts/{email}/messages  deliver a message: {"raw": RFC 822 text | "raw_base64",
 //                                            "labelIds", "internalDate", "threadId"}
+//   POST   /_fake/accounts/{email}/generate  synthetic threads (GeneratedThreads.h)
 //   POST   /_fake/tokens {"account", "expires_in", "scope", "client_id"}   tokens without sign-in
 //   POST   /_fake/tokens/expire {"account"} | {"access_token"}
 //   POST   /_fake/tokens/revoke {"account"}  access and refresh tokens invalid

@@ -79,11 +79,13 @@ FaultRule FaultRules::from_json(const json& body) {
     rule.reason = body.value("reason", std::string());
     rule.message = body.value("message", std::string());
     rule.remaining = body.value("count", 1);
+    rule.skip = body.value("skip", 0);
   } catch (const json::exception& error) {
     throw bad_request(std::string("bad fault rule: ") + error.what());
   }
   if (rule.status < 100 || rule.status > 599) throw bad_request("status must be an HTTP status");
   if (rule.delay_ms < 0 || rule.delay_ms > 120000) throw bad_request("delay_ms is between 0 and 120000");
+  if (rule.skip < 0) throw bad_request("skip is 0 or more");
   if (rule.remaining == 0 || rule.remaining < -1) throw bad_request("count is a positive number, or -1 for every call");
   return rule;
 }
@@ -99,6 +101,7 @@ json FaultRules::to_json(const FaultRule& rule) {
           {"message", rule.message},
           {"delay_ms", rule.delay_ms},
           {"count", rule.remaining},
+          {"skip", rule.skip},
           {"hits", rule.hits}};
 }
 
@@ -125,6 +128,10 @@ std::optional<FaultRule> FaultRules::take(const std::string& method, const std::
     if (rule.scope == FaultRule::Scope::part && !in_batch) continue;
     if (!rule.method.empty() && rule.method != method) continue;
     if (!glob_match(rule.path, path)) continue;
+    if (rule.skip > 0) {
+      --rule.skip;
+      continue;
+    }
     if (rule.remaining > 0) --rule.remaining;
     ++rule.hits;
     return rule;

@@ -25,6 +25,7 @@ struct FaultRule {
   std::string message;  // the error body's message; empty: the reason phrase
   int delay_ms = 0;     // waited before answering, with any action
   int remaining = 1;    // calls left to fault; -1: every call
+  int skip = 0;         // matching calls still let through before the rule starts faulting
   int hits = 0;
 };
 

@@ -1,0 +1,37 @@
+// The pager of the thread-list sync: one VLMListSyncThreadBunchOperation per page, the pages'
+// threads counted from their threads.list answers. Paging stops once max_results threads have
+// been counted when loading more or when there is nothing to compare the dates with; an
+// ordinary refresh goes on while the oldest representative of the last page
+// (last_seen_date, recorded by the page comparison) is later than the folder's newest stored
+// message date minus one calendar day in the local time zone.
+#pragma once
+
+#include "Store/Shadows/VLMFolderShadow.h"
+#include "Sync/ListSync/VLMListSyncThreadRollerOperationProtocol.h"
+#include "Sync/Roller/VLMListRollerOperation.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class VLMListSyncThreadRollerOperation : public VLMListRollerOperation, public VLMListSyncThreadRollerOperationProtocol {
+ public:
+  std::shared_ptr<VLMFolderShadow> folder_shadow;
+  bool load_more = false;
+  bool resync = false;
+
+  std::optional<nova::data::Date> last_seen_date() const;
+  void set_last_seen_date(nova::data::Date date) override;
+
+  VLMOperationPtr make_operation(const std::optional<std::string>& page_token) override;
+  std::optional<std::string> next_page_token(const VLMValue& result) override;
+  std::optional<std::size_t> page_count(const VLMValue& result) override;
+  bool should_stop() override;
+
+  // The date one calendar day before `date` in the local time zone.
+  static nova::data::Date one_day_before(nova::data::Date date);
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<nova::data::Date> last_seen_date_;
+};

@@ -1,0 +1,115 @@
+// The paging of the thread-list sync against google-fake: page sizes, the thread counter, the
+// date boundary of an ordinary refresh, load more, and a failing page.
+#include "Sync/ThreadListSyncNetTest.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+using namespace nova::test;
+
+namespace {
+
+class ThreadListPagingNetTest : public ThreadListSyncNetTest {
+ protected:
+  // 150 threads arrive after the first sync of 300 older ones: pages 1 and 2 count 200; page 3
+  // follows only while page 2's oldest thread is later than one day before the newest stored
+  // message. The page tokens of the refresh's threads.list calls.
+  std::vector<std::string> refresh_pages(std::int64_t old_span_seconds) {
+    generate(300, 1, old_span_seconds, 7);
+    EXPECT_FALSE(sync()->error());
+    generate(150, 1, 60, 8);
+    const auto op = sync();
+    EXPECT_FALSE(op->error());
+    std::vector<std::string> tokens;
+    for (const auto& list : calls("gmail.users.threads.list")) {
+      tokens.push_back(param(list, "pageToken"));
+      EXPECT_EQ(param(list, "maxResults"), "100");
+    }
+    // Two pages: the 50 of the first sync and the 150 new; all pages: every thread.
+    EXPECT_EQ(in_folder("INBOX").size(), tokens.size() > 2 ? 450u : 200u);
+    return tokens;
+  }
+};
+
+TEST_F(ThreadListPagingNetTest, AFirstSyncReadsOnePageOfFiftyAndFetchesTheNewMessagesTenAtATime) {
+  generate(120);
+  LogCapture logs;
+  const auto op = sync();
+  ASSERT_FALSE(op->error()) << op->error()->text();
+
+  const auto lists = calls("gmail.users.threads.list");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(param(lists[0], "maxResults"), "50");
+  EXPECT_EQ(param(lists[0], "labelIds"), "INBOX");
+  EXPECT_EQ(param(lists[0], "pageToken"), "<none>");
+  EXPECT_EQ(batches(), (std::vector<std::pair<std::string, int>>{{"gmail.users.threads.get", 50},
+                                                                  {"gmail.users.messages.get", 10},
+                                                                  {"gmail.users.messages.get", 10},
+                                                                  {"gmail.users.messages.get", 10},
+                                                                  {"gmail.users.messages.get", 10},
+                                                                  {"gmail.users.messages.get", 10}}));
+  for (const auto& get : calls("gmail.users.threads.get")) EXPECT_EQ(param(get, "format"), "minimal");
+  EXPECT_EQ(op->typed_result()->size(), 50u);
+  EXPECT_EQ(in_folder("INBOX").size(), 50u);
+  const std::string text = logs.text();
+  EXPECT_NE(text.find("list_sync_threads INBOX full_fetch false load_more false"), std::string::npos);
+  EXPECT_NE(text.find("ROUND 1 check_remove_messages alice@example.org INBOX LOCAL 0 REMOTE 50"), std::string::npos);
+  EXPECT_NE(text.find("list_sync_threads INBOX load_more false to_add 50 to_update 0 to_remove 0"), std::string::npos);
+}
+
+TEST_F(ThreadListPagingNetTest, AFolderOfFewerThanAHundredThreadsIsOnePageAndNothingIsCounted) {
+  generate(30);
+  ASSERT_FALSE(sync()->error());
+  LogCapture logs;
+  const auto op = sync();
+  ASSERT_FALSE(op->error()) << op->error()->text();
+  const auto lists = calls("gmail.users.threads.list");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(param(lists[0], "maxResults"), "100");
+  EXPECT_EQ(batches(), (std::vector<std::pair<std::string, int>>{{"gmail.users.threads.get", 30}}));
+  EXPECT_TRUE(op->typed_result()->empty());
+  const std::string text = logs.text();
+  EXPECT_NE(text.find("list_sync_threads INBOX full_fetch true load_more false"), std::string::npos);
+  EXPECT_NE(text.find("ROUND 1 check_remove_messages alice@example.org INBOX LOCAL 30 REMOTE 30"), std::string::npos);
+}
+
+TEST_F(ThreadListPagingNetTest, ARefreshStopsAfterTwoHundredThreadsOncePastTheBoundary) {
+  // Old mail spread over a year: page 2 ends far past one day before the newest stored message.
+  EXPECT_EQ(refresh_pages(365 * 86400), (std::vector<std::string>{"<none>", "100"}));
+}
+
+TEST_F(ThreadListPagingNetTest, ARefreshGoesOnWhileThePagesAreNewerThanTheBoundary) {
+  // Old mail of the last hour: every page is newer than the boundary, so all five are read.
+  EXPECT_EQ(refresh_pages(3600), (std::vector<std::string>{"<none>", "100", "200", "300", "400"}));
+}
+
+TEST_F(ThreadListPagingNetTest, LoadMoreAsksForMailBeforeTheOldestStoredMessageAndStopsAtFifty) {
+  generate(120);
+  ASSERT_FALSE(sync()->error());
+  const auto shadow = folder_shadow("INBOX");
+  const auto op = sync("INBOX", true);
+  ASSERT_FALSE(op->error()) << op->error()->text();
+  const auto lists = calls("gmail.users.threads.list");
+  ASSERT_EQ(lists.size(), 1u);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(shadow->min_message_date->time_since_epoch());
+  EXPECT_EQ(param(lists[0], "q"), "before:" + std::to_string(seconds.count()));
+  EXPECT_EQ(param(lists[0], "maxResults"), "50");
+  EXPECT_EQ(op->typed_result()->size(), 50u);
+  EXPECT_EQ(in_folder("INBOX").size(), 100u);
+}
+
+TEST_F(ThreadListPagingNetTest, AFailingSecondPageKeepsTheFirstPagesMessagesAndFailsTheSync) {
+  generate(300, 1, 365 * 86400, 7);  // all older than the 150 new ones
+  ASSERT_FALSE(sync()->error());
+  generate(150, 1, 60, 8);
+  client().control("POST", "/_fake/faults", {{"method", "GET"}, {"path", "/gmail/v1/users/me/threads"},
+                                             {"scope", "call"}, {"status", 400}, {"count", -1}, {"skip", 1}});
+  const auto op = sync();
+  ASSERT_TRUE(op->error());
+  EXPECT_EQ(op->error()->code(), 400);
+  EXPECT_FALSE(op->result().has_value());
+  EXPECT_EQ(calls("gmail.users.threads.list").size(), 2u);
+  EXPECT_EQ(in_folder("INBOX").size(), 150u);  // the 50 of the first sync and 100 of the first page
+}
+
+}  // namespace

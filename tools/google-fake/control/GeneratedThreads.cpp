@@ -1,0 +1,71 @@
+#include "control/GeneratedThreads.h"
+
+#include "core/Clock.h"
+#include "server/FakeState.h"
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace nova::google_fake {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int max_generated_messages = 200000;
+
+std::string generated_raw(int thread, int message, std::uint64_t seed) {
+  const std::string t = std::to_string(thread);
+  const std::string m = std::to_string(message);
+  const std::string tag = std::to_string(seed) + "-" + t;
+  std::string raw = "From: Sender " + t + " <sender" + t + "@generated.example>\r\n"
+                    "To: alice@example.org, bob@example.net\r\n"
+                    "Subject: " + std::string(message == 0 ? "" : "Re: ") + "Generated thread " + t + "\r\n"
+                    "Message-ID: <gen-" + tag + "-" + m + "@generated.example>\r\n";
+  if (message > 0) raw += "In-Reply-To: <gen-" + tag + "-" + std::to_string(message - 1) + "@generated.example>\r\n";
+  raw += "Content-Type: text/plain; charset=utf-8\r\n\r\nMessage " + m + " of generated thread " + t + ".\r\n";
+  return raw;
+}
+
+}  // namespace
+
+void add_generate_route(Router& router, FakeState& s) {
+  router.add("POST", "/_fake/accounts/{email}/generate", "control.generate", Access::open, 0, [&s](CallContext& c) {
+    Account* account = s.account(c.path_param("email"));
+    if (!account) throw ApiError{404, "No such account: " + c.path_param("email"), "notFound"};
+    const json body = parse_json_body(c.request.body);
+    if (!body.is_object()) throw bad_request("the control body is a JSON object");
+    const int threads = body.value("threads", 0);
+    const int per_thread = body.value("messages_per_thread", 1);
+    const std::int64_t span_s = body.value("span_seconds", std::int64_t{86400});
+    const std::uint64_t seed = body.value("seed", std::uint64_t{1});
+    const std::vector<std::string> labels = body.value("labels", std::vector<std::string>{"INBOX"});
+    if (threads < 0 || per_thread < 1 || span_s < 1) throw bad_request("threads >= 0, messages_per_thread >= 1, span_seconds >= 1");
+    if (static_cast<std::int64_t>(threads) * per_thread > max_generated_messages) throw bad_request("too many messages");
+    for (const auto& id : labels) account->mailbox.label(id);  // 404 for a label the mailbox lacks
+
+    std::mt19937_64 random(seed);
+    std::uniform_int_distribution<std::int64_t> offset(0, span_s * 1000 - 1);
+    const std::int64_t now = now_ms();
+    json made = json::array();
+    for (int t = 0; t < threads; ++t) {
+      std::vector<std::int64_t> dates(static_cast<std::size_t>(per_thread));
+      for (auto& date : dates) date = now - offset(random);
+      std::sort(dates.begin(), dates.end());
+      json ids = json::array();
+      std::optional<std::string> thread_id;
+      for (int m = 0; m < per_thread; ++m) {
+        const StoredMessage& message =
+            account->mailbox.insert(generated_raw(t, m, seed), labels, dates[static_cast<std::size_t>(m)], thread_id, now);
+        thread_id = message.thread_id;
+        ids.push_back(message.id);
+      }
+      made.push_back({{"id", *thread_id}, {"messages", ids}});
+    }
+    return ApiResponse::json(200, {{"threads", made}});
+  });
+}
+
+}  // namespace nova::google_fake
