@@ -1,11 +1,12 @@
 // Message building on the sync's road: 10,000 Gmail messages, already read from JSON (two
 // addresses, two references, two labels, one text body each, every message its own thread),
-// through VLMMessageUtility::create_message in transactions of 10, as the message fetch stores
-// its bunches; beside it, in the same run, the rows create_message leaves (thread, two
-// addresses, three Message-ID records, the message with its body, three sort rows and the join
-// rows) written through plain SQLite prepared statements into the same schema, also 10 messages
-// per transaction. Counters: messages per second; the engine's rate as a share of the plain one
-// is printed at the end.
+// through VLMMessageUtility::create_messages (create_message for a bunch) in transactions of
+// 10, as the message fetch stores its bunches; beside it, in the same run, the same work through
+// plain SQLite prepared statements into the same schema, also 10 messages per transaction: the
+// lookups create_message makes first (stored copy, addresses, Message-ID records, thread) and
+// the rows it leaves (thread, two addresses, three Message-ID records, the message with its
+// body, three sort rows and the join rows). Counters: messages per second; the engine's rate as
+// a share of the plain one is printed at the end.
 #include "Platform/Data/Stack.h"
 #include "Platform/Data/Uuid.h"
 #include "Platform/Google/Base64Url.h"
@@ -14,6 +15,7 @@
 #include "Store/Model/VLMStoreModel.h"
 #include "Store/Setup/VLMStoreStack.h"
 #include "Sync/Messages/VLMMessageUtility.h"
+#include "support/RawSqlite.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <tuple>
 #include <unistd.h>
@@ -28,6 +31,7 @@
 namespace {
 
 using namespace nova::data;
+using namespace nova::bench;
 namespace fs = std::filesystem;
 
 constexpr int message_count = 10'000;
@@ -135,11 +139,15 @@ void BM_CreateMessage10kInTransactionsOf10(benchmark::State& state) {
     for (int first = 0; first < message_count; first += batch) {
       stack->perform_sync([&](Transaction& t) {
         const VLMAccount account(t.object(account_id));
-        for (int i = first; i < first + batch; ++i) {
-          if (!VLMMessageUtility::create_message(messages[i], account, std::nullopt, t)) std::abort();
-        }
+        const std::span<const VLMGmailMessage> bunch(messages.data() + first, batch);
+        for (const VLMMessage& message : VLMMessageUtility::create_messages(bunch, account, std::nullopt, t))
+          if (!message) std::abort();
       });
     }
+    // Closing folds the log into the file; the plain side closes untimed too.
+    state.PauseTiming();
+    stack.reset();
+    state.ResumeTiming();
   }
   state.counters["messages_per_s"] =
       benchmark::Counter(static_cast<double>(message_count) * state.iterations(), benchmark::Counter::kIsRate);
@@ -169,44 +177,38 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
     const fs::path file = bench_folder() / "plain.sqlite";
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
     vlm_open_store_stack(file, bench_keys()).reset();
-    sqlite3* db = nullptr;
-    sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768; "
-                 "PRAGMA wal_autocheckpoint = 8192",
-                 nullptr, nullptr, nullptr);
-    auto prepare = [&](const std::string& sql) {
-      sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
-        std::abort();
-      }
-      return stmt;
-    };
+    sqlite3* db = open_raw_store(file);
     // Account 1 with folders 1 (INBOX), 2 (UNREAD) and 3 (All Mail), as on the engine's side.
     sqlite3_exec(db,
                  "INSERT INTO VLMAccount (id, kind, mail, accountType, accountState) VALUES (1, 0, 'me@example.com', 2, 1);"
                  "INSERT INTO VLMFolder (id, kind, gmailLabelId, folderType, account) VALUES "
                  "(1, 0, 'INBOX', 1, 1), (2, 0, 'UNREAD', 7, 1), (3, 0, 'ALL MAIL', 50, 1)",
                  nullptr, nullptr, nullptr);
-    sqlite3_stmt* thread = prepare(
+    // The lookups create_message makes before it writes: the stored copy, the two addresses, the
+    // Message-ID records and the thread (none of them there).
+    sqlite3_stmt* find_message =
+        prepare(db, "SELECT id FROM VLMMessage WHERE account = 1 AND gmailMessageId = ? LIMIT 1");
+    sqlite3_stmt* find_address = prepare(db, "SELECT id FROM VLMAddress WHERE uniqueAddressId = ? LIMIT 1");
+    sqlite3_stmt* find_message_ids = prepare(db, "SELECT id, messageId FROM VLMMessageId WHERE messageId IN (?, ?, ?)");
+    sqlite3_stmt* find_thread = prepare(db, "SELECT id FROM VLMThread WHERE account = 1 AND gmailThreadId = ? LIMIT 1");
+    sqlite3_stmt* thread = prepare(db,
         "INSERT INTO VLMThread (id, kind, zguid, createDate, updateDate, gmailThreadId, threadId, date, internal_date, "
         "account) VALUES (?,0,?,?,?,?,?,?,?,1)");
-    sqlite3_stmt* address = prepare(
+    sqlite3_stmt* address = prepare(db,
         "INSERT INTO VLMAddress (id, kind, zguid, createDate, updateDate, mail, fullName, lastName, uniqueAddressId) "
         "VALUES (?,0,?,?,?,?,?,?,?)");
-    sqlite3_stmt* message_id = prepare(
+    sqlite3_stmt* message_id = prepare(db,
         "INSERT INTO VLMMessageId (id, kind, zguid, createDate, updateDate, messageId, message) VALUES (?,0,?,?,?,?,?)");
-    sqlite3_stmt* message = prepare(
+    sqlite3_stmt* message = prepare(db,
         "INSERT INTO VLMMessage (id, kind, zguid, createDate, updateDate, gmailMessageId, gmailId, gmailThreadId, "
         "threadId, historyId, subject, snippet, date, internal_date, size, unread, messageType, account, thread, "
         "\"from\", text, html) VALUES (?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,1,1,1,?,?,?,'')");
-    sqlite3_stmt* row = prepare(
+    sqlite3_stmt* row = prepare(db,
         "INSERT INTO VLMThreadSort (id, kind, zguid, createDate, updateDate, date, internal_date, inverse_date, "
         "inverse_internal_date, day, inverse_day, folder, thread, message, inverse_message) "
         "VALUES (?,0,?,?,?,?,?,?,?,20200913,20200913,?,?,?,?)");
     auto link = [&](const std::string& join) {
-      return prepare("INSERT INTO \"" + join + "\" (source, target) VALUES (?, ?)");
+      return prepare(db, "INSERT INTO \"" + join + "\" (source, target) VALUES (?, ?)");
     };
     sqlite3_stmt* folder_link = link(message_folders);
     sqlite3_stmt* to_link = link(message_to);
@@ -214,20 +216,6 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
     sqlite3_stmt* thread_folder_link = link(thread_folders);
     state.ResumeTiming();
 
-    auto run = [](sqlite3_stmt* stmt) {
-      if (sqlite3_step(stmt) != SQLITE_DONE) std::abort();
-      sqlite3_reset(stmt);
-    };
-    auto bind_base = [&](sqlite3_stmt* stmt, std::int64_t id, std::int64_t now) {
-      const UuidBytes uuid = new_uuid();
-      sqlite3_bind_int64(stmt, 1, id);
-      sqlite3_bind_blob(stmt, 2, uuid.data(), 16, SQLITE_TRANSIENT);
-      sqlite3_bind_int64(stmt, 3, now);
-      sqlite3_bind_int64(stmt, 4, now);
-    };
-    auto text = [](sqlite3_stmt* stmt, int index, const std::string& s) {
-      sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-    };
     auto add_link = [&](sqlite3_stmt* stmt, bool owner_source, std::int64_t owner, std::int64_t member) {
       sqlite3_bind_int64(stmt, owner_source ? 1 : 2, owner);
       sqlite3_bind_int64(stmt, owner_source ? 2 : 1, member);
@@ -243,41 +231,53 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
         const std::int64_t now = date_to_stored(now_date());
         const std::int64_t id = i + 1;
         const std::uint64_t numeric = std::stoull(m.id, nullptr, 16);
+        const std::string from_key = m.from_mail + "_" + m.from_name, to_key = m.to_mail + "_" + m.to_name;
+        bind_text(find_message, 1, m.id);
+        if (rows_of(find_message) != 0) std::abort();
+        for (const std::string* key : {&from_key, &to_key}) {
+          bind_text(find_address, 1, *key);
+          if (rows_of(find_address) != 0) std::abort();
+        }
+        bind_text(find_message_ids, 1, m.message_id);
+        bind_text(find_message_ids, 2, m.ref_a);
+        bind_text(find_message_ids, 3, m.ref_b);
+        if (rows_of(find_message_ids) != 0) std::abort();
+        bind_text(find_thread, 1, m.id);
+        if (rows_of(find_thread) != 0) std::abort();
         bind_base(thread, id, now);
-        text(thread, 5, m.id);
+        bind_text(thread, 5, m.id);
         sqlite3_bind_int64(thread, 6, decimal_to_stored(numeric));
         sqlite3_bind_int64(thread, 7, date);
         sqlite3_bind_int64(thread, 8, internal);
         run(thread);
         const std::int64_t from_id = ++address_id, to_id = ++address_id;
-        for (const auto& [aid, mail, name] : {std::tuple{from_id, &m.from_mail, &m.from_name},
-                                              std::tuple{to_id, &m.to_mail, &m.to_name}}) {
-          const std::string key = *mail + "_" + *name;
+        for (const auto& [aid, mail, name, key] : {std::tuple{from_id, &m.from_mail, &m.from_name, &from_key},
+                                                   std::tuple{to_id, &m.to_mail, &m.to_name, &to_key}}) {
           bind_base(address, aid, now);
-          text(address, 5, *mail);
-          text(address, 6, *name);
-          text(address, 7, *name);
-          text(address, 8, key);
+          bind_text(address, 5, *mail);
+          bind_text(address, 6, *name);
+          bind_text(address, 7, *name);
+          bind_text(address, 8, *key);
           run(address);
         }
         bind_base(message, id, now);
-        text(message, 5, m.id);
+        bind_text(message, 5, m.id);
         sqlite3_bind_int64(message, 6, decimal_to_stored(numeric));
-        text(message, 7, m.id);
+        bind_text(message, 7, m.id);
         sqlite3_bind_int64(message, 8, decimal_to_stored(numeric));
         sqlite3_bind_int64(message, 9, decimal_to_stored(1'000'000 + static_cast<std::uint64_t>(i)));
-        text(message, 10, m.subject);
-        text(message, 11, m.snippet);
+        bind_text(message, 10, m.subject);
+        bind_text(message, 11, m.snippet);
         sqlite3_bind_int64(message, 12, date);
         sqlite3_bind_int64(message, 13, internal);
         sqlite3_bind_int64(message, 14, 4096 + i % 1000);
         sqlite3_bind_int64(message, 15, id);
         sqlite3_bind_int64(message, 16, from_id);
-        text(message, 17, m.body);
+        bind_text(message, 17, m.body);
         run(message);
         for (const std::string* record : {&m.message_id, &m.ref_a, &m.ref_b}) {
           bind_base(message_id, ++record_id, now);
-          text(message_id, 5, *record);
+          bind_text(message_id, 5, *record);
           if (record == &m.message_id) {
             sqlite3_bind_int64(message_id, 6, id);
           } else {
@@ -304,8 +304,8 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
       sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     state.PauseTiming();
-    for (sqlite3_stmt* stmt : {thread, address, message_id, message, row, folder_link, to_link, reference_link,
-                               thread_folder_link})
+    for (sqlite3_stmt* stmt : {find_message, find_address, find_message_ids, find_thread, thread, address, message_id,
+                               message, row, folder_link, to_link, reference_link, thread_folder_link})
       sqlite3_finalize(stmt);
     sqlite3_close(db);
     state.ResumeTiming();
@@ -344,7 +344,10 @@ int main(int argc, char** argv) {
     std::printf("create_message: %.0f messages/s, plain SQLite: %.0f messages/s, share %.1f%%\n", engine, plain,
                 100.0 * engine / plain);
   }
-  std::error_code ec;
-  fs::remove_all(bench_folder(), ec);
+  // NOVA_BENCH_KEEP=1 keeps the store files for a look inside.
+  if (!std::getenv("NOVA_BENCH_KEEP")) {
+    std::error_code ec;
+    fs::remove_all(bench_folder(), ec);
+  }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Model/VLMStoreModel.h"
 #include "Store/Setup/VLMStoreStack.h"
+#include "support/RawSqlite.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace nova::data;
+using namespace nova::bench;
 namespace fs = std::filesystem;
 
 constexpr int message_count = 100'000;
@@ -189,50 +191,26 @@ void BM_PlainSqliteInsert100kMessages(benchmark::State& state) {
   const Model& model = vlm_store_model();
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
   vlm_open_store_stack(file, bench_keys()).reset();
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
-  sqlite3_exec(db,
-               "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768; "
-               "PRAGMA wal_autocheckpoint = 8192",
-               nullptr, nullptr, nullptr);
-  auto prepare = [&](const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) std::abort();
-    return stmt;
-  };
+  sqlite3* db = open_raw_store(file);
   const std::string folders_join = model.entity_ref("VLMMessage").relationship("folders")->join->name;
   const bool folder_is_source = !model.entity_ref("VLMMessage").relationship("folders")->join_source;
   const std::string to_join = model.entity_ref("VLMMessage").relationship("to")->join->name;
   const bool address_is_source = !model.entity_ref("VLMMessage").relationship("to")->join_source;
-  sqlite3_stmt* thread = prepare(
+  sqlite3_stmt* thread = prepare(db,
       "INSERT INTO VLMThread (id, kind, zguid, createDate, updateDate, gmailThreadId, threadId, date, internal_date, "
       "account) VALUES (?,0,?,?,?,?,?,?,?,1)");
-  sqlite3_stmt* address = prepare(
+  sqlite3_stmt* address = prepare(db,
       "INSERT INTO VLMAddress (id, kind, zguid, createDate, updateDate, mail, fullName, uniqueAddressId) "
       "VALUES (?,0,?,?,?,?,?,?)");
-  sqlite3_stmt* message = prepare(
+  sqlite3_stmt* message = prepare(db,
       "INSERT INTO VLMMessage (id, kind, zguid, createDate, updateDate, gmailMessageId, gmailId, gmailThreadId, "
       "threadId, historyId, subject, snippet, date, internal_date, size, unread, messageType, account, thread, \"from\") "
       "VALUES (?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,1,1,1,?,?)");
-  sqlite3_stmt* folder_link = prepare("INSERT INTO " + folders_join + " (source, target) VALUES (?, ?)");
-  sqlite3_stmt* to_link = prepare("INSERT INTO " + to_join + " (source, target) VALUES (?, ?)");
-  sqlite3_stmt* row = prepare(
+  sqlite3_stmt* folder_link = prepare(db, "INSERT INTO " + folders_join + " (source, target) VALUES (?, ?)");
+  sqlite3_stmt* to_link = prepare(db, "INSERT INTO " + to_join + " (source, target) VALUES (?, ?)");
+  sqlite3_stmt* row = prepare(db,
       "INSERT INTO VLMThreadSort (id, kind, zguid, createDate, updateDate, date, internal_date, inverse_date, day, "
       "inverse_day, folder, thread, message, inverse_message) VALUES (?,0,?,?,?,?,?,?,20200913,20200913,1,?,?,?)");
-  auto run = [](sqlite3_stmt* stmt) {
-    if (sqlite3_step(stmt) != SQLITE_DONE) std::abort();
-    sqlite3_reset(stmt);
-  };
-  auto bind_base = [&](sqlite3_stmt* stmt, std::int64_t id, std::int64_t now) {
-    const UuidBytes uuid = new_uuid();
-    sqlite3_bind_int64(stmt, 1, id);
-    sqlite3_bind_blob(stmt, 2, uuid.data(), 16, SQLITE_TRANSIENT);
-    sqlite3_bind_int64(stmt, 3, now);
-    sqlite3_bind_int64(stmt, 4, now);
-  };
-  auto text = [](sqlite3_stmt* stmt, int index, const std::string& s) {
-    sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
-  };
   for (auto _ : state) {
     std::int64_t address_id = 0;
     for (int first = 0; first < message_count; first += batch) {
@@ -243,7 +221,7 @@ void BM_PlainSqliteInsert100kMessages(benchmark::State& state) {
         const std::int64_t now = date_to_stored(now_date());
         const std::int64_t id = i + 1;
         bind_base(thread, id, now);
-        text(thread, 5, m.gmail_id);
+        bind_text(thread, 5, m.gmail_id);
         sqlite3_bind_int64(thread, 6, decimal_to_stored(m.numeric_id));
         sqlite3_bind_int64(thread, 7, date);
         sqlite3_bind_int64(thread, 8, date);
@@ -251,25 +229,25 @@ void BM_PlainSqliteInsert100kMessages(benchmark::State& state) {
         const std::int64_t from_id = ++address_id;
         const std::string from_key = m.from_mail + "_" + m.from_name;
         bind_base(address, from_id, now);
-        text(address, 5, m.from_mail);
-        text(address, 6, m.from_name);
-        text(address, 7, from_key);
+        bind_text(address, 5, m.from_mail);
+        bind_text(address, 6, m.from_name);
+        bind_text(address, 7, from_key);
         run(address);
         const std::int64_t to_id = ++address_id;
         const std::string to_key = m.to_mail + "_" + m.to_name;
         bind_base(address, to_id, now);
-        text(address, 5, m.to_mail);
-        text(address, 6, m.to_name);
-        text(address, 7, to_key);
+        bind_text(address, 5, m.to_mail);
+        bind_text(address, 6, m.to_name);
+        bind_text(address, 7, to_key);
         run(address);
         bind_base(message, id, now);
-        text(message, 5, m.gmail_id);
+        bind_text(message, 5, m.gmail_id);
         sqlite3_bind_int64(message, 6, decimal_to_stored(m.numeric_id));
-        text(message, 7, m.gmail_id);
+        bind_text(message, 7, m.gmail_id);
         sqlite3_bind_int64(message, 8, decimal_to_stored(m.numeric_id));
         sqlite3_bind_int64(message, 9, decimal_to_stored(1'000'000 + static_cast<std::uint64_t>(i)));
-        text(message, 10, m.subject);
-        text(message, 11, m.snippet);
+        bind_text(message, 10, m.subject);
+        bind_text(message, 11, m.snippet);
         sqlite3_bind_int64(message, 12, date);
         sqlite3_bind_int64(message, 13, date);
         sqlite3_bind_int64(message, 14, 4096 + i % 1000);

@@ -48,6 +48,13 @@ std::string vlm_trim_white_space(std::string_view text) { return trim(text, is_w
 std::string vlm_trim_newlines(std::string_view text) { return trim(text, is_newline); }
 
 std::string vlm_lower_case(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // Unicode's lower case of ASCII is ASCII's own (and most mail addresses are ASCII).
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  }
   icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   unicode.toLower(icu::Locale::getRoot());
   std::string out;

@@ -41,14 +41,12 @@ VLMValueList VLMListSyncThreadParseMessagesOperation::transaction_body(nova::dat
   }
 
   VLMValueList stored;
-  for (const VLMGmailMessage& gmail_message : messages) {
-    try {
-      if (const VLMMessage message = VLMMessageUtility::create_message(gmail_message, account, std::nullopt, transaction))
-        stored.emplace_back(VLMMessageShadow::make(message));
-    } catch (...) {
-      ::log_error("VLMListSyncThreadParseMessagesOperation create_message " +
+  try {
+    for (const VLMMessage& message : VLMMessageUtility::create_messages(messages, account, std::nullopt, transaction))
+      if (message) stored.emplace_back(VLMMessageShadow::make(message));
+  } catch (...) {
+    ::log_error("VLMListSyncThreadParseMessagesOperation create_message " +
                 vlm_transaction_error(std::current_exception()).text());
-    }
   }
   return stored;
 }

@@ -75,6 +75,24 @@ VLMMessage create_message(const VLMGmailMessage& gmail_message, const VLMAccount
   return message;
 }
 
+std::vector<VLMMessage> create_messages(std::span<const VLMGmailMessage> gmail_messages, const VLMAccount& account,
+                                        const std::optional<VLMSearchInfo>& search_info, Transaction& transaction) {
+  std::vector<VLMMessage> messages;
+  messages.reserve(gmail_messages.size());
+  // Mostly every message builds: one savepoint holds them all.
+  const std::exception_ptr failure = transaction.savepoint([&] {
+    for (const VLMGmailMessage& gmail_message : gmail_messages)
+      messages.push_back(build_message(gmail_message, account, search_info, transaction));
+  });
+  if (!failure) return messages;
+  // One of them failed and the savepoint took the whole bunch back: each message again in a
+  // savepoint of its own, so that only the failing ones are left out.
+  messages.clear();
+  for (const VLMGmailMessage& gmail_message : gmail_messages)
+    messages.push_back(create_message(gmail_message, account, search_info, transaction));
+  return messages;
+}
+
 VLMMessage find_message(const VLMAccount& account, const std::string& gmail_message_id, Transaction& transaction) {
   return VLMMessage::fetch_one(
       transaction, VLMMessage::request().where(Key("account") == account && Key("gmailMessageId") == gmail_message_id));

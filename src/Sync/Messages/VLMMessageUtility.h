@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ namespace VLMMessageUtility {
 // the result is null. Throws only when SQLite has ended the whole transaction.
 VLMMessage create_message(const VLMGmailMessage& gmail_message, const VLMAccount& account,
                           const std::optional<VLMSearchInfo>& search_info, nova::data::Transaction& transaction);
+
+// create_message for each of the messages, in order, with the same results: one savepoint holds
+// them all, and only when a store error undoes it does each message run again in a savepoint of
+// its own (so a failing message still leaves nothing of itself and the others are stored).
+std::vector<VLMMessage> create_messages(std::span<const VLMGmailMessage> gmail_messages, const VLMAccount& account,
+                                        const std::optional<VLMSearchInfo>& search_info,
+                                        nova::data::Transaction& transaction);
 
 // The account's message (local drafts included) with that Gmail message id, or a null handle.
 VLMMessage find_message(const VLMAccount& account, const std::string& gmail_message_id,

@@ -140,6 +140,58 @@ TEST_F(QueryTest, PredicatesSelectTheRightObjects) {
   });
 }
 
+TEST_F(QueryTest, RequestsOfOneShapeEachFindWithTheirOwnValues) {
+  // The second request of each pair reuses the first one's compiled text.
+  stack->perform_read([&](Transaction& t) {
+    auto author = [&](const char* name) { return t.fetch_one(FetchRequest(entity("Author")).where(Key("name") == name)); };
+    const Object ann = author("Ann"), jose = author("José");
+    const ObjectId shelf2 = t.fetch_one(FetchRequest(entity("Shelf")).where(Key("label") == "S2")).id();
+    struct Case {
+      const char* what;
+      const char* entity;
+      Predicate first, second;
+      Names first_expected, second_expected;
+    } cases[] = {
+        {"==", "Author", Key("age") == 30, Key("age") == 41, {"Ann", "ÉMILE"}, {"José"}},
+        {"IN", "Author", Key("name").in({"Ann", "jose", "x"}), Key("name").in({"Zoë", "y", "z"}), {"Ann", "jose"}, {"Zoë"}},
+        {"BEGINSWITH", "Author", Key("name").begins_with("Jo"), Key("name").begins_with("Zo"), {"José"}, {"Zoë"}},
+        {"==[cd]", "Author", Key("name").equals("emile", fold_case_diacritics),
+         Key("name").equals("JOSE", fold_case_diacritics), {"ÉMILE"}, {"José", "jose"}},
+        {"AND", "Author", Key("age") == 30 && Key("active") == true, Key("age") == 30 && Key("active") == false,
+         {"Ann"}, {"ÉMILE"}},
+        {"ANY", "Author", Key("books").any(Key("pages") > 200), Key("books").any(Key("pages") > 60), {"Ann"},
+         {"Ann"}},
+        {"NOT ANY", "Author", !Key("books").any(Key("pages") > 200), !Key("books").any(Key("pages") > 20),
+         {"José", "Zoë", "jose", "ÉMILE"}, {"Zoë", "jose", "ÉMILE"}},
+        {"@count", "Author", Key("books").count() == 0, Key("books").count() == 2, {"Zoë", "jose", "ÉMILE"},
+         {"Ann"}},
+        {"object", "Book", Key("author") == ann, Key("author") == jose, {"B1", "B2"}, {"B3"}},
+        {"object IN", "Book", Key("author").in({ann, jose}), Key("author").in({jose, jose}), {"B1", "B2", "B3"},
+         {"B3"}},
+        {"includes", "Book", Key("shelves").includes(shelf1), Key("shelves").includes(shelf2), {"B1", "B3"}, {"B3"}},
+        {"to-one key path", "Book", Key("author.name") == "Ann", Key("author.name") == "José", {"B1", "B2"}, {"B3"}},
+        {"decimal", "Book", Key("isbn") == top, Key("isbn") == std::uint64_t{7}, {"B3"}, {"B2"}},
+    };
+    for (const Case& c : cases) {
+      EXPECT_EQ(found(t, c.entity, c.first), c.first_expected) << c.what;
+      EXPECT_EQ(found(t, c.entity, c.second), c.second_expected) << c.what;
+      EXPECT_EQ(found(t, c.entity, c.first), c.first_expected) << c.what << ", again";
+    }
+    auto window = [&](std::size_t limit, std::size_t offset) {
+      Names out;
+      FetchRequest r(entity("Author"));
+      r.order_by("age", false).order_by("name").limit(limit).offset(offset);
+      for (const Object& o : t.fetch(r)) out.push_back(*o.get_string(attr("Author", "name")));
+      return out;
+    };
+    EXPECT_EQ(window(2, 0), (Names{"José", "Ann"}));
+    EXPECT_EQ(window(1, 3), (Names{"jose"}));
+    // An object of another table is no author, whatever the shape's first object was.
+    EXPECT_EQ(found(t, "Book", Key("author") == shelf1), Names{});
+    EXPECT_EQ(found(t, "Book", Key("author") == ann), (Names{"B1", "B2"}));
+  });
+}
+
 TEST_F(QueryTest, PredicatesThatDoNotFitTheModelAreRefused) {
   stack->perform_read([&](Transaction& t) {
     struct Case {

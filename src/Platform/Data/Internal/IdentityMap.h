@@ -72,7 +72,7 @@ class StatePool {
   }
   ObjectState& make() {
     if (chunks_.empty() || used_ == chunk_size) {
-      chunks_.push_back(std::make_unique<Storage[]>(chunk_size));
+      chunks_.push_back(std::unique_ptr<Storage[]>(new Storage[chunk_size]));  // raw bytes: no zeroing
       used_ = 0;
     }
     return *std::construct_at(at(chunks_.size() - 1, used_++));

@@ -77,6 +77,70 @@ std::string kind_filter(const Entity& entity, const std::string& alias, bool wit
   return text + ")";
 }
 
+// The stored form of an argument for an attribute.
+Value stored(const Attribute& a, const Argument::Variant& v, const std::string& path, unsigned options) {
+  auto mismatch = [&]() -> Value {
+    query_fault("key path " + path + " compares a " + type_word(a.type) + " attribute with a " + argument_word(v));
+  };
+  switch (a.type) {
+    case AttributeType::int16:
+    case AttributeType::int32:
+    case AttributeType::int64:
+    case AttributeType::boolean:
+      if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
+      if (auto* b = std::get_if<bool>(&v)) return static_cast<std::int64_t>(*b);
+      if (auto* d = std::get_if<Argument::Decimal>(&v)) {
+        if (d->value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+          return static_cast<std::int64_t>(d->value);
+        }
+      }
+      return mismatch();
+    case AttributeType::real:
+      if (auto* r = std::get_if<double>(&v)) return *r;
+      if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
+      return mismatch();
+    case AttributeType::decimal:
+      if (auto* d = std::get_if<Argument::Decimal>(&v)) return decimal_to_stored(d->value);
+      if (auto* i = std::get_if<std::int64_t>(&v); i && *i >= 0) return decimal_to_stored(static_cast<std::uint64_t>(*i));
+      return mismatch();
+    case AttributeType::date:
+      if (auto* d = std::get_if<Date>(&v)) return date_to_stored(*d);
+      return mismatch();
+    case AttributeType::string:
+      if (auto* s = std::get_if<std::string>(&v)) return options ? fold_text(*s, options) : *s;
+      return mismatch();
+    case AttributeType::data:
+      if (auto* b = std::get_if<Bytes>(&v)) return *b;
+      return mismatch();
+    case AttributeType::uuid:
+      if (auto* s = std::get_if<std::string>(&v)) {
+        if (auto u = parse_uuid(*s)) return *u;
+        // A text that is no UUID matches no stored UUID (those are 16 bytes).
+        Bytes marker{0xFF};
+        marker.insert(marker.end(), s->begin(), s->end());
+        return marker;
+      }
+      return mismatch();
+  }
+  return mismatch();
+}
+
+// The row id an object argument compares as: an object of another table is never related, and
+// id 0 matches nothing.
+std::int64_t object_row(const Table* table, const Predicate::Node& n, size_t arg) {
+  const Argument::Variant& v = n.arguments.at(arg).value();
+  if (auto* id = std::get_if<ObjectId>(&v)) return id->table == table ? id->row : 0;
+  query_fault("key path " + n.key_path + " compares a relationship with a " + argument_word(v));
+}
+
+// The LIMIT and OFFSET parameters of a windowed request (-1: no limit).
+std::int64_t window_limit(const FetchRequest& request) {
+  return request.limit_value() ? static_cast<std::int64_t>(*request.limit_value()) : std::int64_t{-1};
+}
+std::int64_t window_offset(const FetchRequest& request) {
+  return static_cast<std::int64_t>(request.offset_value().value_or(0));
+}
+
 // One level of a query: a FROM item with its to-one joins.
 struct Scope {
   std::string alias;
@@ -98,6 +162,7 @@ struct Operand {
 class Compiler {
  public:
   std::vector<Value> params;
+  std::vector<ParamSource> sources;
   std::vector<const Table*> tables;
   std::vector<const JoinTable*> join_tables;
 
@@ -182,70 +247,26 @@ class Compiler {
     return entry;
   }
 
-  // The stored form of an argument for an attribute.
-  Value stored(const Attribute& a, const Argument::Variant& v, const std::string& path, unsigned options) {
-    auto mismatch = [&]() -> Value {
-      query_fault("key path " + path + " compares a " + type_word(a.type) + " attribute with a " + argument_word(v));
-    };
-    switch (a.type) {
-      case AttributeType::int16:
-      case AttributeType::int32:
-      case AttributeType::int64:
-      case AttributeType::boolean:
-        if (auto* i = std::get_if<std::int64_t>(&v)) return *i;
-        if (auto* b = std::get_if<bool>(&v)) return static_cast<std::int64_t>(*b);
-        if (auto* d = std::get_if<Argument::Decimal>(&v)) {
-          if (d->value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return static_cast<std::int64_t>(d->value);
-          }
-        }
-        return mismatch();
-      case AttributeType::real:
-        if (auto* r = std::get_if<double>(&v)) return *r;
-        if (auto* i = std::get_if<std::int64_t>(&v)) return static_cast<double>(*i);
-        return mismatch();
-      case AttributeType::decimal:
-        if (auto* d = std::get_if<Argument::Decimal>(&v)) return decimal_to_stored(d->value);
-        if (auto* i = std::get_if<std::int64_t>(&v); i && *i >= 0) return decimal_to_stored(static_cast<std::uint64_t>(*i));
-        return mismatch();
-      case AttributeType::date:
-        if (auto* d = std::get_if<Date>(&v)) return date_to_stored(*d);
-        return mismatch();
-      case AttributeType::string:
-        if (auto* s = std::get_if<std::string>(&v)) return options ? fold_text(*s, options) : *s;
-        return mismatch();
-      case AttributeType::data:
-        if (auto* b = std::get_if<Bytes>(&v)) return *b;
-        return mismatch();
-      case AttributeType::uuid:
-        if (auto* s = std::get_if<std::string>(&v)) {
-          if (auto u = parse_uuid(*s)) return *u;
-          // A text that is no UUID matches no stored UUID (those are 16 bytes).
-          Bytes marker{0xFF};
-          marker.insert(marker.end(), s->begin(), s->end());
-          return marker;
-        }
-        return mismatch();
-    }
-    return mismatch();
-  }
-
   template <class T>
-  std::string bind(T&& v) {
+  std::string bind(T&& v, ParamSource source) {
     params.emplace_back(std::forward<T>(v));
+    sources.push_back(source);
     return "?";
   }
 
-  std::string object_param(const Operand& op, const Argument::Variant& v, const std::string& path) {
-    if (auto* id = std::get_if<ObjectId>(&v)) {
-      // An object of another table is never related: id 0 matches nothing.
-      return bind(static_cast<std::int64_t>(id->table == op.object_table ? id->row : 0));
-    }
-    query_fault("key path " + path + " compares a relationship with a " + argument_word(v));
+  // Argument `arg` of node `node` in its stored form for the attribute.
+  std::string bind_stored(const Attribute& a, const Predicate::Node& n, int node, size_t arg, unsigned options) {
+    return bind(stored(a, n.arguments[arg].value(), n.key_path, options),
+                {ParamSource::From::argument, node, static_cast<int>(arg), &a, nullptr, options});
+  }
+
+  std::string object_param(const Table* table, const Predicate::Node& n, int node, size_t arg) {
+    return bind(object_row(table, n, arg), {ParamSource::From::object, node, static_cast<int>(arg), nullptr, table, 0});
   }
 
   std::string compile(const Predicate& predicate, Scope& scope) {
     const Predicate::Node& n = predicate.node();
+    const int node = visited_++;
     using K = Predicate::Node::Kind;
     switch (n.kind) {
       case K::constant: return n.constant ? "1" : "0";
@@ -262,15 +283,15 @@ class Compiler {
       case K::negation:
         // NULL (an absent value compared) counts as false, so its complement is true.
         return "(NOT coalesce(" + compile(n.children.at(0), scope) + ", 0))";
-      case K::compare: return compile_compare(n, scope);
+      case K::compare: return compile_compare(n, scope, node);
       case K::any:
       case K::includes:
-      case K::count: return compile_to_many(n, scope);
+      case K::count: return compile_to_many(n, scope, node);
     }
     return "0";
   }
 
-  std::string compile_compare(const Predicate::Node& n, Scope& scope) {
+  std::string compile_compare(const Predicate::Node& n, Scope& scope, int node) {
     Operand op = resolve(scope, n.key_path, false);
     const std::string& path = n.key_path;
     if (n.arguments.empty() && n.op != CompareOp::in) query_fault("key path " + path + " compares with nothing");
@@ -283,9 +304,10 @@ class Compiler {
     if (!op.attribute) {
       // A to-one relationship or the object itself: compared by identity.
       switch (n.op) {
-        case CompareOp::eq: return "(" + op.expr + " = " + object_param(op, n.arguments[0].value(), path) + ")";
-        case CompareOp::ne: return "(" + op.expr + " IS NOT " + object_param(op, n.arguments[0].value(), path) + ")";
-        case CompareOp::in: return in_list(op.expr, n, [&](const Argument& a) { return object_param(op, a.value(), path); });
+        case CompareOp::eq: return "(" + op.expr + " = " + object_param(op.object_table, n, node, 0) + ")";
+        case CompareOp::ne: return "(" + op.expr + " IS NOT " + object_param(op.object_table, n, node, 0) + ")";
+        case CompareOp::in:
+          return in_list(op.expr, n, [&](size_t arg) { return object_param(op.object_table, n, node, arg); });
         default: query_fault("key path " + path + " names a relationship, which can only be tested for (in)equality");
       }
     }
@@ -299,40 +321,39 @@ class Compiler {
                 ? op.owner_alias + "." + sql_name(a.name + "__fold")
                 : "nova_fold(" + op.expr + ", " + std::to_string(options) + ")";
     }
-    const auto& v = n.op == CompareOp::in ? Argument::Variant{} : n.arguments[0].value();
+    auto value = [&] { return bind_stored(a, n, node, 0, options); };
     switch (n.op) {
-      case CompareOp::eq: return "(" + lhs + " = " + bind(stored(a, v, path, options)) + ")";
-      case CompareOp::ne: return "(" + lhs + " IS NOT " + bind(stored(a, v, path, options)) + ")";
-      case CompareOp::lt: return "(" + lhs + " < " + bind(stored(a, v, path, options)) + ")";
-      case CompareOp::le: return "(" + lhs + " <= " + bind(stored(a, v, path, options)) + ")";
-      case CompareOp::gt: return "(" + lhs + " > " + bind(stored(a, v, path, options)) + ")";
-      case CompareOp::ge: return "(" + lhs + " >= " + bind(stored(a, v, path, options)) + ")";
-      case CompareOp::in:
-        return in_list(lhs, n, [&](const Argument& arg) { return bind(stored(a, arg.value(), path, options)); });
+      case CompareOp::eq: return "(" + lhs + " = " + value() + ")";
+      case CompareOp::ne: return "(" + lhs + " IS NOT " + value() + ")";
+      case CompareOp::lt: return "(" + lhs + " < " + value() + ")";
+      case CompareOp::le: return "(" + lhs + " <= " + value() + ")";
+      case CompareOp::gt: return "(" + lhs + " > " + value() + ")";
+      case CompareOp::ge: return "(" + lhs + " >= " + value() + ")";
+      case CompareOp::in: return in_list(lhs, n, [&](size_t arg) { return bind_stored(a, n, node, arg, options); });
       case CompareOp::begins_with: {
         if (a.type != AttributeType::string) query_fault("key path " + path + ": BEGINSWITH applies to strings only");
-        Value needle = stored(a, v, path, options);
-        std::string first = bind(needle);
-        std::string second = bind(std::move(needle));
+        std::string first = value();
+        std::string second = value();
         return "(substr(" + lhs + ", 1, length(" + first + ")) = " + second + ")";
       }
       case CompareOp::contains:
         if (a.type != AttributeType::string) query_fault("key path " + path + ": CONTAINS applies to strings only");
-        return "(instr(" + lhs + ", " + bind(stored(a, v, path, options)) + ") > 0)";
+        return "(instr(" + lhs + ", " + value() + ") > 0)";
     }
     return "0";
   }
 
-  // lhs IN (values); a nil among the values matches absent ones.
+  // lhs IN (values); a nil among the values matches absent ones. bind_one takes the index of
+  // an argument.
   template <class BindOne>
   std::string in_list(const std::string& lhs, const Predicate::Node& n, BindOne bind_one) {
-    std::vector<const Argument*> values;
+    std::vector<size_t> values;
     bool nil = false;
-    for (const Argument& a : n.arguments) {
-      if (std::holds_alternative<std::monostate>(a.value())) {
+    for (size_t i = 0; i < n.arguments.size(); ++i) {
+      if (std::holds_alternative<std::monostate>(n.arguments[i].value())) {
         nil = true;
       } else {
-        values.push_back(&a);
+        values.push_back(i);
       }
     }
     if (values.size() > 30000) query_fault("key path " + n.key_path + ": an IN list holds at most 30000 values");
@@ -340,7 +361,7 @@ class Compiler {
     if (!values.empty()) {
       const size_t padded = padded_list_size(values.size());
       text += lhs + " IN (";
-      for (size_t i = 0; i < padded; ++i) text += (i ? "," : "") + bind_one(*values[std::min(i, values.size() - 1)]);
+      for (size_t i = 0; i < padded; ++i) text += (i ? "," : "") + bind_one(values[std::min(i, values.size() - 1)]);
       text += ")";
     }
     if (nil) text += std::string(values.empty() ? "" : " OR ") + lhs + " IS NULL";
@@ -348,7 +369,7 @@ class Compiler {
     return text + ")";
   }
 
-  std::string compile_to_many(const Predicate::Node& n, Scope& scope) {
+  std::string compile_to_many(const Predicate::Node& n, Scope& scope, int node) {
     Operand op = resolve(scope, n.key_path, true);
     if (!op.relationship || !op.relationship->to_many) {
       query_fault("key path " + n.key_path + " is no to-many relationship");
@@ -382,21 +403,22 @@ class Compiler {
       return "EXISTS (SELECT 1 FROM " + from + inner.joins + " WHERE " + link + " AND " + member + ")";
     }
     if (n.kind == K::includes) {
-      const auto& v = n.arguments.at(0).value();
-      auto* id = std::get_if<ObjectId>(&v);
-      if (!id) query_fault("key path " + n.key_path + ": includes() takes an object");
-      std::string p = bind(static_cast<std::int64_t>(id->table == &target ? id->row : 0));
+      if (n.arguments.empty() || !std::holds_alternative<ObjectId>(n.arguments[0].value())) {
+        query_fault("key path " + n.key_path + ": includes() takes an object");
+      }
+      std::string p = object_param(&target, n, node, 0);
       return "EXISTS (SELECT 1 FROM " + from + " WHERE " + link + " AND " + inner.alias + ".id = " + p + ")";
     }
     static const char* ops[] = {"=", "!=", "<", "<=", ">", ">="};
     const auto index = static_cast<size_t>(n.op);
     if (index >= 6) query_fault("key path " + n.key_path + ": a count compares with =, !=, <, <=, > or >=");
-    std::string p = bind(n.count);
+    std::string p = bind(n.count, {ParamSource::From::count, node});
     return "((SELECT COUNT(*) FROM " + from + " WHERE " + link + ") " + ops[index] + " " + p + ")";
   }
 
  private:
   int alias_counter_ = 1;
+  int visited_ = 0;  // predicate nodes compiled so far
 };
 
 }  // namespace
@@ -514,11 +536,109 @@ CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, Q
   if (windowed) {
     if (count_only) q.sql += " ORDER BY " + order;
     q.sql += " LIMIT ? OFFSET ?";
-    q.params.emplace_back(request.limit_value() ? static_cast<std::int64_t>(*request.limit_value()) : std::int64_t{-1});
-    q.params.emplace_back(static_cast<std::int64_t>(request.offset_value().value_or(0)));
+    q.params.emplace_back(window_limit(request));
+    q.params.emplace_back(window_offset(request));
+    compiler.sources.push_back({ParamSource::From::limit});
+    compiler.sources.push_back({ParamSource::From::offset});
   }
   if (count_only && windowed) q.sql = "SELECT COUNT(*) FROM (" + q.sql + ")";
+  q.sources = std::move(compiler.sources);
   return q;
+}
+
+namespace {
+
+// The predicate's nodes in the order the compiler numbers them.
+void number_nodes(const Predicate::Node& n, std::vector<const Predicate::Node*>& nodes) {
+  nodes.push_back(&n);
+  using K = Predicate::Node::Kind;
+  switch (n.kind) {
+    case K::all_of:
+    case K::any_of:
+      for (const Predicate& child : n.children) number_nodes(child.node(), nodes);
+      break;
+    case K::negation:
+    case K::any: number_nodes(n.children.at(0).node(), nodes); break;
+    default: break;
+  }
+}
+
+template <class T>
+void append_raw(std::string& key, const T& value) {
+  key.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void append_shape(std::string& key, const Predicate::Node& n) {
+  key += static_cast<char>(n.kind);
+  key += static_cast<char>(n.constant);
+  key += static_cast<char>(n.op);
+  key += static_cast<char>(n.options);
+  key += n.key_path;
+  key += '\x1f';
+  append_raw(key, n.arguments.size());
+  for (const Argument& a : n.arguments) {
+    key += static_cast<char>(a.value().index());
+    if (const auto* id = std::get_if<ObjectId>(&a.value())) append_raw(key, id->table);
+  }
+  append_raw(key, n.children.size());
+  using K = Predicate::Node::Kind;
+  switch (n.kind) {
+    case K::all_of:
+    case K::any_of:
+      for (const Predicate& child : n.children) append_shape(key, child.node());
+      break;
+    case K::negation:
+    case K::any: append_shape(key, n.children.at(0).node()); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+std::string query_shape_key(const Entity& entity, const FetchRequest& request, QueryShape shape) {
+  std::string key;
+  key.reserve(128);
+  append_raw(key, &entity);
+  key += static_cast<char>(shape);
+  key += static_cast<char>(request.includes_subentities());
+  key += static_cast<char>(request.limit_value().has_value());
+  key += static_cast<char>(request.offset_value().has_value());
+  for (const SortKey& sort : request.sort()) {
+    key += sort.key_path;
+    key += sort.ascending ? '\x1d' : '\x1c';
+  }
+  key += '\x1e';
+  for (const std::string& path : request.prefetches()) {
+    key += path;
+    key += '\x1e';
+  }
+  if (request.predicate()) append_shape(key, request.predicate()->node());
+  return key;
+}
+
+std::vector<Value> query_params(const CompiledQuery& query, const FetchRequest& request) {
+  std::vector<const Predicate::Node*> nodes;
+  if (request.predicate()) number_nodes(request.predicate()->node(), nodes);
+  std::vector<Value> params;
+  params.reserve(query.sources.size());
+  for (const ParamSource& source : query.sources) {
+    switch (source.from) {
+      case ParamSource::From::argument: {
+        const Predicate::Node& n = *nodes.at(static_cast<size_t>(source.node));
+        params.push_back(stored(*source.attribute, n.arguments.at(static_cast<size_t>(source.argument)).value(),
+                                n.key_path, source.options));
+        break;
+      }
+      case ParamSource::From::object:
+        params.emplace_back(
+            object_row(source.table, *nodes.at(static_cast<size_t>(source.node)), static_cast<size_t>(source.argument)));
+        break;
+      case ParamSource::From::count: params.emplace_back(nodes.at(static_cast<size_t>(source.node))->count); break;
+      case ParamSource::From::limit: params.emplace_back(window_limit(request)); break;
+      case ParamSource::From::offset: params.emplace_back(window_offset(request)); break;
+    }
+  }
+  return params;
 }
 
 }  // namespace nova::data::detail

@@ -27,11 +27,24 @@ enum class QueryShape : std::uint8_t {
   sort_keys,  // the id, then the values of the sort keys
 };
 
+// Where one parameter of a compiled query comes from, so that a request of the same shape can
+// take the query's text with its own parameters.
+struct ParamSource {
+  enum class From : std::uint8_t { argument, object, count, limit, offset };
+  From from = From::argument;
+  int node = -1;                          // the predicate node, numbered in the order compiled
+  int argument = 0;                       // its argument
+  const Attribute* attribute = nullptr;   // argument: the attribute it is stored for
+  const Table* table = nullptr;           // object: the table the object has to be of
+  unsigned options = 0;                   // argument: the string folding
+};
+
 struct CompiledQuery {
   const Entity* entity = nullptr;
   QueryShape shape = QueryShape::objects;
   std::string sql;
   std::vector<Value> params;
+  std::vector<ParamSource> sources;    // one per parameter
   std::vector<JoinedLoad> joined;      // to-one prefetches read from the same rows
   std::vector<bool> prefetch_joined;   // per prefetch key path: fully served by the joins
   std::vector<std::uint8_t> key_kinds; // sort_keys: how each sort key's column is read (Table::CellKind)
@@ -51,6 +64,14 @@ std::string sql_name(const std::string& name);
 // or in a list of, given objects, as a term of its top-level conjunction) reads them by id,
 // whatever other indexes its predicate or order could use.
 CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape);
+
+// A text that two requests share exactly when compile_fetch gives them the same SQL text and
+// parameter sources: entity, shape, window, order, prefetches and the predicate's structure
+// with the types of its arguments (the values themselves left out).
+std::string query_shape_key(const Entity& entity, const FetchRequest& request, QueryShape shape);
+
+// The parameters of `request` for the query compiled from a request of the same shape key.
+std::vector<Value> query_params(const CompiledQuery& query, const FetchRequest& request);
 
 // Number of parameters an IN list of n values is padded to (the statement cache then holds
 // few shapes); the padding repeats the last value.

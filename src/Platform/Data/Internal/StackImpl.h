@@ -2,11 +2,14 @@
 // observers.
 #pragma once
 
+#include "Platform/Data/Internal/QueryCompiler.h"
 #include "Platform/Data/Internal/Sqlite.h"
 #include "Platform/Data/Stack.h"
 
 #include <atomic>
 #include <map>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -40,6 +43,9 @@ struct StoreConnection {
   std::vector<sqlite3_stmt*> select_row;  // by table index
   std::vector<std::pair<sqlite3_stmt*, sqlite3_stmt*>> link_statements;  // by join index: add, remove
   std::unordered_map<std::uint64_t, sqlite3_stmt*> keyed;  // batch loads by shape
+  // Compiled queries by the shape of their requests (query_shape_key): a request of a known
+  // shape only works out its parameters.
+  std::unordered_map<std::string, std::shared_ptr<const CompiledQuery>> queries;
 
   // The statement cached under `key`, prepared from make_sql() the first time.
   template <class MakeSql>

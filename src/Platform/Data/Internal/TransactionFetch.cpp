@@ -25,10 +25,26 @@ std::shared_ptr<const CompiledQuery> TransactionImpl::compiled(const Entity& ent
                                                               QueryShape shape) {
   std::shared_ptr<const CompiledQuery> kept = request.compiled();
   if (kept && kept->entity == &entity && kept->shape == shape) return kept;
-  auto fresh = std::make_shared<CompiledQuery>(compile_fetch(entity, request, shape));
-  fresh->entity = &entity;
+  std::shared_ptr<const CompiledQuery> fresh = compile_by_shape(entity, request, shape);
   request.keep_compiled(fresh);
   return fresh;
+}
+
+std::shared_ptr<const CompiledQuery> TransactionImpl::compile_by_shape(const Entity& entity, const FetchRequest& request,
+                                                                      QueryShape shape) {
+  constexpr size_t kept_shapes = 256;
+  std::string key = query_shape_key(entity, request, shape);
+  auto& queries = connection_.queries;
+  if (auto found = queries.find(key); found != queries.end()) {
+    auto query = std::make_shared<CompiledQuery>(*found->second);
+    query->params = query_params(*query, request);
+    return query;
+  }
+  auto query = std::make_shared<CompiledQuery>(compile_fetch(entity, request, shape));
+  query->entity = &entity;
+  if (queries.size() >= kept_shapes) queries.clear();
+  queries.emplace(std::move(key), query);
+  return query;
 }
 
 std::vector<Object> TransactionImpl::fetch(const FetchRequest& request) {
@@ -101,7 +117,8 @@ std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, st
 
 std::size_t TransactionImpl::count(const FetchRequest& request) {
   const Entity& entity = resolve_entity(request);
-  CompiledQuery q = compile_fetch(entity, request, QueryShape::count);
+  const std::shared_ptr<const CompiledQuery> compiled = compile_by_shape(entity, request, QueryShape::count);
+  const CompiledQuery& q = *compiled;
   flush_for(q.tables, q.join_tables);
   sqlite3_stmt* stmt = connection_.db.statement(q.sql);
   StatementUse use(stmt);

@@ -27,34 +27,35 @@ bool is_integer_type(AttributeType t) {
 // Checks a cell against its attribute's type and range.
 void check_cell(const Attribute& a, const std::string& entity, Value& v) {
   if (is_null(v)) return;
-  const std::string where = entity + "." + a.name;
+  // Named only when the check fails: every write of a value runs this.
+  auto where = [&] { return entity + "." + a.name; };
   switch (a.type) {
     case AttributeType::string:
-      if (!std::holds_alternative<std::string>(v)) invalid_value(where + " takes a string");
+      if (!std::holds_alternative<std::string>(v)) invalid_value(where() + " takes a string");
       return;
     case AttributeType::data:
-      if (!std::holds_alternative<Bytes>(v)) invalid_value(where + " takes data");
+      if (!std::holds_alternative<Bytes>(v)) invalid_value(where() + " takes data");
       return;
     case AttributeType::uuid:
-      if (!std::holds_alternative<UuidBytes>(v)) invalid_value(where + " takes a UUID");
+      if (!std::holds_alternative<UuidBytes>(v)) invalid_value(where() + " takes a UUID");
       return;
     case AttributeType::real:
       if (auto* i = std::get_if<std::int64_t>(&v)) v = static_cast<double>(*i);
-      if (!std::holds_alternative<double>(v)) invalid_value(where + " takes a double");
+      if (!std::holds_alternative<double>(v)) invalid_value(where() + " takes a double");
       return;
     default: break;
   }
   auto* i = std::get_if<std::int64_t>(&v);
-  if (!i) invalid_value(where + " takes an integer");
+  if (!i) invalid_value(where() + " takes an integer");
   if (a.type == AttributeType::int16 &&
       (*i < std::numeric_limits<std::int16_t>::min() || *i > std::numeric_limits<std::int16_t>::max())) {
-    invalid_value(where + " holds 16-bit integers; " + std::to_string(*i) + " does not fit");
+    invalid_value(where() + " holds 16-bit integers; " + std::to_string(*i) + " does not fit");
   }
   if (a.type == AttributeType::int32 &&
       (*i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::int32_t>::max())) {
-    invalid_value(where + " holds 32-bit integers; " + std::to_string(*i) + " does not fit");
+    invalid_value(where() + " holds 32-bit integers; " + std::to_string(*i) + " does not fit");
   }
-  if (a.type == AttributeType::boolean && *i != 0 && *i != 1) invalid_value(where + " holds 0 or 1");
+  if (a.type == AttributeType::boolean && *i != 0 && *i != 1) invalid_value(where() + " holds 0 or 1");
 }
 
 }  // namespace

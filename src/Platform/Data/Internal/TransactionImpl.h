@@ -113,7 +113,12 @@ class TransactionImpl {
 
  private:
   const Entity& resolve_entity(const FetchRequest& request) const;
+  // The compiled form kept on the request, else compile_by_shape's (then kept on the request).
   std::shared_ptr<const CompiledQuery> compiled(const Entity& entity, const FetchRequest& request, QueryShape shape);
+  // The text of the connection's query of the request's shape with the request's parameters;
+  // compiled (and kept for the shape) the first time.
+  std::shared_ptr<const CompiledQuery> compile_by_shape(const Entity& entity, const FetchRequest& request,
+                                                        QueryShape shape);
   void prefetch(const std::vector<ObjectState*>& results, const Entity& entity, const std::string& path);
   void load_rows(const Table& table, const std::vector<std::int64_t>& ids);
   void load_member_sets(const std::vector<ObjectState*>& owners, const Relationship& r);

@@ -1,0 +1,71 @@
+// Plain SQLite for the benchmarks' baselines: a store file opened with the engine's journal
+// settings, and prepared statements that end the program when they fail (a baseline that
+// silently writes nothing would make every comparison meaningless).
+#pragma once
+
+#include "Platform/Data/Uuid.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace nova::bench {
+
+// Opens an existing store file as the engine's writer connection has it set up.
+inline sqlite3* open_raw_store(const std::filesystem::path& file) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), db ? sqlite3_errmsg(db) : "cannot open");
+    std::abort();
+  }
+  sqlite3_exec(db,
+               "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768; "
+               "PRAGMA wal_autocheckpoint = 8192",
+               nullptr, nullptr, nullptr);
+  return db;
+}
+
+inline sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
+    std::abort();
+  }
+  return stmt;
+}
+
+// Runs a statement that gives no rows, then resets it.
+inline void run(sqlite3_stmt* stmt) {
+  if (sqlite3_step(stmt) != SQLITE_DONE) std::abort();
+  sqlite3_reset(stmt);
+}
+
+// Runs a query, then resets it; the number of rows it gave.
+inline int rows_of(sqlite3_stmt* stmt) {
+  int rows = 0;
+  int rc;
+  while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) ++rows;
+  if (rc != SQLITE_DONE) std::abort();
+  sqlite3_reset(stmt);
+  return rows;
+}
+
+// The four leading parameters of an engine row: id, a new zguid, createDate and updateDate.
+inline void bind_base(sqlite3_stmt* stmt, std::int64_t id, std::int64_t now) {
+  const data::UuidBytes uuid = data::new_uuid();
+  sqlite3_bind_int64(stmt, 1, id);
+  sqlite3_bind_blob(stmt, 2, uuid.data(), 16, SQLITE_TRANSIENT);
+  sqlite3_bind_int64(stmt, 3, now);
+  sqlite3_bind_int64(stmt, 4, now);
+}
+
+// Binds a text that stays alive until the statement has run.
+inline void bind_text(sqlite3_stmt* stmt, int index, const std::string& text) {
+  sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+}  // namespace nova::bench
