@@ -34,4 +34,19 @@ Glib::RefPtr<Gdk::Texture> image_named(std::string_view name) {
   return {};
 }
 
+std::optional<std::vector<std::uint8_t>> image_data_named(std::string_view name) {
+  register_resources();
+  for (const char* extension : {".png", ".svg"}) {
+    const std::string path = resource_path("Images/" + std::string(name) + extension);
+    GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes) continue;
+    gsize size = 0;
+    const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+    std::vector<std::uint8_t> copy(data, data + size);
+    g_bytes_unref(bytes);
+    return copy;
+  }
+  return std::nullopt;
+}
+
 }  // namespace nova::ui

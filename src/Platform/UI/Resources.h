@@ -4,7 +4,10 @@
 #include <glibmm/refptr.h>
 
 #include <string>
+#include <cstdint>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace Gdk {
 class Texture;
@@ -20,5 +23,8 @@ std::string resource_path(std::string_view relative);
 
 // The image "Images/<name>.png" or "Images/<name>.svg" at its own size; null when neither exists.
 Glib::RefPtr<Gdk::Texture> image_named(std::string_view name);
+// The encoded bytes of that same file (PNG or SVG), for code that decodes pixels itself; none
+// when neither exists. Safe on any thread.
+std::optional<std::vector<std::uint8_t>> image_data_named(std::string_view name);
 
 }  // namespace nova::ui
