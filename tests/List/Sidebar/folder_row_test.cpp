@@ -7,6 +7,7 @@
 #include "Platform/Layer/Transaction.h"
 #include "Platform/UI/Resources.h"
 #include "Store/Enums/VLMStoredEnums.h"
+#include "List/Sidebar/StoredFolderLook.h"
 #include "Store/StoreFixture.h"
 #include "Core/Caches/VLMImage.h"
 #include "Toolkit/Appearance/VLMColorManager.h"
@@ -65,14 +66,7 @@ class FolderRowTest : public VLMStoreFixture {
   // A folder of the given type (a user label with a colour when given), seen as the row sees it.
   VLMFolderLook look(folder_type type, std::int64_t threads, std::optional<std::string> color = std::nullopt,
                      std::string path = "Projects") {
-    return stack->perform_sync([&](nova::data::Transaction& t) {
-      VLMFolder folder = VLMFolder::create(t);
-      folder.set_folderType(static_cast<std::int16_t>(type));
-      folder.set_gmailThreadsTotal(threads);
-      folder.set_path(path);
-      folder.set_folder_color(color);
-      return VLMFolderLook::make(folder);
-    });
+    return nova::test::stored_folder_look(*stack, type, threads, std::move(color), std::move(path));
   }
   // A row 300 × 40 showing the look, laid out.
   std::shared_ptr<OVLFolderTableCellView> row_showing(const VLMFolderLook& shown) {

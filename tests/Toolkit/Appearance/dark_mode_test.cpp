@@ -2,6 +2,8 @@
 #include "Platform/Dispatch/NotificationCenter.h"
 #include "Toolkit/Appearance/VLMColorManager.h"
 #include "Toolkit/Appearance/VLMDarkMode.h"
+#include "Platform/UI/DesktopAppearance.h"
+#include "Toolkit/Controllers/VLMViewController.h"
 #include "Toolkit/Layer/OVLAppearance.h"
 #include "support/FakeColorScheme.h"
 #include "support/LogCapture.h"
@@ -82,11 +84,13 @@ TEST_F(DarkModeWatcherTest, StartReadsTheAnswerWithoutPosting) {
   EXPECT_TRUE(heard.empty());
 }
 
-TEST_F(DarkModeWatcherTest, LayersWithoutAHostReadTheOneAnswer) {
-  FakeColorScheme::change(*scheme, true);
-  EXPECT_TRUE(OVLAppearance::current_is_dark());
-  FakeColorScheme::change(*scheme, false);
-  EXPECT_FALSE(OVLAppearance::current_is_dark());
+TEST_F(DarkModeWatcherTest, EveryAppearanceReaderGetsTheOneAnswer) {
+  for (bool dark : {true, false}) {
+    FakeColorScheme::change(*scheme, dark);
+    EXPECT_EQ(OVLAppearance::current_is_dark(), dark) << "layers without a host";
+    EXPECT_EQ(nova::ui::desktop_is_dark(), dark) << "hosts of layer trees";
+    EXPECT_EQ(VLMViewController::system_dark_mode(), dark) << "view controllers";
+  }
 }
 
 TEST_F(DarkModeWatcherTest, TheColourManagerSwapsPalettesOnTheNotification) {

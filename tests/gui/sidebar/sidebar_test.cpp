@@ -4,6 +4,7 @@
 #include "List/Sidebar/VLMFolderLook.h"
 #include "Platform/Layer/Autoresizing.h"
 #include "Store/Enums/VLMStoredEnums.h"
+#include "List/Sidebar/StoredFolderLook.h"
 #include "Store/StoreFixture.h"
 #include "Toolkit/Appearance/VLMColorManager.h"
 #include "Toolkit/Appearance/VLMDarkMode.h"
@@ -163,14 +164,7 @@ class SidebarWindowTest : public VLMStoreFixture {
 
   VLMFolderLook look(folder_type type, std::int64_t threads, std::optional<std::string> color = std::nullopt,
                      std::string path = "") {
-    return stack->perform_sync([&](nova::data::Transaction& t) {
-      VLMFolder folder = VLMFolder::create(t);
-      folder.set_folderType(static_cast<std::int16_t>(type));
-      folder.set_gmailThreadsTotal(threads);
-      folder.set_path(path);
-      folder.set_folder_color(color);
-      return VLMFolderLook::make(folder);
-    });
+    return nova::test::stored_folder_look(*stack, type, threads, std::move(color), std::move(path));
   }
   // The groups are in place and still.
   bool settled() {
