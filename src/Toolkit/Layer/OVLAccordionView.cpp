@@ -43,13 +43,10 @@ void OVLAccordionView::setup_scroll_view() {
   fill_superlayer(*scroll_view);
 }
 
-double OVLAccordionView::group_height(const OVLAccordionElementWrapper& wrapper) const {
+double OVLAccordionView::oversize_group_height(const OVLAccordionElementWrapper& wrapper) const {
   if (!wrapper.expanded_accorddion) return header_height;
-  if (oversize) {
-    const auto& table = wrapper.element->table_view;
-    return (table ? table->table_height : 0) + header_height;
-  }
-  return frame().height() - header_height * (static_cast<double>(element_wrappers.size()) - 1);
+  const auto& table = wrapper.element->table_view;
+  return (table ? table->table_height : 0) + header_height;
 }
 
 void OVLAccordionView::update_content_size() {
@@ -59,7 +56,7 @@ void OVLAccordionView::update_content_size() {
   nova::layer::Size size = bounds().size;
   if (oversize) {
     double height = 0;
-    for (const auto& wrapper : element_wrappers) height += group_height(*wrapper);
+    for (const auto& wrapper : element_wrappers) height += oversize_group_height(*wrapper);
     size = {bounds().width(), height};
   }
   scroll_view->content_size = size;
@@ -145,7 +142,7 @@ void OVLAccordionView::manage_expand(int index, bool immediately, bool upward) {
     if (auto root = above.element->accordion_root()) set_frame_at_once(*root, {0, y, width, header_height});
     y += header_height;
   }
-  double height = (opened.element->table_view ? opened.element->table_view->table_height : 0) + header_height;
+  double height = oversize_group_height(opened);
   if (oversize) {
     if (auto point = scroll_view->clamped_scroll_point(0, y)) {
       ScopedTransaction nested(true);

@@ -71,5 +71,6 @@ class OVLAccordionView : public OVLView,
   void scroll_view_swipe_ended(const OVLEvent&) override {}
 
  private:
-  double group_height(const OVLAccordionElementWrapper& wrapper) const;
+  // 36 for a closed group, table_height + 36 for the open one.
+  double oversize_group_height(const OVLAccordionElementWrapper& wrapper) const;
 };
