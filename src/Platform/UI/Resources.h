@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +26,8 @@ std::string resource_path(std::string_view relative);
 // The bytes of a file of Resources/ ("Images/Domains/x.png"); nothing when it is not there.
 std::optional<std::vector<std::uint8_t>> resource_data(std::string_view relative);
 
-// The bytes of "Images/<name>.png" or else "Images/<name>.svg"; nothing when neither exists.
+// The encoded bytes of "Images/<name>.png" or else "Images/<name>.svg", for code that decodes
+// pixels itself; nothing when neither exists. Safe on any thread.
 std::optional<std::vector<std::uint8_t>> image_data_named(std::string_view name);
 
 // The image "Images/<name>.png" or "Images/<name>.svg" at its own size; null when neither exists.

@@ -1,0 +1,14 @@
+#include "List/Sidebar/VLMFolderIcons.h"
+
+#include "Platform/UI/Resources.h"
+
+#include <map>
+
+std::shared_ptr<const VLMImage> vlm_folder_icon(const std::string& name) {
+  static std::map<std::string, std::shared_ptr<const VLMImage>> decoded;
+  if (auto found = decoded.find(name); found != decoded.end()) return found->second;
+  std::shared_ptr<const VLMImage> image;
+  if (auto bytes = nova::ui::image_data_named(name)) image = VLMImage::decode(*bytes);
+  decoded.emplace(name, image);
+  return image;
+}
