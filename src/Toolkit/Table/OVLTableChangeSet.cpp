@@ -42,11 +42,13 @@ void OVLTableView::apply_change_set(const std::shared_ptr<VLMOVLSingleTableUpdat
   operation->table_view = std::static_pointer_cast<OVLTableView>(shared_from_this());
   operation->updater = change_set;
   ++pending_change_sets_;
+  ++unapplied_change_sets_;
   nova::OperationQueue::main().add_operation(operation);
 }
 
 void OVLTableView::animate_change_set(const std::shared_ptr<VLMOVLSingleTableUpdater>& change_set,
                                       const std::shared_ptr<VLMOrvellAnimateOperation>& operation) {
+  --unapplied_change_sets_;
   number_of_rows = delegate_number_of_rows();
   update_table_height();
   if (change_set->to_insert.empty() && change_set->to_delete.empty()) {
@@ -216,6 +218,7 @@ void OVLTableView::update_rows(const VLMOVLSingleTableUpdater& change_set,
   RowList new_rows;
   const double width = bounds().width();
   for (const std::int64_t item : shift.arrivals()) {
+    if (unapplied_change_sets_ > 0) break;
     if (item < first || item > last || shown.contains(item)) continue;
     auto view = delegate_row_view(item);
     if (!view) continue;

@@ -133,6 +133,10 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
   virtual void apply_moves(const VLMOVLSingleTableUpdater& change_set);
   // Change-set operations queued and not finished.
   int pending_change_sets() const { return pending_change_sets_; }
+  // Of them, those whose bookkeeping has not run yet. While one waits, the delegate's rows are
+  // those of a later list than the layers show: neither layouts nor the bookkeeping of an earlier
+  // set take new layers from it (the layout at the end of the last set fills the band).
+  int unapplied_change_sets() const { return unapplied_change_sets_; }
 
   // Row animation (OVLTableRowAnimation.cpp). The delegate's choice of how each deleted row
   // leaves: into slide_out, into swiped (with its side) or left where it is.
@@ -199,6 +203,7 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
   void end_change_set_operation(const std::shared_ptr<VLMOrvellAnimateOperation>& operation);
 
   int pending_change_sets_ = 0;
+  int unapplied_change_sets_ = 0;
   bool layout_waits_for_width_ = false;
   bool waiting_layout_notifies_ = false;
 };

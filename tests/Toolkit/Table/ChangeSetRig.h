@@ -141,6 +141,11 @@ class RankedListController : public VLMOVLTableViewController {
  public:
   RankedStore* store = nullptr;
   bool fixed_identity = true;
+  // Runs right after a change set was handed to the table (before its operation runs).
+  std::function<void()> after_change;
+  void monitor_updater_did_change(VLMOVLTableMonitorUpdater&) override {
+    if (after_change) after_change();
+  }
   std::shared_ptr<nova::data::ListMonitor> make_monitor() override {
     return store ? nova::data::ListMonitor::make(store->stack, store->by_rank()) : nullptr;
   }

@@ -161,3 +161,28 @@ TEST_F(MonitorUpdaterTest, TheUpdaterStopsObservingWhenItEnds) {
 
 }  // namespace
 }  // namespace nova::test
+
+namespace nova::test {
+namespace {
+
+TEST(ChangeSetValues, PathObjectsCompareByObjectAndPathAndChangeSetsByIdentity) {
+  const nova::data::ObjectId o{nullptr, 3};
+  const VLMOVLIndexPathObject plain{o, {0, 5}, std::nullopt};
+  const VLMOVLIndexPathObject moved{o, {0, 5}, VLMIndexPath{0, 9}};
+  EXPECT_EQ(plain, moved);
+  EXPECT_NE(plain, (VLMOVLIndexPathObject{nova::data::ObjectId{nullptr, 4}, {0, 5}, std::nullopt}));
+  EXPECT_LT((VLMOVLIndexPathObject{o, {0, 5}, std::nullopt}), (VLMOVLIndexPathObject{o, {1, 0}, std::nullopt}));
+  EXPECT_LT((VLMOVLIndexPathObject{o, {1, 0}, std::nullopt}), (VLMOVLIndexPathObject{o, {1, 2}, std::nullopt}));
+
+  VLMOVLSingleTableUpdater a, b, none, other_none;
+  a.guid = b.guid = "list";
+  a.to_insert.push_back(plain);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(none, other_none);
+  EXPECT_NE(a, none);
+  b.guid = "other";
+  EXPECT_NE(a, b);
+}
+
+}  // namespace
+}  // namespace nova::test

@@ -82,7 +82,8 @@ TEST_F(TableControllerTest, ACommitUnderTheShownIdentityReachesTheRows) {
 }
 
 // Random commits of insertions, deletions, moves (rank changes) and edits over up to 2,000 rows,
-// with random scrolls and selections between them.
+// with random scrolls and selections between them; sometimes a second commit arrives while the
+// first one's animation runs, and sometimes the list scrolls before a set's operation has run.
 TEST_F(TableControllerTest, AfterRandomCommitsEveryPlacedRowShowsTheMonitorsObjectAtItsRow) {
   std::mt19937 random(20261217);
   const auto pick = [&](std::int64_t n) { return n <= 0 ? 0 : static_cast<std::int64_t>(random() % static_cast<unsigned>(n)); };
@@ -94,8 +95,19 @@ TEST_F(TableControllerTest, AfterRandomCommitsEveryPlacedRowShowsTheMonitorsObje
     for (int i = 0; i < 2000; ++i) t.create(store.item()).set_int(rank, pick(100'000));
   });
   settle();
-  for (int step = 0; step < 120; ++step) {
+  const auto scroll_anywhere = [&] {
+    table->scroll_view->scroll_to_point(scroll_source::code, false, 0,
+                                        static_cast<double>(pick(static_cast<std::int64_t>(table->table_height))));
+  };
+  int early_scrolls = 0;
+  controller->after_change = [&] {
+    if (pick(4) != 0) return;
+    scroll_anywhere();
+    ++early_scrolls;
+  };
+  for (int step = 0; step < 150; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
+   for (int burst = 1 + static_cast<int>(pick(2)); burst > 0; --burst) {
     const auto& listed = controller->monitor()->objects();
     const auto count = static_cast<std::int64_t>(listed.size());
     const auto any = [&] { return listed[static_cast<std::size_t>(pick(count))]; };
@@ -121,11 +133,11 @@ TEST_F(TableControllerTest, AfterRandomCommitsEveryPlacedRowShowsTheMonitorsObje
         else object.set_string(note, "edited " + std::to_string(step));
       }
     });
+   }
     settle();
     switch (pick(4)) {
       case 0:
-        table->scroll_view->scroll_to_point(scroll_source::code, false, 0,
-                                            static_cast<double>(pick(static_cast<std::int64_t>(table->table_height))));
+        scroll_anywhere();
         break;
       case 1:
         if (table->number_of_rows > 0) table->select_with_event(pick(table->number_of_rows), nullptr, 0);
@@ -155,6 +167,7 @@ TEST_F(TableControllerTest, AfterRandomCommitsEveryPlacedRowShowsTheMonitorsObje
     }
     if (!table->selected_rows.empty()) ASSERT_LT(*table->selected_rows.rbegin(), table->number_of_rows);
   }
+  EXPECT_GT(early_scrolls, 10);
 }
 
 }  // namespace
