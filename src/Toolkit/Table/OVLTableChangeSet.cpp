@@ -23,17 +23,13 @@ bool by_row(const std::shared_ptr<OVLRowView>& a, const std::shared_ptr<OVLRowVi
 void OVLTableView::apply_change_set(const std::shared_ptr<VLMOVLSingleTableUpdater>& change_set) {
   number_of_rows = delegate_number_of_rows();
   update_table_height();
-  if (!change_set->to_reload.empty()) {
-    std::unordered_set<std::int64_t> reload;
-    for (const auto& change : change_set->to_reload) reload.insert(change.index_path.item);
-    for (const auto& view : row_views) {
-      if (view->row() >= 0 && reload.contains(view->row())) view->reload_content();
-    }
-  }
+  // The set's indexes refer to the list after the sets before it: while one of those has not
+  // renumbered the layers yet, this set's reloads and moves wait for their turn too.
+  const bool earlier_waits = unapplied_change_sets_ > 0;
+  if (!earlier_waits) reload_listed_rows(*change_set);
   const bool rows_come_or_go = !change_set->to_insert.empty() || !change_set->to_delete.empty();
-  if (!rows_come_or_go && change_set->to_move.empty()) return;
-  // Moves alone are not animated; but the indexes of a set refer to the list after the sets
-  // before it, so it waits for those.
+  if (!rows_come_or_go && change_set->to_move.empty() && !earlier_waits) return;
+  // Moves alone are not animated.
   if (!rows_come_or_go && pending_change_sets_ == 0) {
     apply_moves(*change_set);
     return;
@@ -41,9 +37,19 @@ void OVLTableView::apply_change_set(const std::shared_ptr<VLMOVLSingleTableUpdat
   auto operation = std::make_shared<VLMOrvellAnimateOperation>();
   operation->table_view = std::static_pointer_cast<OVLTableView>(shared_from_this());
   operation->updater = change_set;
+  operation->reload_at_turn = earlier_waits;
   ++pending_change_sets_;
   ++unapplied_change_sets_;
   nova::OperationQueue::main().add_operation(operation);
+}
+
+void OVLTableView::reload_listed_rows(const VLMOVLSingleTableUpdater& change_set) {
+  if (change_set.to_reload.empty()) return;
+  std::unordered_set<std::int64_t> reload;
+  for (const auto& change : change_set.to_reload) reload.insert(change.index_path.item);
+  for (const auto& view : row_views) {
+    if (view->row() >= 0 && reload.contains(view->row())) view->reload_content();
+  }
 }
 
 void OVLTableView::animate_change_set(const std::shared_ptr<VLMOVLSingleTableUpdater>& change_set,
@@ -51,6 +57,7 @@ void OVLTableView::animate_change_set(const std::shared_ptr<VLMOVLSingleTableUpd
   --unapplied_change_sets_;
   number_of_rows = delegate_number_of_rows();
   update_table_height();
+  if (operation->reload_at_turn) reload_listed_rows(*change_set);
   if (change_set->to_insert.empty() && change_set->to_delete.empty()) {
     apply_moves(*change_set);
     end_change_set_operation(operation);

@@ -119,7 +119,8 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
 
   // Change sets (OVLTableChangeSet.cpp). At once: the new row count, the listed rows on screen
   // re-rendered; a set of only moves (and reloads) is applied at once without animation when no
-  // other set waits. A set that inserts or deletes rows is applied by one operation on the main
+  // other set waits (reloads and moves of a set that arrives while an earlier one has not been
+  // applied wait for their turn). A set that inserts or deletes rows is applied by one operation on the main
   // operation queue, in arrival order: every row layer takes its new index (counting the whole
   // set), layers are made for new rows and taken from deleted rows within change_set_overscan
   // rows of the screen, the selection follows its rows, and the rows animate into place
@@ -196,6 +197,8 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
   void renumber_rows(const RowIndexShift& shift, std::int64_t first, std::int64_t last, RowList& deleted_rows,
                      std::vector<std::int64_t>& deleted_list, RowList& changed_rows);
   void shift_selection(const RowIndexShift& shift);
+  // reload_content on the layers showing the set's updated rows.
+  void reload_listed_rows(const VLMOVLSingleTableUpdater& change_set);
   // Each placed layer's selected flag from selected_rows.
   void sync_selected_flags();
   // The row layers in the document in ascending row order.

@@ -14,6 +14,8 @@ class VLMOrvellAnimateOperation : public VLMBaseOperation {
  public:
   std::weak_ptr<OVLTableView> table_view;
   std::shared_ptr<VLMOVLSingleTableUpdater> updater;
+  // The set arrived while an earlier one waited: its reloads run when its turn comes.
+  bool reload_at_turn = false;
 
   // With no table or no change set it finishes at once; else OVLTableView::animate_change_set.
   void execute() override;

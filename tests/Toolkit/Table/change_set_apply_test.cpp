@@ -114,6 +114,21 @@ TEST_F(ChangeSetApplyTest, ASecondSetAppliesItsCountAndReloadsAtOnceWhileItsOper
   EXPECT_EQ(placed_rows(), range(0, 11));
 }
 
+TEST_F(ChangeSetApplyTest, ReloadsOfASetBehindOneNotYetAppliedReachTheRowTheyMeanAtTheirTurn) {
+  load(400, 300, 30, 10);
+  auto meant = std::static_pointer_cast<CountingRowView>(shown(4));  // row 5 once item 0 is in
+  auto other = std::static_pointer_cast<CountingRowView>(shown(5));
+  const int meant_before = meant->reloads, other_before = other->reloads;
+  apply(change({0}, {}), 11);  // its operation has not run yet
+  apply(change({}, {}, {5}), 11);
+  EXPECT_EQ(other->reloads, other_before);
+  EXPECT_EQ(queued(), 2u);
+  settle();
+  EXPECT_EQ(meant->row(), 5);
+  EXPECT_EQ(meant->reloads, meant_before + 1);
+  EXPECT_EQ(other->reloads, other_before);
+}
+
 // Whole-set shifts (the band only decides which layers are made and removed).
 
 TEST_F(ChangeSetApplyTest, ADeletionFarAboveTheScreenShiftsEveryPlacedRowByOne) {

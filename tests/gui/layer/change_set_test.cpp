@@ -5,6 +5,7 @@
 #include "Toolkit/Layer/OVLNSControllerView.h"
 #include "Toolkit/Layer/OVLNSViewController.h"
 #include "Toolkit/Table/OVLTableView.h"
+#include "guisupport/ControllerWindow.h"
 #include "guisupport/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -63,30 +64,7 @@ class ChangeSetController : public OVLNSViewController {
   }
 };
 
-class ChangeSetWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(gtk_ready()) << "no display";
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(400, 300);
-    window->set_child(controller->view());
-    window->present();
-    host = controller->host_view();
-    ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(wait_until([&] { return host->get_mapped() && host->get_width() == 400; }));
-    ASSERT_TRUE(wait_frames(*host, 2));
-  }
-  void TearDown() override {
-    if (window) {
-      window->unset_child();
-      window->destroy();
-    }
-  }
-
-  std::shared_ptr<ChangeSetController> controller = std::make_shared<ChangeSetController>();
-  std::unique_ptr<Gtk::Window> window;
-  OVLNSControllerView* host = nullptr;
-};
+using ChangeSetWindowTest = ControllerWindowTest<ChangeSetController>;
 
 TEST_F(ChangeSetWindowTest, HalfwayADeletedRowIsHalfOutAndTheNewRowStillDropsIn) {
   auto& table = *controller->table;
