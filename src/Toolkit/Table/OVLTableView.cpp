@@ -166,6 +166,8 @@ void OVLTableView::layout_rows(bool notify, bool reload) {
         if (notify || reload) found->second->reload_content();
         continue;
       }
+      // The delegate already lists rows of a change set the layers do not show yet.
+      if (unapplied_change_sets_ > 0) continue;
       auto view = delegate_row_view(i);
       if (!view) continue;
       view->set_position({width * 0.5, row_height * 0.5 + static_cast<double>(i) * row_height});

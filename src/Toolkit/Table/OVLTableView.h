@@ -20,17 +20,28 @@
 #include "Toolkit/Layer/OVLView.h"
 #include "Toolkit/Table/OVLRowView.h"
 #include "Toolkit/Table/OVLTableViewProtocol.h"
+#include "Toolkit/Table/VLMOVLSingleTableUpdater.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <vector>
 
+class RowIndexShift;
+class VLMOrvellAnimateOperation;
+
 class OVLTableView : public OVLView, public OVLScrollViewProtocol {
  public:
   // Rows placed on each side of the visible ones.
   static constexpr int layout_overscan = 20;
+  // Rows on each side of the visible ones that a change set makes and removes layers for.
+  static constexpr int change_set_overscan = 100;
+  // Seconds of the animation of a change set.
+  static constexpr double change_set_duration = 0.5;
+  // How far above its place a new row starts.
+  static constexpr double new_row_drop = 20;
 
   std::weak_ptr<OVLTableViewProtocol> table_delegatex;
   std::shared_ptr<OVLScrollView> scroll_view = OVLView::make<OVLScrollView>();
@@ -106,6 +117,44 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
   virtual bool ask_should_select(std::int64_t row, bool flag);
   virtual void notify_rows_laid_out(const std::vector<std::shared_ptr<OVLRowView>>& rows);
 
+  // Change sets (OVLTableChangeSet.cpp). At once: the new row count, the listed rows on screen
+  // re-rendered; a set of only moves (and reloads) is applied at once without animation when no
+  // other set waits (reloads and moves of a set that arrives while an earlier one has not been
+  // applied wait for their turn). A set that inserts or deletes rows is applied by one operation on the main
+  // operation queue, in arrival order: every row layer takes its new index (counting the whole
+  // set), layers are made for new rows and taken from deleted rows within change_set_overscan
+  // rows of the screen, the selection follows its rows, and the rows animate into place
+  // (OVLTableRowAnimation.cpp); the operation ends when the animation has.
+  virtual void apply_change_set(const std::shared_ptr<VLMOVLSingleTableUpdater>& change_set);
+  virtual void animate_change_set(const std::shared_ptr<VLMOVLSingleTableUpdater>& change_set,
+                                  const std::shared_ptr<VLMOrvellAnimateOperation>& operation);
+  virtual void update_rows(const VLMOVLSingleTableUpdater& change_set,
+                           const std::shared_ptr<VLMOrvellAnimateOperation>& operation);
+  // A set without insertions or deletions: layers and selection renumbered, rows put in place.
+  virtual void apply_moves(const VLMOVLSingleTableUpdater& change_set);
+  // Change-set operations queued and not finished.
+  int pending_change_sets() const { return pending_change_sets_; }
+  // Of them, those whose bookkeeping has not run yet. While one waits, the delegate's rows are
+  // those of a later list than the layers show: neither layouts nor the bookkeeping of an earlier
+  // set take new layers from it (the layout at the end of the last set fills the band).
+  int unapplied_change_sets() const { return unapplied_change_sets_; }
+
+  // Row animation (OVLTableRowAnimation.cpp). The delegate's choice of how each deleted row
+  // leaves: into slide_out, into swiped (with its side) or left where it is.
+  struct SwipedRow {
+    std::shared_ptr<OVLRowView> row;
+    bool toward_left = false;
+  };
+  using RowList = std::vector<std::shared_ptr<OVLRowView>>;
+  virtual void choose_row_exits(const RowList& deleted_rows, RowList& slide_out, std::vector<SwipedRow>& swiped);
+  // The 0.5 s transaction; `completion` runs once every animation of it has ended.
+  virtual void animate_rows(const RowList& new_rows, const RowList& deleted_rows, const RowList& slide_out,
+                            const std::vector<SwipedRow>& swiped, const RowList& changed_rows,
+                            std::function<void()> completion);
+  virtual void set_rows_animating(bool flag, const RowList& deleted_rows, const RowList& slide_out,
+                                  const std::vector<SwipedRow>& swiped, const RowList& changed_rows);
+  virtual void park_swiped_row(const std::shared_ptr<OVLRowView>& row, double x);
+
   // Events (OVLTableInput.cpp).
   bool accepts_first_responder(const OVLEvent&) override { return true; }
   bool accepts_mouse_down(const OVLEvent&) override { return true; }
@@ -140,6 +189,24 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
   std::optional<std::int64_t> row_at(const OVLEvent& event) const;
   void select_next_or_previous(const OVLEvent& event, bool next);
 
+  // Change sets: every placed layer and the selection take their rows after `shift`; layers of
+  // deleted rows get −1 (those within `first`..`last` are listed in deleted_rows by old row, and
+  // their old rows in deleted_list);
+  // layers whose row changed are listed in changed_rows inside the band and put in place at
+  // once outside it.
+  void renumber_rows(const RowIndexShift& shift, std::int64_t first, std::int64_t last, RowList& deleted_rows,
+                     std::vector<std::int64_t>& deleted_list, RowList& changed_rows);
+  void shift_selection(const RowIndexShift& shift);
+  // reload_content on the layers showing the set's updated rows.
+  void reload_listed_rows(const VLMOVLSingleTableUpdater& change_set);
+  // Each placed layer's selected flag from selected_rows.
+  void sync_selected_flags();
+  // The row layers in the document in ascending row order.
+  void restack_rows();
+  void end_change_set_operation(const std::shared_ptr<VLMOrvellAnimateOperation>& operation);
+
+  int pending_change_sets_ = 0;
+  int unapplied_change_sets_ = 0;
   bool layout_waits_for_width_ = false;
   bool waiting_layout_notifies_ = false;
 };

@@ -5,6 +5,7 @@
 #include "Toolkit/Layer/OVLNSViewController.h"
 #include "Toolkit/Layer/OVLPopUpButtonView.h"
 #include "Toolkit/Layer/OVLScrollView.h"
+#include "guisupport/ControllerWindow.h"
 #include "guisupport/GuiTest.h"
 #include "guisupport/XInput.h"
 
@@ -69,33 +70,11 @@ class ControlsController : public OVLNSViewController {
   }
 };
 
-class LayerControlsTest : public ::testing::Test {
+class LayerControlsTest : public ControllerWindowTest<ControlsController, 480, 400> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(gtk_ready()) << "no display";
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(480, 400);
-    window->set_child(controller->view());
-    window->present();
-    host = controller->host_view();
-    ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(
-        wait_until([&] { return host->get_mapped() && host->get_width() == 480 && host->get_height() == 400; }));
-    ASSERT_TRUE(wait_frames(*host, 2));
-  }
-  void TearDown() override {
-    if (window) {
-      window->unset_child();
-      window->destroy();
-    }
-  }
   bool still() const {
     return !controller->scroll->scroller->has_animations() && !controller->scroll->vertical_knob->has_animations();
   }
-
-  std::shared_ptr<ControlsController> controller = std::make_shared<ControlsController>();
-  std::unique_ptr<Gtk::Window> window;
-  OVLNSControllerView* host = nullptr;
 };
 
 int grey(const Rgb& c) { return (c.red + c.green + c.blue) / 3; }

@@ -4,6 +4,7 @@
 #include "Toolkit/Layer/OVLNSViewController.h"
 #include "Toolkit/Table/OVLTableView.h"
 #include "Platform/Layer/Autoresizing.h"
+#include "guisupport/ControllerWindow.h"
 #include "guisupport/GuiTest.h"
 #include "guisupport/XInput.h"
 
@@ -67,31 +68,7 @@ class TableController : public OVLNSViewController {
   }
 };
 
-class TableWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(gtk_ready()) << "no display";
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(400, 300);
-    window->set_child(controller->view());
-    window->present();
-    host = controller->host_view();
-    ASSERT_NE(host, nullptr);
-    ASSERT_TRUE(
-        wait_until([&] { return host->get_mapped() && host->get_width() == 400 && host->get_height() == 300; }));
-    ASSERT_TRUE(wait_frames(*host, 2));
-  }
-  void TearDown() override {
-    if (window) {
-      window->unset_child();
-      window->destroy();
-    }
-  }
-
-  std::shared_ptr<TableController> controller = std::make_shared<TableController>();
-  std::unique_ptr<Gtk::Window> window;
-  OVLNSControllerView* host = nullptr;
-};
+using TableWindowTest = ControllerWindowTest<TableController>;
 
 TEST_F(TableWindowTest, AClickAndTwoDownPressesSelectTheThirdRow) {
   auto& table = *controller->table;
