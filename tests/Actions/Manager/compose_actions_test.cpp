@@ -82,6 +82,11 @@ class ComposeActionsFixture : public VLMActionManagerFixture {
     EXPECT_TRUE(answered);
     return answer;
   }
+  // Runs the main queue until it stays empty (an edit hops over it three times).
+  static void drain() {
+    while (nova::drain_main_queue() > 0) {
+    }
+  }
   VLMShadowRef<VLMMessage> inbox_message(bool with_undownloaded_attachment = false) {
     return stack->perform_sync([&](Transaction& t) {
       VLMMessage m = add_thread(t, alice, {folder_type::inbox}).messages().front();
@@ -185,9 +190,10 @@ TEST_F(ComposeActionsFixture, ADraftBeingSentIsRefusedUntilItsBatchHasEnded) {
 
   manager->sender_queue.set_suspended(false);
   manager->sender_queue.wait_until_all_operations_are_finished();
+  ASSERT_TRUE(nova::run_main_until([&] { return manager->sending_guids().empty(); }, std::chrono::seconds(30)));
   compose->edit_draft(draft);
-  nova::drain_main_queue();
-  nova::drain_main_queue();
+  drain();
+  EXPECT_EQ(alerts.size(), 1u);
   ASSERT_EQ(launcher->launched.size(), 1u);
   EXPECT_EQ(launcher->launched[0].type, composer_type::editor);
   EXPECT_EQ(launcher->launched[0].editing_message.id(), draft.id());
@@ -203,8 +209,7 @@ TEST_F(ComposeActionsFixture, ADraftAlreadyShownComesForwardAndANonDraftOpensThe
   const VLMShadowRef<VLMMessage> message = inbox_message();
   EXPECT_TRUE(compose->can_open_draft(message));
   compose->edit_draft(message);
-  nova::drain_main_queue();
-  nova::drain_main_queue();
+  drain();
   ASSERT_EQ(launcher->launched.size(), 1u);
   EXPECT_EQ(launcher->launched[0].type, composer_type::editor);
   EXPECT_FALSE(compose->can_open_draft({}));
