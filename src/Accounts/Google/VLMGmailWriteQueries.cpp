@@ -55,6 +55,10 @@ Query batch_delete(const std::vector<std::string>& ids) {
   return Query::with_body("POST", kUser + "/messages/batchDelete", nlohmann::json{{"ids", ids}}.dump());
 }
 
+Query send_draft(const std::string& draft_id) {
+  return Query::with_body("POST", kUser + "/drafts/send", nlohmann::json{{"id", draft_id}}.dump());
+}
+
 nova::google::BatchQuery batch_of(const std::vector<std::string>& ids, const std::function<Query(const std::string&)>& make) {
   if (ids.empty()) throw VLMError(gmail_error::no_query);
   nova::google::BatchQuery batch;

@@ -27,6 +27,8 @@ nova::google::Query remove(target kind, const std::string& id);
 nova::google::Query batch_modify(const std::vector<std::string>& ids, const IdList& add, const IdList& remove);
 // users.messages.batchDelete with ids.
 nova::google::Query batch_delete(const std::vector<std::string>& ids);
+// users.drafts.send of the Gmail draft with that id.
+nova::google::Query send_draft(const std::string& draft_id);
 
 // One batch entry per identifier, in list order, with the request identifiers "item-1",
 // "item-2", … Throws gmail_error.no_query when the list is empty.

@@ -1,6 +1,8 @@
 #include "Actions/Manager/VLMActionManager.h"
 
 #include "Accounts/Manager/VLMAccountManager.h"
+#include "Actions/Manager/VLMActionComposeActions.h"
+#include "Actions/Operations/VLMActionCommandRelay.h"
 #include "Actions/Operations/VLMActionOperationsInstall.h"
 #include "Actions/Operations/VLMCleanSearchDataOperation.h"
 #include "Actions/Records/VLMActionCreateDataOperation.h"
@@ -31,8 +33,11 @@ void on_main(std::function<void()> work) { nova::DispatchQueue::main()->async(st
 VLMActionManager& VLMActionManager::shared() {
   static VLMActionManager* manager = [] {
     vlm_install_action_operations();
-    return new VLMActionManager(VLMPublishedFolder::shared(),
-                                [] { return VLMAccountManager::shared()->my_selected_threads; });
+    auto* made = new VLMActionManager(VLMPublishedFolder::shared(),
+                                      [] { return VLMAccountManager::shared()->my_selected_threads; });
+    made->install_command_relay();
+    made->set_compose_router(std::make_shared<VLMActionComposeActions>(*made, VLMPublishedFolder::shared()));
+    return made;
   }();
   return *manager;
 }
@@ -40,6 +45,15 @@ VLMActionManager& VLMActionManager::shared() {
 VLMActionManager::VLMActionManager(std::shared_ptr<VLMPublishedFolder> selection,
                                    std::function<ThreadRefs()> selected_threads)
     : selection_(std::move(selection)), selected_threads_(std::move(selected_threads)) {}
+
+void VLMActionManager::install_command_relay() {
+  VLMActionCommandRelay::install([this](vlm_action_type type, const ThreadRefs& threads) {
+    VLMActionCommand command;
+    command.action_type = type;
+    command.threads = threads;
+    run_action(std::move(command));
+  });
+}
 
 VLMActionManager::~VLMActionManager() {
   for (nova::OperationQueue* queue :

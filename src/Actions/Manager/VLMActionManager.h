@@ -63,6 +63,11 @@ class VLMActionManager {
   // The 30-second retry timer, once the retry rounds have made it.
   std::shared_ptr<VLMRepeater> retry_action_timer;
 
+  // Makes this manager the one that takes the commands the actions' own steps ask for
+  // (VLMActionCommandRelay); shared() does it for itself. The manager must outlive the relay's
+  // use (a test installs an empty relay before destroying its manager).
+  void install_command_relay();
+
   // ---- Seams (install once at start-up; null uninstalls) ----
   void set_compose_router(std::shared_ptr<VLMActionComposeRouter> router);
   void set_interface_dispatcher(std::shared_ptr<VLMActionInterfaceDispatcher> dispatcher);

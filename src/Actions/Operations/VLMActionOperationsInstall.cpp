@@ -2,6 +2,8 @@
 
 #include "Actions/Operations/VLMActionDeleteOperation.h"
 #include "Actions/Operations/VLMActionModifyInteractOperation.h"
+#include "Actions/Operations/VLMActionOpenMessageOperation.h"
+#include "Actions/Operations/VLMActionSendDraftOperation.h"
 #include "Actions/Operations/VLMActionTrashOperation.h"
 #include "Actions/Run/VLMActionOperationRegistry.h"
 
@@ -26,4 +28,6 @@ void vlm_install_action_operations() {
     register_type<VLMActionModifyInteractOperation>(type);
   register_type<VLMActionTrashOperation>(vlm_action_type::trash);
   register_type<VLMActionDeleteOperation>(vlm_action_type::delete_);
+  register_type<VLMActionOpenMessageOperation>(vlm_action_type::open_message);
+  register_type<VLMActionSendDraftOperation>(vlm_action_type::send_draft);
 }

@@ -7,13 +7,17 @@
 #include "Accounts/Newsletter/VLMNewsletterSettings.h"
 #include "Accounts/SignIn/VLMOAuthWindowController.h"
 #include "Accounts/SignIn/VLMSignInSettings.h"
+#include "Actions/Manager/VLMActionManager.h"
 #include "App/Boot/VLMBoot.h"
+#include "App/Delegate/VLMAppInterfaceDispatcher.h"
+#include "App/Delegate/VLMNotificationActivation.h"
 #include "App/Services/VLMDomainIconImages.h"
 #include "App/Startup/VLMStartupOperation.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/UserDefaults.h"
 #include "Store/Setup/VLMStoreFile.h"
+#include "Sync/Notifications/VLMNotificationCenterUtility.h"
 #include "Sync/Startup/VLMSyncInstall.h"
 
 #include <cstdlib>
@@ -59,6 +63,9 @@ void VLMAppDelegate::setup_services() {
       TQMailChimpList::startup_list(VLMNewsletterSettings::shared().list_identifier));
   vlm_install_sync();
   vlm_install_domain_icon_images();
+  VLMActionManager::shared().set_interface_dispatcher(std::make_shared<VLMAppInterfaceDispatcher>());
+  VLMNotificationCenterUtility::install_new_mail_sink();
+  VLMNotificationActivation::install();
 }
 
 void VLMAppDelegate::launch(std::function<void(bool)> started) {

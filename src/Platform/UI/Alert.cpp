@@ -5,6 +5,8 @@
 #include <gtkmm/messagedialog.h>
 #include <glibmm/main.h>
 
+#include <mutex>
+
 namespace nova::ui {
 
 namespace {
@@ -19,9 +21,27 @@ Gtk::MessageType message_type(AlertStyle style) {
   return Gtk::MessageType::OTHER;
 }
 
+std::mutex g_responder_mutex;
+AlertResponder g_responder;
+
 }  // namespace
 
+void set_alert_responder(AlertResponder responder) {
+  std::lock_guard lock(g_responder_mutex);
+  g_responder = std::move(responder);
+}
+
 void show_alert(const AlertContent& content, Gtk::Window* parent, AlertCompletion completion) {
+  AlertResponder responder;
+  {
+    std::lock_guard lock(g_responder_mutex);
+    responder = g_responder;
+  }
+  if (responder) {
+    const int button = responder(content, parent != nullptr);
+    if (completion) completion(button);
+    return;
+  }
   // GTK keeps the dialog; it is deleted once it has answered.
   auto* dialog = new Gtk::MessageDialog(content.message, false, message_type(content.style), Gtk::ButtonsType::NONE, true);
   if (parent) {

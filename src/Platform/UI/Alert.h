@@ -29,4 +29,10 @@ using AlertCompletion = std::function<void(int button)>;
 // `parent` may be null: the alert is then modal for the application.
 void show_alert(const AlertContent& content, Gtk::Window* parent, AlertCompletion completion = {});
 
+// Answers alerts instead of showing them (tests): the responder gets each alert's content and
+// whether it had a parent window, and returns the button pressed (or -1); the completion then
+// runs with it before show_alert returns. An empty responder shows alerts again.
+using AlertResponder = std::function<int(const AlertContent& content, bool has_parent)>;
+void set_alert_responder(AlertResponder responder);
+
 }  // namespace nova::ui

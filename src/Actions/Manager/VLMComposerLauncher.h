@@ -1,0 +1,81 @@
+// What the compose commands need of the composer and of the attachment manager, installed by
+// those subsystems at start-up: the opening parameters of a composer (VLMComposerInfo, with the
+// parameters of a custom composer in VLMComposerInfoBag), the launcher that creates the draft
+// and opens its composer, and the fetch of a message's attachments. Without a launcher the
+// compose commands are logged and dropped; without an attachment fetcher the composer opens
+// without fetching.
+#pragma once
+
+#include "Core/Errors/VLMError.h"
+#include "Store/Entities/VLMEntities.h"
+#include "Store/Enums/VLMStoredEnums.h"
+#include "Store/Shadows/VLMShadowRef.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The parameters of a composer opened by compose_custom.
+class VLMComposerInfoBag {
+ public:
+  std::vector<std::string> to, cc, bcc;
+  std::vector<std::string> attachments;  // file paths
+  std::optional<std::string> text;
+  std::optional<std::string> subject;
+};
+
+// The opening parameters of a composer.
+struct VLMComposerInfo {
+  VLMShadowRef<VLMFolder> selected_folder;
+  VLMShadowRef<VLMMessage> reply_message;
+  VLMShadowRef<VLMMessage> editing_message;
+  composer_style style = composer_style::html;
+  composer_status status = composer_status::draft;
+  composer_type type = composer_type::new_message;
+  std::vector<std::string> to, cc, bcc;
+  std::vector<std::string> attachments;
+  std::optional<std::string> custom_html;
+  std::optional<std::string> custom_subject;
+
+  // Custom parameters from the bag's recipients, attachments, text and subject.
+  static VLMComposerInfo init_custom(VLMShadowRef<VLMFolder> folder, const VLMComposerInfoBag& bag);
+};
+
+// The composer's side; called on the main thread.
+class VLMComposerLauncher {
+ public:
+  enum class draft_shown { none, brought_forward, without_window };
+  using View = std::shared_ptr<void>;
+
+  virtual ~VLMComposerLauncher() = default;
+  // Creates a new local draft from the parameters on the composer queue and opens its composer
+  // once it exists (a failure is shown by the composer).
+  virtual void launch_composer(const VLMComposerInfo& info) = 0;
+  // Shows the attachments-fetching view in a window of its own (after the presenter's delay).
+  virtual View show_fetching_view() = 0;
+  // Closes the fetching view, then runs the continuation.
+  virtual void delay_then_continue(const View& view, std::function<void()> continuation) = 0;
+  // The first composer whose draft has that zguid or answers the message of that zguid: brought
+  // to the front when it has a window.
+  virtual draft_shown bring_forward_composer_of(const std::string& zguid) = 0;
+
+  static std::shared_ptr<VLMComposerLauncher> shared();
+  static void install(std::shared_ptr<VLMComposerLauncher> launcher);
+};
+
+// The attachment manager's fetch of a message's attachments.
+class VLMAttachmentFetcher {
+ public:
+  using Completion = std::function<void(const std::optional<VLMError>& error)>;
+
+  virtual ~VLMAttachmentFetcher() = default;
+  // Downloads the message's attachments on the attachment manager's queue. The completion is
+  // called exactly once, on any thread: with the error when the download failed or could not
+  // be started, else with none.
+  virtual void fetch_message_attachments(const VLMShadowRef<VLMMessage>& message, Completion completion) = 0;
+
+  static std::shared_ptr<VLMAttachmentFetcher> shared();
+  static void install(std::shared_ptr<VLMAttachmentFetcher> fetcher);
+};
