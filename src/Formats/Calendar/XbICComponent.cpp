@@ -87,6 +87,13 @@ icalcomponent* XbICComponent::icalBuildComponent() const {
 }
 
 std::string XbICComponent::stringSerializeComponent() const {
+  // libical's container of several top-level components is no iCalendar component: its text is
+  // theirs, one after the other (libical would write BEGIN:XROOT, which reads back as one X-).
+  if (kind == ICAL_XROOT_COMPONENT) {
+    std::string text;
+    for (const auto& child : subcomponents) text += child->stringSerializeComponent();
+    return text;
+  }
   std::unique_ptr<icalcomponent, ComponentFree> built(icalBuildComponent());
   if (!built) return std::string();
   char* text = icalcomponent_as_ical_string_r(built.get());

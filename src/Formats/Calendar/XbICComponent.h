@@ -46,7 +46,8 @@ class XbICComponent {
 
   // A new libical tree equal in content; the caller frees it (icalcomponent_free).
   icalcomponent* icalBuildComponent() const;
-  // The iCalendar text of the tree as libical writes it.
+  // The iCalendar text of the tree as libical writes it; for libical's XROOT (the container of a
+  // text with several top-level components) the texts of its components one after another.
   std::string stringSerializeComponent() const;
 
   virtual std::string description() const;
