@@ -1,30 +1,22 @@
 #include "Actions/Calendar/VLMCalendarModifyEventsGmailOperation.h"
 
 #include "Core/Errors/VLMErrorEnums.h"
+#include "Formats/Text/VLMMailText.h"
 #include "Platform/Net/UrlEncoding.h"
 
-#include <glib.h>
-
 namespace {
-
-std::string lower(const std::string& text) {
-  gchar* folded = g_utf8_strdown(text.c_str(), static_cast<gssize>(text.size()));
-  std::string result = folded ? folded : text;
-  g_free(folded);
-  return result;
-}
 
 // Sets the answer on the attendees of the mail; whether one matched.
 bool answer_attendees(nlohmann::json& event, const std::optional<std::string>& reference_mail, const char* status) {
   const auto attendees = event.find("attendees");
   if (attendees == event.end() || !attendees->is_array()) return false;
-  const std::optional<std::string> reference = reference_mail ? std::optional(lower(*reference_mail)) : std::nullopt;
+  const std::optional<std::string> reference = reference_mail ? std::optional(vlm_lower_case(*reference_mail)) : std::nullopt;
   bool matched = false;
   for (nlohmann::json& attendee : *attendees) {
     if (!attendee.is_object()) continue;
     const auto email = attendee.find("email");
     const std::optional<std::string> mail =
-        email != attendee.end() && email->is_string() ? std::optional(lower(email->get<std::string>())) : std::nullopt;
+        email != attendee.end() && email->is_string() ? std::optional(vlm_lower_case(email->get<std::string>())) : std::nullopt;
     if (mail != reference) continue;
     attendee["responseStatus"] = status;
     matched = true;

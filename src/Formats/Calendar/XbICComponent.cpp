@@ -21,6 +21,13 @@ std::vector<std::shared_ptr<T>> of_kind(const std::vector<std::shared_ptr<T>>& l
   return result;
 }
 
+template <typename T>
+std::shared_ptr<T> first_of_kind(const std::vector<std::shared_ptr<T>>& list, std::int32_t kind) {
+  for (const auto& element : list)
+    if (element->kind == kind) return element;
+  return nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<XbICComponent> XbICComponent::componentFactory(icalcomponent* component) {
@@ -38,12 +45,18 @@ std::shared_ptr<XbICComponent> XbICComponent::componentFactory(icalcomponent* co
 std::shared_ptr<XbICComponent> XbICComponent::componentWithIcalComponent(icalcomponent* component) {
   if (!component) return nullptr;
   std::shared_ptr<XbICComponent> result = componentFactory(component);
+  // The lists are taken first and wrapped after: libical walks a component's children with one
+  // iterator per component, and reading a time may walk the calendar's VTIMEZONEs with it.
+  std::vector<icalproperty*> properties;
   for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;
        property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
-    result->properties.push_back(XbICProperty::propertyWithIcalProperty(property));
+    properties.push_back(property);
+  std::vector<icalcomponent*> children;
   for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
        child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-    result->subcomponents.push_back(componentWithIcalComponent(child));
+    children.push_back(child);
+  for (icalproperty* property : properties) result->properties.push_back(XbICProperty::propertyWithIcalProperty(property));
+  for (icalcomponent* child : children) result->subcomponents.push_back(componentWithIcalComponent(child));
   return result;
 }
 
@@ -60,9 +73,7 @@ std::vector<std::shared_ptr<XbICProperty>> XbICComponent::propertiesOfKind(std::
 }
 
 std::shared_ptr<XbICProperty> XbICComponent::firstPropertyOfKind(std::int32_t property_kind) const {
-  for (const auto& property : properties)
-    if (property->kind == property_kind) return property;
-  return nullptr;
+  return first_of_kind(properties, property_kind);
 }
 
 std::vector<std::shared_ptr<XbICComponent>> XbICComponent::componentsOfKind(std::int32_t component_kind) const {
@@ -70,9 +81,7 @@ std::vector<std::shared_ptr<XbICComponent>> XbICComponent::componentsOfKind(std:
 }
 
 std::shared_ptr<XbICComponent> XbICComponent::firstComponentOfKind(std::int32_t component_kind) const {
-  for (const auto& component : subcomponents)
-    if (component->kind == component_kind) return component;
-  return nullptr;
+  return first_of_kind(subcomponents, component_kind);
 }
 
 icalcomponent* XbICComponent::icalBuildComponent() const {

@@ -26,11 +26,51 @@ std::optional<XbICTime> in_system_zone(const icaltimetype& time, const std::stri
   return from_unix(seconds);
 }
 
-// The VTIMEZONE of that TZID in the calendar the component belongs to.
+// Whether libical can work out times in a VTIMEZONE in bounded time. libical expands every
+// observance from its DTSTART to the year asked for, so a rule of its own making (FREQ=SECONDLY,
+// a start in year 960, hour and minute lists) takes hours and gigabytes; the zones of real
+// calendars start after the Gregorian reform and change at most a few times a year: yearly rules
+// on one month and day (a weekday, or a week of month days).
+bool is_bounded_zone(icalcomponent* vtimezone) {
+  for (icalcomponent* observance = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); observance;
+       observance = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+    for (icalproperty* start = icalcomponent_get_first_property(observance, ICAL_DTSTART_PROPERTY); start;
+         start = icalcomponent_get_next_property(observance, ICAL_DTSTART_PROPERTY))
+      if (icalproperty_get_dtstart(start).year < 1583) return false;
+    for (icalproperty* rule = icalcomponent_get_first_property(observance, ICAL_RRULE_PROPERTY); rule;
+         rule = icalcomponent_get_next_property(observance, ICAL_RRULE_PROPERTY)) {
+      const icalrecurrencetype r = icalproperty_get_rrule(rule);
+      const auto entries = [](const short* list, int size) {
+        int n = 0;
+        while (n < size && list[n] != ICAL_RECURRENCE_ARRAY_MAX) ++n;
+        return n;
+      };
+      if (r.freq != ICAL_YEARLY_RECURRENCE || entries(r.by_second, ICAL_BY_SECOND_SIZE) ||
+          entries(r.by_minute, ICAL_BY_MINUTE_SIZE) || entries(r.by_hour, ICAL_BY_HOUR_SIZE) ||
+          entries(r.by_year_day, ICAL_BY_YEARDAY_SIZE) || entries(r.by_week_no, ICAL_BY_WEEKNO_SIZE) ||
+          entries(r.by_set_pos, ICAL_BY_SETPOS_SIZE) || entries(r.by_month, ICAL_BY_MONTH_SIZE) > 1 ||
+          entries(r.by_day, ICAL_BY_DAY_SIZE) > 1 || entries(r.by_month_day, ICAL_BY_MONTHDAY_SIZE) > 7)
+        return false;
+    }
+  }
+  return true;
+}
+
+// The VTIMEZONE of that TZID in the calendar the component belongs to, when every VTIMEZONE of
+// that TZID is bounded.
 icaltimezone* calendar_zone(icalcomponent* component, const std::string& tzid) {
   for (icalcomponent* c = component; c; c = icalcomponent_get_parent(c)) {
     if (icalcomponent_isa(c) != ICAL_VCALENDAR_COMPONENT) continue;
-    if (icaltimezone* zone = icalcomponent_get_timezone(c, tzid.c_str())) return zone;
+    bool found = false;
+    for (icalcomponent* vtimezone = icalcomponent_get_first_component(c, ICAL_VTIMEZONE_COMPONENT); vtimezone;
+         vtimezone = icalcomponent_get_next_component(c, ICAL_VTIMEZONE_COMPONENT)) {
+      icalproperty* id = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
+      const char* name = id ? icalproperty_get_tzid(id) : nullptr;
+      if (!name || tzid != name) continue;
+      if (!is_bounded_zone(vtimezone)) return nullptr;
+      found = true;
+    }
+    if (found) return icalcomponent_get_timezone(c, tzid.c_str());
   }
   return nullptr;
 }

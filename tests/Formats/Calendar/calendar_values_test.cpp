@@ -58,6 +58,28 @@ TEST(CalendarValues, DateTimesReadAsTheInstantTheirZoneGives) {
   }
 }
 
+TEST(CalendarValues, ReadingATimeThroughTheCalendarsZoneLeavesTheRestOfTheCalendarWhole) {
+  const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\n" + std::string(windows_zone) +
+                           "BEGIN:VEVENT\r\nUID:a\r\nDTSTART;TZID=W. Europe Standard Time:20240305T090000\r\n"
+                           "END:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\nEND:VEVENT\r\nBEGIN:VTODO\r\nUID:c\r\nEND:VTODO\r\n"
+                           "END:VCALENDAR\r\n";
+  const auto calendar = XbICVCalendar::vCalendarFromString(text);
+  ASSERT_TRUE(calendar);
+  EXPECT_EQ(calendar->subcomponents.size(), 4u);
+  EXPECT_EQ(calendar->componentsOfKind(ICAL_VEVENT_COMPONENT).size(), 2u);
+}
+
+TEST(CalendarValues, AZoneWhoseRulesLibicalCannotBoundIsNotExpanded) {
+  // A VTIMEZONE changing every second since year 960: its TZID falls back to the local zone (UTC
+  // here) at once instead of taking libical hours.
+  const std::string zone =
+      "BEGIN:VTIMEZONE\r\nTZID:Odd\r\nBEGIN:STANDARD\r\nDTSTART:09600101T000000\r\nTZOFFSETFROM:+0100\r\n"
+      "TZOFFSETTO:+0200\r\nRRULE:FREQ=SECONDLY\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const auto property = event_property("DTSTART;TZID=Odd:20240305T090000\r\n", ICAL_DTSTART_PROPERTY, zone);
+  ASSERT_TRUE(property);
+  EXPECT_TRUE(std::holds_alternative<XbICTime>(property->value));
+}
+
 TEST(CalendarValues, ADateTimeWithZoneRebuildsAsUtcWithoutTzidButKeepsTheEntry) {
   const auto property = event_property("DTSTART;TZID=Europe/Paris:20240305T090000\r\n", ICAL_DTSTART_PROPERTY);
   ASSERT_TRUE(property);
