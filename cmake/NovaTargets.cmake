@@ -42,6 +42,11 @@ function(nova_test target)
     add_dependencies(${target} ${ARG_NEEDS})
   endif()
   set(props LABELS "${ARG_LABELS}")
+  if(NOVA_SANITIZER STREQUAL "thread")
+    # GLib's slice allocator hands blocks between threads under locks ThreadSanitizer cannot see
+    # (boxed values such as Gdk::RGBA live in it); plain malloc it does see.
+    list(APPEND props ENVIRONMENT "G_SLICE=always-malloc")
+  endif()
   if(ARG_RESOURCE_LOCK)
     list(APPEND props RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
   endif()

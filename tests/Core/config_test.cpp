@@ -1,6 +1,7 @@
 #include "Core/Config/VLMAppDisplayTitle.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Errors/VLMError.h"
+#include "Platform/System/UserDefaults.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -216,4 +217,19 @@ TEST(Config, EnvironmentFromRawValueIsExact) {
   EXPECT_EQ(device_type_from_raw(2), DeviceType::ipad);
   EXPECT_FALSE(device_type_from_raw(3));
   EXPECT_FALSE(device_type_from_raw(-1));
+}
+
+TEST(Config, ExtendedTestIsAUserDefaultThatIsOffUnlessSet) {
+  nova::test::ScratchFolder scratch;
+  nova::UserDefaults defaults(scratch / "user-defaults.ini");
+  VLMConfig config;
+  EXPECT_FALSE(config.extended_test);
+  config.read_settings(defaults);
+  EXPECT_FALSE(config.extended_test);
+  defaults.set_bool("extended_test", true);
+  config.read_settings(defaults);
+  EXPECT_TRUE(config.extended_test);
+  defaults.set_bool("extended_test", false);
+  config.read_settings(defaults);
+  EXPECT_FALSE(config.extended_test);
 }

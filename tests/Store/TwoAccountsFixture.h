@@ -14,6 +14,7 @@
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Messages/VLMMessageUtility.h"
 #include "Store/Queries/VLMThreadSortQueryUtility.h"
+#include "Store/Shadows/VLMShadowRef.h"
 #include "Store/StoreFixture.h"
 #include "Store/Threads/VLMThreadUtility.h"
 

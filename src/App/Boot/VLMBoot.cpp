@@ -8,6 +8,7 @@
 #include "Platform/Data/Stack.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/SecretKeyProvider.h"
+#include "Platform/System/UserDefaults.h"
 #include "Store/Setup/VLMStoreFile.h"
 
 #include <filesystem>
@@ -20,6 +21,7 @@ std::optional<std::string> VLMBoot::environment_step(VLMEnvironment environment)
   VLMLogger::shared().setup(environment);
   try {
     VLMConfig::shared().setup(environment, std::string(app_folder_name));
+    VLMConfig::shared().read_settings(nova::UserDefaults::standard());
   } catch (const VLMError& error) {
     log_error("Failed VLMConfig: " + error.text());
     VLMLogger::shared().flush();

@@ -6,6 +6,7 @@
 #include "Core/Logging/VLMLog.h"
 #include "Platform/System/DeviceInfo.h"
 #include "Platform/System/PrivateFolder.h"
+#include "Platform/System/UserDefaults.h"
 #include "Platform/System/XdgFolders.h"
 
 #include <cctype>
@@ -93,6 +94,10 @@ void VLMConfig::setup_paths(const std::optional<std::string>& folder_name) {
   } catch (const std::system_error& error) {
     throw file_system_error(error);
   }
+}
+
+void VLMConfig::read_settings(const nova::UserDefaults& defaults) {
+  extended_test = defaults.bool_for_key(extended_test_key);
 }
 
 std::optional<std::string> VLMConfig::device_family_of(const std::optional<std::string>& model) {

@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 
+namespace nova {
+class UserDefaults;
+}
+
 class VLMConfig {
  public:
   // The one instance that the application sets up at start and every part reads.
@@ -46,12 +50,19 @@ class VLMConfig {
   std::string html_render_version = "1";
   std::optional<std::string> app_render_icon_path;
   std::optional<std::string> app_render_assets_path;
+  // Shows the diagnostic entries of the menus (thread info, the viewer's render folders); the
+  // user-defaults key extended_test_key, off unless set.
+  bool extended_test = false;
+  static constexpr const char* extended_test_key = "extended_test";
 
   // Fills the record and builds the folder tree. Throws VLMError (the file system's error)
   // when a folder cannot be removed or created; the fields set before the failure stay set.
   void setup(VLMEnvironment env, const std::optional<std::string>& folder_name);
   // Builds the folder tree inside the user's data folder and sets the path fields.
   void setup_paths(const std::optional<std::string>& folder_name);
+
+  // Reads the settings kept in the user defaults.
+  void read_settings(const nova::UserDefaults& defaults);
 
   // The model family: the first comma-separated piece of the device model without its digits.
   std::optional<std::string> device_family() const;

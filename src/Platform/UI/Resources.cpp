@@ -24,6 +24,24 @@ std::string resource_path(std::string_view relative) {
   return std::string(kPrefix) + std::string(relative);
 }
 
+std::optional<std::vector<std::uint8_t>> resource_data(std::string_view relative) {
+  register_resources();
+  GBytes* bytes = g_resources_lookup_data(resource_path(relative).c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (!bytes) return std::nullopt;
+  gsize size = 0;
+  const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+  std::vector<std::uint8_t> copy(data, data + size);
+  g_bytes_unref(bytes);
+  return copy;
+}
+
+std::optional<std::vector<std::uint8_t>> image_data_named(std::string_view name) {
+  for (const char* extension : {".png", ".svg"}) {
+    if (auto data = resource_data("Images/" + std::string(name) + extension)) return data;
+  }
+  return std::nullopt;
+}
+
 Glib::RefPtr<Gdk::Texture> image_named(std::string_view name) {
   register_resources();
   for (const char* extension : {".png", ".svg"}) {

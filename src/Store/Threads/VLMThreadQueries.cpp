@@ -80,6 +80,25 @@ bool VLMThreadUtility::threads_have_local_draft(const std::vector<VLMThread>& th
                      [filter](const VLMThread& thread) { return thread_has_local_draft(thread, filter); });
 }
 
+namespace {
+
+template <class Test>
+bool any_live_message(const std::vector<VLMThread>& threads, Test test) {
+  for (const VLMThread& thread : threads)
+    for (const VLMMessage& message : VLMThreadUtility::get_messages(thread))
+      if (test(message)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool VLMThreadUtility::threads_have_trash(const std::vector<VLMThread>& threads) {
+  return any_live_message(threads, [](const VLMMessage& message) { return message.trash() == 1; });
+}
+bool VLMThreadUtility::threads_have_spam(const std::vector<VLMThread>& threads) {
+  return any_live_message(threads, [](const VLMMessage& message) { return message.spam() == 1; });
+}
+
 bool VLMThreadUtility::is_unread(const std::vector<VLMEntityHandle>& items) {
   std::vector<VLMThread> threads;
   for (const VLMEntityHandle& item : items) {

@@ -73,6 +73,9 @@ class VLMThreadUtility {
   static bool threads_all_spam(const std::vector<VLMThread>& threads);
   static bool thread_has_local_draft(const VLMThread& thread, local_draft_filter filter);
   static bool threads_have_local_draft(const std::vector<VLMThread>& threads, local_draft_filter filter);
+  // Whether a live message of one of the threads is in the trash, or is spam (its own flag).
+  static bool threads_have_trash(const std::vector<VLMThread>& threads);
+  static bool threads_have_spam(const std::vector<VLMThread>& threads);
   // Threads only (an empty list included): threads_in_unread; messages only: one is unread;
   // a mixed list: false.
   static bool is_unread(const std::vector<VLMEntityHandle>& items);
