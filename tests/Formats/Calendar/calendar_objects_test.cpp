@@ -54,6 +54,12 @@ TEST(CalendarObjects, TwoCalendarsGiveTheFirst) {
   const auto calendar = XbICVCalendar::vCalendarfromCompnent(root);
   ASSERT_TRUE(calendar);
   EXPECT_EQ(calendar->firstEvent()->summary(), "First");
+  // Serialised, the texts of both calendars follow each other (libical's own text of its
+  // container would read back as one X- component).
+  EXPECT_EQ(root->stringSerializeComponent(), text);
+  const auto again = XbICComponent::componentWithString(root->stringSerializeComponent());
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->componentsOfKind(ICAL_VCALENDAR_COMPONENT).size(), 2u);
 }
 
 TEST(CalendarObjects, TheTreeHasTheClassesAndOrderOfItsKinds) {
