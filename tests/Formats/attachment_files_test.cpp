@@ -171,7 +171,7 @@ TEST_F(AttachmentFilesTest, ADownloadedInvitationGivesItsFirstEventAndLeavesNoCo
     EXPECT_EQ(invitation.is_calendar(), 1);
     const auto event = VLMAttachmentUtility::calendar_events(invitation);
     ASSERT_TRUE(event);
-    EXPECT_EQ(event->uid, "02e79b96");
+    EXPECT_EQ(event->UID(), "02e79b96");
     EXPECT_TRUE(fs::is_empty(temp())) << "the temporary copy is removed";
 
     // A downloaded file that is not marked as a calendar, or a calendar without an event.

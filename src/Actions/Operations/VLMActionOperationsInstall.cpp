@@ -1,5 +1,6 @@
 #include "Actions/Operations/VLMActionOperationsInstall.h"
 
+#include "Actions/Calendar/VLMActionModifyCalendarOperation.h"
 #include "Actions/Operations/VLMActionDeleteOperation.h"
 #include "Actions/Operations/VLMActionModifyInteractOperation.h"
 #include "Actions/Operations/VLMActionOpenMessageOperation.h"
@@ -30,4 +31,5 @@ void vlm_install_action_operations() {
   register_type<VLMActionDeleteOperation>(vlm_action_type::delete_);
   register_type<VLMActionOpenMessageOperation>(vlm_action_type::open_message);
   register_type<VLMActionSendDraftOperation>(vlm_action_type::send_draft);
+  register_type<VLMActionModifyCalendarOperation>(vlm_action_type::modify_calendar);
 }

@@ -16,9 +16,8 @@ VLMAction VLMActionCreateDataOperation::create_calendar_action(const VLMRunActio
   record.set_attachment_calendar_action(raw_value(info.calendar_action));
   // The event answered: the first of the invitation's file, which exists once it is downloaded.
   if (info.calendar_action != calendar_action::none) {
-    if (const std::optional<VLMCalendarEvent> event = VLMAttachmentUtility::calendar_events(attachment); event && event->uid) {
-      record.set_attachment_calendar_event_uid(*event->uid);
-    }
+    if (const auto event = VLMAttachmentUtility::calendar_events(attachment))
+      if (const auto uid = event->UID()) record.set_attachment_calendar_event_uid(*uid);
   }
   return record;
 }

@@ -11,8 +11,6 @@
 #include "Store/Files/VLMSafeFileName.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -65,15 +63,6 @@ fs::path shortened_excel_path(const fs::path& destination) {
   const std::size_t keep = std::max(excel_path_limit, folder_characters + 1);
   if (characters(without_extension) > keep) without_extension = first_characters(without_extension, keep);
   return fs::path(without_extension + "." + extension);
-}
-
-std::optional<std::string> read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
 }
 
 }  // namespace
@@ -141,14 +130,13 @@ void VLMAttachmentUtility::delete_attachment_file(const VLMAttachment& attachmen
   }
 }
 
-std::optional<VLMCalendarEvent> VLMAttachmentUtility::calendar_events(const VLMAttachment& attachment) {
-  if (attachment.downloaded() == 0 || attachment.is_calendar() == 0) return std::nullopt;
+std::shared_ptr<XbICVEvent> VLMAttachmentUtility::calendar_events(const VLMAttachment& attachment) {
+  if (attachment.downloaded() == 0 || attachment.is_calendar() == 0) return nullptr;
   // The copy reads a ".vcs" file as ".ics"; it holds mail content, so it goes once read.
   const auto copy = copy_attachment_to_folder(attachment, fs::path(VLMConfig::shared().app_system_temp_path));
-  if (!copy) return std::nullopt;
-  const auto text = read_whole_file(*copy);
+  if (!copy) return nullptr;
+  const std::shared_ptr<XbICVCalendar> calendar = XbICVCalendar::vCalendarFromFile(copy->string());
   std::error_code ignored;
   fs::remove(*copy, ignored);
-  if (!text) return std::nullopt;
-  return VLMCalendarEvent::first_event(*text);
+  return calendar ? calendar->firstEvent() : nullptr;
 }

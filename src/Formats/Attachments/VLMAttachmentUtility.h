@@ -11,7 +11,7 @@
 #include "Core/Caches/VLMImage.h"
 #include "Core/Utilities/Color.h"
 #include "Formats/Attachments/VLMGmailMessagePart.h"
-#include "Formats/Calendar/VLMCalendarEvent.h"
+#include "Formats/Calendar/XbICComponent.h"
 #include "Store/Entities/VLMEntities.h"
 
 #include <cstdint>
@@ -71,7 +71,7 @@ class VLMAttachmentUtility {
   static void delete_attachment_file(const VLMAttachment& attachment);
   // The first event of a downloaded calendar attachment, read from a temporary copy that is
   // removed again; nothing for any other record or a file without an event.
-  static std::optional<VLMCalendarEvent> calendar_events(const VLMAttachment& attachment);
+  static std::shared_ptr<XbICVEvent> calendar_events(const VLMAttachment& attachment);
 
   static bool is_pdf(const VLMAttachment& attachment);
   static bool is_calendar_file(const VLMAttachment& attachment);

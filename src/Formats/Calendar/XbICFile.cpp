@@ -1,0 +1,44 @@
+#include "Formats/Calendar/XbICFile.h"
+
+#include "Formats/SystemLog/VLMFormatLog.h"
+
+#include <glib.h>
+
+#include <cstdio>
+
+std::shared_ptr<XbICFile> XbICFile::fileWithPathname(const std::string& path) { return std::make_shared<XbICFile>(path); }
+
+XbICFile::XbICFile(std::string path) : pathname(std::move(path)) {}
+
+std::shared_ptr<XbICComponent> XbICFile::read() {
+  gchar* contents = nullptr;
+  gsize length = 0;
+  if (g_file_get_contents(pathname.c_str(), &contents, &length, nullptr)) {
+    const std::string text(contents, length);
+    g_free(contents);
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr))
+      if (auto root = XbICComponent::componentWithString(text)) icsFileRoot = std::move(root);
+  }
+  return icsFileRoot;
+}
+
+bool XbICFile::writeVCalendar(const XbICComponent& component) {
+  const std::string text = component.stringSerializeComponent();
+  GError* error = nullptr;
+  if (g_file_set_contents(pathname.c_str(), text.data(), static_cast<gssize>(text.size()), &error)) return true;
+  VLMFormatLog::error(std::string("Error: ") + (error && error->message ? error->message : "write failed"));
+  if (error) g_error_free(error);
+  return false;
+}
+
+std::string XbICFile::description() const {
+  char address[32];
+  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+  return std::string("<XbICFile: ") + address + "> Pathname: " + pathname;
+}
+
+std::shared_ptr<XbICFile> XbICFile::copy() const {
+  auto result = std::make_shared<XbICFile>(pathname);
+  if (icsFileRoot) result->icsFileRoot = icsFileRoot->copy();
+  return result;
+}
