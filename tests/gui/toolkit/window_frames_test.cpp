@@ -10,6 +10,7 @@
 #include "Toolkit/Windows/VLMWindowQueries.h"
 #include "Toolkit/Windows/VLMWindowState.h"
 #include "guisupport/GuiTest.h"
+#include "guisupport/XInput.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,12 @@ TEST_F(WindowFramesTest, AWindowReopensAtTheSizeTheUserLeft) {
   first->show_window();
   ASSERT_TRUE(shown_at(*first->window(), 800, 600));
 
-  first->window()->set_default_size(900, 700);
+  // Resized from outside, as the user (through a window manager) would.
+  auto where = x_point(*first->window(), 0, 0);
+  ASSERT_TRUE(where);
+  ASSERT_TRUE(xdotool({"windowsize", std::to_string(where->window), "900", "700"}));
   ASSERT_TRUE(shown_at(*first->window(), 900, 700));
+  ASSERT_TRUE(wait_until([] { return VLMWindowState::stored_frame_text("contact_framex") != ""; }));
   EXPECT_EQ(VLMWindowState::stored_frame_text("contact_framex"), "{{0, 0}, {900, 700}}");
   close_and_end(first);
 
