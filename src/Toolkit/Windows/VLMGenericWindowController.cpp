@@ -33,6 +33,10 @@ VLMGenericWindowController::~VLMGenericWindowController() {
   content_.reset();
 }
 
+Gtk::Window* VLMGenericWindowController::window() const {
+  return window_ && window_->gobj() ? window_.get() : nullptr;
+}
+
 std::shared_ptr<VLMGenericWindowController> VLMGenericWindowController::controller_of(const Gtk::Window* window) {
   auto& map = controllers_by_window();
   auto found = map.find(window);
@@ -90,22 +94,24 @@ std::unique_ptr<Gtk::Window> VLMGenericWindowController::make_window() {
 
 void VLMGenericWindowController::set_content_view_controller(std::shared_ptr<VLMViewController> controller) {
   content_ = std::move(controller);
-  if (!window_) return;
+  Gtk::Window* shown_in = window();
+  if (!shown_in) return;
   if (content_) {
-    window_->set_child(content_->view());
+    shown_in->set_child(content_->view());
   } else {
-    window_->unset_child();
+    shown_in->unset_child();
   }
 }
 
 void VLMGenericWindowController::show_window() {
-  if (!window_) return;
+  Gtk::Window* shown = window();
+  if (!shown) return;
   closed_ = false;
-  window_->present();
+  shown->present();
 }
 
 void VLMGenericWindowController::close() {
-  if (window_) window_->close();
+  if (Gtk::Window* closing = window()) closing->close();
 }
 
 bool VLMGenericWindowController::window_closing() {

@@ -36,7 +36,8 @@ class VLMGenericWindowController : public std::enable_shared_from_this<VLMGeneri
     return controller;
   }
 
-  Gtk::Window* window() const { return window_.get(); }
+  // The window; null once GTK has destroyed it (a sheet goes with its parent).
+  Gtk::Window* window() const;
   // The controller whose window this is, or null.
   static std::shared_ptr<VLMGenericWindowController> controller_of(const Gtk::Window* window);
   const std::string& frame_name() const { return frame_name_; }

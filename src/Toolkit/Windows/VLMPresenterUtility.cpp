@@ -131,7 +131,11 @@ void VLMPresenterUtility::dismiss(std::shared_ptr<VLMViewController> controller,
     window_controller->close();
   } else {
     log_warn("dismiss missing controller " + describe(*controller));
-    if (auto sheet = sheets()->showing(controller)) sheet->close();
+    if (auto sheet = sheets()->showing(controller)) {
+      sheet->close();
+      // Let go at once: a sheet GTK destroyed with its parent never reports its closing.
+      sheets()->window_controller_closed(sheet);
+    }
   }
   if (completion) completion();
 }

@@ -273,6 +273,23 @@ TEST_F(PresenterTest, ASheetIsDismissedByTheFallback) {
   parent_window.unset_child();
 }
 
+TEST_F(PresenterTest, ASheetWhoseParentClosedFirstIsStillDismissed) {
+  auto parent = std::make_shared<VLMViewController>();
+  auto parent_window = std::make_unique<Gtk::Window>();
+  parent_window->set_child(parent->view());
+  parent_window->present();
+  auto sheet = std::make_shared<VLMViewController>();
+  VLMPresenterUtility::present(sheet, parent, false);
+  ASSERT_TRUE(sheet->window());
+  // GTK destroys the sheet with its parent.
+  parent_window->unset_child();
+  parent_window.reset();
+  bool completed = false;
+  VLMPresenterUtility::dismiss(sheet, [&] { completed = true; });
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(wait_until([&] { return !sheet->window() && sheet.use_count() == 1; }));
+}
+
 TEST_F(PresenterTest, AModalDismissalEndsTheRunBeforeClosing) {
   auto panel = std::make_shared<VLMViewController>();
   VLMPresenterUtility::present(panel, nullptr, true);
