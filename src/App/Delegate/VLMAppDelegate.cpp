@@ -19,8 +19,12 @@
 #include "Store/Setup/VLMStoreFile.h"
 #include "Sync/Notifications/VLMNotificationCenterUtility.h"
 #include "Sync/Startup/VLMSyncInstall.h"
+#include "Toolkit/Windows/VLMGenericWindowController.h"
+
+#include <gtkmm/window.h>
 
 #include <cstdlib>
+#include <map>
 
 namespace {
 
@@ -87,10 +91,57 @@ void VLMAppDelegate::launch(std::function<void(bool)> started) {
   });
 }
 
+namespace {
+
+std::map<std::string, VLMAppDelegate::WindowFactory>& window_factories() {
+  static std::map<std::string, VLMAppDelegate::WindowFactory> factories;
+  return factories;
+}
+
+}  // namespace
+
+void VLMAppDelegate::install_window_factory(const std::string& frame_key, WindowFactory factory) {
+  if (factory) {
+    window_factories()[frame_key] = std::move(factory);
+  } else {
+    window_factories().erase(frame_key);
+  }
+}
+
+std::shared_ptr<VLMGenericWindowController>* VLMAppDelegate::field_for_key(const std::string& frame_key) {
+  if (frame_key == preference_frame_key) return &my_preference_controller;
+  if (frame_key == contact_frame_key) return &my_contact_controller;
+  if (frame_key == action_frame_key) return &my_action_controller;
+  return nullptr;
+}
+
 void VLMAppDelegate::window_controller_opened(const std::shared_ptr<VLMGenericWindowController>& controller) {
-  if (std::dynamic_pointer_cast<VLMOAuthWindowController>(controller)) my_add_account_controller = controller;
+  if (!controller) return;
+  if (std::dynamic_pointer_cast<VLMOAuthWindowController>(controller)) {
+    my_add_account_controller = controller;
+  } else if (auto* field = field_for_key(controller->frame_name())) {
+    *field = controller;
+  }
 }
 
 void VLMAppDelegate::window_controller_closed(const std::shared_ptr<VLMGenericWindowController>& controller) {
-  if (controller && controller == my_add_account_controller) my_add_account_controller.reset();
+  if (!controller) return;
+  for (auto* field : {&my_add_account_controller, &my_preference_controller, &my_contact_controller,
+                      &my_action_controller}) {
+    if (*field == controller) field->reset();
+  }
+}
+
+void VLMAppDelegate::open_window_controller(std::shared_ptr<VLMGenericWindowController>& field,
+                                            const std::string& frame_key) {
+  if (field) {
+    if (Gtk::Window* window = field->window()) window->present();
+    return;
+  }
+  auto factory = window_factories().find(frame_key);
+  if (factory == window_factories().end()) return;
+  auto controller = factory->second(shared_from_this(), frame_key);
+  if (!controller) return;
+  field = controller;
+  controller->show_window();
 }

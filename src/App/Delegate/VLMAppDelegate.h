@@ -1,6 +1,7 @@
 // The application delegate: the service settings of the launch, the data step, the start-up
-// operation on its serial queue, and the keeper of the secondary windows (the sign-in window's
-// controller while it is open).
+// operation on its serial queue, and the keeper of the secondary windows: one preferences, one
+// contacts, one actions and one sign-in window at most, each controller kept while its window
+// is open. The preferences and contacts windows are made by factories their libraries install.
 #pragma once
 
 #include "Platform/Dispatch/OperationQueue.h"
@@ -8,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class VLMGenericWindowController;
 
@@ -22,11 +24,34 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::ena
   // could not be opened (false) or once the start-up operation has finished (true).
   void launch(std::function<void(bool)> started = {});
 
+  // A window controller made with the given owner and frame key, its window not shown.
+  using WindowFactory = std::function<std::shared_ptr<VLMGenericWindowController>(
+      const std::shared_ptr<VLMManageWindowControllerProtocol>& owner, const std::string& frame_key)>;
+  // Installs (empty: removes) the factory of the window kept under the frame key
+  // (preference_frame_key, contact_frame_key, action_frame_key).
+  static void install_window_factory(const std::string& frame_key, WindowFactory factory);
+
+  // The window controllers made with one of those keys go into its field, the sign-in window's
+  // into my_add_account_controller; a closed one leaves its field.
   void window_controller_opened(const std::shared_ptr<VLMGenericWindowController>& controller) override;
   void window_controller_closed(const std::shared_ptr<VLMGenericWindowController>& controller) override;
 
+  // Brings the kept controller's window to the front; without one, makes a controller with the
+  // factory (this delegate as owner, the key as frame key), keeps it in the field and shows it.
+  // Without a factory nothing happens.
+  void open_window_controller(std::shared_ptr<VLMGenericWindowController>& field, const std::string& frame_key);
+  void open_contacts_window() { open_window_controller(my_contact_controller, contact_frame_key); }
+  void preference_out() { open_window_controller(my_preference_controller, preference_frame_key); }
+
   std::shared_ptr<VLMGenericWindowController> my_add_account_controller;
+  std::shared_ptr<VLMGenericWindowController> my_preference_controller;
+  std::shared_ptr<VLMGenericWindowController> my_contact_controller;
+  std::shared_ptr<VLMGenericWindowController> my_action_controller;
   nova::OperationQueue startup_queue{"startup", 1};
+
+  static constexpr const char* preference_frame_key = "preference_framex";
+  static constexpr const char* contact_frame_key = "contact_framex";
+  static constexpr const char* action_frame_key = "action_framex";
 
   static constexpr const char* client_id_key = "google_oauth_client_id";
   static constexpr const char* client_secret_key = "google_oauth_client_secret";
@@ -34,4 +59,8 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::ena
   static constexpr const char* sign_in_flow_key = "sign_in_flow";
   // Seconds the browser sign-in waits (10 minutes unless set); NOVA_SIGN_IN_TIMEOUT overrides it.
   static constexpr const char* sign_in_timeout_key = "sign_in_browser_timeout";
+
+ private:
+  // The field that keeps the controllers made with the frame key, or null.
+  std::shared_ptr<VLMGenericWindowController>* field_for_key(const std::string& frame_key);
 };
