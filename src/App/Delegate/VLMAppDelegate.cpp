@@ -10,6 +10,7 @@
 #include "Actions/Manager/VLMActionManager.h"
 #include "App/Boot/VLMBoot.h"
 #include "App/Delegate/VLMAppInterfaceDispatcher.h"
+#include "App/Delegate/VLMMailtoActivation.h"
 #include "App/Delegate/VLMNotificationActivation.h"
 #include "App/Services/VLMDomainIconImages.h"
 #include "App/Startup/VLMStartupOperation.h"
@@ -70,6 +71,7 @@ void VLMAppDelegate::setup_services() {
   VLMActionManager::shared().set_interface_dispatcher(std::make_shared<VLMAppInterfaceDispatcher>());
   VLMNotificationCenterUtility::install_new_mail_sink();
   VLMNotificationActivation::install();
+  VLMMailtoActivation::install();
 }
 
 void VLMAppDelegate::launch(std::function<void(bool)> started) {
