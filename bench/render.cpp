@@ -6,7 +6,6 @@
 #include "Platform/Data/Stack.h"
 #include "Platform/Html/HtmlDocument.h"
 #include "Platform/Html/HtmlSanitizer.h"
-#include "Platform/Mail/MimeMessage.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/Setup/VLMStoreStack.h"
@@ -14,6 +13,7 @@
 #include "Viewer/Html/VLMHtmlManager.h"
 #include "Viewer/Html/VLMHtmlRenderUtility.h"
 #include "Viewer/Render/VLMThreadMacWebDetailDataOperation.h"
+#include "support/CorpusHtml.h"
 
 #include <benchmark/benchmark.h>
 #include <glib.h>
@@ -32,7 +32,7 @@ namespace {
 using namespace nova::data;
 namespace fs = std::filesystem;
 
-const fs::path fixtures = fs::path(NOVA_SOURCE_DIR) / "tests" / "fixtures";
+const fs::path fixtures = nova::test::fixtures_dir();
 
 std::string read_all(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -41,32 +41,8 @@ std::string read_all(const fs::path& file) {
   return text.str();
 }
 
-std::optional<std::string> html_part(const nova::mail::MimePart& part) {
-  if (part.is_multipart()) {
-    for (const nova::mail::MimePart& sub : part.sub_parts())
-      if (auto html = html_part(sub)) return html;
-    return std::nullopt;
-  }
-  if (part.mime_type().value_or("") == "text/html" && !part.is_attachment()) return part.content();
-  return std::nullopt;
-}
-
 // The corpus's HTML bodies that are UTF-8 (the sanitizer's input as the store keeps it).
-const std::vector<std::string>& corpus_html() {
-  static const std::vector<std::string> bodies = [] {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(fixtures / "mime-corpus")) {
-      if (!entry.is_regular_file()) continue;
-      auto message = nova::mail::MimeMessage::parse_file(entry.path());
-      if (!message || !message->body()) continue;
-      auto html = html_part(*message->body());
-      if (html && !html->empty() && g_utf8_validate(html->data(), static_cast<gssize>(html->size()), nullptr))
-        found.push_back(*html);
-    }
-    return found;
-  }();
-  return bodies;
-}
+const std::vector<std::string>& corpus_html() { return nova::test::corpus_html_bodies(); }
 
 const std::vector<std::string>& hostile_html() {
   static const std::vector<std::string> vectors = [] {

@@ -5,12 +5,11 @@
 
 #include "Core/Config/VLMConfig.h"
 #include "Core/Utilities/VLMDarkModeActive.h"
-#include "Platform/Mail/MimeMessage.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/StoreFixture.h"
 #include "Viewer/Html/VLMHtmlManager.h"
-#include "support/MimeCorpus.h"
+#include "support/CorpusHtml.h"
 
 #include <filesystem>
 #include <fstream>
@@ -18,37 +17,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-namespace nova::test {
-
-// The first text/html part of a message (depth first), or nothing.
-inline std::optional<std::string> html_part(const nova::mail::MimePart& part) {
-  if (part.is_multipart()) {
-    for (const nova::mail::MimePart& sub : part.sub_parts())
-      if (auto html = html_part(sub)) return html;
-    return std::nullopt;
-  }
-  if (part.mime_type().value_or("") == "text/html" && !part.is_attachment()) return part.content();
-  return std::nullopt;
-}
-
-// The HTML bodies of the corpus's messages that are UTF-8 or plain ASCII.
-inline const std::vector<std::string>& corpus_html_bodies() {
-  static const std::vector<std::string> bodies = [] {
-    std::vector<std::string> found;
-    for (const auto& file : mime_corpus_files()) {
-      auto message = nova::mail::MimeMessage::parse_file(file);
-      if (!message) continue;
-      auto body = message->body();
-      if (!body) continue;
-      if (auto html = html_part(*body); html && !html->empty()) found.push_back(*html);
-    }
-    return found;
-  }();
-  return bodies;
-}
-
-}  // namespace nova::test
 
 class VLMRenderFixture : public VLMStoreFixture {
  protected:

@@ -5,6 +5,8 @@
 #include "Viewer/Render/RenderFixture.h"
 #include "support/LogCapture.h"
 
+#include "support/TextCount.h"
+
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -12,16 +14,12 @@ using nova::data::Transaction;
 
 namespace {
 
+using nova::test::count_of;
+
 // Every header token, each between bars so that a test sees what it became.
 const std::string header_tokens =
     "|#FROMX#|#FROMX_HEADER#|#TOX#|#TOX_HEADER#|#CCX#|#CCX_HEADER#|#CCX_HEADER_STYLE#|#TITLEX#|#SNIPPETX#|"
     "#MESSAGEGUID#|icons8-star.svg|#STARRED_OPACITY#|#ATTACHMENTSCOUNTX#|#CAN_TOGGLE#|#FROM_LABEL#|";
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
 
 using MessageHtmlTest = VLMRenderFixture;
 

@@ -7,6 +7,8 @@
 #include "Store/Threads/VLMThreadUtility.h"
 #include "support/LogCapture.h"
 
+#include "support/TextCount.h"
+
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
@@ -14,11 +16,7 @@ using nova::data::Transaction;
 
 namespace {
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using nova::test::count_of;
 
 // The opening tag of a message's block in the page, or empty when the block is not there.
 std::string block_tag(const std::string& page, const std::string& zguid) {
