@@ -73,6 +73,30 @@ std::unique_ptr<VLMDateFormatter> VLMDateFormatter::short_time() {
   return std::make_unique<VLMDateFormatter>(std::move(impl));
 }
 
+namespace {
+
+icu::DateFormat::EStyle icu_style(VLMDateFormatter::Style style) {
+  switch (style) {
+    case VLMDateFormatter::Style::none: return icu::DateFormat::kNone;
+    case VLMDateFormatter::Style::short_style: return icu::DateFormat::kShort;
+    case VLMDateFormatter::Style::medium: return icu::DateFormat::kMedium;
+    case VLMDateFormatter::Style::long_style: return icu::DateFormat::kLong;
+    case VLMDateFormatter::Style::full: return icu::DateFormat::kFull;
+  }
+  return icu::DateFormat::kNone;
+}
+
+}  // namespace
+
+std::unique_ptr<VLMDateFormatter> VLMDateFormatter::with_styles(Style date_style, Style time_style, bool relative) {
+  icu::DateFormat::EStyle date = icu_style(date_style);
+  if (relative && date != icu::DateFormat::kNone) date = static_cast<icu::DateFormat::EStyle>(date | icu::DateFormat::kRelative);
+  std::unique_ptr<icu::DateFormat> format(
+      icu::DateFormat::createDateTimeInstance(date, icu_style(time_style), vlm_dates::current_locale(false)));
+  auto impl = finish(std::move(format), U_ZERO_ERROR, "with styles");
+  return std::make_unique<VLMDateFormatter>(std::move(impl));
+}
+
 std::string VLMDateFormatter::string_from_date(Date date) const {
   auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
   icu::UnicodeString text;

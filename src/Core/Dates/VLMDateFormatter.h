@@ -17,6 +17,10 @@ class VLMDateFormatter {
   static std::unique_ptr<VLMDateFormatter> with_pattern(std::string_view pattern, bool latin_digits = false);
   // A formatter of the locale's short time style with no date part.
   static std::unique_ptr<VLMDateFormatter> short_time();
+  // A formatter of the locale's date and time styles; with `relative` a date near today reads
+  // "Today", "Yesterday" (in the user's language) in place of its date.
+  enum class Style { none, short_style, medium, long_style, full };
+  static std::unique_ptr<VLMDateFormatter> with_styles(Style date_style, Style time_style, bool relative = false);
 
   ~VLMDateFormatter();
   VLMDateFormatter(const VLMDateFormatter&) = delete;

@@ -7,6 +7,8 @@
 #include "Viewer/Html/VLMHtmlRenderUtility.h"
 #include "Viewer/Html/VLMPageSecurity.h"
 
+#include "support/TextCount.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,11 +17,7 @@ using nova::html::TemplateValues;
 
 namespace {
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using nova::test::count_of;
 
 TEST(HtmlPageFilling, TokensInASubjectAndABodyStayLiteral) {
   VLMHtmlManager manager;
