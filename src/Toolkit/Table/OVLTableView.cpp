@@ -208,6 +208,9 @@ std::shared_ptr<OVLRowView> OVLTableView::build_row_view(std::int64_t row) {
   view->set_row(row);
   view->set_table(std::static_pointer_cast<OVLTableView>(shared_from_this()));
   view->setup_row();
+  // A row selected before its layer existed (before the first layout, or beyond the pool) shows
+  // its selection like a reused layer does.
+  if (selected_rows.contains(row)) view->set_selected(true);
   return view;
 }
 

@@ -169,6 +169,19 @@ TEST_F(TableLayoutTest, AReloadBeforeTheTableHasAWidthLaysOutOnceItGetsOne) {
   EXPECT_EQ(delegate->heard, std::vector<std::string>{"layout 40"});
 }
 
+TEST_F(TableLayoutTest, ALayerBuiltForASelectedRowShowsItSelected) {
+  // Selected before the first layout (the table has no width yet), so the layers are new ones.
+  make_table(0, 0, 30, 100);
+  table->reload_data();
+  table->set_row_selected(3, true, false, true, false);
+
+  table->set_frame({0, 0, 380, 600});
+  nova::layer::Transaction::flush();
+
+  ASSERT_EQ(placed_rows(), range(0, 39));
+  for (const auto& view : table->row_views) EXPECT_EQ(view->selected, view->row() == 3) << view->row();
+}
+
 TEST_F(TableLayoutTest, ScrollingALongListEndToEndHoldsABoundedNumberOfLayers) {
   make_table(380, 800, 60, 100000);
   table->reload_data();
