@@ -64,7 +64,6 @@ struct SyncFixture {
     client = std::make_unique<nova::test::GoogleClient>(fake->host(), fake->port());
     nova::google::GoogleEndpoints::set_shared(nova::google::GoogleEndpoints::all_at(fake->base_url()));
     VLMGmailUtility::client_id = client_id;
-    VLMGmailUtility::client_secret = "nova-bench-secret";
     VLMConfig::shared().app_file_path = (folder / "Files").string();
 
     nova::data::StoreKey key;
