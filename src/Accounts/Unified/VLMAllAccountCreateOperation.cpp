@@ -2,6 +2,7 @@
 
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Queries/VLMAccountQueryUtility.h"
+#include "Core/Utilities/VLMLocalized.h"
 
 #include <glib.h>
 
@@ -27,8 +28,6 @@ constexpr std::array<VLMUnifiedFolderRow, 13> rows = {{
     {"ALL MAIL", folder_type::all_mail, true},
 }};
 
-std::string localised(const char* text) { return g_dgettext("nova", text); }
-
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   return text;
@@ -47,17 +46,17 @@ std::shared_ptr<VLMAccountShadow> VLMAllAccountCreateOperation::transaction_body
     unified.set_accountType(static_cast<std::int16_t>(account_type::all));
     unified.set_accountState(static_cast<std::int16_t>(account_state::enabled));
   }
-  unified.set_name(localised("All Accounts"));
+  unified.set_name(vlm_localized("All Accounts"));
 
   for (const VLMUnifiedFolderRow& row : rows) {
     if (VLMFolder folder = VLMAccountUtility::folder_of_type(unified, static_cast<std::int16_t>(row.type))) {
-      folder.set_name(localised(row.label));
+      folder.set_name(vlm_localized(row.label));
       continue;
     }
     VLMFolder folder = VLMFolder::create(t);
     folder.set_account(unified);
     folder.set_path(std::string(row.label));
-    folder.set_name(localised(row.label));
+    folder.set_name(vlm_localized(row.label));
     if (row.visible) folder.set_folder_visible(1);
     folder.set_folderType(static_cast<std::int16_t>(row.type));
     folder.set_gmailLabelId(upper(row.label));

@@ -6,6 +6,7 @@
 #include "Core/Utilities/Color.h"
 #include "Formats/Attachments/VLMAttachmentUtility.h"
 #include "Platform/UI/Resources.h"
+#include "Core/Utilities/VLMLocalized.h"
 
 #include <glib.h>
 
@@ -43,7 +44,7 @@ VLMActionLooks::Image VLMActionLooks::resource_image(const std::string& name) {
   return VLMImage::decode(std::span<const std::uint8_t>(*data));
 }
 
-std::string VLMActionLooks::translate(const char* key) { return g_dgettext("nova", key); }
+std::string VLMActionLooks::translate(const char* key) { return vlm_localized(key); }
 
 std::shared_ptr<const VLMActionUIInfo> VLMActionLooks::ui_info(vlm_action_type type) {
   const std::string key(vlm_action_type_text(type));

@@ -2,12 +2,11 @@
 
 #include "Core/Logging/VLMLog.h"
 #include "Formats/Text/VLMMailText.h"
+#include "Core/Utilities/VLMLocalized.h"
 
 #include <glib.h>
 
 namespace {
-
-std::string localized(const char* english) { return g_dgettext("nova", english); }
 
 // The pieces of a header value between the commas that separate addresses: commas inside a
 // quoted name ("Lee, Ann") or inside angle brackets belong to their address. A value whose
@@ -121,7 +120,7 @@ std::string VLMAddressUtility::display_name(const VLMAddress& address, bool html
   } else if (const auto mail = address.mail()) {
     text = *mail;
   } else {
-    text = localized("Unknown");
+    text = vlm_localized("Unknown");
   }
   if (!html_escape) return text;
   gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
@@ -132,13 +131,13 @@ std::string VLMAddressUtility::display_name(const VLMAddress& address, bool html
 
 std::string VLMAddressUtility::address_type_label(recipient_type type) {
   switch (type) {
-    case recipient_type::from: return localized("From:");
-    case recipient_type::to: return localized("To:");
-    case recipient_type::cc: return localized("Cc:");
-    case recipient_type::bcc: return localized("Bcc:");
-    case recipient_type::replyto: return localized("Reply To:");
+    case recipient_type::from: return vlm_localized("From:");
+    case recipient_type::to: return vlm_localized("To:");
+    case recipient_type::cc: return vlm_localized("Cc:");
+    case recipient_type::bcc: return vlm_localized("Bcc:");
+    case recipient_type::replyto: return vlm_localized("Reply To:");
     case recipient_type::subject: return {};
-    case recipient_type::date: return localized("Date:");
+    case recipient_type::date: return vlm_localized("Date:");
   }
   return {};
 }

@@ -7,6 +7,7 @@
 #include "Platform/System/AtomicFile.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/Files/VLMSafeFileName.h"
+#include "Core/Utilities/VLMLocalized.h"
 
 #include <glib.h>
 
@@ -57,8 +58,6 @@ const KindRow kind_rows[] = {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::string localized(const char* english) { return g_dgettext("nova", english); }
-
 // The header values a record keeps: the three content headers lower-cased, the Content-ID without
 // angle brackets; the later of two equal headers wins.
 struct PartHeaders {
@@ -90,7 +89,7 @@ std::string part_name(const VLMGmailMessagePart& part, const PartHeaders& header
   if (!part.filename.empty()) return part.filename;
   if (!headers.content_id.empty()) return headers.content_id;
   if (mime_type == "text/calendar") return "calendar.vcs";
-  return localized("Unknown Name");
+  return vlm_localized("Unknown Name");
 }
 
 // `name`, or the first "stem_n.ext" (n = 1, 2, …) whose file no other attachment of the message

@@ -2,6 +2,7 @@
 
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Enums/VLMStoredEnums.h"
+#include "Core/Utilities/VLMLocalized.h"
 
 #include <glib.h>
 
@@ -52,21 +53,19 @@ const FolderKind* kind_of_label(const std::optional<std::string>& label_id) {
   return nullptr;
 }
 
-std::string localized(const char* english) { return g_dgettext("nova", english); }
-
 }  // namespace
 
 namespace VLMFolderUtility {
 
 std::string folder_name(const VLMFolder& folder) {
-  if (!folder) return localized("Unknown");
+  if (!folder) return vlm_localized("Unknown");
   const std::int16_t type = folder.folderType();
   if (type == raw_value(folder_type::generic)) {
     if (std::optional<std::string> path = folder.path()) return *path;
-    return localized("Unknown");
+    return vlm_localized("Unknown");
   }
   const FolderKind* kind = kind_of_type(type);
-  return kind && kind->display_name ? localized(kind->display_name) : localized("Unknown");
+  return kind && kind->display_name ? vlm_localized(kind->display_name) : vlm_localized("Unknown");
 }
 
 std::string folder_icon_name(const VLMFolder& folder) {
