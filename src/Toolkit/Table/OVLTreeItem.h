@@ -5,6 +5,7 @@
 
 #include "Core/Operations/VLMValue.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
