@@ -88,10 +88,11 @@ class RowSwipeTest : public TableRig {
  protected:
   RowSwipeTest() { delegate = swipes; }
 
-  // Ten rows of 30 with cells and action layers in a table `width` wide, loaded and committed.
-  void load(double width = 400) {
+  // Rows of 30 (ten unless told) with cells and action layers in a table `width` wide, loaded
+  // and committed.
+  void load(double width = 400, std::int64_t rows = 10) {
     if (table) table->remove_from_superlayer();
-    make_table(width, 300, 30, 10);
+    make_table(width, 300, 30, rows);
     table->use_cells = true;
     table->use_horizontal_swipe = true;
     table->allow_multiple_selection = true;
@@ -392,6 +393,21 @@ TEST_F(RowSwipeTest, WithoutADelegateACompletedSwipeLeavesTheCellsWhereTheyAre) 
   EXPECT_DOUBLE_EQ(cell_x(1), dragged);
   EXPECT_EQ(action(1).row_action, row_action_type::none);
   EXPECT_EQ(action(1).heard.back(), "moved 1 1") << "no hook after the drag";
+  EXPECT_TRUE(table->scroll_view->scroll_enabled);
+}
+
+TEST_F(RowSwipeTest, ASwipeWithoutASelectedRowMovesNothingAndTellsNoOne) {
+  load(400, 5);
+  table->set_row_selected(1, true, false, true, false);
+  press(0, 200);  // below the rows: the selection empties
+  ASSERT_TRUE(table->selected_rows.empty());
+  drag(-300, 200);
+  EXPECT_TRUE(table->horizontal_swiping);
+  EXPECT_TRUE(table->horizontal_swipe_rows.empty());
+  release(-300, 200);
+  run_animations();
+  EXPECT_TRUE(swipes->swiped.empty());
+  for (std::int64_t row = 0; row < 5; ++row) EXPECT_DOUBLE_EQ(cell_x(row), 200);
   EXPECT_TRUE(table->scroll_view->scroll_enabled);
 }
 
