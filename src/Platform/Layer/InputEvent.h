@@ -71,6 +71,9 @@ struct InputEvent {
   ScrollSource source = ScrollSource::mouse;
   EventPhase phase = EventPhase::none;
   EventPhase momentum_phase = EventPhase::none;
+  // Scrolls: the device's deltas come inverted (natural scrolling). GTK 4.8 does not say, so the
+  // widget leaves it false.
+  bool direction_inverted_from_device = false;
   // Seconds, from the event's own clock.
   double time = 0;
 

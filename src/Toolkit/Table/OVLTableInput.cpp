@@ -36,8 +36,12 @@ double finite_or_zero(double value) { return std::isfinite(value) ? value : 0; }
 
 }  // namespace
 
+nova::layer::Point OVLTableView::content_point(const OVLEvent& event) const {
+  return scroll_view->scroller->convert_point_from(event.point, nullptr);
+}
+
 std::optional<std::int64_t> OVLTableView::row_at(const OVLEvent& event) const {
-  const auto point = scroll_view->scroller->convert_point_from(event.point, nullptr);
+  const auto point = content_point(event);
   if (point.y > scroll_view->content_size.height) return std::nullopt;
   return static_cast<std::int64_t>(point.y / row_height);
 }

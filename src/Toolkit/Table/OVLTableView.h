@@ -155,6 +155,31 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
                                   const std::vector<SwipedRow>& swiped, const RowList& changed_rows);
   virtual void park_swiped_row(const std::shared_ptr<OVLRowView>& row, double x);
 
+  // Swipes (OVLTableSwipe.cpp). With use_horizontal_swipe a press records the start point, and
+  // drags (or a horizontal trackpad gesture) move the cells of the selected rows sideways over
+  // their action layers; beyond horizontal_swipe_enabled_action_limit points the action is armed
+  // and a release completes it: the delegate's end mode per row says whether its cell flies out
+  // (to ±2 × width), slides back or stays, and did_swipe_row follows once the fly-out has ended.
+  // A bulk row (its cell says so) takes every row above it along. A mouse swipe turns the scroll
+  // view's scrolling off until the release.
+  //
+  // One step of a drag to (x, y) in content coordinates.
+  virtual void update_swipe(const OVLEvent& event, bool from_trackpad, double x, double y);
+  // The drag ended at x.
+  virtual void release_swipe(double x);
+  // The swipe went past the limit: each row flies out, slides back or stays.
+  virtual void complete_swipe(bool toward_left);
+  // The fly-out ended: the flown rows' action layers reset, the delegate hears of the told rows.
+  virtual void finish_swipe(const RowList& flown, const RowList& told, bool toward_left);
+  // Where a drag of dx points puts a cell: one to one under 20 points, then a logarithmic curve
+  // that never falls back under 20 points.
+  virtual double damped_swipe_offset(double dx) const;
+  // One trackpad step.
+  virtual void track_scroll_swipe(const OVLEvent& event);
+  void drag_began(const OVLEvent& event) override;
+  void mouse_dragged(const OVLEvent& event) override;
+  void drag_ended(const OVLEvent& event) override;
+
   // Events (OVLTableInput.cpp).
   bool accepts_first_responder(const OVLEvent&) override { return true; }
   bool accepts_mouse_down(const OVLEvent&) override { return true; }
@@ -171,9 +196,10 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
   // As the scroll view's delegate.
   void scroll_view_did_scroll(scroll_source source, bool finished, double x, double y) override;
   void scroll_view_pull_to_refresh() override;
-  void scroll_view_swipe_began(const OVLEvent&) override {}
-  void scroll_view_swipe_changed(const OVLEvent&) override {}
-  void scroll_view_swipe_ended(const OVLEvent&) override {}
+  // The horizontal trackpad gesture: a swipe of the row under the pointer (OVLTableSwipe.cpp).
+  void scroll_view_swipe_began(const OVLEvent& event) override;
+  void scroll_view_swipe_changed(const OVLEvent& event) override;
+  void scroll_view_swipe_ended(const OVLEvent& event) override;
 
   // A layout put off until the table had a width runs once the new size reached the scroll view.
   void layout_sublayers() override;
@@ -185,8 +211,12 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
  private:
   // The scroll view back at its origin, without animation.
   void scroll_to_origin();
+  // An event's point in the content coordinates of the scroll view.
+  nova::layer::Point content_point(const OVLEvent& event) const;
   // The row under an event's point, or none below the last row.
   std::optional<std::int64_t> row_at(const OVLEvent& event) const;
+  // The rows' cells back to their places in one animated transaction (OVLTableSwipe.cpp).
+  void slide_back(const RowList& rows);
   void select_next_or_previous(const OVLEvent& event, bool next);
 
   // Change sets: every placed layer and the selection take their rows after `shift`; layers of

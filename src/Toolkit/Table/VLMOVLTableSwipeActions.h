@@ -2,20 +2,17 @@
 // toward that side performs, or none when a swipe toward it does nothing.
 #pragma once
 
-#include "Platform/Layer/Rgba.h"
+#include "Toolkit/Table/VLMOVLTableSwipeActionInfo.h"
 
 #include <memory>
-#include <string>
-
-class VLMOVLTableSwipeActionInfo {
- public:
-  std::string swipe_action_name;
-  nova::layer::Rgba swipe_action_color;
-  std::string swipe_action_code;
-};
 
 class VLMOVLTableSwipeActions {
  public:
   std::shared_ptr<VLMOVLTableSwipeActionInfo> swipe_action_info_toward_left;
   std::shared_ptr<VLMOVLTableSwipeActionInfo> swipe_action_info_toward_right;
+
+  // The look of the side, or null.
+  const std::shared_ptr<VLMOVLTableSwipeActionInfo>& info_toward(bool toward_left) const {
+    return toward_left ? swipe_action_info_toward_left : swipe_action_info_toward_right;
+  }
 };

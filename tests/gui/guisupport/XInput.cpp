@@ -52,6 +52,18 @@ bool click_at(Gtk::Widget& widget, double x, double y, int button) {
                            std::to_string(point->y), "click", std::to_string(button)});
 }
 
+bool move_pointer_to(Gtk::Widget& widget, double x, double y) {
+  auto point = x_point(widget, x, y);
+  return point && xdotool({"mousemove", "--sync", "--window", std::to_string(point->window), std::to_string(point->x),
+                           std::to_string(point->y)});
+}
+
+bool press_button_at(Gtk::Widget& widget, double x, double y, int button) {
+  return move_pointer_to(widget, x, y) && xdotool({"mousedown", std::to_string(button)});
+}
+
+bool release_button(int button) { return xdotool({"mouseup", std::to_string(button)}); }
+
 bool press_key(const std::string& key) { return xdotool({"key", key}); }
 
 }  // namespace nova::test

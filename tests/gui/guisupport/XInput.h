@@ -29,6 +29,10 @@ bool xdotool(const std::vector<std::string>& arguments);
 bool focus_window(Gtk::Widget& widget);
 // Moves the pointer to the point of the widget and clicks a button (1 primary, 3 secondary).
 bool click_at(Gtk::Widget& widget, double x, double y, int button = 1);
+// A drag in steps: the pointer to the point, the button held down, moves while held, the release.
+bool press_button_at(Gtk::Widget& widget, double x, double y, int button = 1);
+bool move_pointer_to(Gtk::Widget& widget, double x, double y);
+bool release_button(int button = 1);
 // Presses and releases a key (an X key name such as "a" or "Return").
 bool press_key(const std::string& key);
 
