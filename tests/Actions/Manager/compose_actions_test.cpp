@@ -181,7 +181,10 @@ TEST_F(ComposeActionsFixture, ADraftBeingSentIsRefusedUntilItsBatchHasEnded) {
     return VLMShadowRef<VLMMessage>(
         VLMMessage::fetch(t, VLMMessage::request().where(nova::data::Key("zguid") == z).limit(1)).front());
   });
+  // Without a request the run goes to the remote queue: both held, so the send cannot end
+  // before the edit is tried.
   manager->sender_queue.set_suspended(true);
+  manager->action_remote_queue.set_suspended(true);
   manager->run_actions({send}, nullptr);
   compose->edit_draft(draft);
   nova::drain_main_queue();
@@ -189,7 +192,9 @@ TEST_F(ComposeActionsFixture, ADraftBeingSentIsRefusedUntilItsBatchHasEnded) {
   EXPECT_TRUE(launcher->launched.empty());
 
   manager->sender_queue.set_suspended(false);
+  manager->action_remote_queue.set_suspended(false);
   manager->sender_queue.wait_until_all_operations_are_finished();
+  manager->action_remote_queue.wait_until_all_operations_are_finished();
   ASSERT_TRUE(nova::run_main_until([&] { return manager->sending_guids().empty(); }, std::chrono::seconds(30)));
   compose->edit_draft(draft);
   drain();
