@@ -3,9 +3,12 @@
 // message mode's messages.list and messages.get, the search roller's paging, and the deletion
 // of a stored thread's messages.
 #include "Core/Errors/VLMErrorEnums.h"
+#include "Core/Operations/VLMOperationChain.h"
 #include "Store/Shadows/VLMMessageShadow.h"
 #include "Sync/Download/VLMDeleteThreadDataOperation.h"
+#include "Sync/Download/VLMDownloadSingleMessageGmailConnOperation.h"
 #include "Sync/Download/VLMDownloadThreadsOperation.h"
+#include "Sync/Download/VLMElaborateNewMessagesOperation.h"
 #include "Sync/Download/VLMFilterMessagesDataOperation.h"
 #include "Sync/Download/VLMListThreadsMessagesOperation.h"
 #include "Sync/Download/VLMListThreadsMessagesRollerOperation.h"
@@ -292,6 +295,50 @@ TEST_F(ThreadDownloadNetTest, MessageModeFetchesOnlyTheMessagesTheStoreLacks) {
   }
   for (const int stored : {0, 5, 11}) EXPECT_FALSE(fetched.contains(delivered[stored].first));
   EXPECT_EQ(stored_messages(), 12u);
+}
+
+TEST_F(ThreadDownloadNetTest, AnEmptySearchPageFinishesWithAnEmptyListAndNoBatch) {
+  deliver_at(1'700'000'000, "lunch");
+  auto roller = std::make_shared<VLMListThreadsMessagesRollerOperation>();
+  roller->folder_shadow = folder_shadow("INBOX");
+  roller->search_info = search("invoice", 4);
+  client().control("DELETE", "/_fake/requests");
+  run(std::vector{roller});
+  ASSERT_FALSE(roller->error());
+  ASSERT_TRUE(roller->result().list());
+  EXPECT_TRUE(roller->result().list()->empty());
+  EXPECT_EQ(calls("gmail.users.threads.list").size(), 1u);
+  EXPECT_TRUE(batches().empty());
+}
+
+TEST_F(ThreadDownloadNetTest, FullMessagesInHandAreStoredWithoutFetchingThemAgain) {
+  const auto message = deliver_at(1'700'000'000, "single");
+  auto single = std::make_shared<VLMDownloadSingleMessageGmailConnOperation>();
+  single->account_shadow = account_;
+  single->gmail_message_id = message.first;
+  run(std::vector{single});
+  ASSERT_FALSE(single->error());
+  const auto full = single->typed_response();
+  ASSERT_TRUE(full && full->payload);
+
+  auto previous = std::make_shared<VLMBaseOperation>();
+  previous->set_execute_block([full](VLMBaseOperation& op) { op.finish(std::vector<VLMGmailMessage>{*full}, std::nullopt); });
+  auto elaborate = std::make_shared<VLMElaborateNewMessagesOperation>();
+  elaborate->account_shadow = account_;
+  client().control("DELETE", "/_fake/requests");
+  nova::OperationQueue queue{"elaborate_after_full_messages", 1};
+  add_chain(queue, {previous, elaborate});
+  elaborate->wait_until_finished();
+  ASSERT_FALSE(elaborate->error());
+  EXPECT_EQ(ids_of(elaborate->result()), std::vector<std::string>{message.first});
+  EXPECT_TRUE(calls("gmail.users.messages.get").empty());
+  EXPECT_EQ(stored_messages(), 1u);
+
+  auto no_id = std::make_shared<VLMDownloadSingleMessageGmailConnOperation>();
+  no_id->account_shadow = account_;
+  run(std::vector{no_id});
+  ASSERT_TRUE(no_id->error());
+  EXPECT_TRUE(no_id->error()->is(data_error::missing_messageid));
 }
 
 TEST_F(ThreadDownloadNetTest, DeletingAThreadsMessagesAndAVanishedThread) {
