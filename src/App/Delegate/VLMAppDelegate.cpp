@@ -9,6 +9,7 @@
 #include "Accounts/SignIn/VLMSignInSettings.h"
 #include "Actions/Manager/VLMActionManager.h"
 #include "App/Boot/VLMBoot.h"
+#include "App/Delegate/VLMAppAttachmentFetcher.h"
 #include "App/Delegate/VLMAppInterfaceDispatcher.h"
 #include "App/Delegate/VLMMailtoActivation.h"
 #include "App/Delegate/VLMNotificationActivation.h"
@@ -69,6 +70,7 @@ void VLMAppDelegate::setup_services() {
   vlm_install_sync();
   vlm_install_domain_icon_images();
   VLMActionManager::shared().set_interface_dispatcher(std::make_shared<VLMAppInterfaceDispatcher>());
+  VLMAttachmentFetcher::install(std::make_shared<VLMAppAttachmentFetcher>());
   VLMNotificationCenterUtility::install_new_mail_sink();
   VLMNotificationActivation::install();
   VLMMailtoActivation::install();

@@ -1,7 +1,7 @@
 // One search as the store's lists see it: the index its results carry in
 // VLMThread.search_index and VLMSearchSuggestion.search_index, and whether it was started from
-// a suggestion (its results then leave a suggestion per thread), and the text a server search
-// sends.
+// a suggestion (its results then leave a suggestion per thread), the text a server search
+// sends, whether the server search lists threads or messages, and its page size.
 #pragma once
 
 #include <cstdint>
@@ -14,4 +14,8 @@ struct VLMSearchInfo {
   // The text typed, and the text of the suggestion chosen (sent instead when `suggestion`).
   std::optional<std::string> search_string;
   std::optional<std::string> suggestion_search_string;
+  // A server search lists threads (users.threads.list) unless this is false (users.messages.list).
+  bool list_thread = true;
+  // The server search's page size.
+  std::uint64_t max_result = 50;
 };

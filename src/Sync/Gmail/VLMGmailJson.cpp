@@ -87,6 +87,14 @@ std::optional<std::vector<std::string>> texts(const object& o, std::string_view 
   return out;
 }
 
+VLMGmailMessagePart::Body body_from(const object& o) {
+  VLMGmailMessagePart::Body out;
+  out.attachment_id = text(o, "attachmentId");
+  out.size = integer<std::int64_t>(o, "size");
+  out.data = text(o, "data");
+  return out;
+}
+
 VLMGmailMessagePart part_from(const object& o) {
   VLMGmailMessagePart part;
   part.mime_type = text(o, "mimeType").value_or("");
@@ -104,13 +112,7 @@ VLMGmailMessagePart part_from(const object& o) {
   }
   if (auto e = field(o, "body")) {
     object body;
-    if (!e->get(body)) {
-      VLMGmailMessagePart::Body out;
-      out.attachment_id = text(body, "attachmentId");
-      out.size = integer<std::int64_t>(body, "size");
-      out.data = text(body, "data");
-      part.body = std::move(out);
-    }
+    if (!e->get(body)) part.body = body_from(body);
   }
   if (auto e = field(o, "parts")) {
     simdjson::dom::array parts;
@@ -197,6 +199,8 @@ VLMGmailMessage message_from_json(std::string_view json) {
 }
 
 VLMGmailThread thread_from_json(std::string_view json) { return thread_from(parse_object(json)); }
+
+VLMGmailMessagePart::Body part_body_from_json(std::string_view json) { return body_from(parse_object(json)); }
 
 VLMGmailMessageList message_list_from_json(std::string_view json) {
   const object o = parse_object(json);

@@ -20,6 +20,8 @@ VLMGmailMessage message_from_json(std::string_view text);
 // A users.threads.get answer; its messages are get answers.
 VLMGmailThread thread_from_json(std::string_view text);
 VLMGmailMessageList message_list_from_json(std::string_view text);
+// A users.messages.attachments.get answer: the part body with `data` and `size`.
+VLMGmailMessagePart::Body part_body_from_json(std::string_view text);
 VLMGmailThreadList thread_list_from_json(std::string_view text);
 
 // The messages of a batch of messages.get (or threads.get) answers: every success read, in the

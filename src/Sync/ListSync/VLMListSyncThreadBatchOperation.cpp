@@ -1,8 +1,7 @@
 #include "Sync/ListSync/VLMListSyncThreadBatchOperation.h"
 
-#include "Accounts/Google/VLMGmailWriteQueries.h"
 #include "Core/Errors/VLMErrorEnums.h"
-#include "Platform/Net/UrlEncoding.h"
+#include "Sync/Gmail/VLMGmailGetQueries.h"
 #include "Sync/Gmail/VLMGmailResources.h"
 #include "Sync/ListSync/VLMGmailThreadBatch.h"
 
@@ -41,10 +40,7 @@ bool VLMListSyncThreadBatchOperation::should_execute() {
 nova::google::ServiceQuery VLMListSyncThreadBatchOperation::build_query() {
   const auto& ids = resolve_thread_ids();
   if (!ids) throw VLMError(data_error::missing_thread);
-  // The id goes into the path percent-encoded, so no id can change which call is made.
-  return vlm_gmail_write::batch_of(*ids, [this](const std::string& id) {
-    return nova::google::Query::get("/gmail/v1/users/me/threads/" + nova::net::percent_encode(id), {{"format", format}});
-  });
+  return vlm_gmail_get::threads(*ids, format);
 }
 
 void VLMListSyncThreadBatchOperation::query_completed(VLMValue result, std::optional<VLMError> error) {

@@ -1,8 +1,7 @@
 #include "Sync/ListSync/VLMListSyncThreadGetMessagesGmailOperation.h"
 
-#include "Accounts/Google/VLMGmailWriteQueries.h"
 #include "Core/Errors/VLMErrorEnums.h"
-#include "Platform/Net/UrlEncoding.h"
+#include "Sync/Gmail/VLMGmailGetQueries.h"
 #include "Sync/Gmail/VLMGmailResources.h"
 
 nova::google::ServiceQuery VLMListSyncThreadGetMessagesGmailOperation::build_query() {
@@ -17,8 +16,5 @@ nova::google::ServiceQuery VLMListSyncThreadGetMessagesGmailOperation::build_que
       if (message.id) ids.push_back(*message.id);
     messages_id = std::move(ids);
   }
-  // The id goes into the path percent-encoded, so no id can change which call is made.
-  return vlm_gmail_write::batch_of(*messages_id, [this](const std::string& id) {
-    return nova::google::Query::get("/gmail/v1/users/me/messages/" + nova::net::percent_encode(id), {{"format", format}});
-  });
+  return vlm_gmail_get::messages(*messages_id, format);
 }

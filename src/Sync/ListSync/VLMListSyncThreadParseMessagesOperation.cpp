@@ -1,9 +1,9 @@
 #include "Sync/ListSync/VLMListSyncThreadParseMessagesOperation.h"
 
-#include "Accounts/Google/VLMGmailUtility.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Store/Shadows/VLMMessageShadow.h"
+#include "Sync/Gmail/VLMGmailBatchLog.h"
 #include "Sync/Gmail/VLMGmailJson.h"
 #include "Sync/Messages/VLMMessageUtility.h"
 
@@ -12,9 +12,7 @@ namespace {
 // The messages the bunch's batch brought, its failures logged.
 std::vector<VLMGmailMessage> batch_messages(const nova::google::BatchResult& batch) {
   auto read = vlm_gmail_json::messages_of_batch(batch);
-  const auto failures = VLMGmailUtility::collect_all_batch_errors({batch}, 0, true);
-  for (const auto& [id, error] : read.unreadable) log_error("collect_batch_errors batch error " + id + " " + error.message);
-  if (!failures.empty() || !read.unreadable.empty()) log_warn("VLMListSyncThreadParseMessagesOperation batch error");
+  vlm_log_batch_failures(batch, read.unreadable, "VLMListSyncThreadParseMessagesOperation batch error");
   std::vector<VLMGmailMessage> messages;
   messages.reserve(read.values.size());
   for (auto& [id, message] : read.values) messages.push_back(std::move(message));

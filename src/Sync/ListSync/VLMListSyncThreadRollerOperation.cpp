@@ -30,17 +30,6 @@ VLMOperationPtr VLMListSyncThreadRollerOperation::make_operation(const std::opti
   return page;
 }
 
-std::optional<std::string> VLMListSyncThreadRollerOperation::next_page_token(const VLMValue& result) {
-  const auto* list = result.get<VLMGmailThreadList>();
-  return list ? list->next_page_token : std::nullopt;
-}
-
-std::optional<std::size_t> VLMListSyncThreadRollerOperation::page_count(const VLMValue& result) {
-  const auto* list = result.get<VLMGmailThreadList>();
-  if (!list) return std::nullopt;
-  return list->threads.size();
-}
-
 bool VLMListSyncThreadRollerOperation::should_stop() {
   if (progressive_counter < max_results) return false;
   const std::optional<nova::data::Date> seen = last_seen_date();

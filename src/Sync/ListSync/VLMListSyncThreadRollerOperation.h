@@ -8,13 +8,13 @@
 
 #include "Store/Shadows/VLMFolderShadow.h"
 #include "Sync/ListSync/VLMListSyncThreadRollerOperationProtocol.h"
-#include "Sync/Roller/VLMListRollerOperation.h"
+#include "Sync/Roller/VLMThreadListRollerOperation.h"
 
 #include <memory>
 #include <mutex>
 #include <optional>
 
-class VLMListSyncThreadRollerOperation : public VLMListRollerOperation, public VLMListSyncThreadRollerOperationProtocol {
+class VLMListSyncThreadRollerOperation : public VLMThreadListRollerOperation, public VLMListSyncThreadRollerOperationProtocol {
  public:
   std::shared_ptr<VLMFolderShadow> folder_shadow;
   bool load_more = false;
@@ -24,8 +24,6 @@ class VLMListSyncThreadRollerOperation : public VLMListRollerOperation, public V
   void set_last_seen_date(nova::data::Date date) override;
 
   VLMOperationPtr make_operation(const std::optional<std::string>& page_token) override;
-  std::optional<std::string> next_page_token(const VLMValue& result) override;
-  std::optional<std::size_t> page_count(const VLMValue& result) override;
   bool should_stop() override;
 
   // The date one calendar day before `date` in the local time zone.
