@@ -1,0 +1,91 @@
+// Removing stored action records: one record (with the records below it), or all of them.
+#include "Actions/Records/VLMCleanAllActionsDataOperation.h"
+#include "Actions/Records/VLMDeleteActionsDataOperation.h"
+#include "Platform/Dispatch/OperationQueue.h"
+#include "Store/Enums/VLMStoredEnums.h"
+#include "Store/StoreFixture.h"
+
+namespace {
+
+using nova::data::ObjectId;
+using nova::data::Transaction;
+
+class ActionRecordRemovalTest : public VLMStoreFixture {
+ protected:
+  void SetUp() override {
+    VLMStoreFixture::SetUp();
+    nova::data::Stack::set_default_stack(stack);
+  }
+  void TearDown() override { nova::data::Stack::set_default_stack(nullptr); }
+
+  template <class Op>
+  Op& run(const std::shared_ptr<Op>& op) {
+    queue.add_operation(op);
+    op->wait_until_finished();
+    return *op;
+  }
+  // A group record with two records below it, and a single record; the ids in that order.
+  std::vector<ObjectId> add_records() {
+    return stack->perform_sync([](Transaction& t) {
+      VLMAction group = VLMAction::create(t);
+      group.set_action_group(1);
+      std::vector<ObjectId> ids{group.object_id()};
+      for (int i = 0; i < 2; ++i) {
+        VLMAction sub = VLMAction::create(t);
+        sub.set_action_has_parent(1);
+        sub.set_parent_action(group);
+        sub.set_action_run_state(raw_value(vlm_action_run_state::running));
+        ids.push_back(sub.object_id());
+      }
+      VLMAction single = VLMAction::create(t);
+      single.set_action_run_state(raw_value(vlm_action_run_state::created));
+      ids.push_back(single.object_id());
+      return ids;
+    });
+  }
+  std::size_t records() {
+    return stack->perform_read([](Transaction& t) { return t.count(VLMAction::request()); });
+  }
+
+  nova::OperationQueue queue{"action-record-removal-test", 1};
+};
+
+TEST_F(ActionRecordRemovalTest, DeletingARecordTakesItAndTheRecordsBelowIt) {
+  const auto ids = add_records();
+  auto single = std::make_shared<VLMDeleteActionsDataOperation>();
+  single->action = ids[3];
+  EXPECT_FALSE(run(single).error());
+  EXPECT_EQ(records(), 3u);
+
+  auto group = std::make_shared<VLMDeleteActionsDataOperation>();
+  group->action = ids[0];
+  EXPECT_FALSE(run(group).error());
+  EXPECT_EQ(records(), 0u);
+}
+
+TEST_F(ActionRecordRemovalTest, DeletingWithoutARecordOrOneAlreadyGoneFails) {
+  const auto ids = add_records();
+  auto none = std::make_shared<VLMDeleteActionsDataOperation>();
+  ASSERT_TRUE(run(none).error());
+  EXPECT_TRUE(none->error()->is(action_error::missing_action));
+
+  auto first = std::make_shared<VLMDeleteActionsDataOperation>();
+  first->action = ids[3];
+  run(first);
+  auto again = std::make_shared<VLMDeleteActionsDataOperation>();
+  again->action = ids[3];
+  ASSERT_TRUE(run(again).error());
+  EXPECT_TRUE(again->error()->is(action_error::missing_action));
+  EXPECT_EQ(records(), 3u);
+}
+
+TEST_F(ActionRecordRemovalTest, CleaningDeletesEveryRecordWhateverItsState) {
+  add_records();
+  auto clean = std::make_shared<VLMCleanAllActionsDataOperation>();
+  EXPECT_FALSE(run(clean).error());
+  EXPECT_EQ(records(), 0u);
+  auto empty = std::make_shared<VLMCleanAllActionsDataOperation>();
+  EXPECT_FALSE(run(empty).error());
+}
+
+}  // namespace
