@@ -5,6 +5,7 @@
 namespace {
 
 void unparent_children(Gtk::Widget& widget) {
+  if (!widget.gobj()) return;
   while (Gtk::Widget* child = widget.get_first_child()) child->unparent();
 }
 

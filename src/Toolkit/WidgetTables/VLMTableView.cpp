@@ -7,11 +7,12 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/listitem.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/singleselection.h>
 #include <gtkmm/stylecontext.h>
 
-#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -76,13 +77,16 @@ VLMTableView::VLMTableView()
   });
 
   // Seen before the rows' own handling; reported once the release has been handled (and the row
-  // selected).
+  // selected). The clicks of a run are counted here, by the events' times and places, as the
+  // gesture's own count starts again whenever GTK resets the list's controllers.
   auto clicks = Gtk::GestureClick::create();
   clicks->set_button(0);
   clicks->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  clicks->signal_pressed().connect([this](int n_press, double, double) { press_count_ = n_press; });
-  clicks->signal_released().connect([this, gesture = clicks.get()](int n_press, double x, double y) {
-    VLMTableEvent event{gesture->get_current_button(), std::max(n_press, press_count_), x, y};
+  clicks->signal_pressed().connect([this, gesture = clicks.get()](int, double x, double y) {
+    count_press(gesture->get_current_button(), gesture->get_current_event_time(), x, y);
+  });
+  clicks->signal_released().connect([this, gesture = clicks.get()](int, double x, double y) {
+    VLMTableEvent event{gesture->get_current_button(), press_.count, x, y};
     std::weak_ptr<bool> alive = alive_;
     nova::DispatchQueue::main()->async([this, alive, event] {
       if (alive.lock()) report_click(event);
@@ -94,6 +98,15 @@ VLMTableView::VLMTableView()
 VLMTableView::~VLMTableView() {
   alive_.reset();
   if (menu_) menu_->unparent();
+}
+
+void VLMTableView::count_press(unsigned button, std::uint32_t time, double x, double y) {
+  auto settings = Gtk::Settings::get_default();
+  const int interval = settings ? settings->property_gtk_double_click_time() : 400;
+  const int distance = settings ? settings->property_gtk_double_click_distance() : 5;
+  const bool again = press_.count > 0 && button == press_.button && time - press_.time <= static_cast<std::uint32_t>(interval) &&
+                     std::abs(x - press_.x) <= distance && std::abs(y - press_.y) <= distance;
+  press_ = {button, time, x, y, again ? press_.count + 1 : 1};
 }
 
 void VLMTableView::set_data_source(std::weak_ptr<VLMTableDataProtocol> source) {

@@ -13,6 +13,7 @@
 #include <gtkmm/listview.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -69,8 +70,16 @@ class VLMTableView : public Gtk::ListView {
   std::weak_ptr<VLMTableDataProtocol> data_source_;
   std::string cell_identifier_;
   int row_height_ = 40;
-  // The count of the last press, which its release reports.
-  int press_count_ = 1;
+  // The last press: its button, time, place and its number in a run of clicks.
+  struct Press {
+    unsigned button = 0;
+    std::uint32_t time = 0;
+    double x = 0;
+    double y = 0;
+    int count = 0;
+  };
+  void count_press(unsigned button, std::uint32_t time, double x, double y);
+  Press press_;
   std::unique_ptr<Gtk::PopoverMenu> menu_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

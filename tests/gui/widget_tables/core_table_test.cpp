@@ -245,7 +245,11 @@ TEST_F(CoreTableTest, ASingleClickReachesTheControllerAfterTheRowIsSelected) {
   EXPECT_EQ(std::any_cast<ObjectId>(*controller->selected_object()), controller->monitor()->object_at(3));
 
   // A double click reports its first click only; a click below the last row reports nothing. A
-  // last single click marks the end of what was heard.
+  // last single click marks the end of what was heard. The double-click time is long, so that a
+  // busy machine still sees the two clicks as one double click.
+  auto settings = Gtk::Settings::get_default();
+  const int double_click_time = settings->property_gtk_double_click_time();
+  settings->property_gtk_double_click_time() = 5000;
   auto point = x_point(table(), 100, row_y(1));
   ASSERT_TRUE(point);
   ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", std::to_string(point->window), std::to_string(point->x),
@@ -256,6 +260,7 @@ TEST_F(CoreTableTest, ASingleClickReachesTheControllerAfterTheRowIsSelected) {
   std::vector<std::size_t> rows;
   for (const auto& [row, selected] : controller->clicked) rows.push_back(row);
   EXPECT_EQ(rows, (std::vector<std::size_t>{3, 1, 0}));
+  settings->property_gtk_double_click_time() = double_click_time;
 }
 
 TEST_F(CoreTableTest, ARightClickAsksForTheRowsMenuAndShowsIt) {
