@@ -1,29 +1,16 @@
 // Removing stored action records: one record (with the records below it), or all of them.
 #include "Actions/Records/VLMCleanAllActionsDataOperation.h"
 #include "Actions/Records/VLMDeleteActionsDataOperation.h"
-#include "Platform/Dispatch/OperationQueue.h"
 #include "Store/Enums/VLMStoredEnums.h"
-#include "Store/StoreFixture.h"
+#include "Store/DataOperationFixture.h"
 
 namespace {
 
 using nova::data::ObjectId;
 using nova::data::Transaction;
 
-class ActionRecordRemovalTest : public VLMStoreFixture {
+class ActionRecordRemovalTest : public VLMDataOperationFixture {
  protected:
-  void SetUp() override {
-    VLMStoreFixture::SetUp();
-    nova::data::Stack::set_default_stack(stack);
-  }
-  void TearDown() override { nova::data::Stack::set_default_stack(nullptr); }
-
-  template <class Op>
-  Op& run(const std::shared_ptr<Op>& op) {
-    queue.add_operation(op);
-    op->wait_until_finished();
-    return *op;
-  }
   // A group record with two records below it, and a single record; the ids in that order.
   std::vector<ObjectId> add_records() {
     return stack->perform_sync([](Transaction& t) {
@@ -46,8 +33,6 @@ class ActionRecordRemovalTest : public VLMStoreFixture {
   std::size_t records() {
     return stack->perform_read([](Transaction& t) { return t.count(VLMAction::request()); });
   }
-
-  nova::OperationQueue queue{"action-record-removal-test", 1};
 };
 
 TEST_F(ActionRecordRemovalTest, DeletingARecordTakesItAndTheRecordsBelowIt) {

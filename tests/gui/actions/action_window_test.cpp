@@ -9,7 +9,7 @@
 #include "Platform/System/UserDefaults.h"
 #include "Store/Enums/VLMActionType.h"
 #include "Store/Enums/VLMStoredEnums.h"
-#include "Store/StoreFixture.h"
+#include "Store/DataOperationFixture.h"
 #include "Toolkit/WidgetTables/VLMTableView.h"
 #include "guisupport/GuiTest.h"
 
@@ -23,12 +23,11 @@ using nova::data::Transaction;
 
 namespace {
 
-class ActionWindowTest : public VLMStoreFixture {
+class ActionWindowTest : public VLMDataOperationFixture {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gtk_ready()) << "no display";
-    VLMStoreFixture::SetUp();
-    nova::data::Stack::set_default_stack(stack);
+    VLMDataOperationFixture::SetUp();
     nova::UserDefaults::standard().remove(VLMAppDelegate::action_frame_key);
     VLMAppDelegate::install_window_factory(VLMAppDelegate::action_frame_key,
                                            [this](const auto& owner, const std::string& key) {
@@ -40,7 +39,7 @@ class ActionWindowTest : public VLMStoreFixture {
     if (delegate->my_action_controller) delegate->my_action_controller->close();
     wait_until([&] { return !delegate->my_action_controller; });
     VLMAppDelegate::install_window_factory(VLMAppDelegate::action_frame_key, {});
-    nova::data::Stack::set_default_stack(nullptr);
+    VLMDataOperationFixture::TearDown();
   }
   std::shared_ptr<VLMActionTableViewController> content() {
     return std::dynamic_pointer_cast<VLMActionTableViewController>(
