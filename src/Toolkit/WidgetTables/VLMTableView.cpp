@@ -16,7 +16,8 @@
 
 namespace {
 
-// White rows with alternating shading and a line between rows.
+// In the light appearance: white rows with alternating shading (the theme's colours for the
+// selected row and in the dark appearance).
 void install_table_style() {
   static bool installed = false;
   auto display = Gdk::Display::get_default();
@@ -24,9 +25,9 @@ void install_table_style() {
   installed = true;
   auto css = Gtk::CssProvider::create();
   css->load_from_data(
-      "listview.vlm-table { background-color: #ffffff; }"
-      "listview.vlm-table > row:nth-child(even) { background-color: #f4f5f5; }"
-      "listview.vlm-table > row { border-right: 1px solid #e0e0e0; padding: 0; }");
+      "listview.vlm-table > row { padding: 0; }"
+      "listview.vlm-table.vlm-light { background-color: #ffffff; }"
+      "listview.vlm-table.vlm-light > row:nth-child(even):not(:selected) { background-color: #f4f5f5; }");
   Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
@@ -45,6 +46,7 @@ VLMTableView::VLMTableView()
     : rows_(Gio::ListStore<VLMTableRowItem>::create()), selection_(Gtk::SingleSelection::create(rows_)) {
   install_table_style();
   add_css_class("vlm-table");
+  set_light_look(true);
   selection_->set_autoselect(false);
   selection_->set_can_unselect(true);
   set_model(selection_);
@@ -115,6 +117,14 @@ void VLMTableView::set_data_source(std::weak_ptr<VLMTableDataProtocol> source) {
 }
 
 void VLMTableView::set_row_height(int height) { row_height_ = height; }
+
+void VLMTableView::set_light_look(bool light) {
+  if (light) {
+    add_css_class("vlm-light");
+  } else {
+    remove_css_class("vlm-light");
+  }
+}
 
 std::size_t VLMTableView::number_of_rows() const { return rows_->get_n_items(); }
 

@@ -36,6 +36,8 @@ class VLMTableView : public Gtk::ListView {
   // The height of every row (40 unless set).
   int row_height() const { return row_height_; }
   void set_row_height(int height);
+  // White rows with alternating shading (the light appearance, the default) or the theme's.
+  void set_light_look(bool light);
   // The name every cell gets.
   void set_cell_identifier(std::string identifier) { cell_identifier_ = std::move(identifier); }
 

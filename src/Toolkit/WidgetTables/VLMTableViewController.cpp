@@ -104,6 +104,7 @@ void VLMTableViewController::start() {
 }
 
 void VLMTableViewController::apply_appearance() {
+  table_view().set_light_look(!dark_mode);
   std::weak_ptr<VLMViewController> weak = weak_from_this();
   nova::DispatchQueue::main()->async([weak] {
     if (auto self = std::static_pointer_cast<VLMTableViewController>(weak.lock())) self->table_view().reload_data();

@@ -62,7 +62,8 @@ class VLMTableViewController : public VLMViewController,
   // The children, then start_observing, then the controller becomes the table's delegate and
   // data source (which fills the table).
   void start() override;
-  // Reloads the table on a later turn of the main queue.
+  // The table's look for the appearance, then a reload of the table on a later turn of the main
+  // queue.
   void apply_appearance() override;
 
   // The table's reports.

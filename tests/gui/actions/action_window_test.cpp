@@ -45,10 +45,18 @@ class ActionWindowTest : public VLMDataOperationFixture {
     return std::dynamic_pointer_cast<VLMActionTableViewController>(
         delegate->my_action_controller->content_view_controller());
   }
-  // A record of the type, state and minutes after the fixture's start.
-  ObjectId add(vlm_action_type type, vlm_action_run_state state, int minutes) {
+  // A record of the type, state and minutes after the fixture's start, on a thread of a message
+  // with the subject when one is given.
+  ObjectId add(vlm_action_type type, vlm_action_run_state state, int minutes, const char* subject = nullptr) {
     return stack->perform_sync([&](Transaction& t) {
       VLMAction action = VLMAction::create(t);
+      if (subject) {
+        VLMThread thread = VLMThread::create(t);
+        VLMMessage message = VLMMessage::create(t);
+        message.set_subject(std::string(subject));
+        message.set_thread(thread);
+        action.add_to_action_threads(thread);
+      }
       action.set_action_type(std::string(vlm_action_type_text(type)));
       action.set_action_run_state(raw_value(state));
       action.set_date(now() + std::chrono::minutes(minutes));
@@ -83,7 +91,7 @@ TEST_F(ActionWindowTest, TheWindowShowsTheRecordsLiveAndRemovesAndCleansThem) {
 
   // Newest first, as they are stored.
   const ObjectId older = add(vlm_action_type::archive, vlm_action_run_state::done, 1);
-  const ObjectId newer = add(vlm_action_type::trash, vlm_action_run_state::failed, 2);
+  const ObjectId newer = add(vlm_action_type::trash, vlm_action_run_state::failed, 2, "Quarterly figures");
   ASSERT_TRUE(wait_until([&] { return rows().size() == 2; }));
   EXPECT_EQ(rows(), (std::vector<ObjectId>{newer, older}));
   auto first_cell = [&]() -> VLMActionTableCellView* {
@@ -91,6 +99,7 @@ TEST_F(ActionWindowTest, TheWindowShowsTheRecordsLiveAndRemovesAndCleansThem) {
     return dynamic_cast<VLMActionTableCellView*>(item->cell);
   };
   ASSERT_TRUE(wait_until([&] { return first_cell() != nullptr; }));
+  EXPECT_EQ(first_cell()->action_desc_field->get_text(), "Quarterly figures");
   EXPECT_EQ(first_cell()->action_info_field->get_text().find(" State: failed,"), 0u);
   EXPECT_TRUE(wait_until([&] { return first_cell() && first_cell()->get_height() == 60; }));
 
