@@ -1,7 +1,7 @@
 #include "Core/Operations/VLMDataOperation.h"
 #include "Platform/Data/StoreError.h"
 #include "Platform/Dispatch/OperationQueue.h"
-#include "StoreFixture.h"
+#include "DataOperationFixture.h"
 
 #include <atomic>
 
@@ -10,26 +10,11 @@ using nova::data::Transaction;
 
 namespace {
 
-class DataOperationTest : public VLMStoreFixture {
+class DataOperationTest : public VLMDataOperationFixture {
  protected:
-  void SetUp() override {
-    VLMStoreFixture::SetUp();
-    nova::data::Stack::set_default_stack(stack);
-  }
-  void TearDown() override { nova::data::Stack::set_default_stack(nullptr); }
-
-  template <class Op>
-  Op& run(const std::shared_ptr<Op>& op) {
-    queue.add_operation(op);
-    op->wait_until_finished();
-    return *op;
-  }
-
   std::size_t folders() {
     return stack->perform_read([](Transaction& t) { return t.count(VLMFolder::request()); });
   }
-
-  nova::OperationQueue queue{"data-operation-test"};
 };
 
 class CountingOperation : public VLMDataOperation<int64_t> {

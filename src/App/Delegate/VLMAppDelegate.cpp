@@ -8,6 +8,7 @@
 #include "Accounts/SignIn/VLMOAuthWindowController.h"
 #include "Accounts/SignIn/VLMSignInSettings.h"
 #include "Actions/Manager/VLMActionManager.h"
+#include "Actions/Window/VLMActionWindowController.h"
 #include "App/Boot/VLMBoot.h"
 #include "App/Delegate/VLMAppAttachmentFetcher.h"
 #include "App/Delegate/VLMAppInterfaceDispatcher.h"
@@ -74,6 +75,7 @@ void VLMAppDelegate::setup_services() {
   VLMNotificationCenterUtility::install_new_mail_sink();
   VLMNotificationActivation::install();
   VLMMailtoActivation::install();
+  install_window_factory(action_frame_key, &VLMActionWindowController::make);
 }
 
 void VLMAppDelegate::launch(std::function<void(bool)> started) {

@@ -17,7 +17,8 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::ena
  public:
   // The OAuth client settings (user-defaults keys, overridden by the environment variables
   // NOVA_OAUTH_CLIENT_ID and NOVA_OAUTH_CLIENT_SECRET), the start-up scopes, the mailing list
-  // of the newsletter sign-up and what the sync installs (the add-account folder listing).
+  // of the newsletter sign-up, what the sync installs (the add-account folder listing) and the
+  // factory of the actions window.
   static void setup_services();
 
   // The data step, then the start-up operation; `started` runs on the main queue when the store
@@ -42,6 +43,8 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::ena
   void open_window_controller(std::shared_ptr<VLMGenericWindowController>& field, const std::string& frame_key);
   void open_contacts_window() { open_window_controller(my_contact_controller, contact_frame_key); }
   void preference_out() { open_window_controller(my_preference_controller, preference_frame_key); }
+  // The "Actions" window of the stored action records (its factory installed with the services).
+  void open_actions_window() { open_window_controller(my_action_controller, action_frame_key); }
 
   std::shared_ptr<VLMGenericWindowController> my_add_account_controller;
   std::shared_ptr<VLMGenericWindowController> my_preference_controller;

@@ -1,15 +1,20 @@
 #include "Toolkit/Controllers/VLMControllerView.h"
 
+#include "Platform/UI/DesktopAppearance.h"
+#include "Toolkit/Controllers/VLMViewController.h"
+
 #include <gtkmm/constraintlayout.h>
 #include <gtkmm/snapshot.h>
 
-VLMControllerView::VLMControllerView() {
+VLMControllerView::VLMControllerView()
+    : appearance_watch_(nova::ui::watch_desktop_appearance([this] { appearance_changed(); })) {
   set_layout_manager(Gtk::ConstraintLayout::create());
   set_hexpand(true);
   set_vexpand(true);
 }
 
 VLMControllerView::~VLMControllerView() {
+  appearance_watch_.reset();
   while (Gtk::Widget* child = get_first_child()) child->unparent();
 }
 
@@ -17,6 +22,10 @@ void VLMControllerView::add_subview(Gtk::Widget& subview) { subview.set_parent(*
 
 void VLMControllerView::remove_subview(Gtk::Widget& subview) {
   if (subview.get_parent() == this) subview.unparent();
+}
+
+void VLMControllerView::appearance_changed() {
+  if (auto controller = view_controller.lock()) controller->appearance_did_change();
 }
 
 void VLMControllerDrawView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

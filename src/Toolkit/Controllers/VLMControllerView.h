@@ -1,6 +1,7 @@
 // The root views of view controllers. A VLMControllerView places its subviews with constraints
-// (VLMViewConstraints.h); a VLMControllerDrawView also lets a delegate paint its background
-// before the subviews are drawn.
+// (VLMViewConstraints.h) and tells its controller, while that controller is alive, of every change
+// of the desktop's appearance; a VLMControllerDrawView also lets a delegate, while it is alive,
+// paint its background before the subviews are drawn.
 #pragma once
 
 #include "Toolkit/Controllers/VLMControllerDrawViewProtocol.h"
@@ -12,6 +13,10 @@
 #include <string>
 
 class VLMViewController;
+
+namespace nova::ui {
+class AppearanceWatch;
+}
 
 class VLMControllerView : public Gtk::Widget {
  public:
@@ -25,6 +30,12 @@ class VLMControllerView : public Gtk::Widget {
   // widget (Gtk::make_managed) is deleted with this view.
   void add_subview(Gtk::Widget& subview);
   void remove_subview(Gtk::Widget& subview);
+
+  // The appearance changed: the controller's appearance_did_change, when the controller is alive.
+  void appearance_changed();
+
+ private:
+  std::unique_ptr<nova::ui::AppearanceWatch> appearance_watch_;
 };
 
 class VLMControllerDrawView : public VLMControllerView {

@@ -50,7 +50,7 @@ class OVLNSViewController : public VLMViewController {
   // of every layer of its sub_views, in order.
   virtual void update_dark_mode();
   // The host's appearance (the desktop's before the view loads).
-  virtual bool is_dark_mode() const;
+  bool is_dark_mode() const override;
   // The context menu of the layer under the pointer, or none.
   virtual std::shared_ptr<Gio::MenuModel> menu_for_event(const OVLEvent& event);
   // The first OVLView at or above the layer under the event's point, or none.

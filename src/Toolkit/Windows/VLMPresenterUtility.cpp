@@ -11,15 +11,11 @@
 #include "Toolkit/Helpers/VLMMailtoLink.h"
 #include "Toolkit/Windows/VLMGenericWindowController.h"
 
-#include <cxxabi.h>
 #include <gtkmm/window.h>
 #include <glib.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
-#include <typeinfo>
 
 namespace {
 
@@ -51,16 +47,6 @@ std::shared_ptr<PresenterWindowManager> manager() {
 std::shared_ptr<PresenterWindowManager> sheets() {
   static auto shared = std::make_shared<PresenterWindowManager>();
   return shared;
-}
-
-std::string describe(const VLMViewController& controller) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(typeid(controller).name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : typeid(controller).name();
-  std::free(demangled);
-  char address[32];
-  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&controller));
-  return "<" + name + ": " + address + ">";
 }
 
 std::mutex mailto_mutex;
@@ -130,7 +116,7 @@ void VLMPresenterUtility::dismiss(std::shared_ptr<VLMViewController> controller,
     window_controller->modal = false;
     window_controller->close();
   } else {
-    log_warn("dismiss missing controller " + describe(*controller));
+    log_warn("dismiss missing controller " + controller->description());
     if (auto sheet = sheets()->showing(controller)) {
       sheet->close();
       // Let go at once: a sheet GTK destroyed with its parent never reports its closing.

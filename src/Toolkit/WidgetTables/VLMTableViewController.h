@@ -1,0 +1,82 @@
+// The base of the lists drawn with plain widgets: a controller whose view holds a scrolled
+// single-column table (VLMTableView) that shows one object per row, each in a reusable cell
+// (VLMTableCellView). Subclasses give the objects, the cells and the hooks; the controller is the
+// table's data source and delegate once started. Main thread only.
+#pragma once
+
+#include "Toolkit/Controllers/VLMViewController.h"
+#include "Toolkit/WidgetTables/VLMTableViewProtocol.h"
+
+#include <any>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Gtk {
+class ScrolledWindow;
+}
+
+class VLMTableViewController : public VLMViewController,
+                               public VLMTableViewProtocol,
+                               public VLMTableDataProtocol {
+ public:
+  VLMTableViewController();
+  ~VLMTableViewController() override;
+
+  // The scrolled window holding the table, and the table, each made on first use.
+  Gtk::ScrolledWindow& scroll_view();
+  VLMTableView& table_view();
+
+  // Observation of the data begins (the base: nothing).
+  virtual void start_observing() {}
+  // The rows' objects: row i shows object i (the base: none).
+  virtual std::vector<std::any> objects() { return {}; }
+  virtual std::size_t object_count() { return objects().size(); }
+  // The object of the row, or none outside the list.
+  virtual std::optional<std::any> object_at(std::size_t row);
+  // The row of the first object that is the same object, or none. The base knows objects that
+  // are store ids (nova::data::ObjectId); lists of other objects override it.
+  virtual std::optional<std::size_t> index_of_item(const std::any& object);
+
+  // A new cell (the base: a plain VLMTableCellView).
+  virtual VLMTableCellView* make_cell_view();
+  // The name of the cells: the controller's class, "_", and the column's identifier, which the
+  // one column of these tables does not have.
+  std::string cell_identifier() const;
+  // Fills the cell with the object of a row within the list: its object_value, then set_object.
+  virtual void cell_view(VLMTableCellView& cell, const std::any& object, std::size_t row);
+
+  // Selects the row of the object and scrolls it into view; nothing for an object not listed;
+  // none deselects every row.
+  virtual void select_object(const std::optional<std::any>& object);
+  // The object of the selected row, or none.
+  virtual std::optional<std::any> selected_object();
+  // A single primary click on a row, after the row was selected (the base: nothing).
+  virtual void double_clicked(std::size_t /*row*/, const VLMTableEvent& /*event*/) {}
+  // The row's context menu (the base: none).
+  Glib::RefPtr<Gio::MenuModel> menu_for_row(std::size_t row, const VLMTableEvent& event) override;
+
+  // Places the scroll view over the whole view.
+  void setup_view() override;
+  // The children, then start_observing, then the controller becomes the table's delegate and
+  // data source (which fills the table).
+  void start() override;
+  // The table's look for the appearance, then a reload of the table on a later turn of the main
+  // queue.
+  void apply_appearance() override;
+
+  // The table's reports.
+  void did_click_row(std::size_t row, const VLMTableEvent& event) override { double_clicked(row, event); }
+  std::vector<std::any> table_objects(VLMTableView& table) override;
+  VLMTableCellView* table_make_cell(VLMTableView& table) override;
+  void table_fill_cell(VLMTableView& table, VLMTableCellView& cell, const std::any& object, std::size_t row) override;
+
+ protected:
+  virtual std::unique_ptr<Gtk::ScrolledWindow> make_scroll_view();
+  virtual std::unique_ptr<VLMTableView> make_table_view();
+
+ private:
+  std::unique_ptr<Gtk::ScrolledWindow> scroll_view_;
+  std::unique_ptr<VLMTableView> table_view_;
+};
