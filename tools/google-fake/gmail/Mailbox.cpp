@@ -218,6 +218,9 @@ bool Mailbox::apply(StoredMessage& message, const LabelChange& change) {
     if (!message.has_label(id)) message.label_ids.push_back(id);
   }
   for (const auto& id : change.remove) {
+    // Gmail never takes these off a message through a label change; they follow what the
+    // message is (sent by the user, a draft), so a request to remove them changes nothing.
+    if (id == "SENT" || id == "DRAFT") continue;
     message.label_ids.erase(std::remove(message.label_ids.begin(), message.label_ids.end(), id),
                             message.label_ids.end());
   }
