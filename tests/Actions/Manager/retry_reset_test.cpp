@@ -76,6 +76,7 @@ class ActionRetryResetTest : public VLMActionManagerFixture {
         record.set_action_threads({add_thread(t, alice, {folder_type::inbox})});
         record.set_action_is_retryable(sub_retryable);
         record.set_action_temp_remove_folder(1);
+        record.add_to_action_folders_remove(alice.folder(t, folder_type::inbox));
         record.set_action_run_state(raw_value(vlm_action_run_state::failed));
         if (parent) {
           record.set_parent_action(parent);

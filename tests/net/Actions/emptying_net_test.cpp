@@ -140,7 +140,6 @@ TEST_F(EmptyingNetTest, TheCleanerEmptiesALabelInPassesOfTwoHundred) {
   std::optional<VLMError> error;
   const auto special = clean(folder_ref(label), &error);
   EXPECT_FALSE(error) << error->text();
-  EXPECT_EQ(fake_count(label), 0);
   const auto lists = calls("gmail.users.messages.list");
   ASSERT_EQ(lists.size(), 4u);
   for (const auto& list : lists) {
@@ -148,6 +147,7 @@ TEST_F(EmptyingNetTest, TheCleanerEmptiesALabelInPassesOfTwoHundred) {
     EXPECT_EQ(param(list, "labelIds"), label);
   }
   EXPECT_EQ(calls("gmail.users.messages.batchDelete").size(), 3u);
+  EXPECT_EQ(fake_count(label), 0);
   EXPECT_EQ(special->op->folder_thread_patrial_count.load(), 450u);
   EXPECT_EQ(special->op->folder_thread_count.load(), 450u);
   // The cycle runs: the folder alone is refreshed once the emptying ended.
@@ -214,9 +214,6 @@ TEST_F(EmptyingNetTest, ArchiveAllInTheUnifiedInboxEmptiesEveryAccountsInbox) {
   client().control("DELETE", "/_fake/requests");
 
   EXPECT_FALSE(empty_command(vlm_action_type::archive_all, unified));
-  EXPECT_EQ(fake_count("INBOX"), 0);
-  EXPECT_EQ(fake_count("INBOX", bob_mail), 0);
-  EXPECT_EQ(outcome_of("action_archive_all"), "3 -");
   // Alice's Inbox first, then Bob's, each listed under its own label.
   std::vector<std::string> accounts;
   for (const auto& list : calls("gmail.users.messages.list")) {
@@ -224,6 +221,9 @@ TEST_F(EmptyingNetTest, ArchiveAllInTheUnifiedInboxEmptiesEveryAccountsInbox) {
     if (accounts.empty() || accounts.back() != list.value("account", "")) accounts.push_back(list.value("account", ""));
   }
   EXPECT_EQ(accounts, (std::vector<std::string>{alice_mail, bob_mail}));
+  EXPECT_EQ(fake_count("INBOX"), 0);
+  EXPECT_EQ(fake_count("INBOX", bob_mail), 0);
+  EXPECT_EQ(outcome_of("action_archive_all"), "3 -");
 }
 
 TEST_F(EmptyingNetTest, ArchiveAllTakesOnlyThisFolderOff) {
