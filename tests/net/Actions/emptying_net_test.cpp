@@ -91,17 +91,6 @@ class EmptyingNetTest : public ActionNetTest {
     if (error) *error = future.get();
     return special;
   }
-  // The requests of the Gmail method, as logged.
-  std::vector<nlohmann::json> calls(const std::string& api_method) {
-    std::vector<nlohmann::json> found;
-    for (const auto& request : requests())
-      if (request.value("api_method", "") == api_method) found.push_back(request);
-    return found;
-  }
-  static std::string param(const nlohmann::json& request, const std::string& name) {
-    const auto& params = request.value("params", nlohmann::json::object());
-    return params.contains(name) ? params.at(name).at(0).get<std::string>() : "";
-  }
   // A unified account with an Inbox, and Bob signed in beside Alice; the unified Inbox.
   VLMShadowRef<VLMFolder> unified_inbox_with_bob() {
     bob = store_account(bob_mail, 1);
