@@ -71,13 +71,7 @@ class EmptyingNetTest : public ActionNetTest {
   std::optional<VLMError> empty_command(vlm_action_type type, const VLMShadowRef<VLMFolder>& from) {
     auto info = std::make_shared<VLMRunActionInfo>(from);
     info->action_type = type;
-    auto answered = std::make_shared<std::promise<std::optional<VLMError>>>();
-    info->block = [answered](const std::optional<VLMError>& error) { answered->set_value(error); };
-    manager->run(info);
-    auto future = answered->get_future();
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(120)), std::future_status::ready) << "the command never ended";
-    VLMActionDefaultFolderRefreshTarget::shared()->info_folder_queue.wait_until_all_operations_are_finished();
-    return future.get();
+    return run_request(info, std::chrono::seconds(120));
   }
   // Empties the folder through a cleaner of its own and waits for the cleaner's end; the
   // special operation (its cleaning operation holds the counters).
