@@ -1,6 +1,7 @@
 #include "Actions/Manager/VLMActionManager.h"
 
 #include "Accounts/Manager/VLMAccountManager.h"
+#include "Actions/Emptying/VLMCleanLabelFromMessagesActionOperation.h"
 #include "Actions/Manager/VLMActionComposeActions.h"
 #include "Actions/Operations/VLMActionCommandRelay.h"
 #include "Actions/Operations/VLMActionOperationsInstall.h"
@@ -33,6 +34,7 @@ void on_main(std::function<void()> work) { nova::DispatchQueue::main()->async(st
 VLMActionManager& VLMActionManager::shared() {
   static VLMActionManager* manager = [] {
     vlm_install_action_operations();
+    vlm_install_emptying_operations();
     auto* made = new VLMActionManager(VLMPublishedFolder::shared(),
                                       [] { return VLMAccountManager::shared()->my_selected_threads; });
     made->install_command_relay();
@@ -56,17 +58,20 @@ void VLMActionManager::install_command_relay() {
 }
 
 VLMActionManager::~VLMActionManager() {
+  {
+    // The timer's destructor waits for a tick in flight; no tick comes after it.
+    std::shared_ptr<VLMRepeater> timer;
+    {
+      std::lock_guard lock(timer_mutex_);
+      timer = std::move(retry_action_timer_);
+    }
+    if (timer) timer->pause();
+  }
   for (nova::OperationQueue* queue :
        {&search_queue, &search_clean_queue, &action_local_queue, &action_remote_queue, &sender_queue}) {
     queue->cancel_all_operations();
     queue->wait_until_all_operations_are_finished();
   }
-}
-
-template <class Seam>
-std::shared_ptr<Seam> VLMActionManager::seam(const std::shared_ptr<Seam>& field) const {
-  std::lock_guard lock(seams_mutex_);
-  return field;
 }
 
 template <class Seam, class Call>
@@ -159,6 +164,7 @@ void VLMActionManager::create_action_completed(VLMBaseOperation& operation,
     return;
   }
   if (request && request->local_block) request->local_block();
+  register_created_undo(*shadows);
   run_actions(*shadows, request);
 }
 
@@ -261,12 +267,13 @@ void VLMActionManager::clean_search(std::int64_t search_index, bool wipe_all, Cl
 }
 
 void VLMActionManager::reachability_changed(bool reachable) {
-  if (terminatingx_.load() || !retry_action_timer) return;
+  const std::shared_ptr<VLMRepeater> timer = retry_timer();
+  if (terminatingx_.load() || !timer) return;
   if (reachable) {
-    retry_action_timer->fire(false);
-    retry_action_timer->start();
+    timer->fire(false);
+    timer->start();
   } else {
-    retry_action_timer->pause();
+    timer->pause();
   }
 }
 
@@ -277,7 +284,7 @@ void VLMActionManager::set_terminating() {
     std::lock_guard lock(acting_mutex_);
     terminatingx_.store(true);
   }
-  if (retry_action_timer) retry_action_timer->pause();
+  if (const std::shared_ptr<VLMRepeater> timer = retry_timer()) timer->pause();
 }
 
 int VLMActionManager::acting() const {

@@ -17,6 +17,7 @@
 
 #include "Actions/Manager/VLMActionCommand.h"
 #include "Actions/Manager/VLMActionManagerSeams.h"
+#include "Actions/Manager/VLMActionReachability.h"
 #include "Actions/Records/VLMRunActionInfo.h"
 #include "Core/Concurrency/VLMRepeater.h"
 #include "Platform/Dispatch/OperationQueue.h"
@@ -33,6 +34,14 @@
 #include <set>
 #include <string>
 #include <vector>
+
+class VLMActionUIInfo;
+namespace nova {
+class Clock;
+}
+namespace nova::ui {
+class UndoManager;
+}
 
 class VLMActionManager {
  public:
@@ -60,8 +69,11 @@ class VLMActionManager {
   nova::OperationQueue search_clean_queue{"", 1};
   nova::OperationQueue sender_queue{"", 1};
 
-  // The 30-second retry timer, once the retry rounds have made it.
-  std::shared_ptr<VLMRepeater> retry_action_timer;
+  // The 30-second retry timer, once start_retry_timer has made it (read and replaced under a
+  // lock: use retry_timer()).
+  std::shared_ptr<VLMRepeater> retry_timer() const;
+  // The clock of the retry timer (null: nova::Clock::current() when the timer is made).
+  std::shared_ptr<nova::Clock> retry_clock;
 
   // Makes this manager the one that takes the commands the actions' own steps ask for
   // (VLMActionCommandRelay); shared() does it for itself. The manager must outlive the relay's
@@ -72,6 +84,12 @@ class VLMActionManager {
   void set_compose_router(std::shared_ptr<VLMActionComposeRouter> router);
   void set_interface_dispatcher(std::shared_ptr<VLMActionInterfaceDispatcher> dispatcher);
   void set_search_operation_factory(std::shared_ptr<VLMSearchOperationFactory> factory);
+  // The undo manager of the main window (or the application's own until the window comes);
+  // null: no undo is registered. Main thread.
+  void set_undo_manager(std::shared_ptr<nova::ui::UndoManager> undo_manager);
+  std::shared_ptr<nova::ui::UndoManager> undo_manager() const;
+  // The reachability monitor the retry timer listens to (null: none, every tick does nothing).
+  void set_reachability(std::shared_ptr<VLMActionReachability> reachability);
 
   // ---- Commands ----
   // Any thread; returns at once. On the main queue the command becomes a request for the
@@ -95,6 +113,44 @@ class VLMActionManager {
   // network came back, the timer paused when it went; nothing once terminating.
   void reachability_changed(bool reachable);
 
+  // ---- Start-up reset and retry (Retry/) ----
+  // Queues the start-up reset (limit 100) on action_local_queue; its completion is
+  // reset_pending_actions_completed.
+  void reset_pending_actions();
+  // Logs "reset_pending_actions " + the error of a failed reset; then the 30-second retry timer
+  // starts in either case.
+  void reset_pending_actions_completed(const std::optional<VLMError>& error);
+  // Listens to the reachability monitor, makes and starts a new retry timer (replacing an
+  // earlier one) and, when the network is reachable, gives one tick at once.
+  void start_retry_timer(double interval_seconds);
+  // One tick: while the network is reachable, queues the retry fetch (limit 100) on
+  // action_local_queue with retry_actions_round as its completion; else nothing.
+  void retry_tick();
+  // The finished retry fetch: its records run as a batch without request, or the error logged
+  // "retry_actions_round error " (a result that is no list: "retry_actions_round action missing
+  // action_shadows ").
+  void retry_actions_round(VLMBaseOperation& fetch);
+
+  // ---- Undo and redo (main thread unless said) ----
+  // One undo (undo) or redo (not undo) entry of its own group named after the command, when the
+  // record is undoable (redoable); else the warning "cannot register undo". Grouping by event is
+  // off around it.
+  void register_undo(nova::ui::UndoManager& undo_manager, bool undo, const std::shared_ptr<VLMActionShadow>& shadow,
+                     const VLMActionUIInfo& look);
+  // The entry that takes back what performing `shadow` with the opposite flag does; nothing for a
+  // record neither undoable nor redoable or without undo manager. Any thread (hops to the main
+  // queue when needed).
+  void register_inverse_undo(const std::shared_ptr<VLMActionShadow>& shadow, bool undo);
+  // Registers the opposite entry, then queues the undo operation (very high priority) on
+  // action_local_queue with undo_completed as its completion.
+  void perform_undo(const std::shared_ptr<VLMActionShadow>& shadow, bool undo);
+  // Logs "undo_action error " + the error of a failed undo operation; runs its records as a batch
+  // without request, or logs "undo_action action missing action_shadows " + the result.
+  void undo_completed(VLMBaseOperation& operation);
+  // What the undo manager calls.
+  void undo_actionWithAction_shadow(const std::shared_ptr<VLMActionShadow>& shadow);
+  void redo_actionWithAction_shadow(const std::shared_ptr<VLMActionShadow>& shadow);
+
   // ---- Quit ----
   // Quitting has begun: no new batch from now on, the retry timer paused.
   void set_terminating();
@@ -114,8 +170,13 @@ class VLMActionManager {
                              const std::shared_ptr<VLMRunActionInfo>& request);
   void end_run_actions(const std::vector<std::string>& guids, const std::shared_ptr<VLMRunActionInfo>& request,
                        const std::optional<VLMError>& error);
+  // Registers undo for the created records that may be undone or redone (main queue).
+  void register_created_undo(const Shadows& shadows);
   template <class Seam>
-  std::shared_ptr<Seam> seam(const std::shared_ptr<Seam>& field) const;
+  std::shared_ptr<Seam> seam(const std::shared_ptr<Seam>& field) const {
+    std::lock_guard lock(seams_mutex_);
+    return field;
+  }
   // On the main queue: `call` with the installed seam, or the warning `missing` + the type.
   template <class Seam, class Call>
   void hand_over_on_main(const std::shared_ptr<Seam>& field, const std::shared_ptr<VLMRunActionInfo>& info,
@@ -128,6 +189,14 @@ class VLMActionManager {
   std::shared_ptr<VLMActionComposeRouter> compose_router_;
   std::shared_ptr<VLMActionInterfaceDispatcher> interface_dispatcher_;
   std::shared_ptr<VLMSearchOperationFactory> search_factory_;
+  std::shared_ptr<nova::ui::UndoManager> undo_manager_;
+  std::shared_ptr<VLMActionReachability> reachability_;
+
+  // Guards retry_action_timer_.
+  mutable std::mutex timer_mutex_;
+  std::shared_ptr<VLMRepeater> retry_action_timer_;
+  // Forwards the reachability monitor's changes to reachability_changed while this lives.
+  std::shared_ptr<VLMActionReachabilityListener> reachability_listener_;
 
   // Guards sending_guidx_ and actingx_ together.
   mutable std::mutex acting_mutex_;

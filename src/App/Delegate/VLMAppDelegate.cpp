@@ -15,6 +15,7 @@
 #include "App/Delegate/VLMMailtoActivation.h"
 #include "App/Delegate/VLMNotificationActivation.h"
 #include "App/Services/VLMDomainIconImages.h"
+#include "App/Startup/VLMActionsAfterStartup.h"
 #include "App/Startup/VLMStartupOperation.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -88,11 +89,12 @@ void VLMAppDelegate::launch(std::function<void(bool)> started) {
     auto startup = std::make_shared<VLMStartupOperation>();
     startup->xaccount_protocol = VLMAccountManager::shared();
     startup->add_account_controller = VLMAddAccountCreateViewController::shared();
-    if (started) {
-      startup->set_complete_block([started](VLMBaseOperation&) {
-        nova::DispatchQueue::main()->async([started] { started(true); });
+    startup->set_complete_block([started](VLMBaseOperation&) {
+      nova::DispatchQueue::main()->async([started] {
+        vlm_start_actions_after_startup();
+        if (started) started(true);
       });
-    }
+    });
     self->startup_queue.add_operation(startup);
   });
 }

@@ -103,11 +103,18 @@ class ActionNetTest : public StoredAccountNetTest {
       if (more) more(*request, t);
       return request;
     });
+    return run_request(info);
+  }
+
+  // Runs the request and waits (at most `cap`) for its batch and the counters refreshes it
+  // started; the request's error.
+  std::optional<VLMError> run_request(const std::shared_ptr<VLMRunActionInfo>& info,
+                                      std::chrono::seconds cap = std::chrono::seconds(60)) {
     auto answered = std::make_shared<std::promise<std::optional<VLMError>>>();
     info->block = [answered](const std::optional<VLMError>& error) { answered->set_value(error); };
     manager->run(info);
     auto future = answered->get_future();
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the command never ended";
+    EXPECT_EQ(future.wait_for(cap), std::future_status::ready) << "the command never ended";
     VLMActionDefaultFolderRefreshTarget::shared()->info_folder_queue.wait_until_all_operations_are_finished();
     return future.get();
   }

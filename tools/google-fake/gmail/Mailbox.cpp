@@ -319,16 +319,29 @@ std::vector<std::string> Mailbox::list_threads(const ListFilter& filter, std::in
   return threads;
 }
 
-const StoredMessage& Mailbox::modify_message(const std::string& id, const LabelChange& change) {
+namespace {
+
+// A client's label change as Gmail carries it out: SENT and DRAFT follow what the message is
+// (sent by the user, a draft), so a request to remove them leaves them on.
+LabelChange requested_change(LabelChange change) {
+  std::erase_if(change.remove, [](const std::string& id) { return id == "SENT" || id == "DRAFT"; });
+  return change;
+}
+
+}  // namespace
+
+const StoredMessage& Mailbox::modify_message(const std::string& id, const LabelChange& requested) {
   StoredMessage& target = mutable_message(id);
-  check_labels(change);
+  check_labels(requested);
+  const LabelChange change = requested_change(requested);
   if (apply(target, change)) target.history_id = bump();
   return target;
 }
 
-void Mailbox::modify_thread(const std::string& id, const LabelChange& change) {
+void Mailbox::modify_thread(const std::string& id, const LabelChange& requested) {
   const auto members = thread(id);
-  check_labels(change);
+  check_labels(requested);
+  const LabelChange change = requested_change(requested);
   std::vector<StoredMessage*> changed;
   for (const auto* member : members) {
     auto& message = mutable_message(member->id);
@@ -339,8 +352,9 @@ void Mailbox::modify_thread(const std::string& id, const LabelChange& change) {
   for (auto* message : changed) message->history_id = history;
 }
 
-void Mailbox::batch_modify(const std::vector<std::string>& ids, const LabelChange& change) {
-  check_labels(change);
+void Mailbox::batch_modify(const std::vector<std::string>& ids, const LabelChange& requested) {
+  check_labels(requested);
+  const LabelChange change = requested_change(requested);
   std::vector<StoredMessage*> changed;
   for (const auto& id : ids) {
     const auto it = messages_.find(id);

@@ -1,0 +1,364 @@
+// The start-up reset and the 30-second retry rounds of the action manager, on a manual clock
+// with a scripted reachability monitor, over the two-account store.
+#include "ActionManagerFixture.h"
+#include "Actions/Retry/VLMActionRecordRemoval.h"
+#include "Actions/Retry/VLMResetPendingActionDataOperation.h"
+#include "Actions/Run/VLMActionGenericCompleteDataOperation.h"
+#include "Core/Errors/VLMErrorEnums.h"
+#include "support/LogCapture.h"
+#include "Platform/Dispatch/Clock.h"
+#include "Store/Threads/VLMSortThreadUtility.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+
+namespace {
+
+using Key = nova::data::Key;
+
+// A monitor whose answer the test sets; it counts the questions, so a test can wait for a tick
+// to have asked.
+class VLMScriptedReachability : public VLMSettableActionReachability {
+ public:
+  using VLMSettableActionReachability::VLMSettableActionReachability;
+  bool reachable() const override {
+    ++asked;
+    return VLMSettableActionReachability::reachable();
+  }
+  mutable std::atomic<int> asked{0};
+};
+
+// The closing step of a record whose store change fails.
+class VLMFailingCloseStep : public VLMActionGenericCompleteDataOperation {
+ public:
+  void update_store(const std::shared_ptr<VLMActionShadow>&, nova::data::Transaction&) override {
+    throw VLMError(data_error::missing_message);
+  }
+};
+
+// A record's run: counts the runs and fails each, so the record stays open for the next round.
+class VLMFailingActionOperation : public VLMActionGenericOperation {
+ public:
+  static inline std::atomic<int> runs{0};
+  void run_action(const std::shared_ptr<VLMActionShadow>& shadow) override {
+    ++runs;
+    auto close = VLMActionGenericCompleteDataOperation::make<VLMFailingCloseStep>();
+    close->action_shadow = shadow;
+    run_children({close}, chain_mode::op_class, vlm_class<VLMFailingCloseStep>());
+  }
+};
+
+class ActionRetryResetTest : public VLMActionManagerFixture {
+ protected:
+  void SetUp() override {
+    VLMActionManagerFixture::SetUp();
+    VLMFailingActionOperation::runs = 0;
+    VLMActionOperationRegistry::shared().register_factory(
+        "action_mark_as_starred", [](const VLMActionShadow&) { return std::make_shared<VLMFailingActionOperation>(); });
+    manager->retry_clock = clock;
+    manager->set_reachability(reachability);
+  }
+  void TearDown() override {
+    VLMActionOperationRegistry::shared().unregister_factory("action_mark_as_starred");
+    VLMActionManagerFixture::TearDown();
+  }
+
+  // A failed record of Alice over one new Inbox thread, hiding its row; with `subs`, a group
+  // above that many failed retryable sub-records. The top record.
+  ObjectId failed_record(int subs, int retry = 0, std::int16_t sub_retryable = 1) {
+    return stack->perform_sync([&](Transaction& t) {
+      auto leaf = [&](VLMAction parent) {
+        VLMAction record = VLMActionUtility::create_action(vlm_action_type::mark_as_starred, t);
+        record.set_action_account(alice.in(t));
+        record.set_action_threads({add_thread(t, alice, {folder_type::inbox})});
+        record.set_action_is_retryable(sub_retryable);
+        record.set_action_temp_remove_folder(1);
+        record.add_to_action_folders_remove(alice.folder(t, folder_type::inbox));
+        record.set_action_run_state(raw_value(vlm_action_run_state::failed));
+        if (parent) {
+          record.set_parent_action(parent);
+          record.set_action_has_parent(1);
+        }
+        for (const VLMThread& thread : record.action_threads()) VLMSortThreadUtility::apply_pending_actions(thread);
+        return record;
+      };
+      if (subs == 0) return leaf(VLMAction()).object_id();
+      VLMAction group = VLMActionUtility::create_action(vlm_action_type::act_group, t);
+      group.set_action_account(alice.in(t));
+      group.set_action_group(1);
+      group.set_action_is_retryable(1);
+      group.set_action_retry(static_cast<std::int16_t>(retry));
+      group.set_action_run_state(raw_value(vlm_action_run_state::failed));
+      for (int i = 0; i < subs; ++i) leaf(group);
+      return group.object_id();
+    });
+  }
+  // "state retry no_run" of the record.
+  std::string state_of(ObjectId id) {
+    return stack->perform_read([&](Transaction& t) {
+      const VLMAction record(t.object(id));
+      return std::to_string(record.action_run_state()) + " " + std::to_string(record.action_retry()) + " " +
+             std::to_string(record.action_no_run());
+    });
+  }
+  // Whether the first thread of the record (or of its first sub-record) shows in Alice's Inbox.
+  bool row_shown(ObjectId id) {
+    return stack->perform_read([&](Transaction& t) {
+      VLMAction record(t.object(id));
+      if (!record.sub_actions().empty()) record = record.sub_actions().front();
+      for (const VLMThreadSort& row : record.action_threads().front().sort_threads())
+        if (row.folder() == alice.folder(t, folder_type::inbox)) return row.action_removed() == 0;
+      return false;
+    });
+  }
+  // Waits until the stub has run `runs` times in all and every batch and local operation has
+  // ended.
+  void settle(int runs = 0) {
+    EXPECT_TRUE(nova::run_main_until(
+        [&] {
+          return VLMFailingActionOperation::runs.load() >= runs && manager->acting() == 0 &&
+                 manager->action_local_queue.operation_count() == 0;
+        },
+        std::chrono::seconds(30)))
+        << "runs " << VLMFailingActionOperation::runs.load();
+  }
+  // Starts the timer and waits for what its first tick (when reachable) runs.
+  void start_timer(int runs = 0) {
+    const int before = reachability->asked.load();
+    const bool reachable = reachability->VLMSettableActionReachability::reachable();
+    manager->start_retry_timer(30);
+    EXPECT_TRUE(nova::run_main_until([&] { return reachability->asked.load() >= before + (reachable ? 2 : 1); },
+                                     std::chrono::seconds(30)));
+    settle(runs);
+  }
+  // Moves the clock one interval on, waits for the tick to have asked the monitor and for what
+  // it runs.
+  void tick(int runs = 0) {
+    const int before = reachability->asked.load();
+    clock->advance(std::chrono::seconds(30));
+    EXPECT_TRUE(nova::run_main_until([&] { return reachability->asked.load() > before; }, std::chrono::seconds(30)));
+    settle(runs);
+  }
+
+  std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
+  std::shared_ptr<VLMScriptedReachability> reachability = std::make_shared<VLMScriptedReachability>(true);
+};
+
+TEST_F(ActionRetryResetTest, AFailedGroupIsRetriedAtTheFirstTickAndAtMostFiveTimes) {
+  const ObjectId group = failed_record(2);
+  start_timer(2);
+  // Taken up at once (retryng, retry 1); both sub-records ran and failed again.
+  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 2);
+  EXPECT_EQ(state_of(group), "4 1 0");
+  EXPECT_FALSE(row_shown(group));
+
+  for (int round = 2; round <= 5; ++round) tick(2 * round);
+  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 10);
+  EXPECT_EQ(state_of(group), "4 5 0");
+  tick();
+  tick();
+  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 10);
+}
+
+TEST_F(ActionRetryResetTest, AGroupAtRetryFourRunsOnceMore) {
+  const ObjectId group = failed_record(1, 4);
+  start_timer(1);
+  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 1);
+  EXPECT_EQ(state_of(group), "4 5 0");
+  tick();
+  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 1);
+}
+
+TEST_F(ActionRetryResetTest, RecordsWithoutARetryableSubRecordAreNeverTakenUp) {
+  const ObjectId single = failed_record(0);
+  const ObjectId not_retryable = failed_record(1, 0, 0);
+  start_timer();
+  tick();
+  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 0);
+  EXPECT_EQ(state_of(single), "4 0 0");
+  EXPECT_EQ(state_of(not_retryable), "4 0 0");
+}
+
+TEST_F(ActionRetryResetTest, AnUnreachableTickFetchesNothingAndTheNetworkComingBackTicksAtOnce) {
+  const ObjectId group = failed_record(1);
+  reachability->set_reachable(false);
+  start_timer();
+  tick();
+  EXPECT_EQ(state_of(group), "4 0 0");
+  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 0);
+
+  // No clock move: the change alone gives one tick.
+  const int before = reachability->asked.load();
+  reachability->set_reachable(true);
+  EXPECT_TRUE(nova::run_main_until([&] { return reachability->asked.load() > before; }, std::chrono::seconds(30)));
+  settle(1);
+  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 1);
+  EXPECT_EQ(state_of(group), "4 1 0");
+}
+
+TEST_F(ActionRetryResetTest, AfterQuittingBeganTheNetworkComingBackGivesNoTick) {
+  const ObjectId group = failed_record(1);
+  reachability->set_reachable(false);
+  start_timer();
+  manager->set_terminating();
+  reachability->set_reachable(true);
+  clock->advance(std::chrono::seconds(90));
+  settle();
+  EXPECT_EQ(manager->retry_timer()->tick_count(), 0u);
+  EXPECT_EQ(state_of(group), "4 0 0");
+}
+
+// ---- Start-up reset ---------------------------------------------------------------------------
+
+TEST_F(ActionRetryResetTest, TheResetFailsTheHundredOldestUnfinishedRecords) {
+  std::vector<ObjectId> records;
+  for (int i = 0; i < 150; ++i) {
+    records.push_back(stack->perform_sync([&](Transaction& t) {
+      VLMAction record = VLMActionUtility::create_action(vlm_action_type::mark_as_starred, t);
+      record.set_action_run_state(static_cast<std::int16_t>(i % 3));  // created, running, retryng
+      record.set_action_no_run(1);  // keeps the finality rule out of this count
+      return record.object_id();
+    }));
+  }
+  // The records changed in a shuffled order, so creation order and change order differ.
+  for (std::size_t i = 0; i < records.size(); i += 7) {
+    stack->perform_sync([&](Transaction& t) { VLMAction(t.object(records[i])).set_action_error(std::string("touched")); });
+  }
+  const auto dates = stack->perform_read([&](Transaction& t) {
+    std::vector<std::pair<nova::data::Date, ObjectId>> all;
+    for (ObjectId id : records) all.emplace_back(VLMAction(t.object(id)).updateDate().value(), id);
+    return all;
+  });
+
+  manager->reset_pending_actions();
+  settle();
+  nova::data::Date newest_failed{};
+  nova::data::Date oldest_kept = nova::data::Date::max();
+  int failed = 0;
+  stack->perform_read([&](Transaction& t) {
+    for (const auto& [date, id] : dates) {
+      const VLMAction record(t.object(id));
+      if (record.action_run_state() == raw_value(vlm_action_run_state::failed)) {
+        ++failed;
+        newest_failed = std::max(newest_failed, date);
+      } else {
+        oldest_kept = std::min(oldest_kept, date);
+      }
+      EXPECT_EQ(record.action_error().value_or("") == "touched", (std::find(records.begin(), records.end(), id) -
+                                                                  records.begin()) % 7 == 0);
+    }
+  });
+  EXPECT_EQ(failed, 100);
+  EXPECT_LE(newest_failed, oldest_kept);
+  // The timer runs after the reset.
+  EXPECT_TRUE(nova::run_main_until([&] { return manager->retry_timer() != nullptr; }));
+}
+
+TEST_F(ActionRetryResetTest, AResetRecordThatNoRoundTakesUpShowsItsRowsAgain) {
+  const ObjectId single = failed_record(0);
+  const ObjectId group = failed_record(1);
+  stack->perform_sync([&](Transaction& t) {
+    for (ObjectId id : {single, group}) {
+      VLMAction record(t.object(id));
+      record.set_action_run_state(raw_value(vlm_action_run_state::running));
+      for (const VLMAction& sub : record.sub_actions()) sub.set_action_run_state(raw_value(vlm_action_run_state::running));
+    }
+  });
+  reachability->set_reachable(false);
+  manager->reset_pending_actions();
+  settle();
+  // The single record failed for good: not to run, its row back.
+  EXPECT_EQ(state_of(single), "4 0 1");
+  EXPECT_TRUE(row_shown(single));
+  // The group waits for the retry round, its rows still hidden.
+  EXPECT_EQ(state_of(group), "4 0 0");
+  EXPECT_FALSE(row_shown(group));
+}
+
+TEST_F(ActionRetryResetTest, TheResetRepairsLocalDrafts) {
+  select(folder_type::inbox);
+  struct Drafts {
+    ObjectId editing, deleted, held, offline;
+  };
+  const Drafts drafts = stack->perform_sync([&](Transaction& t) {
+    auto draft = [&](const std::string& gmail_draft_id) {
+      VLMThread thread = add_thread(t, alice, {folder_type::inbox});
+      return VLMLocalMessage::cast(add_message(t, alice, thread, {folder_type::draft}, true, gmail_draft_id).object());
+    };
+    VLMLocalMessage editing = draft("r-editing");
+    editing.set_local_editing_draft(1);
+    editing.set_draft_is_online(1);
+    VLMLocalMessage deleted = draft("r-deleted");
+    deleted.set_local_deleted_draft(1);
+    VLMLocalMessage held = draft("r-held");
+    held.set_local_deleted_draft(1);
+    VLMAction holder = VLMActionUtility::create_action(vlm_action_type::mark_as_starred, t);
+    holder.set_action_is_retryable(1);
+    holder.set_action_run_state(raw_value(vlm_action_run_state::failed));
+    holder.set_action_threads({held.thread()});
+    VLMLocalMessage offline = draft("");
+    return Drafts{editing.object_id(), deleted.object_id(), held.object_id(), offline.object_id()};
+  });
+
+  nova::test::LogCapture log;
+  manager->reset_pending_actions();
+  settle();
+  EXPECT_TRUE(nova::run_main_until(
+      [&] {
+        return stack->perform_read([&](Transaction& t) {
+          return !VLMAction::fetch(t, VLMAction::request().where(Key("action_type") == "action_update_draft")).empty();
+        });
+      },
+      std::chrono::seconds(30)));
+  settle();
+  stack->perform_read([&](Transaction& t) {
+    EXPECT_EQ(VLMLocalMessage(t.object(drafts.editing)).local_editing_draft(), 0);
+    EXPECT_FALSE(t.object(drafts.deleted));
+    EXPECT_TRUE(t.object(drafts.held));
+    const auto uploads = VLMAction::fetch(t, VLMAction::request().where(Key("action_type") == "action_update_draft"));
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads.front().draft(), VLMLocalMessage(t.object(drafts.offline)));
+    EXPECT_EQ(uploads.front().draft_include_attachments(), 1);
+    EXPECT_EQ(uploads.front().draft_delete_local(), 1);
+  });
+}
+
+TEST_F(ActionRetryResetTest, AFailingResetIsLoggedAndTheTimerStillStarts) {
+  nova::test::LogCapture log;
+  // Without a store the reset's transaction cannot run.
+  nova::data::Stack::set_default_stack(nullptr);
+  manager->reset_pending_actions();
+  manager->action_local_queue.wait_until_all_operations_are_finished();
+  nova::data::Stack::set_default_stack(stack);
+  ASSERT_TRUE(nova::run_main_until([&] { return manager->retry_timer() != nullptr; }));
+  EXPECT_NE(log.text().find("reset_pending_actions "), std::string::npos);
+  EXPECT_TRUE(manager->retry_timer()->is_running());
+}
+
+TEST_F(ActionRetryResetTest, RecordsAreRemovedOneOrAll) {
+  const ObjectId first = failed_record(2);
+  const ObjectId second = failed_record(0);
+  auto remove = std::make_shared<VLMDeleteActionsDataOperation>();
+  remove->action = stack->perform_read([&](Transaction& t) { return VLMShadowRef<VLMAction>(VLMAction(t.object(first))); });
+  manager->action_local_queue.add_operation(remove);
+  manager->action_local_queue.wait_until_all_operations_are_finished();
+  EXPECT_FALSE(remove->error());
+  auto again = std::make_shared<VLMDeleteActionsDataOperation>();
+  again->action = remove->action;
+  auto all = std::make_shared<VLMCleanAllActionsDataOperation>();
+  manager->action_local_queue.add_operation(again);
+  manager->action_local_queue.add_operation(all);
+  manager->action_local_queue.wait_until_all_operations_are_finished();
+  ASSERT_TRUE(again->error());
+  EXPECT_TRUE(again->error()->is(action_error::missing_action));
+  EXPECT_FALSE(all->error());
+  stack->perform_read([&](Transaction& t) {
+    EXPECT_FALSE(t.object(second));
+    EXPECT_EQ(t.count(VLMAction::request()), 0u);
+  });
+}
+
+}  // namespace
