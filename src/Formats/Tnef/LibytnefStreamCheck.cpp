@@ -1,0 +1,126 @@
+#include "Formats/Tnef/LibytnefStreamCheck.h"
+
+#include "Formats/Tnef/LibytnefApi.h"
+
+#include <cstdint>
+
+// libytnef prints a line to standard output for most faults it finds in a stream and for some it
+// does not check for itself. This walks the stream the way its parser does (the attributes with
+// their sizes and checksums, and the MAPI property blocks) and answers the error it would give,
+// so that such a stream never reaches it.
+namespace LibytnefStreamCheck {
+
+namespace {
+
+constexpr std::uint32_t signature = 0x223E9F78;
+constexpr std::uint32_t msgPropsAttribute = 0x00069003, attachmentAttribute = 0x00069005;
+constexpr std::uint32_t max_count = 1000;        // properties of a block, values of a property
+constexpr std::uint32_t max_name_bytes = 100;     // a property name
+constexpr std::uint32_t max_unicode_bytes = 100000;
+
+class Cursor {
+ public:
+  explicit Cursor(std::string_view bytes) : bytes_(bytes) {}
+  bool take(std::size_t n) {
+    if (n > bytes_.size() - at_) return false;
+    at_ += n;
+    return true;
+  }
+  bool word(std::uint32_t& value, std::size_t n = 4) {
+    if (n > bytes_.size() - at_) return false;
+    value = 0;
+    for (std::size_t i = n; i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes_[at_ + i]);
+    at_ += n;
+    return true;
+  }
+  bool done() const { return at_ == bytes_.size(); }
+  std::size_t left() const { return bytes_.size() - at_; }
+  std::string_view rest(std::size_t n) const { return bytes_.substr(at_, n); }
+
+ private:
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+std::size_t padded(std::uint32_t n) { return n + (n % 4 ? 4 - n % 4 : 0); }
+
+// One value of a property of the type; false where libytnef would fail. A single-valued
+// property of a variable-size type has a count of values before its size.
+bool value(Cursor& in, std::uint32_t type, bool counted) {
+  switch (type) {
+    case PT_BINARY: case PT_OBJECT: case PT_STRING8: case PT_UNICODE: {
+      std::uint32_t size = 0;
+      if (counted && !in.word(size)) return false;
+      if (!in.word(size)) return false;
+      if (size != 0 && size > in.left()) return false;
+      if (type == PT_UNICODE && size > max_unicode_bytes) return false;
+      return in.take(padded(size));
+    }
+    case PT_I2: case PT_BOOLEAN: case PT_LONG: case PT_R4: case PT_CURRENCY: case PT_APPTIME: case PT_ERROR:
+      return in.take(4);
+    case PT_DOUBLE: case PT_I8: case PT_SYSTIME: return in.take(8);
+    case PT_CLSID: return in.take(16);
+    default: return false;
+  }
+}
+
+bool property_block(std::string_view block) {
+  Cursor in(block);
+  std::uint32_t count = 0;
+  // libytnef 2.0 takes a block of no properties for a corrupt one.
+  if (!in.word(count) || count == 0 || count > max_count) return false;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint32_t tag = 0;
+    if (!in.word(tag)) return false;
+    if ((tag >> 16) >= 0x8000) {
+      std::uint32_t names = 0;
+      if (!in.take(16) || !in.word(names)) return false;
+      if (names == 0) {
+        std::uint32_t id = 0;
+        if (!in.word(id)) return false;
+      }
+      for (; names > 0; --names) {
+        std::uint32_t length = 0;
+        if (!in.word(length) || length > max_name_bytes || length > in.left()) return false;
+        if (!in.take(padded(length))) return false;
+      }
+    }
+    std::uint32_t type = tag & 0xFFFF, values = 1;
+    const bool multiple = type & MV_FLAG;
+    if (multiple) {
+      type -= MV_FLAG;
+      if (!in.word(values)) return false;
+    }
+    if (values == 0 || values > max_count) return false;
+    for (std::uint32_t v = 0; v < values; ++v)
+      if (!value(in, type, !multiple)) return false;
+  }
+  return in.done();
+}
+
+}  // namespace
+
+int check(std::string_view stream) {
+  Cursor in(stream);
+  std::uint32_t sig = 0, key = 0;
+  if (!in.word(sig)) return YTNEF_ERROR_READING_DATA;
+  if (sig != signature) return YTNEF_NOT_TNEF_STREAM;
+  if (!in.word(key, 2)) return YTNEF_NO_KEY;
+  while (in.left() >= 9) {
+    std::uint32_t level = 0, id = 0, size = 0;
+    in.word(level, 1);
+    in.word(id);
+    in.word(size);
+    if (size == 0 || size > in.left()) return YTNEF_ERROR_READING_DATA;
+    const std::string_view data = in.rest(size);
+    in.take(size);
+    std::uint32_t checksum = 0, sum = 0;
+    if (!in.word(checksum, 2)) return YTNEF_ERROR_READING_DATA;
+    for (unsigned char c : data) sum += c;
+    if ((sum & 0xFFFF) != checksum) return YTNEF_BAD_CHECKSUM;
+    if ((id == msgPropsAttribute || id == attachmentAttribute) && !property_block(data)) return YTNEF_ERROR_IN_HANDLER;
+  }
+  return 0;
+}
+
+}  // namespace LibytnefStreamCheck
