@@ -5,7 +5,8 @@
 # (<target>-crash-…, -leak-…, -timeout-…, -oom-…); replay one with
 #   build-fuzz/<target> build/test-artifacts/<target>-crash-<hash>
 #
-#   scripts/fuzz.sh [seconds] [target]   default 60 s for every target; ./run test runs it so
+#   scripts/fuzz.sh [seconds] [target]   default 60 s for every target; ./run test runs each
+#                                        target for its share of its fuzzing time
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -16,6 +17,7 @@ build="$root/build-fuzz"
 # Every target with the folder its seeds come from.
 targets=(
   "calendar_fuzzer $root/tests/fixtures/ical-corpus"
+  "tnef_fuzzer $root/tests/fixtures/tnef-corpus"
 )
 
 . "$root/scripts/compiler-cache.sh"

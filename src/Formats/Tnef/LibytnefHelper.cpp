@@ -35,10 +35,6 @@ std::optional<std::string> utf8_name(std::string_view bytes) {
   return P::utf8(name);
 }
 
-std::string_view message_class(const TNEFStruct& tnef) {
-  return {tnef.messageClass, strnlen(tnef.messageClass, sizeof tnef.messageClass)};
-}
-
 std::string attachment_name(Attachment& attachment) {
   std::string_view value;
   if (variableLength* name = P::standard(attachment.MAPI, P::tag(P::string8, PR_ATTACH_LONG_FILENAME)))
@@ -104,8 +100,8 @@ void LibytnefHelper::parse(std::string_view bytes) {
   readMessage();
   readBody();
   readAttachments();
-  if (!appendNestedItem(&tnefStruct_, message_class(tnefStruct_)))
-    VLMFormatLog::error("messageClass = " + std::string(message_class(tnefStruct_)));
+  const std::string kind = P::messageClass(tnefStruct_);
+  if (!appendNestedItem(&tnefStruct_, kind)) VLMFormatLog::error("messageClass = " + kind);
 }
 
 void LibytnefHelper::readMessage() {
@@ -164,11 +160,11 @@ void LibytnefHelper::readEmbeddedMessages(Attachment& attachment) {
                                        message.get());
     embedded_.push_back(std::move(message));
     TNEFStruct* parsed = embedded_.back().get();
-    if (result < 0 || message_class(*parsed).empty()) continue;
+    const std::string kind = P::messageClass(*parsed);
+    if (result < 0 || kind.empty()) continue;
     // Contacts and tasks are logged too; only appointments are not.
-    const std::string_view kind = message_class(*parsed);
     const bool appointment = kind == "IPM.Appointment" || kind == "IPM.Microsoft Schedule.MtgReq";
-    if (!appendNestedItem(parsed, kind) || !appointment) VLMFormatLog::error("messageClass = " + std::string(kind));
+    if (!appendNestedItem(parsed, kind) || !appointment) VLMFormatLog::error("messageClass = " + kind);
   }
 }
 

@@ -77,6 +77,14 @@ std::optional<dtr> time(const variableLength& value) {
   return fields;
 }
 
+std::string messageClass(TNEFStruct& tnef) {
+  const std::string_view attribute(tnef.messageClass, strnlen(tnef.messageClass, sizeof tnef.messageClass));
+  if (!attribute.empty()) return std::string(attribute);
+  if (variableLength* value = standard(tnef.MapiProperties, tag(string8, PR_MESSAGE_CLASS)))
+    return std::string(untilNul(bytes(*value)));
+  return {};
+}
+
 std::string icalTime(const dtr& time) {
   char text[64];
   std::snprintf(text, sizeof text, "%04i%02i%02iT%02i%02i%02iZ", time.wYear, time.wMonth, time.wDay, time.wHour,

@@ -39,6 +39,9 @@ std::optional<std::string> utf8(std::string_view bytes);
 std::optional<std::int32_t> integer(const variableLength& value);
 // A system time (FILETIME) as UTC calendar fields; absent when shorter than 8 bytes.
 std::optional<dtr> time(const variableLength& value);
+// The message class: the attribute's, else (a stream that carries it only among its properties)
+// the 8-bit PR_MESSAGE_CLASS.
+std::string messageClass(TNEFStruct& tnef);
 // The UTC time as "%04i%02i%02iT%02i%02i%02iZ".
 std::string icalTime(const dtr& time);
 

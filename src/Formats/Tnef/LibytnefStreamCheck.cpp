@@ -17,6 +17,7 @@ constexpr std::uint32_t msgPropsAttribute = 0x00069003, attachmentAttribute = 0x
 constexpr std::uint32_t max_count = 1000;        // properties of a block, values of a property
 constexpr std::uint32_t max_name_bytes = 100;     // a property name
 constexpr std::uint32_t max_unicode_bytes = 100000;
+constexpr std::uint32_t max_value_bytes = 524288;  // libytnef 2.0 takes a larger property value for corrupt
 
 class Cursor {
  public:
@@ -52,7 +53,7 @@ bool value(Cursor& in, std::uint32_t type, bool counted) {
       std::uint32_t size = 0;
       if (counted && !in.word(size)) return false;
       if (!in.word(size)) return false;
-      if (size != 0 && size > in.left()) return false;
+      if (size != 0 && (size > in.left() || size > max_value_bytes)) return false;
       if (type == PT_UNICODE && size > max_unicode_bytes) return false;
       return in.take(padded(size));
     }

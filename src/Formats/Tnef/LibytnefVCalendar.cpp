@@ -74,9 +74,9 @@ void append_description(std::string& out, TNEFStruct& tnef) {
 std::string LibytnefNestedHelper::SaveVCalendar(TNEFStruct& tnef) {
   MAPIProps& props = tnef.MapiProperties;
   std::string out = "BEGIN:VCALENDAR\n";
-  const std::string_view message_class = fixed_field(tnef.messageClass, sizeof tnef.messageClass);
+  const std::string message_class = P::messageClass(tnef);
   const std::size_t dot = message_class.rfind('.');
-  const bool cancel = dot != std::string_view::npos && message_class.substr(dot) == ".MtgCncl";
+  const bool cancel = dot != std::string::npos && message_class.substr(dot) == ".MtgCncl";
   out += cancel ? "METHOD:CANCEL\n" : "METHOD:REQUEST\n";
   out += prodid;
   out += "VERSION:2.0\nBEGIN:VEVENT\n";
