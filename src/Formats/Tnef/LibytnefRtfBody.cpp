@@ -3,8 +3,8 @@
 #include "Formats/Tnef/LibytnefProperties.h"
 #include "Formats/Tnef/RtfPlainText.h"
 
+#include <array>
 #include <cstdint>
-#include <cstdlib>
 
 namespace LibytnefRtfBody {
 
@@ -16,44 +16,69 @@ std::uint32_t word_at(const std::string_view bytes, std::size_t at) {
   return value;
 }
 
-constexpr std::uint32_t compressed_magic = 0x75465A4C;    // "LZFu"
 constexpr std::uint32_t uncompressed_magic = 0x414C454D;  // "MELA"
-// One LZFu control byte covers 8 tokens of 2 bytes that stand for up to 17 bytes each, so the
-// text is never more than about 70 times the compressed stream.
+constexpr std::size_t header_bytes = 16;                  // compressed size, raw size, magic, CRC
+// One control byte covers 8 references of 2 bytes that stand for up to 17 bytes each, so the text
+// is never more than about 70 times the compressed stream.
 constexpr std::uint64_t max_expansion = 72;
 
-// The header (compressed size, raw size, magic, CRC) fits the value. libytnef prints a line to
-// standard output for a value shorter than 20 bytes or a compressed size that is not the value's
-// size less 4.
-bool header_fits(std::string_view bytes) {
-  if (bytes.size() < 20) return false;
-  const std::uint64_t compressed_size = word_at(bytes, 0), raw_size = word_at(bytes, 4);
-  const std::uint32_t magic = word_at(bytes, 8);
-  if (compressed_size + 4 != bytes.size()) return false;
-  if (magic == uncompressed_magic) return raw_size <= bytes.size() - 16;
-  if (magic == compressed_magic) return raw_size <= (compressed_size - 12) * max_expansion + 256;
-  return false;
+// The dictionary's first bytes: the text every compressed stream may refer to.
+constexpr std::string_view dictionary_start =
+    "{\\rtf1\\ansi\\mac\\deff0\\deftab720{\\fonttbl;}{\\f0\\fnil \\froman \\fswiss \\fmodern \\fscript "
+    "\\fdecor MS Sans SerifSymbolArialTimes New RomanCourier{\\colortbl\\red0\\green0\\blue0\r\n\\par "
+    "\\pard\\plain\\f0\\fs20\\b\\i\\u\\tab\\tx";
+
+// LZFu: control bytes whose bits, lowest first, say whether a literal byte or a 2-byte reference
+// (12-bit dictionary offset, 4-bit length less 2) follows; a reference to the write position ends
+// the stream. Absent when the stream ends before its raw size is reached.
+std::optional<std::string> decompress(std::string_view compressed, std::size_t raw_size) {
+  std::array<char, 4096> dictionary{};
+  std::copy(dictionary_start.begin(), dictionary_start.end(), dictionary.begin());
+  std::size_t write = dictionary_start.size(), in = 0;
+  std::string out;
+  out.reserve(raw_size);
+  auto put = [&](char c) {
+    out += c;
+    dictionary[write] = c;
+    write = (write + 1) % dictionary.size();
+  };
+  while (in < compressed.size() && out.size() < raw_size) {
+    const unsigned char control = static_cast<unsigned char>(compressed[in++]);
+    for (int bit = 0; bit < 8 && out.size() < raw_size; ++bit) {
+      if (!(control & (1 << bit))) {
+        if (in >= compressed.size()) return std::nullopt;
+        put(compressed[in++]);
+        continue;
+      }
+      if (in + 2 > compressed.size()) return std::nullopt;
+      const unsigned int reference =
+          (static_cast<unsigned char>(compressed[in]) << 8) | static_cast<unsigned char>(compressed[in + 1]);
+      in += 2;
+      const std::size_t offset = reference >> 4, length = (reference & 0x0F) + 2;
+      if (offset == write) return out;  // the end of the stream
+      for (std::size_t i = 0; i < length && out.size() < raw_size; ++i)
+        put(dictionary[(offset + i) % dictionary.size()]);
+    }
+  }
+  if (out.size() < raw_size) return std::nullopt;
+  return out;
 }
 
 }  // namespace
 
+// IsCompressedRTF tells the two known forms ("LZFu" compressed, "MELA" uncompressed) from others.
 std::optional<std::string> decompressed(variableLength& value) {
   const std::string_view bytes = LibytnefProperties::bytes(value);
-  if (!header_fits(bytes) || IsCompressedRTF(&value) != 1) return std::nullopt;
-  // libytnef answers nothing for the uncompressed form (it copies from the wrong offset and
-  // returns no result), so that one is read here.
-  if (word_at(bytes, 8) == uncompressed_magic) return std::string(bytes.substr(16, word_at(bytes, 4)));
-  // Its decompressor may read the two bytes of a reference past the value's end: it reads a
-  // copy with two zero bytes after it.
-  std::string padded(bytes);
-  padded.append(2, '\0');
-  variableLength copy{reinterpret_cast<BYTE*>(padded.data()), value.size};
-  int size = 0;
-  BYTE* rtf = DecompressRTF(&copy, &size);
-  if (!rtf) return std::nullopt;
-  std::string text(reinterpret_cast<const char*>(rtf), size > 0 ? static_cast<std::size_t>(size) : 0);
-  std::free(rtf);
-  return text;
+  if (bytes.size() < header_bytes || IsCompressedRTF(&value) != 1) return std::nullopt;
+  const std::uint64_t compressed_size = word_at(bytes, 0), raw_size = word_at(bytes, 4);
+  if (compressed_size + 4 != bytes.size()) return std::nullopt;
+  const std::string_view stream = bytes.substr(header_bytes);
+  if (word_at(bytes, 8) == uncompressed_magic) {
+    if (raw_size > stream.size()) return std::nullopt;
+    return std::string(stream.substr(0, raw_size));
+  }
+  if (raw_size > stream.size() * max_expansion + 256) return std::nullopt;
+  return decompress(stream, raw_size);
 }
 
 std::optional<std::string> plainText(variableLength& value) {

@@ -4,16 +4,23 @@
 
 #include <cstdint>
 
-// libytnef prints a line to standard output for most faults it finds in a stream and for some it
-// does not check for itself. This walks the stream the way its parser does (the attributes with
-// their sizes and checksums, and the MAPI property blocks) and answers the error it would give,
-// so that such a stream never reaches it.
+// libytnef prints a line to standard output for most faults it finds in a stream, and reads past
+// a few attributes shorter than it expects. This walks the stream the way its parser does (the
+// attributes with their sizes and checksums, the MAPI property blocks, the attributes of a fixed
+// size) and answers the error it would give, so that such a stream never reaches it.
 namespace LibytnefStreamCheck {
 
 namespace {
 
 constexpr std::uint32_t signature = 0x223E9F78;
-constexpr std::uint32_t msgPropsAttribute = 0x00069003, attachmentAttribute = 0x00069005;
+constexpr std::uint32_t msgPropsAttribute = 0x00069003, attachmentAttribute = 0x00069005,
+                        recipientTableAttribute = 0x00069004, versionAttribute = 0x00089006,
+                        sentForAttribute = 0x00060001;
+// The attributes read as a date (7 16-bit fields): sent, received, modified, the attachment's
+// creation and modification, start and end.
+constexpr std::uint32_t dateAttributes[] = {0x00038005, 0x00038006, 0x00038020, 0x00038012,
+                                            0x00038013, 0x00030006, 0x00030007};
+constexpr std::size_t date_bytes = 14;
 constexpr std::uint32_t max_count = 1000;        // properties of a block, values of a property
 constexpr std::uint32_t max_name_bytes = 100;     // a property name
 constexpr std::uint32_t max_unicode_bytes = 100000;
@@ -63,6 +70,25 @@ bool value(Cursor& in, std::uint32_t type, bool counted) {
     case PT_CLSID: return in.take(16);
     default: return false;
   }
+}
+
+// Sent-for: pairs of a 16-bit length and a name, then of a length and an address.
+bool sent_for(std::string_view data) {
+  Cursor in(data);
+  while (!in.done()) {
+    std::uint32_t length = 0;
+    if (!in.word(length, 2) || !in.take(length) || !in.word(length, 2) || !in.take(length)) return false;
+  }
+  return true;
+}
+
+// The attributes libytnef reads without checking their size against what it reads.
+bool attribute_fits(std::uint32_t id, std::string_view data) {
+  if (id == versionAttribute || id == recipientTableAttribute) return data.size() >= 4;
+  if (id == sentForAttribute) return sent_for(data);
+  for (std::uint32_t date : dateAttributes)
+    if (id == date) return data.size() >= date_bytes;
+  return true;
 }
 
 bool property_block(std::string_view block) {
@@ -120,6 +146,7 @@ int check(std::string_view stream) {
     for (unsigned char c : data) sum += c;
     if ((sum & 0xFFFF) != checksum) return YTNEF_BAD_CHECKSUM;
     if ((id == msgPropsAttribute || id == attachmentAttribute) && !property_block(data)) return YTNEF_ERROR_IN_HANDLER;
+    if (!attribute_fits(id, data)) return YTNEF_ERROR_IN_HANDLER;
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "Formats/Tnef/LibytnefHelper.h"
 #include "Formats/Tnef/LibytnefRtfBody.h"
 #include "Formats/Tnef/RtfPlainText.h"
+#include "Formats/Tnef/StandardOutputCapture.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -50,13 +51,20 @@ TEST(RtfPlainTextReader, CompressedExampleOfTheFormat) {
                                    0x6c, 0x64, 0x7d, 0x0a, 0x80, 0x0f, 0xa0};
   std::string bytes(reinterpret_cast<const char*>(example), sizeof example);
   variableLength value{reinterpret_cast<BYTE*>(bytes.data()), static_cast<int>(bytes.size())};
-  const auto rtf = LibytnefRtfBody::decompressed(value);
-  ASSERT_TRUE(rtf);
-  EXPECT_EQ(rtf->rfind("{\\rtf1\\ansi\\ansicpg1252\\pard hello world}", 0), 0u);
+  EXPECT_EQ(LibytnefRtfBody::decompressed(value), "{\\rtf1\\ansi\\ansicpg1252\\pard hello world}\r\n");
   EXPECT_EQ(LibytnefRtfBody::plainText(value), "hello world");
+
+  // Cut inside its last reference, with the sizes of the header made to fit: no text, nothing
+  // written to standard output.
+  nova::test::StandardOutputCapture output;
+  std::string cut = bytes.substr(0, bytes.size() - 6);
+  cut[0] = static_cast<char>(cut.size() - 4);
+  variableLength cut_value{reinterpret_cast<BYTE*>(cut.data()), static_cast<int>(cut.size())};
+  EXPECT_FALSE(LibytnefRtfBody::decompressed(cut_value));
   // A compressed size that is not the value's.
   bytes[0] = 0x2e;
   EXPECT_FALSE(LibytnefRtfBody::decompressed(value));
+  EXPECT_EQ(output.stop(), "");
 }
 
 TEST(RtfPlainTextReader, BodiesOfRealFiles) {

@@ -4,6 +4,7 @@
 #include "Formats/Calendar/XbICComponent.h"
 #include "Formats/SystemLog/VLMFormatLog.h"
 #include "Formats/Tnef/LibytnefHelper.h"
+#include "Formats/Tnef/StandardOutputCapture.h"
 #include "support/MimeCorpus.h"
 #include "support/MimeParts.h"
 #include "support/TestFolders.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 namespace {
 
@@ -30,31 +30,6 @@ std::vector<fs::path> corpus_files(const std::string& extension) {
   return files;
 }
 
-// Standard output of the test, taken into a file while it lives.
-class StandardOutputCapture {
- public:
-  StandardOutputCapture() {
-    std::fflush(stdout);
-    file_ = std::tmpfile();
-    saved_ = dup(1);
-    dup2(fileno(file_), 1);
-  }
-  ~StandardOutputCapture() { std::fclose(file_); }
-  std::string stop() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-    std::string text;
-    std::rewind(file_);
-    for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
-    return text;
-  }
-
- private:
-  std::FILE* file_;
-  int saved_;
-};
-
 std::size_t read_all(const LibytnefHelper& reader) {
   std::size_t bytes = 0;
   for (const auto& item : reader.fileItems()) {
@@ -67,7 +42,7 @@ std::size_t read_all(const LibytnefHelper& reader) {
 
 TEST(TnefCorpus, EveryStreamReadsWithoutOutput) {
   VLMFormatLogCapture log;
-  StandardOutputCapture output;
+  nova::test::StandardOutputCapture output;
   std::size_t streams = 0, parsed = 0, items = 0;
   for (const fs::path& file : corpus_files(".tnef")) {
     SCOPED_TRACE(file.string());

@@ -2,6 +2,7 @@
 // names and sizes, and which nested items a message gives.
 #include "Formats/SystemLog/VLMFormatLog.h"
 #include "Formats/Tnef/LibytnefHelper.h"
+#include "Formats/Tnef/StandardOutputCapture.h"
 #include "Formats/Tnef/TnefItems.h"
 #include "Formats/Tnef/TnefWriter.h"
 
@@ -9,7 +10,6 @@
 #include <glib.h>
 
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -195,6 +195,13 @@ TEST(TnefReaderItems, MessageItselfAsItem) {
   }
 }
 
+TEST(TnefReaderItems, ClassAmongThePropertiesWhenTheAttributeIsMissing) {
+  TnefProperties props;
+  props.string(0x001A, "IPM.Appointment");
+  const auto reader = LibytnefHelper::initWithData(TnefWriter().subject("Review").properties(props).bytes());
+  EXPECT_EQ(nova::test::item_names(*reader), std::vector<std::string>{"Review.ics"});
+}
+
 TEST(TnefReaderItems, NestedItemSizes) {
   const auto reader = LibytnefHelper::initWithData(TnefWriter().messageClass("IPM.Contact").bytes());
   ASSERT_EQ(reader->fileItems().size(), 1u);
@@ -212,25 +219,71 @@ TEST(TnefReaderItems, NestedItemSizes) {
 
 TEST(TnefReaderOutput, NothingReachesStandardOutput) {
   // Above debug level 0 libytnef writes its trace to standard output.
-  char path[] = "/tmp/nova-tnef-stdout-XXXXXX";
-  const int capture = mkstemp(path);
-  ASSERT_GE(capture, 0);
-  std::fflush(stdout);
-  const int saved = dup(1);
-  dup2(capture, 1);
-  {
-    TnefProperties props;
-    props.add(0x1009, TnefProperties::binary, nova::test::uncompressed_rtf(hello_rtf));
-    const auto reader = LibytnefHelper::initWithData(
-        TnefWriter().messageClass("IPM.Microsoft Schedule.MtgReq").subject("S").properties(props).file("a", "b").bytes());
-    EXPECT_EQ(reader->fileItems().size(), 2u);
+  nova::test::StandardOutputCapture output;
+  TnefProperties props;
+  props.add(0x1009, TnefProperties::binary, nova::test::uncompressed_rtf(hello_rtf));
+  const auto reader = LibytnefHelper::initWithData(
+      TnefWriter().messageClass("IPM.Microsoft Schedule.MtgReq").subject("S").properties(props).file("a", "b").bytes());
+  EXPECT_EQ(reader->fileItems().size(), 2u);
+  EXPECT_EQ(output.stop(), "");
+}
+
+// A stream with one attribute of the given id and bytes, its checksum right.
+std::string with_attribute(std::uint32_t id, const std::string& data) {
+  return TnefWriter().messageClass("IPM.Note").attribute(1, id, data).bytes();
+}
+
+std::string block(std::uint32_t count, const std::string& properties) {
+  std::string out;
+  nova::test::put32(out, count);
+  return out + properties;
+}
+
+std::string tag(std::uint32_t id, std::uint32_t type) {
+  std::string out;
+  nova::test::put32(out, (id << 16) | type);
+  return out;
+}
+
+struct BrokenCase {
+  const char* what;
+  std::string stream;
+};
+
+TEST(TnefReaderOutput, BrokenStreamsFailQuietly) {
+  std::string good = TnefWriter().messageClass("IPM.Note").subject("S").bytes();
+  std::string bad_checksum = good;
+  bad_checksum.back() ^= 1;
+  std::string zero_size = good.substr(0, 6);
+  zero_size += std::string("\x01\x04\x80\x01\x00\x00\x00\x00\x00\x00\x00", 11);
+  const std::string long_text(600000, 'x');
+  const BrokenCase cases[] = {
+      {"bad checksum", bad_checksum},
+      {"attribute cut short", good.substr(0, good.size() - 4)},
+      {"attribute of no bytes", zero_size},
+      {"key missing", good.substr(0, 5)},
+      {"property block of no properties", with_attribute(0x00069003, block(0, ""))},
+      {"property block cut short", with_attribute(0x00069003, block(2, tag(0x3001, 0x0003) + "abcd"))},
+      {"property block with bytes left", with_attribute(0x00069003, block(1, tag(0x3001, 0x0003) + "abcdefgh"))},
+      {"unknown property type", with_attribute(0x00069003, block(1, tag(0x3001, 0x0099) + "abcd"))},
+      {"property of no values", with_attribute(0x00069003, block(1, tag(0x3001, 0x101E) + std::string(4, '\0')))},
+      {"value over 512 KiB", with_attribute(0x00069005, TnefProperties().string(0x3001, long_text).bytes())},
+      {"property name over 100 bytes",
+       with_attribute(0x00069003, block(1, tag(0x8000, 0x0003) + std::string(16, 'g') + std::string("\x01\0\0\0\x80\0\0\0", 8) +
+                                              std::string(128, 'n') + "abcd"))},
+      {"date of 6 bytes", with_attribute(0x00038005, std::string(6, '\x01'))},
+      {"version of 2 bytes", with_attribute(0x00089006, "\x01\x02")},
+      {"recipient table of 2 bytes", with_attribute(0x00069004, "\x01\x02")},
+      {"sent-for name past its end", with_attribute(0x00060001, std::string("\x09\0abc", 5))},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    nova::test::StandardOutputCapture output;
+    const auto reader = LibytnefHelper::initWithData(c.stream);
+    EXPECT_LT(reader->parseResult(), 0);
+    EXPECT_TRUE(reader->fileItems().empty());
+    EXPECT_EQ(output.stop(), "");
   }
-  std::fflush(stdout);
-  dup2(saved, 1);
-  close(saved);
-  EXPECT_EQ(lseek(capture, 0, SEEK_END), 0);
-  close(capture);
-  unlink(path);
 }
 
 }  // namespace
