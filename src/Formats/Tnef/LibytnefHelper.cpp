@@ -70,9 +70,20 @@ LibytnefHelper::LibytnefHelper() {
   tnefStruct_.Debug = 0;
 }
 
+namespace {
+
+// libytnef's free function leaves out the leading placeholder record, which holds what a stream
+// gives for an attachment before its first one begins.
+void free_message(TNEFStruct& message) {
+  TNEFFree(&message);
+  TNEFFreeAttachment(&message.starting_attach);
+}
+
+}  // namespace
+
 LibytnefHelper::~LibytnefHelper() {
-  for (auto& message : embedded_) TNEFFree(message.get());
-  TNEFFree(&tnefStruct_);
+  for (auto& message : embedded_) free_message(*message);
+  free_message(tnefStruct_);
 }
 
 std::unique_ptr<LibytnefHelper> LibytnefHelper::initWithFile(const std::filesystem::path& file) {

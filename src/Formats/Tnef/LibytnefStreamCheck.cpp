@@ -2,7 +2,10 @@
 
 #include "Formats/Tnef/LibytnefApi.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <vector>
 
 // libytnef prints a line to standard output for most faults it finds in a stream, and reads past
 // a few attributes shorter than it expects. This walks the stream the way its parser does (the
@@ -21,6 +24,15 @@ constexpr std::uint32_t msgPropsAttribute = 0x00069003, attachmentAttribute = 0x
 constexpr std::uint32_t dateAttributes[] = {0x00038005, 0x00038006, 0x00038020, 0x00038012,
                                             0x00038013, 0x00030006, 0x00030007};
 constexpr std::size_t date_bytes = 14;
+// Attributes libytnef stores without freeing a value it stored before, so that a second one leaks
+// the first: of the message (sender, body, code page, original class, properties), and of each
+// attachment (title, data, icon, properties) until the next attachment's rendering record.
+constexpr std::uint32_t renderingAttribute = 0x00069002;
+constexpr std::uint32_t onceAttributes[] = {0x00008000, 0x0002800C, 0x00069007, 0x00070006, msgPropsAttribute};
+constexpr std::uint32_t oncePerAttachmentAttributes[] = {0x00018010, 0x0006800F, 0x00068011, attachmentAttribute};
+// Properties libytnef also keeps as the subject while it has none; an empty one is allocated
+// but never freed.
+constexpr std::uint32_t subjectIds[] = {0x0037, 0x0038, 0x0049, 0x0E1D, 0x0070};
 constexpr std::uint32_t max_count = 1000;        // properties of a block, values of a property
 constexpr std::uint32_t max_name_bytes = 100;     // a property name
 constexpr std::uint32_t max_unicode_bytes = 100000;
@@ -54,13 +66,14 @@ std::size_t padded(std::uint32_t n) { return n + (n % 4 ? 4 - n % 4 : 0); }
 
 // One value of a property of the type; false where libytnef would fail. A single-valued
 // property of a variable-size type has a count of values before its size.
-bool value(Cursor& in, std::uint32_t type, bool counted) {
+bool value(Cursor& in, std::uint32_t type, bool counted, bool subject) {
   switch (type) {
     case PT_BINARY: case PT_OBJECT: case PT_STRING8: case PT_UNICODE: {
       std::uint32_t size = 0;
       if (counted && !in.word(size)) return false;
       if (!in.word(size)) return false;
       if (size != 0 && (size > in.left() || size > max_value_bytes)) return false;
+      if (size == 0 && subject) return false;
       if (type == PT_UNICODE && size > max_unicode_bytes) return false;
       return in.take(padded(size));
     }
@@ -82,9 +95,22 @@ bool sent_for(std::string_view data) {
   return true;
 }
 
-// The attributes libytnef reads without checking their size against what it reads.
+struct SizeLimit {
+  std::uint32_t id;
+  std::size_t bytes;
+};
+// The largest attributes libytnef 2.0 takes (a larger one it calls corrupt): sender, subject,
+// original class and attachment title 100 bytes, body 100,000, attachment icon 10,000.
+constexpr SizeLimit size_limits[] = {{0x00008000, 100},    {0x00018004, 100},   {0x00070006, 100},
+                                     {0x00018010, 100},    {0x0002800C, 100000}, {0x00068011, 10000}};
+
+// The attributes libytnef reads without checking their size against what it reads, or refuses
+// above a size.
 bool attribute_fits(std::uint32_t id, std::string_view data) {
-  if (id == versionAttribute || id == recipientTableAttribute) return data.size() >= 4;
+  for (const SizeLimit& limit : size_limits)
+    if (id == limit.id && data.size() > limit.bytes) return false;
+  if (id == versionAttribute) return data.size() == 4;
+  if (id == recipientTableAttribute) return data.size() >= 4;
   if (id == sentForAttribute) return sent_for(data);
   for (std::uint32_t date : dateAttributes)
     if (id == date) return data.size() >= date_bytes;
@@ -119,8 +145,10 @@ bool property_block(std::string_view block) {
       if (!in.word(values)) return false;
     }
     if (values == 0 || values > max_count) return false;
+    bool subject = false;
+    for (std::uint32_t id : subjectIds) subject = subject || (tag >> 16) == id;
     for (std::uint32_t v = 0; v < values; ++v)
-      if (!value(in, type, !multiple)) return false;
+      if (!value(in, type, !multiple, subject)) return false;
   }
   return in.done();
 }
@@ -133,6 +161,13 @@ int check(std::string_view stream) {
   if (!in.word(sig)) return YTNEF_ERROR_READING_DATA;
   if (sig != signature) return YTNEF_NOT_TNEF_STREAM;
   if (!in.word(key, 2)) return YTNEF_NO_KEY;
+  std::vector<std::uint32_t> seen, seen_in_attachment;
+  auto repeated = [](std::vector<std::uint32_t>& ids, std::uint32_t id, const auto& watched) {
+    if (std::find(std::begin(watched), std::end(watched), id) == std::end(watched)) return false;
+    if (std::find(ids.begin(), ids.end(), id) != ids.end()) return true;
+    ids.push_back(id);
+    return false;
+  };
   while (in.left() >= 9) {
     std::uint32_t level = 0, id = 0, size = 0;
     in.word(level, 1);
@@ -147,6 +182,9 @@ int check(std::string_view stream) {
     if ((sum & 0xFFFF) != checksum) return YTNEF_BAD_CHECKSUM;
     if ((id == msgPropsAttribute || id == attachmentAttribute) && !property_block(data)) return YTNEF_ERROR_IN_HANDLER;
     if (!attribute_fits(id, data)) return YTNEF_ERROR_IN_HANDLER;
+    if (id == renderingAttribute) seen_in_attachment.clear();
+    if (repeated(seen, id, onceAttributes) || repeated(seen_in_attachment, id, oncePerAttachmentAttributes))
+      return YTNEF_ERROR_IN_HANDLER;
   }
   return 0;
 }

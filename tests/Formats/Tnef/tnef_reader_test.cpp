@@ -250,6 +250,15 @@ struct BrokenCase {
   std::string stream;
 };
 
+TEST(TnefReaderOutput, AttachmentPartsBeforeAnyAttachmentAreFreed) {
+  // libytnef keeps them in its leading placeholder record, which its free function leaves out;
+  // AddressSanitizer's leak check sees what stays.
+  const auto reader = LibytnefHelper::initWithData(
+      TnefWriter().messageClass("IPM.Note").attribute(2, 0x00018010, "t.txt").attribute(2, 0x00068011, "icon").bytes());
+  EXPECT_EQ(reader->parseResult(), 0);
+  EXPECT_TRUE(reader->fileItems().empty());
+}
+
 TEST(TnefReaderOutput, BrokenStreamsFailQuietly) {
   std::string good = TnefWriter().messageClass("IPM.Note").subject("S").bytes();
   std::string bad_checksum = good;
@@ -275,6 +284,11 @@ TEST(TnefReaderOutput, BrokenStreamsFailQuietly) {
       {"version of 2 bytes", with_attribute(0x00089006, "\x01\x02")},
       {"recipient table of 2 bytes", with_attribute(0x00069004, "\x01\x02")},
       {"sent-for name past its end", with_attribute(0x00060001, std::string("\x09\0abc", 5))},
+      {"title over 100 bytes", TnefWriter().file(std::string(101, 't'), "data").bytes()},
+      {"subject over 100 bytes", TnefWriter().subject(std::string(100, 's')).bytes()},
+      {"second body", TnefWriter().body("a").body("b").bytes()},
+      {"second data of one attachment", TnefWriter().file("a", "b").attribute(2, 0x0006800F, "c").bytes()},
+      {"empty subject property", with_attribute(0x00069003, TnefProperties().add(0x0037, TnefProperties::binary, "").bytes())},
   };
   for (const BrokenCase& c : cases) {
     SCOPED_TRACE(c.what);
