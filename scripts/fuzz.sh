@@ -5,7 +5,8 @@
 # (<target>-crash-…, -leak-…, -timeout-…, -oom-…); replay one with
 #   build-fuzz/<target> build/test-artifacts/<target>-crash-<hash>
 #
-#   scripts/fuzz.sh [seconds] [target]   default 60 s for every target; ./run test runs it so
+#   scripts/fuzz.sh [seconds] [target]   default 60 s for every target; ./run test runs each
+#                                        target for its share of its fuzzing time
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
@@ -13,9 +14,10 @@ only="${2:-}"
 jobs="${NOVA_JOBS:-$(nproc)}"
 build="$root/build-fuzz"
 
-# Every target with the folder its seeds come from.
+# Every target with the folders its seeds come from.
 targets=(
   "calendar_fuzzer $root/tests/fixtures/ical-corpus"
+  "tnef_fuzzer $root/tests/fixtures/tnef-corpus $root/tests/fixtures/tnef-fuzz"
 )
 
 . "$root/scripts/compiler-cache.sh"
@@ -34,5 +36,5 @@ for entry in "${targets[@]}"; do
   # The parsers' warnings on stderr (libical's "Encountered END before BEGIN") are left out.
   "$build/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$root/build/test-artifacts/$target-" \
-    "$build/corpus/$target" "$seeds" 2>&1 | sed -u '/^\.\/src\/libical\//d'
+    "$build/corpus/$target" $seeds 2>&1 | sed -u '/^\.\/src\/libical\//d'
 done

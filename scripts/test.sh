@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Nova and runs the whole test suite: every ctest label in build/, then the sanitizer
 # builds (build-tsan/, build-asan/) of the tests that ask for one, and a fuzzing run of the
-# iCalendar model (scripts/fuzz.sh, under a minute; longer runs: scripts/fuzz.sh <seconds>). Every phase prints a line with
+# iCalendar model and the TNEF reader (scripts/fuzz.sh, under a minute in all; longer runs: scripts/fuzz.sh <seconds>). Every phase prints a line with
 # its wall time ("== phase ...: N s"), and the run ends with the total.
 #   ./run test                 everything
 #   ./run test -L unit         only what ctest selects (no sanitizer builds)
@@ -25,8 +25,10 @@ phase "ctest" ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
 
 [ $# -eq 0 ] || exit 0
 [ "${NOVA_SKIP_SANITIZERS:-}" = 1 ] && exit 0
-# 55 s of fuzzing: with loading the seeds and the last inputs, the run stays within a minute.
-phase "fuzz calendar" "$root/scripts/fuzz.sh" 55
+# 55 s of fuzzing in all, split between the targets: with loading the seeds and the last inputs,
+# the run stays within a minute.
+phase "fuzz calendar" "$root/scripts/fuzz.sh" 30 calendar_fuzzer
+phase "fuzz tnef" "$root/scripts/fuzz.sh" 25 tnef_fuzzer
 for san in thread address; do
   short="${san:0:1}san"
   dir="$root/build-$short"
