@@ -10,6 +10,7 @@
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/NotificationCenter.h"
 #include "Platform/System/EventsClient.h"
+#include "support/TestFolders.h"
 #include "Store/Actions/VLMActionUtility.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,13 @@ class SendTestRefreshTarget : public VLMActionFolderRefreshTarget {
 
 class SendDraftNetTest : public ActionNetTest {
  protected:
+  // The events file lives in the state folder: a private one, so that sends of test programs
+  // running beside this one are not counted here.
+  SendDraftNetTest() { events_env.set("XDG_STATE_HOME", events_home.path().string()); }
   void SetUp() override {
     ActionNetTest::SetUp();
+    ASSERT_EQ(nova::EventsClient::shared().file().string().rfind(events_home.path().string(), 0), 0u)
+        << "the events file was placed before the private state folder was set";
     SendTestUploadOperation::find_draft = [this](const std::string& message_id) {
       return ok(gmail + "/drafts?q=" + url_encode("rfc822msgid:" + message_id))["drafts"][0]["id"].get<std::string>();
     };
@@ -159,6 +165,8 @@ class SendDraftNetTest : public ActionNetTest {
     return posted;
   }
 
+  nova::test::ScratchFolder events_home;
+  nova::test::ScopedEnvironment events_env;
   std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
   nova::ScopedClock use_clock{clock};
   std::shared_ptr<SendTestRefreshTarget> target = std::make_shared<SendTestRefreshTarget>();
