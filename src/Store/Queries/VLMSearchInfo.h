@@ -1,8 +1,11 @@
 // One search as the store's lists see it: the index its results carry in
 // VLMThread.search_index and VLMSearchSuggestion.search_index, and whether it was started from
-// a suggestion (its results then leave a suggestion per thread), and the text a server search
-// sends.
+// a suggestion (its results then leave a suggestion per thread), the text a server search
+// sends and the folder it runs in.
 #pragma once
+
+#include "Store/Entities/VLMEntities.h"
+#include "Store/Shadows/VLMShadowRef.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,4 +17,6 @@ struct VLMSearchInfo {
   // The text typed, and the text of the suggestion chosen (sent instead when `suggestion`).
   std::optional<std::string> search_string;
   std::optional<std::string> suggestion_search_string;
+  // The folder the search runs in (none: not set).
+  VLMShadowRef<VLMFolder> folder;
 };
