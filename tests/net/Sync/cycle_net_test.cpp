@@ -1,5 +1,6 @@
-// The refresh cycle against google-fake: its start fills the store with every account's folders
-// and counters and the Inbox threads; an inbox timer tick with nothing new asks for the
+// The refresh cycle against google-fake, on accounts stored as the add-account chain leaves them
+// (their folders listed): its start fills the store with every account's folders and counters
+// and the Inbox threads; an inbox timer tick with nothing new asks for the
 // counters, one page of threads and one minimal batch, and downloads no message.
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Core/Network/VLMReachability.h"
@@ -7,6 +8,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/System/UserDefaults.h"
 #include "Sync/Cycle/VLMAppCycleManager.h"
+#include "Sync/Folders/VLMListFoldersConnOperation.h"
 #include "SyncNetTest.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,12 @@ class CycleNetTest : public SyncNetTest {
     make_unified_account();
     alice = store_account(alice_mail, 1);
     bob = store_account(bob_mail, 2);
+    for (const auto& shadow : {alice, bob}) {
+      auto listing = std::make_shared<VLMListFoldersConnOperation>();
+      listing->account_shadow = shadow;
+      listing->calculate_counters = false;
+      ASSERT_FALSE(run_one(listing)->error());
+    }
     manager = std::make_shared<VLMAccountManager>(defaults);
     cycle = std::make_shared<VLMAppCycleManager>(VLMAppCycleManager::Services{manager, &reachability, clock});
     cycle->cycle_multi_delegate.add(ends);
