@@ -1,6 +1,7 @@
 #include "Sync/Refresh/VLMRefreshMultipleFolderShadowOperation.h"
 
 #include "Core/Errors/VLMErrorEnums.h"
+#include "Core/Operations/VLMIndependentStep.h"
 #include "Sync/Folders/VLMFolderShadowList.h"
 #include "Sync/Refresh/VLMRefreshSingleFolderShadowOperation.h"
 
@@ -13,9 +14,7 @@ void VLMRefreshMultipleFolderShadowOperation::execute() {
   for (const std::shared_ptr<VLMFolderShadow>& shadow : *shadows) {
     auto refresh = std::make_shared<VLMRefreshSingleFolderShadowOperation>();
     refresh->refresh_info = std::make_shared<VLMRefreshInfo>(shadow, load_more, resync, search_info);
-    refresh->cancel_interrupt_chain = false;
-    refresh->error_interrupt_chain = false;
-    refresh->propagate_error_to_parent = false;
+    vlm_make_independent_step(*refresh);
     refreshes.push_back(refresh);
   }
   run_children(refreshes, chain_mode::all);

@@ -1,6 +1,7 @@
 #include "Sync/Refresh/VLMRefreshSingleFolderShadowOperation.h"
 
 #include "Core/Errors/VLMErrorEnums.h"
+#include "Core/Operations/VLMIndependentStep.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Sync/Refresh/VLMListSyncSingleFolderShadowOperation.h"
@@ -49,9 +50,7 @@ void VLMRefreshSingleFolderShadowOperation::run_refresh() {
   auto chain = std::make_shared<VLMListSyncSingleFolderShadowOperation>();
   chain->refresh_info_result = folder_result_;
   chain->checked_history = false;
-  chain->cancel_interrupt_chain = false;
-  chain->error_interrupt_chain = false;
-  chain->propagate_error_to_parent = false;
+  vlm_make_independent_step(*chain);
   run_children({chain}, chain_mode::op_class, vlm_class<VLMListSyncSingleFolderShadowOperation>());
 }
 

@@ -6,6 +6,7 @@
 #include "Accounts/StoredAccountNetTest.h"
 #include "Accounts/Unified/VLMAllAccountCreateOperation.h"
 #include "Store/Accounts/VLMAccountUtility.h"
+#include "Sync/Folders/VLMListFoldersConnOperation.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Queries/VLMAccountQueryUtility.h"
 
@@ -21,6 +22,15 @@ class SyncNetTest : public StoredAccountNetTest {
   using Counters = std::array<std::int64_t, 4>;  // messages total, messages unread, threads total, threads unread
 
   void make_unified_account() { run(std::vector{std::make_shared<VLMAllAccountCreateOperation>()}); }
+  // The account's labels stored as folders, without their counters, as the add-account chain
+  // leaves them.
+  void list_folders(const std::shared_ptr<VLMAccountShadow>& shadow) {
+    auto listing = std::make_shared<VLMListFoldersConnOperation>();
+    listing->account_shadow = shadow;
+    listing->calculate_counters = false;
+    run(std::vector{listing});
+    ASSERT_FALSE(listing->error());
+  }
 
   template <class Op>
   std::shared_ptr<Op> run_one(std::shared_ptr<Op> op) {

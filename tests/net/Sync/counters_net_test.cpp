@@ -4,7 +4,6 @@
 #include "Store/Shadows/VLMFolderShadow.h"
 #include "Sync/Folders/VLMCountersFoldersConnOperation.h"
 #include "Sync/Folders/VLMFolderInfoConnOperation.h"
-#include "Sync/Folders/VLMListFoldersConnOperation.h"
 #include "Sync/Folders/VLMSingleFolderInfoConnOperation.h"
 #include "SyncNetTest.h"
 
@@ -22,12 +21,7 @@ class CountersNetTest : public SyncNetTest {
     make_unified_account();
     alice = store_account(alice_mail, 1);
     bob = store_account(bob_mail, 2);
-    for (const auto& shadow : {alice, bob}) {
-      auto listing = std::make_shared<VLMListFoldersConnOperation>();
-      listing->account_shadow = shadow;
-      listing->calculate_counters = false;
-      ASSERT_FALSE(run_one(listing)->error());
-    }
+    for (const auto& shadow : {alice, bob}) list_folders(shadow);
     client().control("DELETE", "/_fake/requests");
   }
 

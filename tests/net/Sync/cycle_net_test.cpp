@@ -8,7 +8,6 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/System/UserDefaults.h"
 #include "Sync/Cycle/VLMAppCycleManager.h"
-#include "Sync/Folders/VLMListFoldersConnOperation.h"
 #include "SyncNetTest.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +29,7 @@ class CycleNetTest : public SyncNetTest {
     make_unified_account();
     alice = store_account(alice_mail, 1);
     bob = store_account(bob_mail, 2);
-    for (const auto& shadow : {alice, bob}) {
-      auto listing = std::make_shared<VLMListFoldersConnOperation>();
-      listing->account_shadow = shadow;
-      listing->calculate_counters = false;
-      ASSERT_FALSE(run_one(listing)->error());
-    }
+    for (const auto& shadow : {alice, bob}) list_folders(shadow);
     manager = std::make_shared<VLMAccountManager>(defaults);
     cycle = std::make_shared<VLMAppCycleManager>(VLMAppCycleManager::Services{manager, &reachability, clock});
     cycle->cycle_multi_delegate.add(ends);
