@@ -40,6 +40,7 @@ void VLMAppCycleManager::start_cycle() {
     auto self = weak.lock();
     if (!self) return;
     self->cycle_active_ = true;
+    (void)self->reachability();  // the network monitor reports on the main context
     self->account_manager()->set_refresher(self);
     self->sync_folder_lists();
     self->inbox_timer().start();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -212,12 +213,14 @@ TEST_F(Cycle, CleaningBeforeTheStartAnswersAtOnceAndQueuesNothing) {
 
 TEST_F(Cycle, CleaningWhileTheCycleRunsRemovesFolderlessMessagesOnItsQueue) {
   start_and_settle();
-  bool answered = false;
+  std::atomic<bool> answered{false};  // on the store's queue
+  std::atomic<bool> failed{true};
   cycle->clean_messages([&](std::optional<VLMError> error) {
-    EXPECT_FALSE(error);
+    failed = error.has_value();
     answered = true;
   });
-  ASSERT_TRUE(main_until([&] { return answered; }));
+  ASSERT_TRUE(main_until([&] { return answered.load(); }));
+  EXPECT_FALSE(failed);
 }
 
 TEST_F(Cycle, AFolderSelectedWhileTheCycleRunsIsRefreshed) {
