@@ -160,6 +160,18 @@ BENCHMARK(BM_OrdinaryRefreshPagesEveryThread)->Iterations(1)->Unit(benchmark::kS
 
 // ---- The raw path ------------------------------------------------------------------------------
 
+// A text field of an answer, empty when it is absent or not a text.
+std::string_view text_of(simdjson::dom::element element, const char* key) {
+  std::string_view value;
+  return element[key].get(value) == simdjson::SUCCESS ? value : std::string_view();
+}
+std::int64_t number_of(simdjson::dom::element element, const char* key) {
+  std::int64_t value = 0;
+  if (element[key].get(value) == simdjson::SUCCESS) return value;
+  const std::string_view digits = text_of(element, key);
+  return digits.empty() ? 0 : std::stoll(std::string(digits));
+}
+
 struct Answers {
   std::vector<std::string> pages, threads, messages;
 };
@@ -181,11 +193,13 @@ Answers fetch_answers() {
     simdjson::dom::array threads;
     if (page["threads"].get(threads) != simdjson::SUCCESS) break;
     for (simdjson::dom::element thread : threads) {
-      const std::string id{std::string_view(thread["id"])};
+      const std::string id{text_of(thread, "id")};
       answers.threads.push_back(box.client->get(gmail + "/threads/" + id + "?format=minimal", box.token).body);
       simdjson::dom::element minimal = parser.parse(answers.threads.back());
-      for (simdjson::dom::element message : minimal["messages"].get_array()) {
-        const std::string message_id{std::string_view(message["id"])};
+      simdjson::dom::array messages;
+      if (minimal["messages"].get(messages) != simdjson::SUCCESS) continue;
+      for (simdjson::dom::element message : messages) {
+        const std::string message_id{text_of(message, "id")};
         answers.messages.push_back(box.client->get(gmail + "/messages/" + message_id + "?format=full", box.token).body);
       }
     }
@@ -235,11 +249,14 @@ void BM_RawPathOfTheSameAnswers(benchmark::State& state) {
       sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
       for (std::size_t i = first; i < std::min(first + 10, answers.messages.size()); ++i) {
         simdjson::dom::element m = parser.parse(answers.messages[i]);
-        const std::string gmail_id{std::string_view(m["id"])}, gmail_thread{std::string_view(m["threadId"])};
-        const std::int64_t internal = std::stoll(std::string(std::string_view(m["internalDate"]))) / 1000 * 1'000'000;
+        const std::string gmail_id{text_of(m, "id")}, gmail_thread{text_of(m, "threadId")};
+        const std::int64_t internal = number_of(m, "internalDate") / 1000 * 1'000'000;
         std::string subject, text;
-        for (simdjson::dom::element header : m["payload"]["headers"].get_array()) {
-          if (std::string_view(header["name"]) == "Subject") subject = std::string_view(header["value"]);
+        simdjson::dom::array headers;
+        if (m["payload"]["headers"].get(headers) == simdjson::SUCCESS) {
+          for (simdjson::dom::element header : headers) {
+            if (text_of(header, "name") == "Subject") subject = text_of(header, "value");
+          }
         }
         std::string_view data;
         if (m["payload"]["body"]["data"].get(data) == simdjson::SUCCESS) text = data;
@@ -264,13 +281,13 @@ void BM_RawPathOfTheSameAnswers(benchmark::State& state) {
         sqlite3_bind_int64(message, 6, decimal_to_stored(numeric));
         bind_text(message, 7, gmail_thread);
         sqlite3_bind_int64(message, 8, decimal_to_stored(thread_numeric));
-        sqlite3_bind_int64(message, 9, decimal_to_stored(std::stoull(std::string(std::string_view(m["historyId"])))));
+        sqlite3_bind_int64(message, 9, decimal_to_stored(static_cast<std::uint64_t>(number_of(m, "historyId"))));
         bind_text(message, 10, subject);
-        const std::string snippet{std::string_view(m["snippet"])};
+        const std::string snippet{text_of(m, "snippet")};
         bind_text(message, 11, snippet);
         sqlite3_bind_int64(message, 12, internal);
         sqlite3_bind_int64(message, 13, internal);
-        sqlite3_bind_int64(message, 14, static_cast<std::int64_t>(m["sizeEstimate"].get_int64()));
+        sqlite3_bind_int64(message, 14, number_of(m, "sizeEstimate"));
         sqlite3_bind_int64(message, 15, owner);
         bind_text(message, 16, text);
         run(message);
