@@ -7,7 +7,6 @@
 // beforehand) with simdjson and inserts message, thread, folder-link and sort rows with prepared
 // statements: its raw_cpu_ms_per_message.
 #include "Accounts/Google/VLMGmailUtility.h"
-#include "Accounts/Google/VLMGoogleAuthorizationArchive.h"
 #include "Core/Config/VLMConfig.h"
 #include "Platform/Data/Stack.h"
 #include "Platform/Google/GoogleEndpoints.h"
@@ -18,6 +17,7 @@
 #include "Store/Setup/VLMStoreStack.h"
 #include "Sync/Refresh/VLMMultiRefreshFolderOperation.h"
 #include "support/FakeProcess.h"
+#include "support/FakeTokenData.h"
 #include "support/GoogleClient.h"
 #include "support/RawSqlite.h"
 
@@ -88,16 +88,7 @@ std::shared_ptr<nova::data::Stack> fresh_store(const fs::path& file) {
   nova::data::StoreKey key;
   key.fill(0x5A);
   auto stack = vlm_open_store_stack(file, std::make_shared<nova::data::FixedKeyProvider>(key));
-  const nlohmann::json tokens =
-      mailbox().client->control("POST", "/_fake/tokens", {{"account", mail}, {"client_id", client_id}});
-  nova::google::AuthState state;
-  state.authorization_response.client_id = client_id;
-  state.last_token_response.access_token = tokens.at("access_token");
-  state.last_token_response.refresh_token = tokens.at("refresh_token");
-  state.last_token_response.token_type = "Bearer";
-  state.last_token_response.access_token_expiration = std::chrono::system_clock::now() + std::chrono::hours(1);
-  const auto authorization = VLMGoogleAuthorizationArchive::make(state, {"Google", "", mail, "1"});
-  const nova::data::Bytes token_data = VLMGoogleAuthorizationArchive::archive(*authorization);
+  const nova::data::Bytes token_data = nova::bench::fake_token_data(*mailbox().client, mail, client_id);
   stack->perform_sync([&](nova::data::Transaction& t) {
     VLMAccount a = VLMAccount::create(t);
     a.set_mail(mail);

@@ -18,10 +18,7 @@ class CountersNetTest : public SyncNetTest {
  protected:
   void SetUp() override {
     SyncNetTest::SetUp();
-    make_unified_account();
-    alice = store_account(alice_mail, 1);
-    bob = store_account(bob_mail, 2);
-    for (const auto& shadow : {alice, bob}) list_folders(shadow);
+    store_alice_and_bob();
     client().control("DELETE", "/_fake/requests");
   }
 
@@ -35,7 +32,6 @@ class CountersNetTest : public SyncNetTest {
     return with_folder(shadow, label_id, [](const VLMFolder& f) { return VLMFolderShadow::make(f); });
   }
 
-  std::shared_ptr<VLMAccountShadow> alice, bob;
 };
 
 TEST_F(CountersNetTest, OneBatchCountsTheSystemFoldersAndTheUnifiedFoldersSumThem) {

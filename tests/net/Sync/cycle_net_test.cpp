@@ -26,10 +26,7 @@ class CycleNetTest : public SyncNetTest {
  protected:
   void SetUp() override {
     SyncNetTest::SetUp();
-    make_unified_account();
-    alice = store_account(alice_mail, 1);
-    bob = store_account(bob_mail, 2);
-    for (const auto& shadow : {alice, bob}) list_folders(shadow);
+    store_alice_and_bob();
     manager = std::make_shared<VLMAccountManager>(defaults);
     cycle = std::make_shared<VLMAppCycleManager>(VLMAppCycleManager::Services{manager, &reachability, clock});
     cycle->cycle_multi_delegate.add(ends);
@@ -56,7 +53,6 @@ class CycleNetTest : public SyncNetTest {
     return stack().perform_read([&](nova::data::Transaction& t) { return shadow->account.in(t).folders_count(); });
   }
 
-  std::shared_ptr<VLMAccountShadow> alice, bob;
   ScratchFolder scratch;
   nova::UserDefaults defaults{scratch.path() / "defaults.ini"};
   VLMReachability reachability{std::make_shared<nova::ScriptedNetworkMonitor>(true)};
