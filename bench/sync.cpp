@@ -3,9 +3,9 @@
 // google-fake on loopback, through the refresh request of the cycle (VLMMultiRefreshFolderOperation).
 // Counters: stored_messages, client_cpu_ms_per_message (this process's CPU time over the
 // refresh, google-fake being another process) and wall_s. The raw path of the same run parses
-// the same answers (the thread pages, the minimal threads, the full messages, fetched once
-// beforehand) with simdjson and inserts message, thread, folder-link and sort rows with prepared
-// statements: its raw_cpu_ms_per_message.
+// the same answers (the thread pages, the minimal threads, the full messages of the newest 2,000
+// or so messages, fetched once beforehand) with simdjson and inserts message, thread,
+// folder-link and sort rows with prepared statements: its raw_cpu_ms_per_message.
 #include "Accounts/Google/VLMGmailUtility.h"
 #include "Core/Config/VLMConfig.h"
 #include "Platform/Data/Stack.h"
@@ -62,6 +62,7 @@ struct Mailbox {
     client = std::make_unique<nova::test::GoogleClient>(fake->host(), fake->port());
     nova::google::GoogleEndpoints::set_shared(nova::google::GoogleEndpoints::all_at(fake->base_url()));
     VLMGmailUtility::client_id = client_id;
+    VLMConfig::shared().app_file_path = (folder / "Files").string();
     // 5,000 threads of three messages and 5,000 of two, within the last day.
     for (const auto& [threads, each, seed] : {std::tuple{5000, 3, 11}, std::tuple{5000, 2, 12}}) {
       client->control("POST", "/_fake/accounts/" + mail + "/generate",
@@ -124,7 +125,6 @@ void refresh_inbox(nova::OperationQueue& queue, nova::data::Stack& stack) {
 void BM_OrdinaryRefreshPagesEveryThread(benchmark::State& state) {
   Mailbox& box = mailbox();
   nova::OperationQueue queue{"bench_sync", 4};
-  VLMConfig::shared().app_file_path = (box.folder / "Files").string();
   for (auto _ : state) {
     state.PauseTiming();
     auto stack = fresh_store(box.folder / "NovaOSX.sqlite");
@@ -167,7 +167,11 @@ struct Answers {
   std::vector<std::string> pages, threads, messages;
 };
 
-// The answers the refresh reads, fetched one by one (untimed).
+// The answers the refresh reads, fetched one by one (untimed) from the newest on, until
+// `message_limit` messages: the loopback service answers single calls slowly enough that the
+// whole mailbox would take longer than the refresh itself; the raw cost is per message.
+constexpr std::size_t message_limit = 2'000;
+
 Answers fetch_answers() {
   Mailbox& box = mailbox();
   const std::string gmail = "/gmail/v1/users/me";
@@ -193,8 +197,9 @@ Answers fetch_answers() {
         const std::string message_id{text_of(message, "id")};
         answers.messages.push_back(box.client->get(gmail + "/messages/" + message_id + "?format=full", box.token).body);
       }
+      if (answers.messages.size() >= message_limit) break;
     }
-  } while (!page_token.empty());
+  } while (!page_token.empty() && answers.messages.size() < message_limit);
   return answers;
 }
 
