@@ -21,6 +21,7 @@
 #include "Store/Shadows/VLMFolderShadow.h"
 #include "Sync/ListSync/VLMListSyncThreadOperation.h"
 #include "support/FakeProcess.h"
+#include "support/FakeTokenData.h"
 #include "support/GoogleClient.h"
 
 #include <benchmark/benchmark.h>
@@ -71,15 +72,7 @@ struct SyncFixture {
     stack = vlm_open_store_stack(folder / "NovaOSX.sqlite", std::make_shared<nova::data::FixedKeyProvider>(key));
     nova::data::Stack::set_default_stack(stack);
 
-    const nlohmann::json tokens = client->control("POST", "/_fake/tokens", {{"account", mail}, {"client_id", client_id}});
-    nova::google::AuthState state;
-    state.authorization_response.client_id = client_id;
-    state.last_token_response.access_token = tokens.at("access_token");
-    state.last_token_response.refresh_token = tokens.at("refresh_token");
-    state.last_token_response.token_type = "Bearer";
-    state.last_token_response.access_token_expiration = std::chrono::system_clock::now() + std::chrono::hours(1);
-    const auto authorization = VLMGoogleAuthorizationArchive::make(state, {"Google", "", mail, "1"});
-    const nova::data::Bytes token_data = VLMGoogleAuthorizationArchive::archive(*authorization);
+    const nova::data::Bytes token_data = nova::bench::fake_token_data(*client, mail, client_id);
 
     account = stack->perform_sync([&](nova::data::Transaction& t) {
       VLMAccount a = VLMAccount::create(t);

@@ -1,6 +1,7 @@
 // Nova's process entry: the environment step, the application with its service settings, the
 // data step and the start-up operation. Until the main window exists Nova reports the start-up
-// on standard output and ends once it is done and no window is left on screen.
+// and the first sync on standard output and ends once both are done and no window is left on
+// screen.
 //   nova [--headless-demo] [--screenshot FILE]
 //   nova --check-environment    the environment step alone: reports the folders and ends
 //   nova --version
@@ -97,9 +98,11 @@ int main(int argc, char** argv) {
         std::printf("start-up done: %s\n", VLMStartupReport::selection_line(*VLMAccountManager::shared()).c_str());
       }
       std::fflush(stdout);
-      // Ends once nothing is left on screen (an alert about a failed start-up stays until read).
+      // Ends once nothing is left on screen (an alert about a failed start-up stays until read)
+      // and, after a start-up, the first sync has been reported.
       Glib::signal_timeout().connect(
-          [&] {
+          [&, started] {
+            if (started && !report->sync_reported()) return true;
             for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
               if (window->get_visible()) return true;
             }

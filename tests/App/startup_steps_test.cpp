@@ -1,3 +1,4 @@
+#include "App/Startup/VLMMinimalStartupDoneOperation.h"
 #include "App/Startup/VLMStartupOperation.h"
 #include "Contacts/Import/VLMContactImportOperation.h"
 
@@ -9,7 +10,7 @@ TEST(StartupSteps, TheImportOfTheAddressBookIsTheLastStepAndRunsWhateverCameBefo
   VLMStartupOperation startup;
   EXPECT_TRUE(startup.import_contacts);
   const VLMOperationList steps = startup.steps();
-  ASSERT_EQ(steps.size(), 3u);
+  ASSERT_EQ(steps.size(), 4u);
   auto import = std::dynamic_pointer_cast<VLMContactImportOperation>(steps.back());
   ASSERT_TRUE(import);
   EXPECT_FALSE(import->force);
@@ -21,8 +22,22 @@ TEST(StartupSteps, TheImportOfTheAddressBookIsTheLastStepAndRunsWhateverCameBefo
 
   startup.import_contacts = false;
   const VLMOperationList without = startup.steps();
-  EXPECT_EQ(without.size(), 2u);
+  EXPECT_EQ(without.size(), 3u);
   for (const VLMOperationPtr& step : without) EXPECT_FALSE(std::dynamic_pointer_cast<VLMContactImportOperation>(step));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StartupSteps, TheRefreshCycleStartsRightAfterTheAccountManagersSetUpWhateverHappenedToIt) {
+  const VLMOperationList steps = VLMStartupOperation().steps();
+  ASSERT_GE(steps.size(), 2u);
+  auto cycle = std::dynamic_pointer_cast<VLMMinimalStartupDoneOperation>(steps[1]);
+  ASSERT_TRUE(cycle);
+  EXPECT_FALSE(cycle->cancel_interrupt_chain);
+  EXPECT_FALSE(cycle->error_interrupt_chain);
+  EXPECT_FALSE(cycle->propagate_error_to_parent);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "Actions/Operations/VLMActionFolderRefreshTarget.h"
 
-#include "Core/Logging/VLMLog.h"
+#include "Sync/Cycle/VLMAppCycleManager.h"
 #include "Sync/Folders/VLMFolderInfoConnOperation.h"
 
 #include <mutex>
@@ -34,8 +34,12 @@ std::shared_ptr<VLMActionDefaultFolderRefreshTarget> VLMActionDefaultFolderRefre
 void VLMActionDefaultFolderRefreshTarget::refresh_folder_info(const VLMFolderRef& folder) {
   auto op = std::make_shared<VLMFolderInfoConnOperation>();
   op->folder = folder;
-  op->set_complete_block([](VLMBaseOperation& done) {
-    if (auto error = done.error()) ::log_error("folder_info " + error->text());
-  });
-  info_folder_queue.add_operation(op);
+  op->set_complete_block(&VLMAppCycleManager::log_folder_info_error);
+  VLMAppCycleManager::shared()->info_folder_queue.add_operation(op);
+}
+
+bool VLMActionDefaultFolderRefreshTarget::cycle_active() const { return VLMAppCycleManager::shared()->cycle_active(); }
+
+void VLMActionDefaultFolderRefreshTarget::refresh_folder(const VLMFolderRef& folder) {
+  VLMAppCycleManager::shared()->refresh_folder(folder);
 }

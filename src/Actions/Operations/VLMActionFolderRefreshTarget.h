@@ -1,12 +1,10 @@
 // Where the closing folder refresh of the modify and trash chains sends the refreshes it
-// starts. The refresh cycle installs itself here (it owns the counters queue and the full
-// folder refresh); until it does, the built-in target runs each counters refresh
-// (VLMFolderInfoConnOperation) on a serial queue of its own and knows no running cycle, so no
-// full refresh is started.
+// starts. The built-in target is the refresh cycle (VLMAppCycleManager): counters refreshes
+// (VLMFolderInfoConnOperation) go to its info_folder_queue, full refreshes to its refresh, and
+// it answers whether the cycle runs. Tests install targets of their own.
 #pragma once
 
 #include "Accounts/Manager/VLMFolderRefreshProtocol.h"
-#include "Platform/Dispatch/OperationQueue.h"
 
 #include <memory>
 
@@ -22,15 +20,12 @@ class VLMActionFolderRefreshTarget : public VLMFolderRefreshProtocol {
   static void install(std::shared_ptr<VLMActionFolderRefreshTarget> target);
 };
 
-// The built-in target.
+// The built-in target: the process-wide refresh cycle.
 class VLMActionDefaultFolderRefreshTarget : public VLMActionFolderRefreshTarget {
  public:
   static std::shared_ptr<VLMActionDefaultFolderRefreshTarget> shared();
 
   void refresh_folder_info(const VLMFolderRef& folder) override;
-  bool cycle_active() const override { return false; }
-  void refresh_folder(const VLMFolderRef& /*folder*/) override {}
-
-  // The serial queue of the counters refreshes.
-  nova::OperationQueue info_folder_queue{"info_folder_queue", 1};
+  bool cycle_active() const override;
+  void refresh_folder(const VLMFolderRef& folder) override;
 };

@@ -22,6 +22,7 @@
 #include "Platform/System/UserDefaults.h"
 #include "Store/Setup/VLMStoreFile.h"
 #include "Sync/Notifications/VLMNotificationCenterUtility.h"
+#include "Sync/Refresh/VLMRefreshConfiguration.h"
 #include "Sync/Startup/VLMSyncInstall.h"
 #include "Toolkit/Windows/VLMGenericWindowController.h"
 
@@ -69,6 +70,7 @@ void VLMAppDelegate::setup_services() {
   VLMSignInSettings::set_shared(sign_in_settings());
   VLMLocalInfo::shared().set_my_mail_chimp_list(
       TQMailChimpList::startup_list(VLMNewsletterSettings::shared().list_identifier));
+  VLMRefreshConfiguration::use_service_settings();
   vlm_install_sync();
   vlm_install_domain_icon_images();
   VLMActionManager::shared().set_interface_dispatcher(std::make_shared<VLMAppInterfaceDispatcher>());

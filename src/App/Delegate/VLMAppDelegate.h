@@ -17,8 +17,8 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::ena
  public:
   // The OAuth client settings (user-defaults keys, overridden by the environment variables
   // NOVA_OAUTH_CLIENT_ID and NOVA_OAUTH_CLIENT_SECRET), the start-up scopes, the mailing list
-  // of the newsletter sign-up, what the sync installs (the add-account folder listing) and the
-  // factory of the actions window.
+  // of the newsletter sign-up, the refresh limits (VLMRefreshConfiguration), what the sync
+  // installs (the add-account folder listing) and the factory of the actions window.
   static void setup_services();
 
   // The data step, then the start-up operation; `started` runs on the main queue when the store

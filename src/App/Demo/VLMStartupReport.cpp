@@ -4,6 +4,9 @@
 #include "App/Delegate/VLMAppDelegate.h"
 #include "Platform/Data/ReadContext.h"
 #include "Platform/UI/WindowScreenshot.h"
+#include "Store/Queries/VLMAccountQueryUtility.h"
+#include "Store/Queries/VLMFolderQueryUtility.h"
+#include "Sync/Cycle/VLMAppCycleManager.h"
 #include "Toolkit/Windows/VLMGenericWindowController.h"
 #include "Toolkit/Windows/VLMPresenterUtility.h"
 
@@ -28,7 +31,33 @@ VLMStartupReport::VLMStartupReport(std::shared_ptr<VLMAppDelegate> delegate, boo
 void VLMStartupReport::start() {
   VLMAccountManager::shared()->multi_delegate.add(shared_from_this());
   auto self = shared_from_this();
+  VLMAppCycleManager::shared()->notify_first_sync([self](std::optional<VLMError> error) { self->report_sync(error); });
   Glib::signal_timeout().connect([self] { return self->poll(); }, 250);
+}
+
+std::vector<std::string> VLMStartupReport::sync_lines() {
+  auto stack = VLMAccountManager::stack();
+  if (!stack) return {};
+  return nova::data::ReadContext(stack).read([&](nova::data::Transaction& t) {
+    std::vector<std::string> lines;
+    const auto enabled = VLMAccountQueryUtility::accounts_chain(false, account_type::none, account_state::enabled, false);
+    for (const VLMAccount& account : VLMAccount::fetch(t, enabled.request(VLMAccount::entity()))) {
+      const auto sidebar = VLMFolderQueryUtility::folder_list_clauses(account, 2);
+      for (const VLMFolder& folder : VLMFolder::fetch(t, sidebar.request(VLMFolder::entity()))) {
+        lines.push_back("synced " + account.mail().value_or("?") + " " + folder.path().value_or("?") + ": " +
+                        std::to_string(folder.threads_count()) + " threads stored, Gmail " +
+                        std::to_string(folder.gmailThreadsTotal()) + " threads, " +
+                        std::to_string(folder.gmailThreadsUnread()) + " unread");
+      }
+    }
+    return lines;
+  });
+}
+
+void VLMStartupReport::report_sync(const std::optional<VLMError>& error) {
+  for (const std::string& line : sync_lines()) say(line);
+  say(error ? "sync failed: " + error->text() : std::string("sync done"));
+  sync_reported_ = true;
 }
 
 std::string VLMStartupReport::selection_line(const VLMAccountManager& manager) {

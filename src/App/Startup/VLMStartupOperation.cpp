@@ -2,6 +2,7 @@
 
 #include "Accounts/Aliases/VLMAllAliasesListOperation.h"
 #include "Accounts/Startup/VLMCreateAccountManagerOperation.h"
+#include "App/Startup/VLMMinimalStartupDoneOperation.h"
 #include "Contacts/Import/VLMContactImportOperation.h"
 #include "Core/Operations/VLMIndependentStep.h"
 
@@ -11,9 +12,11 @@ VLMOperationList VLMStartupOperation::steps() const {
   accounts->add_account_controller = add_account_controller;
   accounts->set_complete_block(vlm_create_account_manager_completion);
   vlm_make_independent_step(*accounts);
+  auto cycle = std::make_shared<VLMMinimalStartupDoneOperation>();
+  vlm_make_independent_step(*cycle);
   auto aliases = std::make_shared<VLMAllAliasesListOperation>();
   vlm_make_independent_step(*aliases);
-  VLMOperationList chain{accounts, aliases};
+  VLMOperationList chain{accounts, cycle, aliases};
   if (import_contacts) {
     auto contacts = std::make_shared<VLMContactImportOperation>();
     contacts->force = false;

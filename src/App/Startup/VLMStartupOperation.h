@@ -1,6 +1,6 @@
 // The start-up operation, run once the store is open: the account manager's set-up (the
-// unified account, the first-account sign-in, the selection), then the refresh of every
-// account's send-as aliases, then (unless `import_contacts` is off) the hourly import of the
+// unified account, the first-account sign-in, the selection), then the start of the refresh
+// cycle ("minimal_startup_done"), then the refresh of every account's send-as aliases, then (unless `import_contacts` is off) the hourly import of the
 // address book. Each step runs whatever happened to the one before.
 #pragma once
 

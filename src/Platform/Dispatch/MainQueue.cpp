@@ -15,6 +15,34 @@ namespace nova {
 
 namespace {
 
+// GLib guards its main contexts with locks ThreadSanitizer cannot see (futexes behind GMutex),
+// so under ThreadSanitizer the context's users here also take this lock: a source attached by
+// another thread and an iteration of the main thread are then ordered where it can see them.
+// The iterations of drain_main_queue and run_main_until never block while they hold it.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool g_order_context_uses = true;
+#else
+constexpr bool g_order_context_uses = false;
+#endif
+
+std::recursive_mutex& context_order() {
+  static auto* lock = new std::recursive_mutex;  // leaked: used until the process ends
+  return *lock;
+}
+
+// Holds the lock only under ThreadSanitizer.
+class ContextUse {
+ public:
+  ContextUse() {
+    if (g_order_context_uses) context_order().lock();
+  }
+  ~ContextUse() {
+    if (g_order_context_uses) context_order().unlock();
+  }
+  ContextUse(const ContextUse&) = delete;
+  ContextUse& operator=(const ContextUse&) = delete;
+};
+
 // The thread that runs static initialisation is the one that starts the process.
 const std::thread::id g_main_thread_id = std::this_thread::get_id();
 
@@ -33,6 +61,7 @@ class MainDispatchQueue final : public DispatchQueue {
       if (scheduled_) return;
       scheduled_ = true;
     }
+    ContextUse use;
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, &MainDispatchQueue::dispatch, this, nullptr);
@@ -92,7 +121,9 @@ std::size_t drain_main_queue() {
   (void)DispatchQueue::main();
   std::size_t before = g_main_items_run.load();
   GMainContext* context = g_main_context_default();
-  while (g_main_context_iteration(context, FALSE)) {
+  while (true) {
+    ContextUse use;
+    if (!g_main_context_iteration(context, FALSE)) break;
   }
   return g_main_items_run.load() - before;
 }
@@ -103,6 +134,16 @@ bool run_main_until(const std::function<bool()>& done, Duration timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return done();
+    if (g_order_context_uses) {
+      // Never blocks inside the context while holding the lock: one turn, then a short nap.
+      bool dispatched = false;
+      {
+        ContextUse use;
+        dispatched = g_main_context_iteration(context, FALSE);
+      }
+      if (!dispatched) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
     // Wake up now and then, so that a condition changed by another thread is seen.
     GSource* tick = g_timeout_source_new(5);
     g_source_set_callback(tick, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);

@@ -1,8 +1,12 @@
 // One search as the store's lists see it: the index its results carry in
 // VLMThread.search_index and VLMSearchSuggestion.search_index, and whether it was started from
 // a suggestion (its results then leave a suggestion per thread), the text a server search
-// sends, whether the server search lists threads or messages, and its page size.
+// sends, whether the server search lists threads or messages, its page size and the folder it
+// runs in.
 #pragma once
+
+#include "Store/Entities/VLMEntities.h"
+#include "Store/Shadows/VLMShadowRef.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,4 +22,6 @@ struct VLMSearchInfo {
   bool list_thread = true;
   // The server search's page size.
   std::uint64_t max_result = 50;
+  // The folder the search runs in (none: not set).
+  VLMShadowRef<VLMFolder> folder;
 };

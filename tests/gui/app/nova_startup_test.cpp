@@ -1,7 +1,8 @@
 // Nova's start-up end to end: the first launch on a fresh profile signs in (the loopback
 // service approves the consent page as the test's account), shows the welcome sheet, stores the
-// account with its folders and aliases and selects its Inbox; the second launch selects the
-// remembered account without signing in.
+// account with its folders and aliases and selects its Inbox, then reports what its first sync
+// stored; the second launch selects the remembered account without signing in and reports the
+// same after an ordinary refresh.
 #include "Platform/System/SecretKeyProvider.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Setup/VLMStoreStack.h"
@@ -62,6 +63,10 @@ TEST(NovaStartup, FirstLaunchSignsInAndStoresTheAccountAndTheSecondRemembersIt) 
   EXPECT_THAT(first.output, HasSubstr("welcome sheet shown"));
   EXPECT_THAT(first.output, HasSubstr("start-up done: selected " + account + " INBOX"));
   EXPECT_TRUE(fs::exists(artifacts / "nova-welcome-sheet.png"));
+  // The test mailbox's Inbox: six threads.
+  const std::string inbox_line = "synced " + account + " INBOX: 6 threads stored, Gmail 6 threads, ";
+  EXPECT_THAT(first.output, HasSubstr(inbox_line));
+  EXPECT_THAT(first.output, HasSubstr("\nsync done\n"));
 
   {
     auto stack = vlm_open_store_stack(home() / "NovaOSX7/Database/NovaOSX.sqlite",
@@ -90,6 +95,8 @@ TEST(NovaStartup, FirstLaunchSignsInAndStoresTheAccountAndTheSecondRemembersIt) 
   EXPECT_THAT(second.output, Not(HasSubstr("sign-in window shown")));
   EXPECT_THAT(second.output, Not(HasSubstr("welcome sheet shown")));
   EXPECT_THAT(second.output, HasSubstr("start-up done: selected " + account + " INBOX"));
+  EXPECT_THAT(second.output, HasSubstr(inbox_line));
+  EXPECT_THAT(second.output, HasSubstr("\nsync done\n"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "support/FakeTest.h"
 
 #include <future>
+#include <map>
 #include <mutex>
 
 namespace nova::test {
@@ -100,6 +101,34 @@ class AccountNetTest : public FakeTest {
 
   // The fake's request log.
   nlohmann::json requests() { return client().control("GET", "/_fake/requests").at("requests"); }
+  // The logged requests of one Gmail method, in order.
+  std::vector<nlohmann::json> calls(const std::string& api_method) {
+    std::vector<nlohmann::json> found;
+    for (const auto& request : requests())
+      if (request.value("api_method", "") == api_method) found.push_back(request);
+    return found;
+  }
+  static std::string param(const nlohmann::json& request, const std::string& name) {
+    const auto& params = request.at("params");
+    if (!params.contains(name)) return "<none>";
+    std::string joined;
+    for (const auto& value : params.at(name)) joined += (joined.empty() ? "" : ",") + value.get<std::string>();
+    return joined;
+  }
+  // Each batch as (api_method of its parts, number of parts), in order.
+  std::vector<std::pair<std::string, int>> batches() {
+    std::vector<std::pair<std::string, int>> found;
+    std::map<int, std::size_t> index;
+    for (const auto& request : requests()) {
+      if (request.value("api_method", "") == "batch") {
+        index[request.value("seq", 0)] = found.size();
+        found.emplace_back("", request.value("batch_parts", 0));
+      } else if (request.contains("batch")) {
+        found[index[request.value("batch", 0)]].first = request.value("api_method", "");
+      }
+    }
+    return found;
+  }
   int count_requests(const std::string& api_method) {
     int count = 0;
     for (const auto& request : requests()) count += request.value("api_method", "") == api_method;

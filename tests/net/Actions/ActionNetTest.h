@@ -3,6 +3,7 @@
 // to end; readers of the store, the fake's threads and its request log.
 #pragma once
 
+#include "Sync/Cycle/VLMAppCycleManager.h"
 #include "Accounts/StoredAccountNetTest.h"
 #include "Actions/Manager/VLMActionManager.h"
 #include "Actions/Operations/VLMActionFolderRefreshTarget.h"
@@ -115,7 +116,7 @@ class ActionNetTest : public StoredAccountNetTest {
     manager->run(info);
     auto future = answered->get_future();
     EXPECT_EQ(future.wait_for(cap), std::future_status::ready) << "the command never ended";
-    VLMActionDefaultFolderRefreshTarget::shared()->info_folder_queue.wait_until_all_operations_are_finished();
+    VLMAppCycleManager::shared()->info_folder_queue.wait_until_all_operations_are_finished();
     return future.get();
   }
 

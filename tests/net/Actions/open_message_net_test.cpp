@@ -1,5 +1,6 @@
 // Opening threads end to end against google-fake: the messages counted opened and made read,
 // the mark-as-read command that follows, the sender's rank, the order of the steps.
+#include "Sync/Cycle/VLMAppCycleManager.h"
 #include "ActionNetTest.h"
 #include "Actions/Operations/VLMActionCommandRelay.h"
 #include "Actions/Operations/VLMActionOpenMessageOperation.h"
@@ -32,7 +33,7 @@ class OpenMessageNetTest : public ActionNetTest {
     nova::drain_main_queue();
     manager->action_local_queue.wait_until_all_operations_are_finished();
     manager->action_remote_queue.wait_until_all_operations_are_finished();
-    VLMActionDefaultFolderRefreshTarget::shared()->info_folder_queue.wait_until_all_operations_are_finished();
+    VLMAppCycleManager::shared()->info_folder_queue.wait_until_all_operations_are_finished();
     return error;
   }
   int rank(const std::string& mail) {

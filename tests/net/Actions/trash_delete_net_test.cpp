@@ -1,5 +1,6 @@
 // Trash and permanent delete end to end against google-fake, local drafts among the messages,
 // and the counters refreshed after a trash.
+#include "Sync/Cycle/VLMAppCycleManager.h"
 #include "ActionNetTest.h"
 #include "Actions/Operations/VLMActionRefreshFolderLaunchDataOperation.h"
 #include "Store/Messages/VLMMessageUtility.h"
@@ -141,7 +142,7 @@ TEST_F(TrashDeleteNetTest, NoKnownLabelLeftIsLogged) {
   run(std::vector{step});
   EXPECT_FALSE(step->error());
   EXPECT_NE(log.text().find("VLMActionRefreshFolderLaunchDataOperation no folders"), std::string::npos);
-  EXPECT_EQ(VLMActionDefaultFolderRefreshTarget::shared()->info_folder_queue.operation_count(), 0u);
+  EXPECT_EQ(VLMAppCycleManager::shared()->info_folder_queue.operation_count(), 0u);
 }
 
 }  // namespace

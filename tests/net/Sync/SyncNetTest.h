@@ -6,6 +6,7 @@
 #include "Accounts/StoredAccountNetTest.h"
 #include "Accounts/Unified/VLMAllAccountCreateOperation.h"
 #include "Store/Accounts/VLMAccountUtility.h"
+#include "Sync/Folders/VLMListFoldersConnOperation.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Queries/VLMAccountQueryUtility.h"
 
@@ -21,6 +22,24 @@ class SyncNetTest : public StoredAccountNetTest {
   using Counters = std::array<std::int64_t, 4>;  // messages total, messages unread, threads total, threads unread
 
   void make_unified_account() { run(std::vector{std::make_shared<VLMAllAccountCreateOperation>()}); }
+  // The unified account, then Alice and Bob (in that order) with their folders listed.
+  void store_alice_and_bob() {
+    make_unified_account();
+    alice = store_account(alice_mail, 1);
+    bob = store_account(bob_mail, 2);
+    for (const auto& shadow : {alice, bob}) list_folders(shadow);
+  }
+  std::shared_ptr<VLMAccountShadow> alice, bob;  // set by store_alice_and_bob
+
+  // The account's labels stored as folders, without their counters, as the add-account chain
+  // leaves them.
+  void list_folders(const std::shared_ptr<VLMAccountShadow>& shadow) {
+    auto listing = std::make_shared<VLMListFoldersConnOperation>();
+    listing->account_shadow = shadow;
+    listing->calculate_counters = false;
+    run(std::vector{listing});
+    ASSERT_FALSE(listing->error());
+  }
 
   template <class Op>
   std::shared_ptr<Op> run_one(std::shared_ptr<Op> op) {

@@ -120,21 +120,6 @@ class ThreadListSyncNetTest : public StoredAccountNetTest {
     return stack().perform_read([](nova::data::Transaction& t) { return t.count(VLMMessage::request()); });
   }
 
-  // Each batch as (api_method of its parts, number of parts), in order.
-  std::vector<std::pair<std::string, int>> batches() {
-    std::vector<std::pair<std::string, int>> found;
-    std::map<int, std::size_t> index;
-    for (const auto& request : requests()) {
-      if (request.value("api_method", "") == "batch") {
-        index[request.value("seq", 0)] = found.size();
-        found.emplace_back("", request.value("batch_parts", 0));
-      } else if (request.contains("batch")) {
-        found[index[request.value("batch", 0)]].first = request.value("api_method", "");
-      }
-    }
-    return found;
-  }
-
   std::shared_ptr<VLMAccountShadow> account_;
 
  private:

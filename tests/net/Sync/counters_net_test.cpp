@@ -4,7 +4,6 @@
 #include "Store/Shadows/VLMFolderShadow.h"
 #include "Sync/Folders/VLMCountersFoldersConnOperation.h"
 #include "Sync/Folders/VLMFolderInfoConnOperation.h"
-#include "Sync/Folders/VLMListFoldersConnOperation.h"
 #include "Sync/Folders/VLMSingleFolderInfoConnOperation.h"
 #include "SyncNetTest.h"
 
@@ -19,15 +18,7 @@ class CountersNetTest : public SyncNetTest {
  protected:
   void SetUp() override {
     SyncNetTest::SetUp();
-    make_unified_account();
-    alice = store_account(alice_mail, 1);
-    bob = store_account(bob_mail, 2);
-    for (const auto& shadow : {alice, bob}) {
-      auto listing = std::make_shared<VLMListFoldersConnOperation>();
-      listing->account_shadow = shadow;
-      listing->calculate_counters = false;
-      ASSERT_FALSE(run_one(listing)->error());
-    }
+    store_alice_and_bob();
     client().control("DELETE", "/_fake/requests");
   }
 
@@ -41,7 +32,6 @@ class CountersNetTest : public SyncNetTest {
     return with_folder(shadow, label_id, [](const VLMFolder& f) { return VLMFolderShadow::make(f); });
   }
 
-  std::shared_ptr<VLMAccountShadow> alice, bob;
 };
 
 TEST_F(CountersNetTest, OneBatchCountsTheSystemFoldersAndTheUnifiedFoldersSumThem) {

@@ -1,0 +1,319 @@
+// One ordinary refresh of an Inbox of 10,000 generated threads (25,000 messages, all within one
+// day, so that after the first sync of 50 threads the refresh pages every thread), against
+// google-fake on loopback, through the refresh request of the cycle (VLMMultiRefreshFolderOperation).
+// Counters: stored_messages, client_cpu_ms_per_message (this process's CPU time over the
+// refresh, google-fake being another process) and wall_s. The raw path of the same run parses
+// the same answers (the thread pages, the minimal threads, the full messages of the newest 2,000
+// or so messages, fetched once beforehand) with simdjson and inserts message, thread,
+// folder-link and sort rows with prepared statements: its raw_cpu_ms_per_message.
+#include "Accounts/Google/VLMGmailUtility.h"
+#include "Core/Config/VLMConfig.h"
+#include "Platform/Data/Stack.h"
+#include "Platform/Google/GoogleEndpoints.h"
+#include "Store/Entities/VLMEntities.h"
+#include "Store/Enums/VLMStoredEnums.h"
+#include "Store/Files/VLMPathUtility.h"
+#include "Store/Model/VLMStoreModel.h"
+#include "Store/Setup/VLMStoreStack.h"
+#include "Sync/Refresh/VLMMultiRefreshFolderOperation.h"
+#include "support/FakeProcess.h"
+#include "support/FakeTokenData.h"
+#include "support/GoogleClient.h"
+#include "support/RawSqlite.h"
+
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nova::data::Key;
+
+const std::string mail = "alice@example.org";
+const std::string client_id = "nova-bench.apps.example.com";
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Mailbox {
+  fs::path folder = fs::temp_directory_path() / ("nova-bench-sync-" + std::to_string(::getpid()));
+  std::unique_ptr<nova::test::FakeProcess> fake;
+  std::unique_ptr<nova::test::GoogleClient> client;
+  std::string token;
+
+  Mailbox() {
+    fs::remove_all(folder);
+    fs::create_directories(folder / "seed");
+    std::ofstream(folder / "seed" / "manifest.json") << R"({"accounts": [{"email": "alice@example.org", "name": "Alice"}]})";
+    fake = std::make_unique<nova::test::FakeProcess>(folder / "seed");
+    client = std::make_unique<nova::test::GoogleClient>(fake->host(), fake->port());
+    nova::google::GoogleEndpoints::set_shared(nova::google::GoogleEndpoints::all_at(fake->base_url()));
+    VLMGmailUtility::client_id = client_id;
+    VLMConfig::shared().app_file_path = (folder / "Files").string();
+    // 5,000 threads of three messages and 5,000 of two, within the last day.
+    for (const auto& [threads, each, seed] : {std::tuple{5000, 3, 11}, std::tuple{5000, 2, 12}}) {
+      client->control("POST", "/_fake/accounts/" + mail + "/generate",
+                      {{"threads", threads}, {"messages_per_thread", each}, {"labels", {"INBOX"}},
+                       {"span_seconds", 20 * 3600}, {"seed", seed}});
+    }
+    token = client->token_for(mail);
+  }
+  ~Mailbox() {
+    client.reset();
+    fake.reset();
+    fs::remove_all(folder);
+  }
+};
+
+Mailbox& mailbox() {
+  static Mailbox box;
+  return box;
+}
+
+// A fresh store with alice's account (tokens of the fake) and her Inbox.
+std::shared_ptr<nova::data::Stack> fresh_store(const fs::path& file) {
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+  nova::data::StoreKey key;
+  key.fill(0x5A);
+  auto stack = vlm_open_store_stack(file, std::make_shared<nova::data::FixedKeyProvider>(key));
+  const nova::data::Bytes token_data = nova::bench::fake_token_data(*mailbox().client, mail, client_id);
+  stack->perform_sync([&](nova::data::Transaction& t) {
+    VLMAccount a = VLMAccount::create(t);
+    a.set_mail(mail);
+    a.set_accountState(1);
+    a.set_accountType(2);
+    a.set_tokenData(token_data);
+    VLMPathUtility::create_account_path(a);
+    VLMFolder inbox = VLMFolder::create(t);
+    inbox.set_gmailLabelId(std::string("INBOX"));
+    inbox.set_path(std::string("INBOX"));
+    inbox.set_folderType(raw_value(folder_type::inbox));
+    inbox.set_account(a);
+  });
+  return stack;
+}
+
+std::int64_t stored_messages(nova::data::Stack& stack) {
+  return static_cast<std::int64_t>(
+      stack.perform_read([](nova::data::Transaction& t) { return t.count(VLMMessage::request()); }));
+}
+
+void refresh_inbox(nova::OperationQueue& queue, nova::data::Stack& stack) {
+  const VLMShadowRef<VLMFolder> inbox = stack.perform_read([](nova::data::Transaction& t) {
+    return VLMShadowRef<VLMFolder>(VLMFolder::fetch_one(t, VLMFolder::request().where(Key("gmailLabelId") == "INBOX")));
+  });
+  auto op = std::make_shared<VLMMultiRefreshFolderOperation>();
+  op->multiple_refresh_info = VLMMultipleRefreshInfo::of_folder(inbox);
+  queue.add_operation(op);
+  op->wait_until_finished();
+  if (op->error()) std::fprintf(stderr, "refresh: %s\n", op->error()->text().c_str());
+}
+
+void BM_OrdinaryRefreshPagesEveryThread(benchmark::State& state) {
+  Mailbox& box = mailbox();
+  nova::OperationQueue queue{"bench_sync", 4};
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto stack = fresh_store(box.folder / "NovaOSX.sqlite");
+    nova::data::Stack::set_default_stack(stack);
+    refresh_inbox(queue, *stack);  // the first sync: 50 threads
+    const std::int64_t before = stored_messages(*stack);
+    state.ResumeTiming();
+    const double cpu = cpu_seconds();
+    const auto wall = std::chrono::steady_clock::now();
+    refresh_inbox(queue, *stack);
+    const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+    const double cpu_s = cpu_seconds() - cpu;
+    state.PauseTiming();
+    const std::int64_t stored = stored_messages(*stack) - before;
+    state.counters["stored_messages"] = static_cast<double>(stored);
+    state.counters["client_cpu_ms_per_message"] = stored > 0 ? cpu_s * 1e3 / static_cast<double>(stored) : 0;
+    state.counters["wall_s"] = wall_s;
+    nova::data::Stack::set_default_stack(nullptr);
+    stack.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OrdinaryRefreshPagesEveryThread)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// ---- The raw path ------------------------------------------------------------------------------
+
+// A text field of an answer, empty when it is absent or not a text.
+std::string_view text_of(simdjson::dom::element element, const char* key) {
+  std::string_view value;
+  return element[key].get(value) == simdjson::SUCCESS ? value : std::string_view();
+}
+std::int64_t number_of(simdjson::dom::element element, const char* key) {
+  std::int64_t value = 0;
+  if (element[key].get(value) == simdjson::SUCCESS) return value;
+  const std::string_view digits = text_of(element, key);
+  return digits.empty() ? 0 : std::stoll(std::string(digits));
+}
+
+struct Answers {
+  std::vector<std::string> pages, threads, messages;
+};
+
+// The answers the refresh reads, fetched one by one (untimed) from the newest on, until
+// `message_limit` messages: the loopback service answers single calls slowly enough that the
+// whole mailbox would take longer than the refresh itself; the raw cost is per message.
+constexpr std::size_t message_limit = 2'000;
+
+Answers fetch_answers() {
+  Mailbox& box = mailbox();
+  const std::string gmail = "/gmail/v1/users/me";
+  Answers answers;
+  std::string page_token;
+  simdjson::dom::parser parser;
+  do {
+    const auto reply = box.client->get(gmail + "/threads?labelIds=INBOX&maxResults=100" +
+                                       (page_token.empty() ? "" : "&pageToken=" + page_token), box.token);
+    answers.pages.push_back(reply.body);
+    simdjson::dom::element page = parser.parse(answers.pages.back());
+    std::string_view next;
+    page_token = page["nextPageToken"].get(next) == simdjson::SUCCESS ? std::string(next) : std::string();
+    simdjson::dom::array threads;
+    if (page["threads"].get(threads) != simdjson::SUCCESS) break;
+    for (simdjson::dom::element thread : threads) {
+      const std::string id{text_of(thread, "id")};
+      answers.threads.push_back(box.client->get(gmail + "/threads/" + id + "?format=minimal", box.token).body);
+      simdjson::dom::element minimal = parser.parse(answers.threads.back());
+      simdjson::dom::array messages;
+      if (minimal["messages"].get(messages) != simdjson::SUCCESS) continue;
+      for (simdjson::dom::element message : messages) {
+        const std::string message_id{text_of(message, "id")};
+        answers.messages.push_back(box.client->get(gmail + "/messages/" + message_id + "?format=full", box.token).body);
+      }
+      if (answers.messages.size() >= message_limit) break;
+    }
+  } while (!page_token.empty() && answers.messages.size() < message_limit);
+  return answers;
+}
+
+void BM_RawPathOfTheSameAnswers(benchmark::State& state) {
+  using namespace nova::bench;
+  using nova::data::date_to_stored;
+  using nova::data::decimal_to_stored;
+  const Answers answers = fetch_answers();
+  const nova::data::Model& model = vlm_store_model();
+  const auto& folders = *model.entity_ref("VLMMessage").relationship("folders");
+  const std::string message_folders = folders.join->name;
+  const bool owner_source = folders.join_source;
+  const fs::path file = mailbox().folder / "raw.sqlite";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fresh_store(file).reset();
+    sqlite3* db = open_raw_store(file);
+    sqlite3_stmt* find_thread = prepare(db, "SELECT id FROM VLMThread WHERE gmailThreadId = ? LIMIT 1");
+    sqlite3_stmt* thread = prepare(db,
+        "INSERT INTO VLMThread (id, kind, zguid, createDate, updateDate, gmailThreadId, threadId, date, internal_date, "
+        "account) VALUES (?,0,?,?,?,?,?,?,?,1)");
+    sqlite3_stmt* message = prepare(db,
+        "INSERT INTO VLMMessage (id, kind, zguid, createDate, updateDate, gmailMessageId, gmailId, gmailThreadId, "
+        "threadId, historyId, subject, snippet, date, internal_date, size, unread, messageType, account, thread, "
+        "text, html) VALUES (?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,0,1,1,?,?,'')");
+    sqlite3_stmt* row = prepare(db,
+        "INSERT INTO VLMThreadSort (id, kind, zguid, createDate, updateDate, date, internal_date, folder, thread, "
+        "message) VALUES (?,0,?,?,?,?,?,1,?,?)");
+    sqlite3_stmt* link = prepare(db, "INSERT INTO \"" + message_folders + "\" (source, target) VALUES (?, ?)");
+    state.ResumeTiming();
+
+    const double cpu = cpu_seconds();
+    simdjson::dom::parser parser;
+    std::size_t listed = 0;
+    for (const std::string& page : answers.pages) {
+      simdjson::dom::array threads;
+      if (parser.parse(page)["threads"].get(threads) == simdjson::SUCCESS) listed += threads.size();
+    }
+    for (const std::string& minimal : answers.threads) benchmark::DoNotOptimize(parser.parse(minimal)["id"]);
+    std::int64_t id = 0, thread_id = 0, row_id = 0;
+    std::map<std::string, std::int64_t> rows;
+    for (std::size_t first = 0; first < answers.messages.size(); first += 10) {
+      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+      for (std::size_t i = first; i < std::min(first + 10, answers.messages.size()); ++i) {
+        simdjson::dom::element m = parser.parse(answers.messages[i]);
+        const std::string gmail_id{text_of(m, "id")}, gmail_thread{text_of(m, "threadId")};
+        const std::int64_t internal = number_of(m, "internalDate") / 1000 * 1'000'000;
+        std::string subject, text;
+        simdjson::dom::array headers;
+        if (m["payload"]["headers"].get(headers) == simdjson::SUCCESS) {
+          for (simdjson::dom::element header : headers) {
+            if (text_of(header, "name") == "Subject") subject = text_of(header, "value");
+          }
+        }
+        std::string_view data;
+        if (m["payload"]["body"]["data"].get(data) == simdjson::SUCCESS) text = data;
+        const std::int64_t now = date_to_stored(nova::data::now_date());
+        const std::uint64_t numeric = std::stoull(gmail_id, nullptr, 16);
+        const std::uint64_t thread_numeric = std::stoull(gmail_thread, nullptr, 16);
+        bind_text(find_thread, 1, gmail_thread);
+        std::int64_t owner = 0;
+        if (sqlite3_step(find_thread) == SQLITE_ROW) owner = sqlite3_column_int64(find_thread, 0);
+        sqlite3_reset(find_thread);
+        if (!owner) {
+          owner = ++thread_id;
+          bind_base(thread, owner, now);
+          bind_text(thread, 5, gmail_thread);
+          sqlite3_bind_int64(thread, 6, decimal_to_stored(thread_numeric));
+          sqlite3_bind_int64(thread, 7, internal);
+          sqlite3_bind_int64(thread, 8, internal);
+          run(thread);
+        }
+        bind_base(message, ++id, now);
+        bind_text(message, 5, gmail_id);
+        sqlite3_bind_int64(message, 6, decimal_to_stored(numeric));
+        bind_text(message, 7, gmail_thread);
+        sqlite3_bind_int64(message, 8, decimal_to_stored(thread_numeric));
+        sqlite3_bind_int64(message, 9, decimal_to_stored(static_cast<std::uint64_t>(number_of(m, "historyId"))));
+        bind_text(message, 10, subject);
+        const std::string snippet{text_of(m, "snippet")};
+        bind_text(message, 11, snippet);
+        sqlite3_bind_int64(message, 12, internal);
+        sqlite3_bind_int64(message, 13, internal);
+        sqlite3_bind_int64(message, 14, number_of(m, "sizeEstimate"));
+        sqlite3_bind_int64(message, 15, owner);
+        bind_text(message, 16, text);
+        run(message);
+        sqlite3_bind_int64(link, owner_source ? 1 : 2, id);
+        sqlite3_bind_int64(link, owner_source ? 2 : 1, 1);
+        run(link);
+        if (!rows.count(gmail_thread)) {
+          rows[gmail_thread] = ++row_id;
+          bind_base(row, row_id, now);
+          sqlite3_bind_int64(row, 5, internal);
+          sqlite3_bind_int64(row, 6, internal);
+          sqlite3_bind_int64(row, 7, owner);
+          sqlite3_bind_int64(row, 8, id);
+          run(row);
+        }
+      }
+      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    const double cpu_s = cpu_seconds() - cpu;
+    state.PauseTiming();
+    for (sqlite3_stmt* stmt : {find_thread, thread, message, row, link}) sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    state.counters["listed_threads"] = static_cast<double>(listed);
+    state.counters["stored_messages"] = static_cast<double>(id);
+    state.counters["raw_cpu_ms_per_message"] = id > 0 ? cpu_s * 1e3 / static_cast<double>(id) : 0;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RawPathOfTheSameAnswers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
