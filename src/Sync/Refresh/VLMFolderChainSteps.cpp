@@ -1,6 +1,7 @@
 #include "Sync/Refresh/VLMFolderChainSteps.h"
 
 #include "Core/Errors/VLMErrorEnums.h"
+#include "Sync/Download/VLMListThreadsMessagesRollerOperation.h"
 #include "Sync/Folders/VLMSingleFolderInfoConnOperation.h"
 #include "Sync/ListSync/VLMListSyncThreadOperation.h"
 
@@ -22,21 +23,28 @@ VLMOperationPtr make_thread_list_sync(std::shared_ptr<VLMFolderShadow> folder_sh
   return sync;
 }
 
-VLMOperationPtr make_missing_search_listing(const VLMSearchListingRequest&) {
-  auto missing = std::make_shared<VLMBaseOperation>();
-  missing->set_execute_block([](VLMBaseOperation&) { throw VLMError(operation_error::not_implemented); });
-  return missing;
+VLMOperationPtr make_search_listing(const VLMSearchListingRequest& request) {
+  auto roller = std::make_shared<VLMListThreadsMessagesRollerOperation>();
+  roller->max_results = request.max_results;
+  roller->max_gmail_fetch_results = request.max_gmail_fetch_results;
+  roller->folder_shadow = request.folder_shadow;
+  roller->olderThanDate = request.olderThanDate;
+  roller->load_more = request.load_more;
+  if (!request.label_id.empty()) roller->label_id = request.label_id;
+  roller->search_info = request.search_info;
+  roller->list_thread = request.search_info.list_thread;
+  return roller;
 }
 
 std::mutex steps_mutex;
 
 VLMFolderChainSteps& installed() {
-  static VLMFolderChainSteps steps{make_counters, make_thread_list_sync, make_missing_search_listing};
+  static VLMFolderChainSteps steps{make_counters, make_thread_list_sync, make_search_listing};
   return steps;
 }
 
 std::function<VLMOperationPtr(const VLMSearchListingRequest&)>& installed_search_listing() {
-  static std::function<VLMOperationPtr(const VLMSearchListingRequest&)> maker = make_missing_search_listing;
+  static std::function<VLMOperationPtr(const VLMSearchListingRequest&)> maker = make_search_listing;
   return maker;
 }
 
@@ -54,7 +62,7 @@ void VLMFolderChainSteps::install(VLMFolderChainSteps steps) {
 
 void VLMFolderChainSteps::install_search_listing(std::function<VLMOperationPtr(const VLMSearchListingRequest&)> maker) {
   std::lock_guard lock(steps_mutex);
-  installed_search_listing() = maker ? std::move(maker) : make_missing_search_listing;
+  installed_search_listing() = maker ? std::move(maker) : make_search_listing;
   installed().search_listing = installed_search_listing();
 }
 

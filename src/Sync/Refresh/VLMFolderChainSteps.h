@@ -1,9 +1,8 @@
 // How the folder chain makes its three steps that talk to Gmail: the folder's counters, the
 // thread-list sync and the listing of a server search's results. The built-in makers give the
-// counters step (VLMSingleFolderInfoConnOperation) and the thread-list sync
-// (VLMListSyncThreadOperation); the search lister is installed by the library that builds it
-// (until then a search refresh fails with operation_error.not_implemented). Tests install
-// makers of their own and put the built-in ones back with reset().
+// counters step (VLMSingleFolderInfoConnOperation), the thread-list sync
+// (VLMListSyncThreadOperation) and the search roller (VLMListThreadsMessagesRollerOperation).
+// Tests install makers of their own and put the built-in ones back with reset().
 #pragma once
 
 #include "Core/Operations/VLMBaseOperation.h"
@@ -41,6 +40,6 @@ struct VLMFolderChainSteps {
   static void install(VLMFolderChainSteps steps);
   // Only the search lister.
   static void install_search_listing(std::function<VLMOperationPtr(const VLMSearchListingRequest&)> maker);
-  // The built-in makers (the search lister installed last is kept).
+  // The built-in makers (a search lister installed with install_search_listing is kept).
   static void reset();
 };

@@ -2,6 +2,8 @@
 // chain's steps for ordinary, load-more, resync and search refreshes, and the dates it reads.
 #include "RefreshFixture.h"
 
+#include "Sync/Download/VLMListThreadsMessagesRollerOperation.h"
+#include "Sync/Refresh/VLMFolderChainSteps.h"
 #include "Sync/Refresh/VLMRefreshSingleFolderShadowOperation.h"
 #include "support/LogCapture.h"
 
@@ -196,6 +198,32 @@ TEST_F(FolderChain, AFailingStepEndsTheChainWithItsErrorTheLaterStepsCancelledAn
   when("counters", alice_inbox, Outcome{});
   EXPECT_FALSE(finished(start())->error());
   EXPECT_EQ(call_lines().back(), "sync " + alice_inbox);
+}
+
+}  // namespace
+
+namespace {
+
+// The built-in search step is the server-search roller, made with the listing's limits and search.
+TEST(FolderChainBuiltInSteps, TheSearchListingIsTheSearchRollerWithTheListingsLimits) {
+  VLMFolderChainSteps::reset();
+  VLMSearchListingRequest listing;
+  listing.max_results = 200;
+  listing.max_gmail_fetch_results = 20;
+  listing.label_id = "INBOX";
+  listing.load_more = true;
+  listing.search_info.search_string = "invoice";
+  listing.search_info.list_thread = false;
+  const auto roller =
+      std::dynamic_pointer_cast<VLMListThreadsMessagesRollerOperation>(VLMFolderChainSteps::current().search_listing(listing));
+  ASSERT_TRUE(roller);
+  EXPECT_EQ(roller->max_results, 200u);
+  EXPECT_EQ(roller->max_gmail_fetch_results, 20u);
+  EXPECT_EQ(roller->label_id, std::optional<std::string>("INBOX"));
+  EXPECT_TRUE(roller->load_more);
+  ASSERT_TRUE(roller->search_info);
+  EXPECT_EQ(roller->search_info->search_string, std::optional<std::string>("invoice"));
+  EXPECT_FALSE(roller->list_thread);
 }
 
 }  // namespace
