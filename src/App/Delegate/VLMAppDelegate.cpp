@@ -15,6 +15,7 @@
 #include "App/Delegate/VLMMailtoActivation.h"
 #include "App/Delegate/VLMNotificationActivation.h"
 #include "App/Services/VLMDomainIconImages.h"
+#include "Contacts/Window/VLMContactWindowController.h"
 #include "App/Startup/VLMStartupOperation.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -76,6 +77,7 @@ void VLMAppDelegate::setup_services() {
   VLMNotificationActivation::install();
   VLMMailtoActivation::install();
   install_window_factory(action_frame_key, &VLMActionWindowController::make);
+  install_window_factory(contact_frame_key, &VLMContactWindowController::make);
 }
 
 void VLMAppDelegate::launch(std::function<void(bool)> started) {
