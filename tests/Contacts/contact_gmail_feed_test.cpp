@@ -27,11 +27,12 @@ json given_family(const std::string& given, const std::string& family) {
 class ContactGmailFeedTest : public ContactsFixture {
  protected:
   // The store step of the account with the answer; its outcome.
-  VLMContactGmailSingleAccountImportDataOperation& read(const json& answer, std::size_t account = 0) {
+  std::shared_ptr<VLMContactGmailSingleAccountImportDataOperation> read(const json& answer, std::size_t account = 0) {
     auto op = std::make_shared<VLMContactGmailSingleAccountImportDataOperation>();
     op->account_shadow = account == 0 ? shadow_of_me() : shadow_of_other();
     op->contacts_json = answer;
-    return run(op);
+    run(op);
+    return op;
   }
   std::shared_ptr<VLMAccountShadow> shadow_of_me() {
     return in_store([](Transaction&, Mailbox& box) { return VLMAccountShadow::make(box.account); });
@@ -87,10 +88,10 @@ TEST_F(ContactGmailFeedTest, OneRowPerAddressWithTheEntrysNamesIdentifierAndPhot
                             {{"type", "image/png"}, {"href", "http://x/photo/12ab"}},
                             {{"type", "image/*"}, {"href", "http://x/later"}}})},
   };
-  auto& op = read(feed_of(json::array({entry})));
-  ASSERT_FALSE(op.error()) << op.error()->text();
+  auto op = read(feed_of(json::array({entry})));
+  ASSERT_FALSE(op->error()) << op->error()->text();
   // The address equal to the first once normalised adds nothing.
-  EXPECT_EQ(created(op), (std::vector<Created>{{"ann@x.org", "Ann", "Lee", "Ann Lee", "12ab", "http://x/photo/12ab"},
+  EXPECT_EQ(created(*op), (std::vector<Created>{{"ann@x.org", "Ann", "Lee", "Ann Lee", "12ab", "http://x/photo/12ab"},
                                                {"ann.lee@work.x.org", "Ann", "Lee", "Ann Lee", "12ab", "http://x/photo/12ab"}}));
   const std::vector<ContactRow> all = rows();
   ASSERT_EQ(all.size(), 2u);
@@ -126,9 +127,9 @@ TEST_F(ContactGmailFeedTest, NamesComeFromTheNameObjectElseFromTheTitle) {
     json entry = c.entry;
     const std::string mail = "p" + std::to_string(++n) + "@x.org";
     entry["gd$email"] = json::array({{{"address", mail}}});
-    auto& op = read(feed_of(json::array({entry})));
-    ASSERT_EQ(created(op).size(), 1u);
-    const Created row = created(op)[0];
+    auto op = read(feed_of(json::array({entry})));
+    ASSERT_EQ(created(*op).size(), 1u);
+    const Created row = created(*op)[0];
     EXPECT_EQ(std::get<1>(row), c.first);
     EXPECT_EQ(std::get<2>(row), c.last);
     EXPECT_EQ(std::get<3>(row), c.full);
@@ -154,9 +155,9 @@ TEST_F(ContactGmailFeedTest, IdentifiersAreTheLastPathComponentOfTheId) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id.dump());
     const json entry = {{"id", c.id}, {"gd$email", json::array({{{"address", "id" + std::to_string(++n) + "@x.org"}}})}};
-    auto& op = read(feed_of(json::array({entry})));
-    ASSERT_EQ(created(op).size(), 1u);
-    EXPECT_EQ(std::get<4>(created(op)[0]), c.identifier);
+    auto op = read(feed_of(json::array({entry})));
+    ASSERT_EQ(created(*op).size(), 1u);
+    EXPECT_EQ(std::get<4>(created(*op)[0]), c.identifier);
   }
 }
 
@@ -182,18 +183,18 @@ TEST_F(ContactGmailFeedTest, AnswersAndEntriesOfTheWrongShapeStoreNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto& op = read(c.answer);
-    EXPECT_FALSE(op.error());
-    EXPECT_TRUE(created(op).empty());
+    auto op = read(c.answer);
+    EXPECT_FALSE(op->error());
+    EXPECT_TRUE(created(*op).empty());
     EXPECT_TRUE(rows().empty());
   }
 }
 
 TEST_F(ContactGmailFeedTest, WithoutAnObjectToReadTheStepFails) {
   const json ann = {{"gd$email", emails({"ann@x.org"})}};
-  auto& array = read(json::array({feed_of(json::array({ann}))}));
-  ASSERT_TRUE(array.error());
-  EXPECT_TRUE(array.error()->is(operation_error::invalid_input));
+  auto array = read(json::array({feed_of(json::array({ann}))}));
+  ASSERT_TRUE(array->error());
+  EXPECT_TRUE(array->error()->is(operation_error::invalid_input));
 
   auto unset = std::make_shared<VLMContactGmailSingleAccountImportDataOperation>();
   unset->account_shadow = shadow_of_me();
@@ -232,9 +233,9 @@ TEST_F(ContactGmailFeedTest, ARowThatExistsTakesTheAccountAndAnEmptyPhotoLinkOnl
       {{"title", text("Bo Ek")}, {"gd$email", emails({"bo@x.org"})},
        {"link", json::array({{{"type", "image/jpeg"}, {"href", "http://x/other"}}})}},
   }));
-  auto& op = read(answer);
-  ASSERT_FALSE(op.error());
-  EXPECT_TRUE(created(op).empty()) << "neither row is new";
+  auto op = read(answer);
+  ASSERT_FALSE(op->error());
+  EXPECT_TRUE(created(*op).empty()) << "neither row is new";
   EXPECT_EQ(rows(), (std::vector<ContactRow>{{"ann@x.org", "Ann", "Lee", "Ann Lee", "card-1", me, "ann@x.org_ann lee", 2, 12},
                                              {"bo@x.org", "Bo", "Ek", "Bo Ek", "card-1", me, "bo@x.org_bo ek", 2, 0}}));
   EXPECT_EQ(photo_links(), (std::vector<std::string>{"http://x/ann", "http://x/kept"}));
@@ -246,8 +247,8 @@ TEST_F(ContactGmailFeedTest, TheSameContactInTwoAccountsKeepsTheFirstPhotoAndThe
                                  {"gd$email", emails({"pat@x.org"})},
                                  {"link", json::array({{{"type", "image/*"}, {"href", photo}}})}}}));
   };
-  EXPECT_EQ(created(read(entry_with("http://x/first"), 0)).size(), 1u);
-  EXPECT_TRUE(created(read(entry_with("http://x/second"), 1)).empty());
+  EXPECT_EQ(created(*read(entry_with("http://x/first"), 0)).size(), 1u);
+  EXPECT_TRUE(created(*read(entry_with("http://x/second"), 1)).empty());
   const std::vector<ContactRow> all = rows();
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(all[0].provider, other_account);

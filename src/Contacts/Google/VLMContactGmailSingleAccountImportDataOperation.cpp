@@ -8,9 +8,8 @@ VLMValueList VLMContactGmailSingleAccountImportDataOperation::transaction_body(n
   if (!account_shadow) throw VLMError(data_error::missing_account);
   if (!contacts_json) {
     if (VLMOperationPtr previous = previous_operation()) {
-      if (const auto* answer = previous->result().get<nlohmann::json>(); answer && answer->is_object()) {
-        contacts_json = *answer;
-      }
+      const VLMValue answer = previous->result();
+      if (const auto* json = answer.get<nlohmann::json>(); json && json->is_object()) contacts_json = *json;
     }
   }
   if (!contacts_json || !contacts_json->is_object()) throw VLMError(operation_error::invalid_input);

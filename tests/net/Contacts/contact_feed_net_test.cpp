@@ -130,8 +130,9 @@ TEST_F(ContactFeedNetTest, AFeedThatAnswersAnErrorStatusCostsOnlyItsAccount) {
                                                                             {"bea@example.com", second_mail}}));
   const nlohmann::json asked = feed_requests();
   ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0].value("account", ""), first_mail);
-  EXPECT_EQ(asked[0].value("status", 0), 404);
+  EXPECT_EQ(asked[0].value("status", 0), 404) << "the first account's, by order (a faulted call names no account)";
+  EXPECT_EQ(asked[1].value("status", 0), 200);
+  EXPECT_EQ(asked[1].value("account", ""), second_mail);
 
   // The rows that were there are as they were, but for what the second account's feed gives.
   std::vector<std::string> after = stored_rows();
