@@ -30,14 +30,8 @@ VLMActionTableViewController::~VLMActionTableViewController() {
 }
 
 void VLMActionTableViewController::setup_view() {
+  place_inset_scroll_view(20, 20, 20, 40, 60);
   auto& root = dynamic_cast<VLMControllerView&>(view());
-  Gtk::ScrolledWindow& scroll = scroll_view();
-  root.add_subview(scroll);
-  pin_top(scroll, 20);
-  pin_left(scroll, 20);
-  pin_right(scroll, 20);
-  pin_bottom(scroll, 40);
-  table_view().set_row_height(60);
 
   root.add_subview(*btn_clean);
   pin_width(*btn_clean, 80);

@@ -17,6 +17,7 @@
 #include "App/Services/VLMDomainIconImages.h"
 #include "App/Startup/VLMActionsAfterStartup.h"
 #include "App/Startup/VLMStartupOperation.h"
+#include "Contacts/Window/VLMContactWindowController.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/UserDefaults.h"
@@ -79,6 +80,7 @@ void VLMAppDelegate::setup_services() {
   VLMNotificationActivation::install();
   VLMMailtoActivation::install();
   install_window_factory(action_frame_key, &VLMActionWindowController::make);
+  install_window_factory(contact_frame_key, &VLMContactWindowController::make);
 }
 
 void VLMAppDelegate::launch(std::function<void(bool)> started) {

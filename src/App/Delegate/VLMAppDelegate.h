@@ -1,7 +1,7 @@
 // The application delegate: the service settings of the launch, the data step, the start-up
 // operation on its serial queue, and the keeper of the secondary windows: one preferences, one
 // contacts, one actions and one sign-in window at most, each controller kept while its window
-// is open. The preferences and contacts windows are made by factories their libraries install.
+// is open. The preferences window is made by a factory its library installs.
 #pragma once
 
 #include "Platform/Dispatch/OperationQueue.h"
@@ -18,7 +18,8 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::ena
   // The OAuth client settings (user-defaults keys, overridden by the environment variables
   // NOVA_OAUTH_CLIENT_ID and NOVA_OAUTH_CLIENT_SECRET), the start-up scopes, the mailing list
   // of the newsletter sign-up, the refresh limits (VLMRefreshConfiguration), what the sync
-  // installs (the add-account folder listing) and the factory of the actions window.
+  // installs (the add-account folder listing) and the factories of the actions and contacts
+  // windows.
   static void setup_services();
 
   // The data step, then the start-up operation; `started` runs on the main queue when the store
@@ -41,6 +42,7 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::ena
   // factory (this delegate as owner, the key as frame key), keeps it in the field and shows it.
   // Without a factory nothing happens.
   void open_window_controller(std::shared_ptr<VLMGenericWindowController>& field, const std::string& frame_key);
+  // The "Contacts" window of the stored contacts (its factory installed with the services).
   void open_contacts_window() { open_window_controller(my_contact_controller, contact_frame_key); }
   void preference_out() { open_window_controller(my_preference_controller, preference_frame_key); }
   // The "Actions" window of the stored action records (its factory installed with the services).

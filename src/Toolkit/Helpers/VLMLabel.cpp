@@ -1,6 +1,7 @@
 #include "Toolkit/Helpers/VLMLabel.h"
 
 #include <gtkmm/label.h>
+#include <pangomm/attrlist.h>
 
 Gtk::Label* make_label() {
   auto* label = Gtk::make_managed<Gtk::Label>();
@@ -9,5 +10,14 @@ Gtk::Label* make_label() {
   label->set_focusable(false);
   label->set_can_focus(false);
   label->set_xalign(0);
+  return label;
+}
+
+Gtk::Label* make_label_with_pixel_size(double pixels) {
+  Gtk::Label* label = make_label();
+  Pango::AttrList attributes;
+  auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(pixels * PANGO_SCALE));
+  attributes.insert(size);
+  label->set_attributes(attributes);
   return label;
 }

@@ -8,3 +8,5 @@ class Label;
 
 // A managed label (its parent deletes it).
 Gtk::Label* make_label();
+// A managed label as make_label gives, its font the theme's at `pixels` pixels high.
+Gtk::Label* make_label_with_pixel_size(double pixels);

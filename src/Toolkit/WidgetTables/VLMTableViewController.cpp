@@ -95,6 +95,18 @@ void VLMTableViewController::setup_view() {
   fill_superview(scroll_view());
 }
 
+void VLMTableViewController::place_inset_scroll_view(double top, double left, double right, double bottom,
+                                                     int row_height) {
+  auto& root = dynamic_cast<VLMControllerView&>(view());
+  Gtk::ScrolledWindow& scroll = scroll_view();
+  root.add_subview(scroll);
+  pin_top(scroll, top);
+  pin_left(scroll, left);
+  pin_right(scroll, right);
+  pin_bottom(scroll, bottom);
+  table_view().set_row_height(row_height);
+}
+
 void VLMTableViewController::start() {
   VLMViewController::start();
   start_observing();

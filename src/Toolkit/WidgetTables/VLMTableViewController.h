@@ -59,6 +59,9 @@ class VLMTableViewController : public VLMViewController,
 
   // Places the scroll view over the whole view.
   void setup_view() override;
+  // Places the scroll view in the view inset from its edges by the given distances, the table's
+  // rows `row_height` high (the lists of the secondary windows).
+  void place_inset_scroll_view(double top, double left, double right, double bottom, int row_height);
   // The children, then start_observing, then the controller becomes the table's delegate and
   // data source (which fills the table).
   void start() override;

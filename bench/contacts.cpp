@@ -1,0 +1,179 @@
+// The contact suggestions over an address book of 50,000 contacts with realistic names (accents
+// included) and skewed ranks, for typed texts of one to four characters, common and rare:
+// - the search box's fetch: the ten best ranked contacts whose mail or full name holds the text
+//   (blind to case and accents), each row read;
+// - the composer's list monitor asked for the same filter without limit: the refetch until its
+//   first 20 rows are ready to draw;
+// - beside each, the same filter and order as one plain SQLite query on the same file (the
+//   folded columns the store keeps), for scale.
+// Counters: the rows the filter matches.
+#include "Contacts/Records/VLMContactUtility.h"
+#include "Platform/Data/Internal/Folding.h"
+#include "Platform/Data/ListMonitor.h"
+#include "Platform/Data/Stack.h"
+#include "Store/Entities/VLMEntities.h"
+#include "Store/Queries/VLMContactQueryUtility.h"
+#include "Store/Setup/VLMStoreStack.h"
+#include "support/RawSqlite.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace nova::data;
+using namespace nova::bench;
+namespace fs = std::filesystem;
+
+constexpr int contact_count = 50'000;
+
+// Typed texts: the first four are common, the last four rare.
+const std::array<const char*, 8> typed = {"e", "ma", "ann", "mart", "q", "zé", "øde", "dvoř"};
+
+const std::array<const char*, 40> first_names = {
+    "Anna",   "Marie",   "Martin", "Élodie", "José",    "Zoé",     "François", "Renée",  "Søren",  "Łukasz",
+    "Mária",  "Jürgen",  "Björn",  "Chloé",  "Hélène",  "Mats",    "Ann",      "Mark",   "Sara",   "Ines",
+    "Thomas", "Léa",     "Noémie", "Paul",   "Amélie",  "Jörg",    "Åsa",      "Ana",    "Maren",  "Margit",
+    "David",  "Emma",    "Oliver", "Lucía",  "Nikolaj", "Ondřej",  "Zoë",      "Kemal",  "Mei",    "Ravi"};
+const std::array<const char*, 40> last_names = {
+    "Müller",  "García",   "Ødegaard", "Dvořák", "Núñez",    "Smith",  "Martin",   "Lefèvre", "Andersen", "Kowalski",
+    "Novák",   "Rossi",    "Schäfer",  "Brandt", "Moreau",   "Jensen", "Fernández", "Weiß",   "Lindqvist", "Kuznetsov",
+    "Bernard", "Petit",    "Nielsen",  "Ek",     "Hoffmann", "Dubois", "Sánchez",  "Larsen",  "Horváth",  "Yılmaz",
+    "Park",    "Nakamura", "Singh",    "Olsen",  "Lambert",  "Roux",   "Mäkinen",  "Costa",   "Wójcik",   "Fischer"};
+const std::array<const char*, 6> domains = {"example.com", "mail.example.org", "work.example.net",
+                                            "example.fr",  "firma.example.de", "uni.example.edu"};
+
+// A mail name from a person's name: ASCII letters only, as mail providers have them.
+std::string mail_part(const std::string& name) {
+  std::string part;
+  for (unsigned char c : name) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) part += static_cast<char>(c | 0x20);
+  }
+  return part;
+}
+
+struct AddressBook {
+  fs::path folder;
+  std::shared_ptr<Stack> stack;
+
+  AddressBook() {
+    folder = fs::temp_directory_path() / ("nova-bench-contacts-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    StoreKey key;
+    key.fill(3);
+    stack = vlm_open_store_stack(folder / "contacts.sqlite", std::make_shared<FixedKeyProvider>(key));
+    std::mt19937 random(7);
+    std::geometric_distribution<int> rank(0.05);  // most contacts barely dealt with, a few often
+    std::uniform_int_distribution<int> trashed(0, 9);
+    for (int start = 0; start < contact_count; start += 1000) {
+      stack->perform_sync([&](Transaction& t) {
+        for (int i = start; i < start + 1000; ++i) {
+          const std::string first = first_names[random() % first_names.size()];
+          const std::string last = last_names[random() % last_names.size()];
+          const std::string mail = mail_part(first) + "." + mail_part(last) + std::to_string(i) + "@" +
+                                   domains[random() % domains.size()];
+          VLMContact c = VLMContactUtility::insert_contacts(mail, first, last, "", "Contacts", 1, "", false, t);
+          c.set_rank(trashed(random) == 0 ? -rank(random) : rank(random));
+        }
+      });
+    }
+  }
+  ~AddressBook() {
+    stack.reset();
+    fs::remove_all(folder);
+  }
+};
+
+AddressBook& book() {
+  static AddressBook shared;
+  return shared;
+}
+
+FetchRequest suggestions(const std::string& text, bool unlimited) {
+  return VLMContactQueryUtility::contact_clauses(text, 10, unlimited).request(VLMContact::entity());
+}
+
+void BM_SearchBoxFetch(benchmark::State& state) {
+  const std::string text = typed[state.range(0)];
+  state.SetLabel(text);
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    rows = book().stack->perform_read([&](Transaction& t) {
+      std::size_t read = 0;
+      for (const VLMContact& c : VLMContact::fetch(t, suggestions(text, false))) read += c.mail().has_value();
+      return read;
+    });
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_SearchBoxFetch)->DenseRange(0, typed.size() - 1)->Unit(benchmark::kMillisecond);
+
+void BM_ComposerRefetchFirst20(benchmark::State& state) {
+  const std::string text = typed[state.range(0)];
+  state.SetLabel(text);
+  auto monitor = ListMonitor::make(book().stack, suggestions("", true));
+  std::size_t ready = 0;
+  for (auto _ : state) {
+    monitor->set_request(suggestions(text, true));
+    monitor->read_rows(0, 20, [&](std::vector<Object>& objects) {
+      ready = 0;
+      for (const Object& o : objects) ready += VLMContact::cast(o).mail().has_value();
+    });
+    benchmark::DoNotOptimize(ready);
+    state.PauseTiming();
+    monitor->set_request(suggestions("", true));
+    state.ResumeTiming();
+  }
+  monitor->set_request(suggestions(text, true));
+  state.counters["rows"] = static_cast<double>(monitor->count());
+  state.counters["ready"] = static_cast<double>(ready);
+}
+BENCHMARK(BM_ComposerRefetchFirst20)->DenseRange(0, typed.size() - 1)->Unit(benchmark::kMillisecond);
+
+// The same filter and order as plain SQL: the ten best rows read whole (limited), or every
+// matching id and rank and then the first 20 rows read whole (unlimited).
+void BM_PlainSqlite(benchmark::State& state) {
+  const std::string text = typed[state.range(0)];
+  const bool limited = state.range(1) == 1;
+  state.SetLabel(text + (limited ? " limit 10" : " ids, then 20 rows"));
+  sqlite3* db = open_raw_store(book().stack->file());
+  const std::string filter = " FROM VLMContact WHERE instr(mail__fold, ?1) > 0 OR instr(fullName__fold, ?1) > 0 ";
+  sqlite3_stmt* best = prepare(db, "SELECT id, mail, fullName, rank, provider, addressType" + filter + "ORDER BY rank DESC LIMIT 10");
+  sqlite3_stmt* ids = prepare(db, "SELECT id, rank" + filter + "ORDER BY rank DESC");
+  sqlite3_stmt* row = prepare(db, "SELECT id, mail, fullName, rank, provider, addressType FROM VLMContact WHERE id = ?1");
+  const std::string folded = nova::data::detail::fold_text(text, nova::data::detail::fold_both);
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    if (limited) {
+      bind_text(best, 1, folded);
+      rows = static_cast<std::size_t>(rows_of(best));
+    } else {
+      bind_text(ids, 1, folded);
+      std::vector<std::int64_t> listed;
+      while (sqlite3_step(ids) == SQLITE_ROW) listed.push_back(sqlite3_column_int64(ids, 0));
+      sqlite3_reset(ids);
+      for (std::size_t i = 0; i < listed.size() && i < 20; ++i) {
+        sqlite3_bind_int64(row, 1, listed[i]);
+        rows_of(row);
+      }
+      rows = listed.size();
+    }
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  for (sqlite3_stmt* stmt : {best, ids, row}) sqlite3_finalize(stmt);
+  sqlite3_close(db);
+}
+BENCHMARK(BM_PlainSqlite)->ArgsProduct({benchmark::CreateDenseRange(0, typed.size() - 1, 1), {1, 0}})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
