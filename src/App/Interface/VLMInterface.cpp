@@ -3,12 +3,11 @@
 #include "Actions/Operations/VLMActionFolderRefreshTarget.h"
 #include "Actions/Presentation/VLMActionUIInfo.h"
 #include "App/Interface/VLMJsResult.h"
+#include "App/Interface/VLMListMoves.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/ReadContext.h"
 #include "Platform/Data/Stack.h"
-#include "Toolkit/Table/OVLTableView.h"
 
-#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -137,12 +136,7 @@ void VLMInterface::refresh(const VLMRunActionInfo& /*info*/) {
 
 void VLMInterface::prev_message(const VLMRunActionInfo& /*info*/) {
   if (!message_delegate) return;
-  OVLTableView* table = message_delegate->table_view();
-  if (!table) return;
-  const std::int64_t row = std::max<std::int64_t>(table->lastx_selected_row - 1, 0);
-  table->select_with_event(row, nullptr, 2);
-  const auto visible = table->visible_row_indexes(0);
-  if (std::find(visible.begin(), visible.end(), row) == visible.end()) table->scroll_to_row(row, false, true);
+  if (OVLTableView* table = message_delegate->table_view()) vlm_select_adjacent_row(*table, -1);
 }
 
 void VLMInterface::next_message(const VLMRunActionInfo& /*info*/) {
@@ -213,8 +207,7 @@ void VLMInterface::show_folder_menu(vlm_action_type kind) {
 void VLMInterface::pop_up_at_list(const VLMInterfaceMenuSource::Menu& menu) {
   if (!menu || !message_delegate) return;
   Gtk::Widget* view = message_delegate->view();
-  if (!view) return;
   const auto at = effects->current_event(view);
   if (!at) return;
-  effects->show_menu(menu, *view, *at);
+  effects->show_menu(menu, view, *at);
 }

@@ -33,10 +33,11 @@ std::optional<VLMInterfacePoint> VLMInterfaceEffects::current_event(Gtk::Widget*
   return VLMInterfacePoint{view->get_width() / 2.0, view->get_height() / 2.0};
 }
 
-void VLMInterfaceEffects::show_menu(const std::shared_ptr<Gio::MenuModel>& menu, Gtk::Widget& view, VLMInterfacePoint at) {
+void VLMInterfaceEffects::show_menu(const std::shared_ptr<Gio::MenuModel>& menu, Gtk::Widget* view, VLMInterfacePoint at) {
+  if (!view) return;
   // The view keeps the popover until it closes; then it leaves the view (and is gone).
   auto* popover = Gtk::make_managed<Gtk::PopoverMenu>(menu);
-  popover->set_parent(view);
+  popover->set_parent(*view);
   popover->set_has_arrow(false);
   popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(at.x), static_cast<int>(at.y), 1, 1));
   popover->signal_closed().connect([popover] {

@@ -39,8 +39,8 @@ class VLMInterfaceEffects {
   // Where the input event the view's window is handling now (the last press or key it took)
   // happened, in the view's coordinates; none without a window or without such an event.
   virtual std::optional<VLMInterfacePoint> current_event(Gtk::Widget* view);
-  // Pops the menu up on the view at the point.
-  virtual void show_menu(const std::shared_ptr<Gio::MenuModel>& menu, Gtk::Widget& view, VLMInterfacePoint at);
+  // Pops the menu up on the view at the point (nothing without a view).
+  virtual void show_menu(const std::shared_ptr<Gio::MenuModel>& menu, Gtk::Widget* view, VLMInterfacePoint at);
   // Asks the avatar manager for the sender's picture (colour, failures remembered); the answer
   // reaches the views through the manager's caches and notification.
   virtual void fetch_icon(const std::string& mail, const std::string& name);
