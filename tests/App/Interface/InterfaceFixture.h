@@ -238,7 +238,7 @@ class VLMInterfaceFixture : public VLMTwoAccountsFixture {
 
   nova::test::ScratchFolder files;
   nova::UserDefaults defaults{files.path() / "defaults.ini"};
-  std::string saved_file_path;
+  std::optional<std::string> saved_file_path;
   std::shared_ptr<VLMAccountManager> accounts;
   std::shared_ptr<VLMInterface> ui;
   InterfaceCalls calls;

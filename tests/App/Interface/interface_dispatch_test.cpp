@@ -16,7 +16,7 @@ struct DispatchCase {
   std::string logged;
 };
 
-std::string queued_kind(const VLMOperationPtr& operation) {
+std::string queued_kind(const std::shared_ptr<nova::Operation>& operation) {
   if (std::dynamic_pointer_cast<VLMShowSelectMessageOperation>(operation)) return "show_select";
   if (std::dynamic_pointer_cast<VLMContactAppleAddOperation>(operation)) return "contact_add";
   if (std::dynamic_pointer_cast<InterfaceEndingOperation>(operation)) return "print";
