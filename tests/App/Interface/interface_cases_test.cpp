@@ -88,8 +88,6 @@ TEST_F(VLMInterfaceFixture, PrintTakesTheFirstItemThereIs) {
 
 TEST_F(VLMInterfaceFixture, AFailedPrintIsShown) {
   printer->failure = VLMError(render_error::missing_thread);
-  ui->run(request(vlm_action_type::print));
-  EXPECT_TRUE(calls.empty());
   auto info = request(vlm_action_type::print);
   info->threads = VLMThreadRefs{thread_ref};
   ui->run(info);

@@ -147,7 +147,7 @@ TEST_F(VLMShortcutFixture, ReadKeysMarkOnlyWhatChanges) {
     std::vector<std::string> kinds;
     for (const auto& op : manager.action_local_queue.operations()) {
       auto create = std::dynamic_pointer_cast<VLMActionCreateDataOperation>(op);
-      if (!create) continue;
+      if (!create || create->is_cancelled()) continue;
       kinds.push_back(std::string(vlm_action_type_text(create->info->action_type)) + " " +
                       std::to_string(create->info->threads ? create->info->threads->size() : 99));
     }
