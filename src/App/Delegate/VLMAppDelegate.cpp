@@ -11,7 +11,7 @@
 #include "Actions/Window/VLMActionWindowController.h"
 #include "App/Boot/VLMBoot.h"
 #include "App/Delegate/VLMAppAttachmentFetcher.h"
-#include "App/Delegate/VLMAppInterfaceDispatcher.h"
+#include "App/Interface/VLMInterface.h"
 #include "App/Delegate/VLMMailtoActivation.h"
 #include "App/Delegate/VLMNotificationActivation.h"
 #include "App/Services/VLMDomainIconImages.h"
@@ -74,7 +74,7 @@ void VLMAppDelegate::setup_services() {
   VLMRefreshConfiguration::use_service_settings();
   vlm_install_sync();
   vlm_install_domain_icon_images();
-  VLMActionManager::shared().set_interface_dispatcher(std::make_shared<VLMAppInterfaceDispatcher>());
+  VLMActionManager::shared().set_interface_dispatcher(VLMInterface::shared());
   VLMAttachmentFetcher::install(std::make_shared<VLMAppAttachmentFetcher>());
   VLMNotificationCenterUtility::install_new_mail_sink();
   VLMNotificationActivation::install();
@@ -85,6 +85,8 @@ void VLMAppDelegate::setup_services() {
 
 void VLMAppDelegate::launch(std::function<void(bool)> started) {
   auto self = shared_from_this();
+  // The interface opens this delegate's contacts window after a sender was added.
+  VLMInterface::shared()->effects->app_delegate = self;
   VLMBoot::start_async(vlm_store_boot_name, [self, started](bool opened) {
     if (!opened) {
       if (started) nova::DispatchQueue::main()->async([started] { started(false); });

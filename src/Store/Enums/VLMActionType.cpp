@@ -4,6 +4,74 @@
 
 namespace {
 
+// The case names, by case number.
+constexpr std::array<std::string_view, vlm_action_type_count> case_names = {
+    "none",
+    "archive",
+    "trash",
+    "mark_as_read",
+    "mark_as_unread",
+    "mark_as_starred",
+    "mark_as_unstarred",
+    "mark_as_spam",
+    "mark_as_unspam",
+    "delete",
+    "modify_label",
+    "move_to",
+    "move_to_inbox",
+    "archive_all",
+    "clean_all",
+    "snooze",
+    "refresh_inbox_action",
+    "compose",
+    "reply",
+    "reply_all",
+    "forward",
+    "editor",
+    "compose_custom",
+    "send_menu_message",
+    "send_menu_and_archive",
+    "send_menu_attach_files",
+    "send_menu_save_draft",
+    "prev_message",
+    "next_message",
+    "show_select_message",
+    "expand_thread",
+    "toggle_quote",
+    "toggle_single_thread_message",
+    "prev_thread_message",
+    "next_thread_message",
+    "save_all_attachments",
+    "fetch_icon",
+    "show_thread_render",
+    "show_render_folder",
+    "show_message_render_content",
+    "show_message_eml",
+    "show_message_folder",
+    "open_message",
+    "modify_calendar",
+    "find_draft",
+    "get_draft",
+    "create_draft",
+    "update_draft",
+    "delete_draft",
+    "send_draft",
+    "go_to_folder",
+    "show_go_to_folder",
+    "show_label_folder_menu",
+    "show_move_folder_menu",
+    "activate_search",
+    "spacebar",
+    "copy_address",
+    "add_to_address_book",
+    "search_address",
+    "act_account_group",
+    "act_group",
+    "print",
+    "separator",
+    "thread_info",
+};
+
 // The stored texts, by case number.
 constexpr std::array<std::string_view, vlm_action_type_count> texts = {
     "action_none",
@@ -77,6 +145,11 @@ constexpr std::array<std::string_view, vlm_action_type_count> texts = {
 std::string_view vlm_action_type_text(vlm_action_type type) {
   const auto index = static_cast<std::size_t>(type);
   return index < texts.size() ? texts[index] : texts[0];
+}
+
+std::string_view vlm_action_type_case_name(vlm_action_type type) {
+  const auto index = static_cast<std::size_t>(type);
+  return index < case_names.size() ? case_names[index] : case_names[0];
 }
 
 std::optional<vlm_action_type> vlm_action_type_from_text(std::string_view text) {

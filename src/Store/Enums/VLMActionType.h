@@ -81,6 +81,9 @@ inline constexpr int vlm_action_type_count = 64;
 // The stored text of the case ("action_replyall" for reply_all).
 std::string_view vlm_action_type_text(vlm_action_type type);
 
+// The case's own name ("reply_all", "delete"), as log lines name it.
+std::string_view vlm_action_type_case_name(vlm_action_type type);
+
 // The case whose stored text is exactly `text` (letter case matters); nothing for any other text.
 std::optional<vlm_action_type> vlm_action_type_from_text(std::string_view text);
 
