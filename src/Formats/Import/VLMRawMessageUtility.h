@@ -33,8 +33,8 @@ class VLMRawMessageUtility {
  public:
   VLMRawMessageUtility() = delete;
 
-  // The sender of a file that names none (a setting; this is its default).
-  static std::string& placeholder_mail();
+  // The sender of a file that names none: VLMImportSettings' placeholder_mail.
+  static std::string placeholder_mail();
 
   static VLMRawMessage parse_mime_file(const std::filesystem::path& path);
   static VLMRawMessage parse_tnef_file(const std::filesystem::path& path);

@@ -1,6 +1,7 @@
 // MIME message files read into raw messages.
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
+#include "Formats/Import/VLMImportSettings.h"
 #include "Formats/Import/VLMRawFileErrors.h"
 #include "Formats/Import/VLMRawMessageUtility.h"
 #include "Formats/Text/VLMMailText.h"
@@ -67,10 +68,7 @@ void read_bodies(const MimeMessage& message, VLMRawMessage& raw) {
 
 }  // namespace
 
-std::string& VLMRawMessageUtility::placeholder_mail() {
-  static std::string mail = "no-sender@localhost.invalid";
-  return mail;
-}
+std::string VLMRawMessageUtility::placeholder_mail() { return VLMImportSettings::shared().placeholder_mail; }
 
 VLMRawAddress VLMRawMessageUtility::raw_address(const nova::mail::MimeAddress& address) {
   if (address.mailbox.empty()) throw VLMError(data_error::invalid_email);

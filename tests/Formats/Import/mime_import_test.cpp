@@ -2,6 +2,7 @@
 // attachments (inside the body or apart, under which name) and the records and files stored.
 #include "Formats/Import/ImportFixture.h"
 #include "Formats/Import/StoredImport.h"
+#include "Formats/Import/VLMImportSettings.h"
 #include "Formats/Import/VLMRawMessageUtility.h"
 #include "Platform/Data/Uuid.h"
 
@@ -97,6 +98,12 @@ TEST_F(MimeImportTest, WithoutASenderThePlaceholderIsStoredAsTheSender) {
   const StoredImport stored = import("To: undisclosed-recipients:;\r\nSubject: x\r\n\r\nbody\r\n");
   EXPECT_EQ(stored.from, VLMRawMessageUtility::placeholder_mail());
   EXPECT_TRUE(stored.to.empty()) << "a group without members names no one";
+
+  const std::string saved = VLMImportSettings::shared().placeholder_mail;
+  VLMImportSettings::shared().placeholder_mail = "nobody@test.invalid";
+  const StoredImport other = import("Subject: y\r\n\r\nbody\r\n");
+  VLMImportSettings::shared().placeholder_mail = saved;
+  EXPECT_EQ(other.from, "nobody@test.invalid");
 }
 
 TEST_F(MimeImportTest, GroupsAreFlattenedIntoTheirMailboxes) {
