@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Formats/Import/VLMMessageFileDataOperations.h"
+#include "Formats/Import/StoredImport.h"
 #include "Formats/support/FormatsFixture.h"
 #include "Platform/Dispatch/OperationQueue.h"
 #include "Store/Files/VLMPathUtility.h"
@@ -53,6 +54,16 @@ class VLMImportFixture : public VLMFormatsFixture {
   template <class Op>
   std::shared_ptr<Op> run(const std::filesystem::path& path) {
     return run<Op>(path, account);
+  }
+
+  // Runs an import that must succeed and reads back what it stored.
+  template <class Op>
+  nova::test::StoredImport imported(const std::string& name, const std::string& content) {
+    const auto op = run<Op>(input(name, content));
+    EXPECT_FALSE(op->error()) << op->error()->text();
+    const auto thread = op->typed_result();
+    EXPECT_TRUE(thread);
+    return thread ? nova::test::read_import(*stack, *thread) : nova::test::StoredImport{};
   }
 
   // Every path below a folder (none when it does not exist).

@@ -27,13 +27,7 @@ const std::string simple_headers = "From: Ann Lee <ann@example.org>\r\nTo: bob@e
 
 class MimeImportTest : public VLMImportFixture {
  protected:
-  StoredImport import(const std::string& message) {
-    const auto op = run<VLMEmlMessageDataOperation>(input("message.eml", message));
-    EXPECT_FALSE(op->error()) << op->error()->text();
-    const auto thread = op->typed_result();
-    EXPECT_TRUE(thread);
-    return thread ? nova::test::read_import(*stack, *thread) : StoredImport{};
-  }
+  StoredImport import(const std::string& message) { return imported<VLMEmlMessageDataOperation>("message.eml", message); }
 };
 
 nova::data::Date utc(int year, unsigned month, unsigned day, int hour, int minute) {

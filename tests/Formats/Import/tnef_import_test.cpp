@@ -18,13 +18,7 @@ const std::string hello_rtf = "{\\rtf1\\ansi\\ansicpg1252\\pard hello\\par world
 
 class TnefImportTest : public VLMImportFixture {
  protected:
-  StoredImport import(const std::string& stream) {
-    const auto op = run<VLMTnefMessageDataOperation>(input("winmail.dat", stream));
-    EXPECT_FALSE(op->error()) << op->error()->text();
-    const auto thread = op->typed_result();
-    EXPECT_TRUE(thread);
-    return thread ? nova::test::read_import(*stack, *thread) : StoredImport{};
-  }
+  StoredImport import(const std::string& stream) { return imported<VLMTnefMessageDataOperation>("winmail.dat", stream); }
 };
 
 TEST_F(TnefImportTest, RtfBodyGivesTheTextAndNoHtml) {
