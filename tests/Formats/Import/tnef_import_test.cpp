@@ -3,6 +3,7 @@
 #include "Formats/Import/ImportFixture.h"
 #include "Formats/Import/StoredImport.h"
 #include "Formats/Import/VLMRawMessageUtility.h"
+#include "Formats/Tnef/LibytnefHelper.h"
 #include "Formats/Tnef/TnefWriter.h"
 
 #include <chrono>
@@ -24,17 +25,19 @@ class TnefImportTest : public VLMImportFixture {
 TEST_F(TnefImportTest, RtfBodyGivesTheTextAndNoHtml) {
   TnefProperties props;
   props.add(0x1009, TnefProperties::binary, nova::test::uncompressed_rtf(hello_rtf));
-  const StoredImport stored =
-      import(TnefWriter().messageClass("IPM.Note").subject("Report").dateSent(2024, 3, 5, 14, 30, 0).properties(props).bytes());
+  props.wide(0x0C1F, "ann@example.org");
+  const std::string stream =
+      TnefWriter().messageClass("IPM.Note").subject("Report").dateSent(2024, 3, 5, 14, 30, 0).properties(props).bytes();
+  const StoredImport stored = import(stream);
   EXPECT_TRUE(stored.is_temp_message);
   EXPECT_EQ(stored.thread_temp, 1);
   EXPECT_EQ(stored.subject, "Report");
   EXPECT_EQ(stored.text, "hello\nworld");
   EXPECT_EQ(stored.html, "");
-  EXPECT_EQ(stored.from, VLMRawMessageUtility::placeholder_mail());
+  EXPECT_EQ(stored.from, "ann@example.org");
   EXPECT_EQ(stored.gmail_message_id, stored.gmail_thread_id);
   ASSERT_TRUE(stored.date);
-  EXPECT_EQ(std::chrono::system_clock::to_time_t(*stored.date), 1709649000);
+  EXPECT_EQ(*stored.date, *LibytnefHelper::initWithData(stream)->date());
 }
 
 TEST_F(TnefImportTest, HtmlBodyGivesTheHtmlAndAnEmptyText) {
@@ -46,6 +49,7 @@ TEST_F(TnefImportTest, HtmlBodyGivesTheHtmlAndAnEmptyText) {
   EXPECT_EQ(stored.text, "");
   // Without subject and date: the empty subject and the time of reading.
   EXPECT_EQ(stored.subject, "");
+  EXPECT_EQ(stored.from, VLMRawMessageUtility::placeholder_mail());
   ASSERT_TRUE(stored.date);
   EXPECT_GE(*stored.date, std::chrono::time_point_cast<std::chrono::microseconds>(before) - std::chrono::seconds(1));
 }
