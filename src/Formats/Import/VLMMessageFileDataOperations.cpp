@@ -7,10 +7,9 @@
 
 #include <system_error>
 
-VLMThread VLMMessageFileDataOperation::transaction_body(nova::data::Transaction& transaction) {
+VLMShadowRef<VLMThread> VLMMessageFileDataOperation::transaction_body(nova::data::Transaction& transaction) {
   if (!path) throw VLMError(path_error::invalid_path);
-  VLMAccount found;
-  if (account && *account) found = VLMAccount::cast(transaction.object(account->object_id()));
+  const VLMAccount found = account.in(transaction);
   if (!found) throw VLMError(data_error::missing_account);
 
   const VLMRawMessage raw = parse(*path);
@@ -22,7 +21,7 @@ VLMThread VLMMessageFileDataOperation::transaction_body(nova::data::Transaction&
       message_folder_ = VLMPathUtility::get_message_path(message, false);
     }
     VLMRawMessageUtility::remove_temp_folders(raw);
-    return thread;
+    return VLMShadowRef<VLMThread>(thread);
   } catch (...) {
     VLMRawMessageUtility::remove_temp_folders(raw);
     throw;
@@ -40,7 +39,7 @@ void VLMMessageFileDataOperation::finish(VLMValue result, std::optional<VLMError
     std::filesystem::remove_all(*folder, code);
     if (code) ::log_error("remove import folder " + code.message() + ": " + folder->string());
   }
-  VLMDataOperation<VLMThread>::finish(std::move(result), std::move(error));
+  VLMDataOperation<VLMShadowRef<VLMThread>>::finish(std::move(result), std::move(error));
 }
 
 VLMRawMessage VLMEmlMessageDataOperation::parse(const std::filesystem::path& file) const {

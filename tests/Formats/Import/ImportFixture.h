@@ -22,10 +22,11 @@ class VLMImportFixture : public VLMFormatsFixture {
     VLMFormatsFixture::SetUp();
     nova::data::Stack::set_default_stack(stack);
     stack->perform_sync([&](nova::data::Transaction& t) {
-      account = VLMAccount::create(t);
+      const VLMAccount account = VLMAccount::create(t);
       account.set_mail(std::string("user@example.com"));
       // As every account has: its folder in the files folder.
       VLMPathUtility::create_account_path(account);
+      account_ref = VLMShadowRef<VLMAccount>(account);
     });
   }
   void TearDown() override {
@@ -43,7 +44,7 @@ class VLMImportFixture : public VLMFormatsFixture {
 
   // Runs the import and waits until it has finished.
   template <class Op>
-  std::shared_ptr<Op> run(const std::optional<std::filesystem::path>& path, std::optional<VLMAccount> on) {
+  std::shared_ptr<Op> run(const std::optional<std::filesystem::path>& path, VLMShadowRef<VLMAccount> on) {
     auto op = std::make_shared<Op>();
     if (path) op->path = path->string();
     op->account = on;
@@ -53,7 +54,7 @@ class VLMImportFixture : public VLMFormatsFixture {
   }
   template <class Op>
   std::shared_ptr<Op> run(const std::filesystem::path& path) {
-    return run<Op>(path, account);
+    return run<Op>(path, account_ref);
   }
 
   // Runs an import that must succeed and reads back what it stored.
@@ -85,6 +86,6 @@ class VLMImportFixture : public VLMFormatsFixture {
     return counts;
   }
 
-  VLMAccount account;
+  VLMShadowRef<VLMAccount> account_ref;
   nova::OperationQueue queue{"message-import-test", 1};
 };

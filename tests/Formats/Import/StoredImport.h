@@ -5,6 +5,7 @@
 #include "Platform/Data/Stack.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Files/VLMPathUtility.h"
+#include "Store/Shadows/VLMShadowRef.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,10 @@ inline std::vector<std::string> mails_of(const std::vector<VLMAddress>& addresse
   return mails;
 }
 
-inline StoredImport read_import(nova::data::Stack& stack, const VLMThread& thread) {
+inline StoredImport read_import(nova::data::Stack& stack, const VLMShadowRef<VLMThread>& thread) {
   StoredImport out;
   stack.perform_sync([&](nova::data::Transaction& t) {
-    const VLMThread found = VLMThread::cast(t.object(thread.object_id()));
+    const VLMThread found = thread.in(t);
     if (!found) return;
     out.thread_temp = found.temp();
     const std::vector<VLMMessage> messages = found.messages();

@@ -19,12 +19,13 @@ const std::string message_with_attachment =
     "--b1\r\nContent-Type: text/plain\r\nContent-Disposition: attachment; filename=a.txt\r\n\r\nA\r\n--b1--\r\n";
 
 TEST_F(ImportErrorsTest, EachFailureLeavesNothingBehind) {
-  VLMAccount deleted;
+  VLMShadowRef<VLMAccount> deleted;
   stack->perform_sync([&](nova::data::Transaction& t) {
-    deleted = VLMAccount::create(t);
-    deleted.set_mail(std::string("gone@example.com"));
+    const VLMAccount gone = VLMAccount::create(t);
+    gone.set_mail(std::string("gone@example.com"));
+    deleted = VLMShadowRef<VLMAccount>(gone);
   });
-  stack->perform_sync([&](nova::data::Transaction& t) { t.delete_object(t.object(deleted.object_id())); });
+  stack->perform_sync([&](nova::data::Transaction& t) { t.delete_object(t.object(deleted.id())); });
 
   const fs::path eml = input("message.eml", message_with_attachment);
   const fs::path not_tnef = input("winmail.dat", "this is no TNEF stream");
@@ -40,17 +41,17 @@ TEST_F(ImportErrorsTest, EachFailureLeavesNothingBehind) {
     std::function<bool(const VLMError&)> expected;
   };
   const Case cases[] = {
-      {"no path", [&] { return run<VLMEmlMessageDataOperation>(std::nullopt, account); },
+      {"no path", [&] { return run<VLMEmlMessageDataOperation>(std::nullopt, account_ref); },
        [](const VLMError& e) { return e.is(path_error::invalid_path); }},
-      {"no account", [&] { return run<VLMEmlMessageDataOperation>(eml, std::nullopt); },
+      {"no account", [&] { return run<VLMEmlMessageDataOperation>(eml, {}); },
        [](const VLMError& e) { return e.is(data_error::missing_account); }},
       {"account not in the store", [&] { return run<VLMTnefMessageDataOperation>(not_tnef, deleted); },
        [](const VLMError& e) { return e.is(data_error::missing_account); }},
-      {"missing file", [&] { return run<VLMEmlMessageDataOperation>(missing, account); },
+      {"missing file", [&] { return run<VLMEmlMessageDataOperation>(missing, account_ref); },
        [](const VLMError& e) { return e.is_foreign() && e.domain() == "std::filesystem"; }},
-      {"not TNEF", [&] { return run<VLMTnefMessageDataOperation>(not_tnef, account); },
+      {"not TNEF", [&] { return run<VLMTnefMessageDataOperation>(not_tnef, account_ref); },
        [](const VLMError& e) { return e.is(attachment_error::parse_tnef); }},
-      {"missing TNEF file", [&] { return run<VLMTnefMessageDataOperation>(missing, account); },
+      {"missing TNEF file", [&] { return run<VLMTnefMessageDataOperation>(missing, account_ref); },
        [](const VLMError& e) { return e.is(attachment_error::parse_tnef); }},
   };
   for (const Case& c : cases) {
@@ -66,7 +67,7 @@ TEST_F(ImportErrorsTest, EachFailureLeavesNothingBehind) {
 
   // Root reads any file: the unreadable case only holds for other users.
   if (::geteuid() != 0) {
-    const auto op = run<VLMEmlMessageDataOperation>(unreadable, account);
+    const auto op = run<VLMEmlMessageDataOperation>(unreadable, account_ref);
     ASSERT_TRUE(op->error());
     EXPECT_TRUE(op->error()->is_foreign()) << op->error()->text();
     EXPECT_EQ(record_counts(), before);
@@ -87,7 +88,7 @@ TEST_F(ImportErrorsTest, AnAddressWithoutMailboxEndsTheParse) {
 // An import whose transaction is not saved after the body ended.
 class VLMCancelledEmlImport : public VLMEmlMessageDataOperation {
  public:
-  VLMThread transaction_body(nova::data::Transaction& transaction) override {
+  VLMShadowRef<VLMThread> transaction_body(nova::data::Transaction& transaction) override {
     VLMEmlMessageDataOperation::transaction_body(transaction);
     transaction.cancel();
   }
@@ -96,7 +97,7 @@ class VLMCancelledEmlImport : public VLMEmlMessageDataOperation {
 TEST_F(ImportErrorsTest, ATransactionNotSavedTakesTheCopiedFilesWithIt) {
   const auto before = record_counts();
   const auto files_before = tree(files());
-  const auto op = run<VLMCancelledEmlImport>(input("message.eml", message_with_attachment), account);
+  const auto op = run<VLMCancelledEmlImport>(input("message.eml", message_with_attachment), account_ref);
   ASSERT_TRUE(op->error());
   EXPECT_EQ(record_counts(), before);
   EXPECT_EQ(tree(files()), files_before);

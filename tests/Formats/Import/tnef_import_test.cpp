@@ -62,10 +62,11 @@ TEST_F(TnefImportTest, FileItemsAreExternalAttachmentsAndNestedItemsAreLeftOut) 
                                          .file("../evil.doc", "EVIL")
                                          .bytes());
   ASSERT_EQ(stored.attachments.size(), 2u);
-  EXPECT_EQ(stored.attachments[0].name, "agenda.txt");
-  EXPECT_EQ(stored.attachments[0].bytes, "1. plans");
-  EXPECT_EQ(stored.attachments[1].name.find('/'), std::string::npos) << stored.attachments[1].name;
-  EXPECT_EQ(stored.attachments[1].bytes, "EVIL");
+  // By name: ".._evil.doc" sorts first.
+  EXPECT_EQ(stored.attachments[0].name, ".._evil.doc");
+  EXPECT_EQ(stored.attachments[0].bytes, "EVIL");
+  EXPECT_EQ(stored.attachments[1].name, "agenda.txt");
+  EXPECT_EQ(stored.attachments[1].bytes, "1. plans");
   for (const auto& a : stored.attachments) {
     EXPECT_EQ(a.external, 1);
     EXPECT_EQ(a.is_temp, 1);
