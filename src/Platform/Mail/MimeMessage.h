@@ -2,7 +2,11 @@
 // parts that MimeLimits allows.
 #pragma once
 
+#include "Platform/Mail/MimeBuilder.h"
 #include "Platform/Mail/MimePart.h"
+
+#include <chrono>
+#include <vector>
 
 #include <filesystem>
 #include <memory>
@@ -13,6 +17,9 @@
 typedef struct _GMimeMessage GMimeMessage;
 
 namespace nova::mail {
+
+// The address headers a message may carry.
+enum class MimeAddressField { from, to, cc, bcc, reply_to };
 
 class MimeMessage {
  public:
@@ -26,6 +33,14 @@ class MimeMessage {
   std::optional<std::string> subject() const;
   // The first header of that name (compared without case), unfolded and decoded.
   std::optional<std::string> header(const std::string& name) const;
+  // The Date header's time; absent without a readable one.
+  std::optional<std::chrono::system_clock::time_point> date() const;
+  // The time after the last ";" of the topmost Received header; absent without a readable one.
+  std::optional<std::chrono::system_clock::time_point> received_date() const;
+  // The mailboxes of an address header in order, groups replaced by their members (so
+  // "undisclosed-recipients:;" gives none); a mailbox the header names without an address has
+  // an empty `mailbox`.
+  std::vector<MimeAddress> addresses(MimeAddressField field) const;
   // True when the message has more parts than MimeLimits allow: reading stopped soon after the
   // limit, and the parts after that point (and the rest of the part it was in) are missing.
   bool part_limit_reached() const { return part_limit_reached_; }

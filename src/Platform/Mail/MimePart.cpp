@@ -44,6 +44,14 @@ std::vector<MimePart> MimePart::sub_parts() const {
   return parts;
 }
 
+std::optional<MimePart> MimePart::message_body() const {
+  if (!is_message()) return std::nullopt;
+  GMimeMessage* message = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object_.get()));
+  GMimeObject* part = message ? g_mime_message_get_mime_part(message) : nullptr;
+  if (!part) return std::nullopt;
+  return MimePart(detail::share_gobject(part));
+}
+
 std::optional<std::string> MimePart::filename() const {
   if (!object_ || !GMIME_IS_PART(object_.get())) return std::nullopt;
   return text_of(g_mime_part_get_filename(GMIME_PART(object_.get())));
@@ -64,6 +72,29 @@ bool MimePart::is_attachment() const {
   if (!object_) return false;
   GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object_.get());
   return disposition && g_mime_content_disposition_is_attachment(disposition);
+}
+
+bool MimePart::is_inline() const {
+  if (!object_) return false;
+  GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(object_.get());
+  if (!disposition) return false;
+  const char* value = g_mime_content_disposition_get_disposition(disposition);
+  return value && g_ascii_strcasecmp(value, GMIME_DISPOSITION_INLINE) == 0;
+}
+
+bool MimePart::has_content() const {
+  if (!object_) return false;
+  if (GMIME_IS_MESSAGE_PART(object_.get())) return g_mime_message_part_get_message(GMIME_MESSAGE_PART(object_.get()));
+  return GMIME_IS_PART(object_.get()) && g_mime_part_get_content(GMIME_PART(object_.get()));
+}
+
+std::optional<std::string> MimePart::text() const {
+  if (!object_ || !GMIME_IS_TEXT_PART(object_.get())) return std::nullopt;
+  char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(object_.get()));
+  if (!text) return std::nullopt;
+  std::string result(text);
+  g_free(text);
+  return result;
 }
 
 std::string MimePart::content() const {

@@ -24,12 +24,21 @@ class MimePart {
   // The parts of a multipart container, in order; empty for a leaf.
   std::vector<MimePart> sub_parts() const;
 
+  // The top-level part of an attached message; absent for any other part.
+  std::optional<MimePart> message_body() const;
+
   std::optional<std::string> filename() const;
   // The Content-ID without its angle brackets.
   std::optional<std::string> content_id() const;
   std::optional<std::string> charset() const;
   // True when the Content-Disposition says "attachment".
   bool is_attachment() const;
+  // True when the Content-Disposition says "inline".
+  bool is_inline() const;
+  // True for a leaf that carries content (an attached message always does).
+  bool has_content() const;
+  // A text leaf's content decoded to UTF-8 from its charset; absent for any other part.
+  std::optional<std::string> text() const;
   // A leaf's content with its transfer encoding undone (an attached message: its full text);
   // empty for a container.
   std::string content() const;
