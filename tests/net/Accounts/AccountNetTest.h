@@ -108,6 +108,7 @@ class AccountNetTest : public FakeTest {
       if (request.value("api_method", "") == api_method) found.push_back(request);
     return found;
   }
+  // The values of a query parameter of a logged request, joined by commas; "<none>" without it.
   static std::string param(const nlohmann::json& request, const std::string& name) {
     const auto& params = request.at("params");
     if (!params.contains(name)) return "<none>";
@@ -133,21 +134,6 @@ class AccountNetTest : public FakeTest {
     int count = 0;
     for (const auto& request : requests()) count += request.value("api_method", "") == api_method;
     return count;
-  }
-  // The logged requests of one Gmail method, in order.
-  std::vector<nlohmann::json> calls(const std::string& api_method) {
-    std::vector<nlohmann::json> found;
-    for (const auto& request : requests())
-      if (request.value("api_method", "") == api_method) found.push_back(request);
-    return found;
-  }
-  // The values of a query parameter of a logged request, joined by commas; "<none>" without it.
-  static std::string param(const nlohmann::json& request, const std::string& name) {
-    const auto& params = request.at("params");
-    if (!params.contains(name)) return "<none>";
-    std::string joined;
-    for (const auto& value : params.at(name)) joined += (joined.empty() ? "" : ",") + value.get<std::string>();
-    return joined;
   }
 
   nova::OperationQueue queue_{"account_net_test"};
