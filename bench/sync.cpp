@@ -223,6 +223,13 @@ class RequestTally {
     return totals;
   }
 
+  // The answers by method and status, to stderr.
+  void print_answers() const {
+    std::map<std::pair<std::string, int>, int> answers;
+    for (const auto& [seq, entry] : entries_) ++answers[{entry.api_method, entry.status}];
+    for (const auto& [key, count] : answers) std::fprintf(stderr, "%s %d: %d\n", key.first.c_str(), key.second, count);
+  }
+
  private:
   struct Entry {
     int status = 0;
@@ -275,13 +282,15 @@ void BM_OrdinaryRefreshUnderQuota(benchmark::State& state) {
     std::unique_ptr<RequestTally> tally;
     const RefreshFigures figures = first_sync_then_ordinary_refresh(state, queue, [&] {
       box.client->control("DELETE", "/_fake/requests");
-      box.client->control("PUT", "/_fake/quota", {{"units_per_minute", quota_units_per_minute}});
+      // Set for the account itself, so that the quota's state shows what it spent.
+      box.client->control("PUT", "/_fake/quota", {{"account", mail}, {"units_per_minute", quota_units_per_minute}});
       tally = std::make_unique<RequestTally>();
     });
     state.PauseTiming();
     tally->stop();
     std::fprintf(stderr, "quota at the end: %s\n", box.client->control("GET", "/_fake/quota").dump().c_str());
     box.client->control("DELETE", "/_fake/quota");
+    tally->print_answers();
     const RequestTally::Totals totals = tally->totals();
     const double per_minute = figures.wall_s > 0 ? static_cast<double>(totals.units) * 60 / figures.wall_s : 0;
     state.counters["units_per_minute"] = per_minute;
