@@ -6,6 +6,9 @@
 // the same answers (the thread pages, the minimal threads, the full messages of the newest 2,000
 // or so messages, fetched once beforehand) with simdjson and inserts message, thread,
 // folder-link and sort rows with prepared statements: its raw_cpu_ms_per_message.
+// The same refresh under Gmail's per-user quota (15,000 units a minute): the units it spent per
+// minute of its wall time, that as a share of the limit, and its calls and 429 answers (batch
+// parts counted one by one), from google-fake's request log.
 #include "Accounts/Google/VLMGmailUtility.h"
 #include "Core/Config/VLMConfig.h"
 #include "Platform/Data/Stack.h"
@@ -26,11 +29,14 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -122,32 +128,183 @@ void refresh_inbox(nova::OperationQueue& queue, nova::data::Stack& stack) {
   if (op->error()) std::fprintf(stderr, "refresh: %s\n", op->error()->text().c_str());
 }
 
+struct RefreshFigures {
+  std::int64_t stored_messages = 0;
+  double cpu_s = 0, wall_s = 0;
+};
+
+// One iteration: a fresh store and its first sync, then `prepare` (both untimed), then the timed
+// ordinary refresh that pages every thread.
+template <typename Prepare>
+RefreshFigures first_sync_then_ordinary_refresh(benchmark::State& state, nova::OperationQueue& queue,
+                                                Prepare&& prepare) {
+  state.PauseTiming();
+  auto stack = fresh_store(mailbox().folder / "NovaOSX.sqlite");
+  nova::data::Stack::set_default_stack(stack);
+  refresh_inbox(queue, *stack);  // the first sync: 50 threads
+  const std::int64_t before = stored_messages(*stack);
+  prepare();
+  state.ResumeTiming();
+  const double cpu = cpu_seconds();
+  const auto wall = std::chrono::steady_clock::now();
+  refresh_inbox(queue, *stack);
+  RefreshFigures figures;
+  figures.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
+  figures.cpu_s = cpu_seconds() - cpu;
+  state.PauseTiming();
+  figures.stored_messages = stored_messages(*stack) - before;
+  nova::data::Stack::set_default_stack(nullptr);
+  stack.reset();
+  state.ResumeTiming();
+  return figures;
+}
+
 void BM_OrdinaryRefreshPagesEveryThread(benchmark::State& state) {
-  Mailbox& box = mailbox();
+  mailbox();
   nova::OperationQueue queue{"bench_sync", 4};
   for (auto _ : state) {
-    state.PauseTiming();
-    auto stack = fresh_store(box.folder / "NovaOSX.sqlite");
-    nova::data::Stack::set_default_stack(stack);
-    refresh_inbox(queue, *stack);  // the first sync: 50 threads
-    const std::int64_t before = stored_messages(*stack);
-    state.ResumeTiming();
-    const double cpu = cpu_seconds();
-    const auto wall = std::chrono::steady_clock::now();
-    refresh_inbox(queue, *stack);
-    const double wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
-    const double cpu_s = cpu_seconds() - cpu;
-    state.PauseTiming();
-    const std::int64_t stored = stored_messages(*stack) - before;
-    state.counters["stored_messages"] = static_cast<double>(stored);
-    state.counters["client_cpu_ms_per_message"] = stored > 0 ? cpu_s * 1e3 / static_cast<double>(stored) : 0;
-    state.counters["wall_s"] = wall_s;
-    nova::data::Stack::set_default_stack(nullptr);
-    stack.reset();
-    state.ResumeTiming();
+    const RefreshFigures figures = first_sync_then_ordinary_refresh(state, queue, [] {});
+    const auto stored = static_cast<double>(figures.stored_messages);
+    state.counters["stored_messages"] = stored;
+    state.counters["client_cpu_ms_per_message"] = stored > 0 ? figures.cpu_s * 1e3 / stored : 0;
+    state.counters["wall_s"] = figures.wall_s;
   }
 }
 BENCHMARK(BM_OrdinaryRefreshPagesEveryThread)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// ---- The refresh under Gmail's per-user quota -------------------------------------------------
+
+// Gmail's per-user rate, 250 units a second.
+constexpr int quota_units_per_minute = 15'000;
+
+// The units of the Gmail methods a refresh calls, as google-fake charges them.
+int units_of(const std::string& api_method) {
+  static const std::map<std::string, int> units = {
+      {"gmail.users.labels.get", 1},     {"gmail.users.labels.list", 1},   {"gmail.users.threads.list", 10},
+      {"gmail.users.threads.get", 10},   {"gmail.users.messages.list", 5}, {"gmail.users.messages.get", 5}};
+  const auto found = units.find(api_method);
+  if (found != units.end()) return found->second;
+  std::fprintf(stderr, "no units known for %s\n", api_method.c_str());
+  return 0;
+}
+
+// Reads google-fake's request log while the refresh runs (the log keeps only its newest
+// entries) and tallies the Gmail calls: a batch counts as its parts, each of which spends units.
+class RequestTally {
+ public:
+  RequestTally() : reader_(mailbox().fake->host(), mailbox().fake->port()), thread_([this] { run(); }) {}
+  ~RequestTally() { stop(); }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    read();  // what came in since the last look
+  }
+
+  struct Totals {
+    std::int64_t calls = 0, answers_429 = 0, units = 0;
+  };
+  Totals totals() const {
+    Totals totals;
+    for (const auto& [seq, entry] : entries_) {
+      if (entry.api_method == "batch" && entry.status != 429) continue;
+      ++totals.calls;
+      if (entry.status == 429) {
+        ++totals.answers_429;
+      } else if (entry.status != 0) {
+        totals.units += units_of(entry.api_method);
+      }
+    }
+    return totals;
+  }
+
+  // The answers by method and status, to stderr.
+  void print_answers() const {
+    std::map<std::pair<std::string, int>, int> answers;
+    for (const auto& [seq, entry] : entries_) ++answers[{entry.api_method, entry.status}];
+    for (const auto& [key, count] : answers) std::fprintf(stderr, "%s %d: %d\n", key.first.c_str(), key.second, count);
+  }
+
+ private:
+  struct Entry {
+    int status = 0;
+    std::string api_method;
+  };
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(5), [this] { return stopping_; })) {
+      lock.unlock();
+      read();
+      lock.lock();
+    }
+  }
+
+  // Entries still unanswered at the last look are read again.
+  void read() {
+    const auto reply = reader_.get("/_fake/requests?since=" + std::to_string(since_));
+    if (reply.status != 200 || !reply.json.contains("requests")) {
+      std::fprintf(stderr, "request log: %d\n", reply.status);
+      return;
+    }
+    for (const auto& item : reply.json["requests"]) {
+      entries_[item["seq"].get<int>()] = Entry{item["status"].get<int>(), item["api_method"].get<std::string>()};
+    }
+    if (entries_.empty()) return;
+    int next = entries_.rbegin()->first;
+    for (auto it = entries_.lower_bound(next - 1'000); it != entries_.end(); ++it) {
+      if (it->second.status == 0) {
+        next = it->first - 1;
+        break;
+      }
+    }
+    since_ = next;
+  }
+
+  nova::test::GoogleClient reader_;
+  std::map<int, Entry> entries_;  // by sequence number; touched by the reading thread, then by stop()
+  int since_ = 0;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+void BM_OrdinaryRefreshUnderQuota(benchmark::State& state) {
+  Mailbox& box = mailbox();
+  nova::OperationQueue queue{"bench_sync_quota", 4};
+  for (auto _ : state) {
+    std::unique_ptr<RequestTally> tally;
+    const RefreshFigures figures = first_sync_then_ordinary_refresh(state, queue, [&] {
+      box.client->control("DELETE", "/_fake/requests");
+      // Set for the account itself, so that the quota's state shows what it spent.
+      box.client->control("PUT", "/_fake/quota", {{"account", mail}, {"units_per_minute", quota_units_per_minute}});
+      tally = std::make_unique<RequestTally>();
+    });
+    state.PauseTiming();
+    tally->stop();
+    std::fprintf(stderr, "quota at the end: %s\n", box.client->control("GET", "/_fake/quota").dump().c_str());
+    box.client->control("DELETE", "/_fake/quota");
+    tally->print_answers();
+    const RequestTally::Totals totals = tally->totals();
+    const double per_minute = figures.wall_s > 0 ? static_cast<double>(totals.units) * 60 / figures.wall_s : 0;
+    state.counters["units_per_minute"] = per_minute;
+    state.counters["limit_share"] = per_minute / quota_units_per_minute;
+    state.counters["calls"] = static_cast<double>(totals.calls);
+    state.counters["answers_429"] = static_cast<double>(totals.answers_429);
+    state.counters["share_429"] =
+        totals.calls > 0 ? static_cast<double>(totals.answers_429) / static_cast<double>(totals.calls) : 0;
+    state.counters["stored_messages"] = static_cast<double>(figures.stored_messages);
+    state.counters["wall_s"] = figures.wall_s;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_OrdinaryRefreshUnderQuota)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // ---- The raw path ------------------------------------------------------------------------------
 
