@@ -5,22 +5,20 @@
 // 1: a sync running. Counters: median_us and slowest_us of the iterations,
 // iterations_during_sync (how many ended while the sync was still running) and synced_messages
 // (what the sync had stored by the end).
-#include "Accounts/Google/VLMGmailUtility.h"
 #include "Accounts/Google/VLMGoogleAuthorizationArchive.h"
 #include "Accounts/Google/VLMGoogleServiceTables.h"
 #include "MonitorDelivery.h"
 #include "Platform/Data/ListMonitor.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/Dispatch/OperationQueue.h"
-#include "Platform/Google/GoogleEndpoints.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Files/VLMPathUtility.h"
-#include "Core/Config/VLMConfig.h"
 #include "Store/Setup/VLMStoreStack.h"
 #include "Store/Shadows/VLMFolderShadow.h"
 #include "Sync/ListSync/VLMListSyncThreadOperation.h"
 #include "support/FakeProcess.h"
+#include "support/AliceFake.h"
 #include "support/FakeTokenData.h"
 #include "support/GoogleClient.h"
 
@@ -30,7 +28,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <unistd.h>
 
@@ -58,14 +55,9 @@ struct SyncFixture {
 
   SyncFixture() {
     folder = fs::temp_directory_path() / ("nova-bench-monitors-sync-" + std::to_string(::getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder / "seed");
-    std::ofstream(folder / "seed" / "manifest.json") << R"({"accounts": [{"email": "alice@example.org", "name": "Alice"}]})";
-    fake = std::make_unique<nova::test::FakeProcess>(folder / "seed");
-    client = std::make_unique<nova::test::GoogleClient>(fake->host(), fake->port());
-    nova::google::GoogleEndpoints::set_shared(nova::google::GoogleEndpoints::all_at(fake->base_url()));
-    VLMGmailUtility::client_id = client_id;
-    VLMConfig::shared().app_file_path = (folder / "Files").string();
+    nova::bench::AliceFake started = nova::bench::start_alice_fake(folder, client_id);
+    fake = std::move(started.fake);
+    client = std::move(started.client);
 
     nova::data::StoreKey key;
     key.fill(0x5A);

@@ -9,10 +9,7 @@
 // The same refresh under Gmail's per-user quota (15,000 units a minute): the units it spent per
 // minute of its wall time, that as a share of the limit, and its calls and 429 answers (batch
 // parts counted one by one), from google-fake's request log.
-#include "Accounts/Google/VLMGmailUtility.h"
-#include "Core/Config/VLMConfig.h"
 #include "Platform/Data/Stack.h"
-#include "Platform/Google/GoogleEndpoints.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Files/VLMPathUtility.h"
@@ -20,6 +17,7 @@
 #include "Store/Setup/VLMStoreStack.h"
 #include "Sync/Refresh/VLMMultiRefreshFolderOperation.h"
 #include "support/FakeProcess.h"
+#include "support/AliceFake.h"
 #include "support/FakeTokenData.h"
 #include "support/GoogleClient.h"
 #include "support/RawSqlite.h"
@@ -32,7 +30,6 @@
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
@@ -61,14 +58,9 @@ struct Mailbox {
   std::string token;
 
   Mailbox() {
-    fs::remove_all(folder);
-    fs::create_directories(folder / "seed");
-    std::ofstream(folder / "seed" / "manifest.json") << R"({"accounts": [{"email": "alice@example.org", "name": "Alice"}]})";
-    fake = std::make_unique<nova::test::FakeProcess>(folder / "seed");
-    client = std::make_unique<nova::test::GoogleClient>(fake->host(), fake->port());
-    nova::google::GoogleEndpoints::set_shared(nova::google::GoogleEndpoints::all_at(fake->base_url()));
-    VLMGmailUtility::client_id = client_id;
-    VLMConfig::shared().app_file_path = (folder / "Files").string();
+    nova::bench::AliceFake started = nova::bench::start_alice_fake(folder, client_id);
+    fake = std::move(started.fake);
+    client = std::move(started.client);
     // 5,000 threads of three messages and 5,000 of two, within the last day.
     for (const auto& [threads, each, seed] : {std::tuple{5000, 3, 11}, std::tuple{5000, 2, 12}}) {
       client->control("POST", "/_fake/accounts/" + mail + "/generate",

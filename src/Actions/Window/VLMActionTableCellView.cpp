@@ -7,23 +7,11 @@
 #include "Toolkit/Helpers/VLMViewConstraints.h"
 
 #include <gtkmm/label.h>
-#include <pangomm/attrlist.h>
-
-namespace {
-
-Gtk::Label* sized_label(double points) {
-  Gtk::Label* label = make_label();
-  Pango::AttrList attributes;
-  auto size = Pango::Attribute::create_attr_size(static_cast<int>(points * PANGO_SCALE));
-  attributes.insert(size);
-  label->set_attributes(attributes);
-  return label;
-}
-
-}  // namespace
 
 VLMActionTableCellView::VLMActionTableCellView()
-    : action_name_field(sized_label(15)), action_desc_field(sized_label(11)), action_info_field(sized_label(9)) {
+    : action_name_field(make_label_with_point_size(15)),
+      action_desc_field(make_label_with_point_size(11)),
+      action_info_field(make_label_with_point_size(9)) {
   for (Gtk::Label* field : {action_name_field, action_desc_field, action_info_field}) add_subview(*field);
   pin_top(*action_name_field, 5);
   pin_left(*action_name_field, 10);

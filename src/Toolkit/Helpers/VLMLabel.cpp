@@ -13,11 +13,22 @@ Gtk::Label* make_label() {
   return label;
 }
 
-Gtk::Label* make_label_with_pixel_size(double pixels) {
+namespace {
+
+Gtk::Label* make_label_with_size(Pango::Attribute size) {
   Gtk::Label* label = make_label();
   Pango::AttrList attributes;
-  auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(pixels * PANGO_SCALE));
   attributes.insert(size);
   label->set_attributes(attributes);
   return label;
+}
+
+}  // namespace
+
+Gtk::Label* make_label_with_pixel_size(double pixels) {
+  return make_label_with_size(Pango::Attribute::create_attr_size_absolute(static_cast<int>(pixels * PANGO_SCALE)));
+}
+
+Gtk::Label* make_label_with_point_size(double points) {
+  return make_label_with_size(Pango::Attribute::create_attr_size(static_cast<int>(points * PANGO_SCALE)));
 }

@@ -10,3 +10,5 @@ class Label;
 Gtk::Label* make_label();
 // A managed label as make_label gives, its font the theme's at `pixels` pixels high.
 Gtk::Label* make_label_with_pixel_size(double pixels);
+// The same at `points` points.
+Gtk::Label* make_label_with_point_size(double points);
