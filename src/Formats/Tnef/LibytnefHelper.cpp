@@ -57,9 +57,13 @@ std::optional<std::chrono::system_clock::time_point> local_date(const dtr& sent)
   if (sent.wYear == 0) return std::nullopt;
   GDateTime* date = g_date_time_new_local(sent.wYear, sent.wMonth, sent.wDay, sent.wHour, sent.wMinute, sent.wSecond);
   if (!date) return std::nullopt;
-  const auto seconds = std::chrono::seconds(g_date_time_to_unix(date));
+  const gint64 unix_seconds = g_date_time_to_unix(date);
   g_date_time_unref(date);
-  return std::chrono::system_clock::time_point(seconds);
+  // The clock counts nanoseconds in 64 bits: a year outside about 1678 to 2262 does not fit.
+  using Clock = std::chrono::system_clock;
+  const auto limit = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max()).count();
+  if (unix_seconds >= limit || unix_seconds <= -limit) return std::nullopt;
+  return Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(unix_seconds)));
 }
 
 }  // namespace

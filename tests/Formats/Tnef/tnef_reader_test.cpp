@@ -32,6 +32,16 @@ TEST(TnefReaderMessage, ReadsSenderSubjectAndLocalDate) {
   g_date_time_unref(local);
 }
 
+// The program's clock holds about 1678 to 2262: a sent date outside it is no date.
+TEST(TnefReaderMessage, ASentDateTheClockCannotHoldIsNoDate) {
+  for (int year : {993, 1600, 2300, 9999}) {
+    const auto reader =
+        LibytnefHelper::initWithData(TnefWriter().messageClass("IPM.Note").dateSent(year, 1, 1, 0, 0, 0).bytes());
+    ASSERT_EQ(reader->parseResult(), 0) << year;
+    EXPECT_FALSE(reader->date()) << year;
+  }
+}
+
 TEST(TnefReaderMessage, MissingPartsStayEmpty) {
   const auto reader = LibytnefHelper::initWithData(TnefWriter().messageClass("IPM.Note").bytes());
   ASSERT_EQ(reader->parseResult(), 0);
