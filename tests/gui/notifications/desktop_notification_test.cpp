@@ -235,10 +235,10 @@ class DesktopNotificationTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(nova::test::gtk_ready());
-    ASSERT_EQ(server.failure, "") << "python3-dbusmock is needed (scripts/debian-packages.txt)";
+    ASSERT_EQ(server.failure, "");
     ASSERT_EQ(observer.failure, "");
     ASSERT_TRUE(wait_until([&] { return observer.server_ready || server.exited(); }));
-    ASSERT_TRUE(observer.server_ready) << "the mock notification server did not start";
+    ASSERT_TRUE(observer.server_ready) << "the mock notification server did not start (python3-dbusmock installed?)";
     application = Gtk::Application::create(nova::build::app_id, Gio::Application::Flags::NON_UNIQUE);
     ASSERT_TRUE(application->register_application());
     notifier = std::make_shared<nova::DesktopNotifier>(G_APPLICATION(application->gobj()));
