@@ -11,6 +11,16 @@ fake="$root/build/tools/google-fake/google-fake"
 artifacts="$root/build/app-artifacts"
 mkdir -p "$artifacts"
 
+# The desktop entry named for the application id, in the user's own applications folder:
+# notification services and docks know the application by it.
+applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
+mkdir -p "$applications"
+cp "$root"/build/desktop/*.desktop "$applications/"
+# GLib's choice of notification service: org.freedesktop.Notifications, which hands a click back
+# to this very process (GNOME Shell's own interface would call the application by its bus name,
+# which Nova, running non-unique, does not own). Set GNOTIFICATION_BACKEND to choose another.
+export GNOTIFICATION_BACKEND="${GNOTIFICATION_BACKEND:-freedesktop}"
+
 use_google=0
 args=()
 for a in "$@"; do

@@ -20,6 +20,7 @@
 #include "Contacts/Window/VLMContactWindowController.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/System/DesktopNotifier.h"
 #include "Platform/System/UserDefaults.h"
 #include "Store/Setup/VLMStoreFile.h"
 #include "Sync/Notifications/VLMNotificationCenterUtility.h"
@@ -77,6 +78,9 @@ void VLMAppDelegate::setup_services() {
   VLMActionManager::shared().set_interface_dispatcher(VLMInterface::shared());
   VLMAttachmentFetcher::install(std::make_shared<VLMAppAttachmentFetcher>());
   VLMNotificationCenterUtility::install_new_mail_sink();
+  // New-mail notifications and the badge go to the desktop through the running application.
+  if (GApplication* application = g_application_get_default())
+    nova::UserNotifier::install(std::make_shared<nova::DesktopNotifier>(application));
   VLMNotificationActivation::install();
   VLMMailtoActivation::install();
   install_window_factory(action_frame_key, &VLMActionWindowController::make);

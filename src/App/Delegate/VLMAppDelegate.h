@@ -18,8 +18,8 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::ena
   // The OAuth client settings (user-defaults keys, overridden by the environment variables
   // NOVA_OAUTH_CLIENT_ID and NOVA_OAUTH_CLIENT_SECRET), the start-up scopes, the mailing list
   // of the newsletter sign-up, the refresh limits (VLMRefreshConfiguration), what the sync
-  // installs (the add-account folder listing) and the factories of the actions and contacts
-  // windows.
+  // installs (the add-account folder listing), the desktop notifier over the default
+  // application and the factories of the actions and contacts windows.
   static void setup_services();
 
   // The data step, then the start-up operation; `started` runs on the main queue when the store
