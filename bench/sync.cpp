@@ -6,9 +6,10 @@
 // the same answers (the thread pages, the minimal threads, the full messages of the newest 2,000
 // or so messages, fetched once beforehand) with simdjson and inserts message, thread,
 // folder-link and sort rows with prepared statements: its raw_cpu_ms_per_message.
-// The same refresh under Gmail's per-user quota (15,000 units a minute): the units it spent per
-// minute of its wall time, that as a share of the limit, and its calls and 429 answers (batch
-// parts counted one by one), from google-fake's request log.
+// The same refresh under Gmail's per-user quota (15,000 units a minute), the client pacing its
+// calls to that quota as it does against Google: the units it spent per minute of its wall time,
+// that as a share of the limit, and its calls and 429 answers (batch parts counted one by one),
+// from google-fake's request log.
 #include "Platform/Data/Stack.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Enums/VLMStoredEnums.h"
@@ -267,9 +268,28 @@ class RequestTally {
   std::thread thread_;
 };
 
+// While it lives, the client paces its Gmail calls to this many units a minute, as it does
+// against Google at Gmail's rate (the loopback service's endpoints pace nothing unless told).
+class PacedClient {
+ public:
+  explicit PacedClient(int units_per_minute) : saved_(nova::google::GoogleEndpoints::shared()) {
+    auto paced = saved_;
+    paced.gmail_units_per_minute = units_per_minute;
+    nova::google::GoogleEndpoints::set_shared(paced);
+  }
+  ~PacedClient() { nova::google::GoogleEndpoints::set_shared(saved_); }
+
+ private:
+  nova::google::GoogleEndpoints saved_;
+};
+
+// Argument 1: the client paced to the quota, as against Google; 0: unpaced, so that only the
+// server's refusals and their Retry-After slow it down (the comparison).
 void BM_OrdinaryRefreshUnderQuota(benchmark::State& state) {
   Mailbox& box = mailbox();
   nova::OperationQueue queue{"bench_sync_quota", 4};
+  PacedClient paced(state.range(0) != 0 ? quota_units_per_minute : 0);
+  state.SetLabel(state.range(0) != 0 ? "paced" : "unpaced");
   for (auto _ : state) {
     std::unique_ptr<RequestTally> tally;
     const RefreshFigures figures = first_sync_then_ordinary_refresh(state, queue, [&] {
@@ -296,7 +316,7 @@ void BM_OrdinaryRefreshUnderQuota(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_OrdinaryRefreshUnderQuota)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_OrdinaryRefreshUnderQuota)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // ---- The raw path ------------------------------------------------------------------------------
 

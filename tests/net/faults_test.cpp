@@ -105,6 +105,28 @@ TEST_F(FaultTest, QuotaAnswersUserRateLimitExceededUntilTheWindowEnds) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(client().get(gmail + "/messages", token()).status, 200);
 }
 
+TEST_F(FaultTest, TheQuotaStateShowsWhatEachUserSpentAndTheRefusalNamesTheWindowsEnd) {
+  client().control("PUT", "/_fake/quota", {{"units_per_minute", 12}});  // every user
+  EXPECT_EQ(client().get(gmail + "/messages", token()).status, 200);     // alice: 5 units
+  EXPECT_EQ(client().get(gmail + "/labels", client().token_for(bob_mail)).status, 200);  // bob: 1
+  const json limits = client().control("GET", "/_fake/quota").at("limits");
+  ASSERT_EQ(limits.size(), 1u);
+  EXPECT_EQ(limits[0]["account"], "");
+  EXPECT_EQ(limits[0]["accounts"], json({{alice_mail, 5}, {bob_mail, 1}}));
+  EXPECT_EQ(limits[0]["spent"], 5) << "the most any user spent";
+
+  client().get(gmail + "/messages", token());  // 10
+  const Reply limited = client().get(gmail + "/messages", token());
+  ASSERT_EQ(limited.status, 429);
+  const std::string message = limited.json["error"]["message"];
+  EXPECT_EQ(message.rfind("User-rate limit exceeded.  Retry after 20", 0), 0u) << message;
+  EXPECT_EQ(message.back(), 'Z') << message;
+  client().control("POST", "/_fake/quota/elapse", {{"seconds", 60}});
+  EXPECT_EQ(client().control("GET", "/_fake/quota").at("limits")[0]["accounts"][alice_mail], 0)
+      << "a window that ended has spent nothing";
+  client().control("DELETE", "/_fake/quota");
+}
+
 TEST_F(FaultTest, TheRequestLogKeepsNoSecrets) {
   client().control("DELETE", "/_fake/requests");
   client().get(gmail + "/labels", token());

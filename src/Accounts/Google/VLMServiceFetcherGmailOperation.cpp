@@ -96,6 +96,7 @@ std::shared_ptr<RestService> VLMServiceFetcherGmailOperation::make_service(const
   } else {
     settings.base_url = endpoints.gmail;
     settings.batch_path = "/batch/gmail/v1";
+    settings.pacing = nova::google::gmail_quota_pacing(endpoints.gmail_units_per_minute);
   }
   const char* suffix = mode == query_service_mode::service_calendar ? "_calendar" : "_gmail";
   return std::make_shared<RestService>(std::move(settings), std::move(authorization),

@@ -87,7 +87,8 @@ void read_part(std::string_view part, BatchResult& result) {
   if (status >= 200 && status < 300) {
     result.successes.emplace(std::string(id), std::string(body));
   } else {
-    result.failures.emplace(std::string(id), GoogleError::from_answer(status, body));
+    result.failures.emplace(std::string(id),
+                            GoogleError::from_answer(status, body, header_value(status_and_headers, "Retry-After")));
   }
 }
 

@@ -29,6 +29,7 @@ GoogleEndpoints GoogleEndpoints::all_at(const std::string& base_url) {
   GoogleEndpoints endpoints;
   endpoints.gmail = endpoints.calendar = endpoints.accounts = endpoints.oauth_token = endpoints.userinfo =
       endpoints.contacts = base;
+  endpoints.gmail_units_per_minute = 0;
   return endpoints;
 }
 

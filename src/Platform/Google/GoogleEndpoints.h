@@ -2,6 +2,8 @@
 // own hosts; tests and the demo point all of them at the loopback Google service.
 #pragma once
 
+#include "Platform/Google/GmailQuota.h"
+
 #include <string>
 
 namespace nova::google {
@@ -16,8 +18,12 @@ struct GoogleEndpoints {
   std::string imap_host = "imap.gmail.com";
   // The loopback address the sign-in page redirects to (port 9004, no path).
   std::string redirect_uri = "http://127.0.0.1:9004";
+  // The per-user quota of the Gmail service above, in its units a minute, which an account's
+  // calls are paced to stay under (gmail_quota_pacing); 0 paces nothing. The loopback service
+  // has no quota unless a test gives it one.
+  int gmail_units_per_minute = kGmailUnitsPerMinute;
 
-  // Every web service at one base URL (the loopback Google service serves them all).
+  // Every web service at one base URL (the loopback Google service serves them all), unpaced.
   static GoogleEndpoints all_at(const std::string& base_url);
 
   // The process's endpoints: Google's own, unless NOVA_GOOGLE_BASE_URL names one base for all

@@ -1,5 +1,6 @@
 #include "Platform/Google/GoogleTypes.h"
 
+#include "Platform/Google/RetryAfter.h"
 #include "Platform/Net/UrlEncoding.h"
 
 #include <nlohmann/json.hpp>
@@ -67,6 +68,25 @@ GoogleError GoogleError::from_answer(long http_status, std::string_view body) {
     }
   }
   return error;
+}
+
+GoogleError GoogleError::from_answer(long http_status, std::string_view body,
+                                     std::optional<std::string_view> retry_after) {
+  GoogleError error = from_answer(http_status, body);
+  const auto now = std::chrono::system_clock::now();
+  if (retry_after) error.retry_after = parse_retry_after(*retry_after, now);
+  if (!error.retry_after && error.is_rate_limited()) error.retry_after = retry_after_in_message(error.message, now);
+  return error;
+}
+
+bool GoogleError::is_rate_limited() const {
+  if (transport) return false;
+  if (http_status == 429) return true;
+  if (http_status != 403) return false;
+  for (const auto& item : errors) {
+    if (item.reason == "rateLimitExceeded" || item.reason == "userRateLimitExceeded") return true;
+  }
+  return false;
 }
 
 GoogleError GoogleError::from_transport(net::HttpError transport_error) {

@@ -2,6 +2,7 @@
 // results. Bodies stay JSON text here; callers read them with their JSON reader.
 #pragma once
 
+#include "Platform/Dispatch/Clock.h"
 #include "Platform/Net/HttpTypes.h"
 
 #include <map>
@@ -48,14 +49,23 @@ struct GoogleError {
   std::string status;  // "NOT_FOUND", "UNAUTHENTICATED" …
   std::vector<GoogleErrorItem> errors;
   std::optional<net::HttpError> transport;
+  // The wait the answer's Retry-After header asked for, or for a rate limit the time its message
+  // names ("… Retry after 2024-11-12T11:16:42.247Z"); absent without either, or when unreadable.
+  std::optional<Duration> retry_after;
 
   bool is_transport() const { return transport.has_value(); }
+  // A refusal for going over a rate limit: any 429, or a 403 whose reason is Gmail's
+  // rateLimitExceeded or userRateLimitExceeded (not a daily limit, which a wait does not lift).
+  // The server did not act on the call.
+  bool is_rate_limited() const;
   bool is_cancelled() const { return transport && transport->kind == net::HttpError::Kind::cancelled; }
   // One line naming status, code and message (never a request's secrets).
   std::string description() const;
 
   // From an error answer: its status and body ({"error":{"code","message","status","errors"}}).
   static GoogleError from_answer(long http_status, std::string_view body);
+  // The same, with the answer's Retry-After header when it had one (and the message's time).
+  static GoogleError from_answer(long http_status, std::string_view body, std::optional<std::string_view> retry_after);
   static GoogleError from_transport(net::HttpError error);
 };
 

@@ -24,6 +24,7 @@ class Call : public RetryingCall {
 
  protected:
   RestService::Shared& shared() { return *shared_; }
+  int shared_units_of(const Query& query) const { return shared_->environment->units_of(query); }
   const std::string& url_base() const { return shared_->settings.base_url; }
 
  private:
@@ -64,14 +65,15 @@ class QueryCall final : public Call {
       finish([handler = handler_, result = std::move(result)] { handler(result); });
       return Verdict::done;
     }
-    GoogleError error = GoogleError::from_answer(response.status, response.body);
+    GoogleError error = error_of(response);
     if (response.status == 401 && may_refresh_token()) return Verdict::retry_with_new_token;
-    if (shared().environment->retry.should_retry(query_, error, attempt)) return Verdict::retry;
+    if (shared().environment->retry.should_retry(query_, error, attempt)) return retry_for(std::move(error));
     deliver(std::move(error));
     return Verdict::done;
   }
 
   const Query& retry_query() const override { return query_; }
+  int quota_units() const override { return shared_units_of(query_); }
   net::HttpProgressHandler progress_handler() const override { return progress_; }
 
   void deliver_cancelled() override {
@@ -92,6 +94,22 @@ class QueryCall final : public Call {
   RestService::QueryHandler handler_;
   net::HttpProgressHandler progress_;
 };
+
+// Of the failures of the parts tried again, the one whose wait is longest: the answer's
+// Retry-After first, then a rate-limit refusal (whose wait may grow longer) over others.
+GoogleError longest_wait(const std::map<std::string, GoogleError>& failures) {
+  const GoogleError* chosen = nullptr;
+  for (const auto& [id, error] : failures) {
+    if (!chosen) {
+      chosen = &error;
+    } else if (error.retry_after && (!chosen->retry_after || *error.retry_after > *chosen->retry_after)) {
+      chosen = &error;
+    } else if (!chosen->retry_after && !error.retry_after && error.is_rate_limited() && !chosen->is_rate_limited()) {
+      chosen = &error;
+    }
+  }
+  return chosen ? *chosen : GoogleError{};
+}
 
 class BatchCall final : public Call {
  public:
@@ -116,9 +134,9 @@ class BatchCall final : public Call {
 
   Verdict answered(net::HttpResponse response, int attempt) override {
     if (response.status < 200 || response.status >= 300) {
-      GoogleError error = GoogleError::from_answer(response.status, response.body);
+      GoogleError error = error_of(response);
       if (response.status == 401 && may_refresh_token()) return Verdict::retry_with_new_token;
-      if (shared().environment->retry.should_retry(summary_, error, attempt)) return Verdict::retry;
+      if (shared().environment->retry.should_retry(summary_, error, attempt)) return retry_for(std::move(error));
       deliver(std::move(error));
       return Verdict::done;
     }
@@ -161,13 +179,19 @@ class BatchCall final : public Call {
       pending_ = std::move(again);
       last_failures_.clear();
       for (const auto& part : pending_) last_failures_[part.id] = decoded->failures[part.id];
-      return Verdict::retry;
+      return retry_for(longest_wait(last_failures_));
     }
     deliver(std::nullopt);
     return Verdict::done;
   }
 
   const Query& retry_query() const override { return summary_; }
+  // Every part counts, as the quota charges each.
+  int quota_units() const override {
+    int units = 0;
+    for (const auto& part : pending_) units += shared_units_of(part.query);
+    return units;
+  }
 
   void deliver_cancelled() override {
     finish([handler = handler_] { handler(std::nullopt, cancelled_error()); });
@@ -206,6 +230,7 @@ RestService::RestService(RestServiceSettings settings, std::shared_ptr<Authorize
   environment.authorizer = std::move(authorizer);
   environment.queue = callback_queue ? std::move(callback_queue) : DispatchQueue::global();
   environment.client = client ? client : &net::HttpClient::shared();
+  environment.pacer = std::make_shared<QuotaPacer>(settings.pacing);
   shared_->settings = std::move(settings);
 }
 

@@ -1,11 +1,15 @@
 // One account's REST service for one Google API: runs queries and batches against its base
-// URL with the account's access token, retrying as RetryPolicy says. Completions run on the
-// service's callback queue, exactly once per call, also when the call is cancelled.
+// URL with the account's access token, retrying as RetryPolicy says and pacing its calls to the
+// account's quota (QuotaPacer; a batch costs what its parts cost). A rate-limit refusal holds
+// every call of the service until the wait it asked for has passed, and a batch tries again only
+// its refused parts. Completions run on the service's callback queue, exactly once per call,
+// also when the call is cancelled.
 #pragma once
 
 #include "Platform/Google/Authorizer.h"
 #include "Platform/Google/BatchCodec.h"
 #include "Platform/Google/CallTicket.h"
+#include "Platform/Google/QuotaPacer.h"
 #include "Platform/Google/RetryPolicy.h"
 
 #include <functional>
@@ -27,7 +31,8 @@ struct RestServiceSettings {
   std::string base_url;  // "https://gmail.googleapis.com", or the loopback service in tests
   std::string batch_path = "/batch/gmail/v1";
   RetryPolicy retry;
-  std::shared_ptr<Clock> clock;  // Clock::current() when absent
+  QuotaPacing pacing;            // none by default: calls go out as they come (gmail_quota_pacing)
+  std::shared_ptr<Clock> clock;  // Clock::current() when absent; every wait is on it
 };
 
 class RestService {

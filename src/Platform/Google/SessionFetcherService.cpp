@@ -41,9 +41,9 @@ class FetchCall final : public detail::RetryingCall {
       finish([completion = completion_, body = std::move(response.body)] { completion(body, std::nullopt); });
       return Verdict::done;
     }
-    GoogleError error = GoogleError::from_answer(response.status, response.body);
+    GoogleError error = error_of(response);
     if (response.status == 401 && may_refresh_token()) return Verdict::retry_with_new_token;
-    if (environment().retry.should_retry(retry_query_, error, attempt)) return Verdict::retry;
+    if (environment().retry.should_retry(retry_query_, error, attempt)) return retry_for(std::move(error));
     deliver(std::move(error));
     return Verdict::done;
   }

@@ -145,7 +145,7 @@ TEST(RetryPolicy, BackoffDoublesWithinJitterAndStopsAtTheCap) {
   std::mt19937 random(7);
   for (int attempt = 1; attempt <= 8; ++attempt) {
     double base = std::min(0.5 * (1 << (attempt - 1)), 16.0);
-    double seconds = std::chrono::duration<double>(policy.delay_after(attempt, random)).count();
+    double seconds = std::chrono::duration<double>(policy.backoff_after(attempt, random)).count();
     EXPECT_GE(seconds, base * 0.75 - 1e-9) << attempt;
     EXPECT_LE(seconds, base * 1.25 + 1e-9) << attempt;
   }

@@ -5,9 +5,9 @@
 
 namespace nova::google::detail {
 
-Duration CallEnvironment::next_delay(int attempt) {
+Duration CallEnvironment::next_delay(int attempt, const GoogleError& error) {
   std::lock_guard lock(random_mutex_);
-  return retry.delay_after(attempt, random_);
+  return retry.delay_after(attempt, error, random_);
 }
 
 GoogleError cancelled_error() {
@@ -40,7 +40,29 @@ bool RetryingCall::may_refresh_token() {
   return true;
 }
 
+Verdict RetryingCall::retry_for(GoogleError error) {
+  retry_reason_ = std::move(error);
+  return Verdict::retry;
+}
+
+GoogleError RetryingCall::error_of(const net::HttpResponse& response) {
+  return GoogleError::from_answer(response.status, response.body, response.header("Retry-After"));
+}
+
 void RetryingCall::next_attempt() {
+  if (cancelled_) return;
+  if (environment_->pacer) {
+    const Duration wait = environment_->pacer->reserve(quota_units(), environment_->current_clock()->now());
+    if (wait > Duration::zero()) {
+      auto self = shared_from_this();
+      schedule(wait, [self] { self->attempt_now(); });
+      return;
+    }
+  }
+  attempt_now();
+}
+
+void RetryingCall::attempt_now() {
   if (cancelled_) return;
   ++attempt_;
   if (!environment_->authorizer || !wants_token()) {
@@ -76,7 +98,7 @@ void RetryingCall::received(const std::string& token, std::optional<net::HttpRes
   if (transport) {
     GoogleError error = GoogleError::from_transport(*transport);
     if (environment_->retry.should_retry(retry_query(), error, attempt_)) {
-      wait_then_retry();
+      wait_then_retry(error);
     } else {
       deliver(std::move(error));
     }
@@ -87,16 +109,29 @@ void RetryingCall::received(const std::string& token, std::optional<net::HttpRes
     environment_->authorizer->token_rejected(token);
     next_attempt();
   } else if (verdict == Verdict::retry) {
-    wait_then_retry();
+    wait_then_retry(retry_reason_);
   }
 }
 
-void RetryingCall::wait_then_retry() {
+void RetryingCall::wait_then_retry(const GoogleError& reason) {
+  const Duration delay = environment_->next_delay(attempt_, reason);
+  if (reason.is_rate_limited() && environment_->pacer) {
+    // The whole account is over its quota, not just this call.
+    environment_->pacer->hold_until(environment_->current_clock()->now() + delay);
+  }
   auto self = shared_from_this();
-  auto wait = environment_->queue->after(
-      environment_->next_delay(attempt_), [self] { self->next_attempt(); }, environment_->current_clock());
+  schedule(delay, [self] { self->next_attempt(); });
+}
+
+void RetryingCall::schedule(Duration delay, std::function<void()> step) {
+  if (delay <= Duration::zero()) {
+    environment_->queue->async(std::move(step));
+    return;
+  }
+  auto wait = environment_->queue->after(delay, std::move(step), environment_->current_clock());
   std::lock_guard lock(mutex_);
   wait_ = std::move(wait);
+  if (cancelled_) wait_->cancel();  // cancel() ran before the wake-up was stored
 }
 
 }  // namespace nova::google::detail

@@ -1,12 +1,15 @@
 // The machinery every Google call shares: an access token from the authorizer (when the call
 // carries credentials), one HTTP exchange per attempt, the wait between attempts, one more try
-// with a fresh token after a 401, cancellation, and the single delivery of the outcome on the
-// callback queue. The REST service and the session fetcher service derive their calls from it.
+// with a fresh token after a 401, the pacing of the service's quota, cancellation, and the
+// single delivery of the outcome on the callback queue. Every wait (the pacing's, the retry's)
+// is a wake-up on the service's clock that hands the next step to the callback queue: no thread
+// sleeps, and cancelling withdraws the wake-up. The REST service and the session fetcher service derive their calls from it.
 #pragma once
 
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Google/Authorizer.h"
 #include "Platform/Google/CallTicket.h"
+#include "Platform/Google/QuotaPacer.h"
 #include "Platform/Google/RetryPolicy.h"
 #include "Platform/Net/HttpTypes.h"
 
@@ -38,9 +41,11 @@ struct CallEnvironment {
   std::shared_ptr<Authorizer> authorizer;  // absent: calls carry no credentials
   std::shared_ptr<DispatchQueue> queue;    // where outcomes are delivered
   net::HttpClient* client = nullptr;
+  std::shared_ptr<QuotaPacer> pacer;  // absent: calls are neither paced nor held
 
-  // The wait before attempt `attempt + 1`.
-  Duration next_delay(int attempt);
+  // The wait before attempt `attempt + 1` after `error`.
+  Duration next_delay(int attempt, const GoogleError& error);
+  int units_of(const Query& query) const { return pacer ? pacer->units_of(query) : 0; }
   std::shared_ptr<Clock> current_clock() const { return clock ? clock : Clock::current(); }
 
  private:
@@ -73,6 +78,8 @@ class RetryingCall : public CallTicket, public std::enable_shared_from_this<Retr
   // The cancelled outcome; may run while an answer is being read, so it reads no call state.
   virtual void deliver_cancelled() = 0;
   virtual net::HttpProgressHandler progress_handler() const { return {}; }
+  // The quota units the next attempt spends.
+  virtual int quota_units() const { return 0; }
 
   // Runs the outcome once, on the callback queue.
   void finish(std::function<void()> delivery);
@@ -80,13 +87,22 @@ class RetryingCall : public CallTicket, public std::enable_shared_from_this<Retr
   int attempt() const { return attempt_; }
   // A 401 earns one more try with a fresh token (only when the call carried one).
   bool may_refresh_token();
+  // The verdict for another try because of `error`, whose Retry-After (or the backoff) sets
+  // the wait; a rate-limit refusal holds the service's other calls for as long.
+  Verdict retry_for(GoogleError error);
+  // The error of an error answer, with its Retry-After.
+  static GoogleError error_of(const net::HttpResponse& response);
 
  private:
+  // Waits as the pacing says, then makes the attempt.
   void next_attempt();
+  void attempt_now();
   void send(const std::string& token);
   void received(const std::string& token, std::optional<net::HttpResponse> response,
                 std::optional<net::HttpError> transport);
-  void wait_then_retry();
+  void wait_then_retry(const GoogleError& reason);
+  // Runs `step` after `delay` on the callback queue, unless the call is cancelled first.
+  void schedule(Duration delay, std::function<void()> step);
 
   std::shared_ptr<CallEnvironment> environment_;
   std::mutex mutex_;
@@ -95,6 +111,7 @@ class RetryingCall : public CallTicket, public std::enable_shared_from_this<Retr
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> finished_{false};
   int attempt_ = 0;
+  GoogleError retry_reason_;
   bool token_refreshed_ = false;
   bool carried_token_ = false;
 };
