@@ -139,7 +139,9 @@ void BM_ComposerRefetchFirst20(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(monitor->count());
   state.counters["ready"] = static_cast<double>(ready);
 }
-BENCHMARK(BM_ComposerRefetchFirst20)->DenseRange(0, typed.size() - 1)->Unit(benchmark::kMillisecond);
+// A fixed count of runs: each run's untimed reset refetches the whole book, which would
+// otherwise take most of the time of the fast cases.
+BENCHMARK(BM_ComposerRefetchFirst20)->DenseRange(0, typed.size() - 1)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The same filter and order as plain SQL: the ten best rows read whole (limited), or every
 // matching id and rank and then the first 20 rows read whole (unlimited); the filter alone, or
@@ -189,4 +191,12 @@ BENCHMARK(BM_PlainSqlite)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The book is built before the first case, so that no case's figures include it.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  book();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
