@@ -144,7 +144,8 @@ void BM_ComposerRefetchFirst20(benchmark::State& state) {
 BENCHMARK(BM_ComposerRefetchFirst20)->DenseRange(0, typed.size() - 1)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The same filter and order as plain SQL: the ten best rows read whole (limited), or every
-// matching id and rank and then the first 20 rows read whole (unlimited); the filter alone, or
+// matching id and rank and then the first 20 rows read whole (unlimited), ties by id newest first as
+// the store orders them; the filter alone, or
 // among the trigram index's candidates.
 void BM_PlainSqlite(benchmark::State& state) {
   const std::string text = typed[state.range(0)];
@@ -156,8 +157,8 @@ void BM_PlainSqlite(benchmark::State& state) {
       std::string(" FROM VLMContact WHERE ") +
       (candidates ? "id IN (SELECT rowid FROM VLMContact__text WHERE VLMContact__text MATCH ?2) AND " : "") +
       "(instr(mail__fold, ?1) > 0 OR instr(fullName__fold, ?1) > 0) ";
-  sqlite3_stmt* best = prepare(db, "SELECT id, mail, fullName, rank, provider, addressType" + filter + "ORDER BY rank DESC LIMIT 10");
-  sqlite3_stmt* ids = prepare(db, "SELECT id, rank" + filter + "ORDER BY rank DESC");
+  sqlite3_stmt* best = prepare(db, "SELECT id, mail, fullName, rank, provider, addressType" + filter + "ORDER BY rank DESC, id DESC LIMIT 10");
+  sqlite3_stmt* ids = prepare(db, "SELECT id, rank" + filter + "ORDER BY rank DESC, id DESC");
   sqlite3_stmt* row = prepare(db, "SELECT id, mail, fullName, rank, provider, addressType FROM VLMContact WHERE id = ?1");
   const std::string folded = nova::data::detail::fold_text(text, nova::data::detail::fold_both);
   const std::string grams = nova::data::detail::text_grams_query(folded).value_or("");
