@@ -5,10 +5,13 @@
 // - the composer's list monitor asked for the same filter without limit: the refetch until its
 //   first 20 rows are ready to draw;
 // - beside each, the same filter and order as one plain SQLite query on the same file (the
-//   folded columns the store keeps), for scale.
+//   folded columns the store keeps), for scale: once as a plain filter (which SQLite answers
+//   along the covering index of rank, id and the folded texts), once with the candidates the
+//   trigram index names.
 // Counters: the rows the filter matches.
 #include "Contacts/Records/VLMContactUtility.h"
 #include "Platform/Data/Internal/Folding.h"
+#include "Platform/Data/Internal/TextGrams.h"
 #include "Platform/Data/ListMonitor.h"
 #include "Platform/Data/Stack.h"
 #include "Store/Entities/VLMEntities.h"
@@ -136,27 +139,38 @@ void BM_ComposerRefetchFirst20(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(monitor->count());
   state.counters["ready"] = static_cast<double>(ready);
 }
-BENCHMARK(BM_ComposerRefetchFirst20)->DenseRange(0, typed.size() - 1)->Unit(benchmark::kMillisecond);
+// A fixed count of runs: each run's untimed reset refetches the whole book, which would
+// otherwise take most of the time of the fast cases.
+BENCHMARK(BM_ComposerRefetchFirst20)->DenseRange(0, typed.size() - 1)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The same filter and order as plain SQL: the ten best rows read whole (limited), or every
-// matching id and rank and then the first 20 rows read whole (unlimited).
+// matching id and rank and then the first 20 rows read whole (unlimited), ties by id newest first as
+// the store orders them; the filter alone, or
+// among the trigram index's candidates.
 void BM_PlainSqlite(benchmark::State& state) {
   const std::string text = typed[state.range(0)];
   const bool limited = state.range(1) == 1;
-  state.SetLabel(text + (limited ? " limit 10" : " ids, then 20 rows"));
+  const bool candidates = state.range(2) == 1;
+  state.SetLabel(text + (limited ? " limit 10" : " ids, then 20 rows") + (candidates ? ", trigram candidates" : ", scan"));
   sqlite3* db = open_raw_store(book().stack->file());
-  const std::string filter = " FROM VLMContact WHERE instr(mail__fold, ?1) > 0 OR instr(fullName__fold, ?1) > 0 ";
-  sqlite3_stmt* best = prepare(db, "SELECT id, mail, fullName, rank, provider, addressType" + filter + "ORDER BY rank DESC LIMIT 10");
-  sqlite3_stmt* ids = prepare(db, "SELECT id, rank" + filter + "ORDER BY rank DESC");
+  const std::string filter =
+      std::string(" FROM VLMContact WHERE ") +
+      (candidates ? "id IN (SELECT rowid FROM VLMContact__text WHERE VLMContact__text MATCH ?2) AND " : "") +
+      "(instr(mail__fold, ?1) > 0 OR instr(fullName__fold, ?1) > 0) ";
+  sqlite3_stmt* best = prepare(db, "SELECT id, mail, fullName, rank, provider, addressType" + filter + "ORDER BY rank DESC, id DESC LIMIT 10");
+  sqlite3_stmt* ids = prepare(db, "SELECT id, rank" + filter + "ORDER BY rank DESC, id DESC");
   sqlite3_stmt* row = prepare(db, "SELECT id, mail, fullName, rank, provider, addressType FROM VLMContact WHERE id = ?1");
   const std::string folded = nova::data::detail::fold_text(text, nova::data::detail::fold_both);
+  const std::string grams = nova::data::detail::text_grams_query(folded).value_or("");
   std::size_t rows = 0;
   for (auto _ : state) {
     if (limited) {
       bind_text(best, 1, folded);
+      if (candidates) bind_text(best, 2, grams);
       rows = static_cast<std::size_t>(rows_of(best));
     } else {
       bind_text(ids, 1, folded);
+      if (candidates) bind_text(ids, 2, grams);
       std::vector<std::int64_t> listed;
       while (sqlite3_step(ids) == SQLITE_ROW) listed.push_back(sqlite3_column_int64(ids, 0));
       sqlite3_reset(ids);
@@ -172,8 +186,18 @@ void BM_PlainSqlite(benchmark::State& state) {
   for (sqlite3_stmt* stmt : {best, ids, row}) sqlite3_finalize(stmt);
   sqlite3_close(db);
 }
-BENCHMARK(BM_PlainSqlite)->ArgsProduct({benchmark::CreateDenseRange(0, typed.size() - 1, 1), {1, 0}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainSqlite)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, typed.size() - 1, 1), {1, 0}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The book is built before the first case, so that no case's figures include it.
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  book();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -18,7 +18,7 @@ constexpr const char* shape_schema = "nova_shape";
 
 // The same statement made in the attached shape schema ("CREATE TABLE x" -> "CREATE TABLE nova_shape.x").
 std::string in_shape(const std::string& sql) {
-  for (const char* head : {"CREATE UNIQUE INDEX ", "CREATE INDEX ", "CREATE TABLE "}) {
+  for (const char* head : {"CREATE UNIQUE INDEX ", "CREATE INDEX ", "CREATE TABLE ", "CREATE VIRTUAL TABLE ", "CREATE TRIGGER "}) {
     const std::string prefix(head);
     if (sql.rfind(prefix, 0) == 0) return prefix + shape_schema + "." + sql.substr(prefix.size());
   }
@@ -115,21 +115,29 @@ void migrate_in_transaction(detail::Connection& db, const Model& model, const st
       }
     }
   }
-  // Missing tables first (in schema order), then the columns, then missing indexes.
-  std::vector<std::string> creates, indexes;
+  // Missing tables first (in schema order), then the columns, then missing indexes, then missing
+  // substring indexes with their triggers, filled from the rows already stored.
+  std::vector<std::string> creates, indexes, texts;
   for (const std::string& sql : statements) {
     for (const std::string& name : missing) {
       const std::string name_sql = detail::sql_name(name);
       const bool is_table = sql.rfind("CREATE TABLE " + name_sql + " ", 0) == 0;
       const bool is_index = sql.rfind("CREATE INDEX " + name_sql + " ", 0) == 0 ||
                             sql.rfind("CREATE UNIQUE INDEX " + name_sql + " ", 0) == 0;
+      const bool is_text = sql.rfind("CREATE VIRTUAL TABLE " + name_sql + " ", 0) == 0 ||
+                           sql.rfind("CREATE TRIGGER " + name_sql + " ", 0) == 0;
       if (is_table) creates.push_back(sql);
       if (is_index) indexes.push_back(sql);
+      if (is_text) texts.push_back(sql);
     }
   }
   for (const auto& sql : creates) db.exec(sql);
   for (const auto& sql : changes) db.exec(sql);
   for (const auto& sql : indexes) db.exec(sql);
+  for (const auto& sql : texts) db.exec(sql);
+  for (const TextIndex& text : model.text_indexes()) {
+    if (missing.count(text.name)) db.exec(detail::text_index_fill(text));
+  }
   db.exec("UPDATE nova_metadata SET value = " + quoted(model.version()) + " WHERE key = 'model_version'");
 }
 

@@ -1,6 +1,7 @@
 // Lightweight migration of a store file made by an older version of the same model: the tables,
-// columns, join tables and indexes the newer model adds are created, nothing is dropped or
-// rewritten, and the file then records the newer model version. A file with a table or a
+// columns, join tables and indexes the newer model adds are created (a new substring index is
+// filled from the rows stored), nothing is dropped or rewritten, and the file then records the
+// newer model version. A file with a table or a
 // column that the model lacks is not migrated (it belongs to another or a later version).
 #pragma once
 

@@ -152,6 +152,18 @@ void Model::index(const std::string& entity, std::vector<std::string> properties
   index_declarations_.push_back({entity, std::move(properties), unique});
 }
 
+void Model::text_index(const std::string& entity, std::vector<std::string> attributes, const std::string& order) {
+  if (finalized_) model_fault("model " + name_ + " is finalized; text index on " + entity + " comes too late");
+  text_index_declarations_.push_back({entity, std::move(attributes), order});
+}
+
+const TextIndex* Model::text_index_of(const Attribute& attribute) const {
+  for (const TextIndex& index : text_indexes_) {
+    if (std::find(index.attributes.begin(), index.attributes.end(), &attribute) != index.attributes.end()) return &index;
+  }
+  return nullptr;
+}
+
 const Entity* Model::entity_named(std::string_view name) const {
   auto it = by_name_.find(std::string(name));
   return it == by_name_.end() ? nullptr : it->second;
@@ -169,6 +181,7 @@ void Model::finalize() {
   resolve_relationships();
   lay_out_tables();
   lay_out_indexes();
+  lay_out_text_indexes();
   compute_version();
   finalized_ = true;
 }
@@ -421,12 +434,19 @@ void Model::lay_out_tables() {
   }
 }
 
+namespace {
+
+// An index is named after its table and columns.
+std::string index_name(const Table& t, const std::vector<int>& columns) {
+  std::string name = t.name;
+  for (int c : columns) name += "_" + (c == Index::id_column ? std::string("id") : t.columns[c].name);
+  return name;
+}
+
+}  // namespace
+
 void Model::lay_out_indexes() {
-  auto column_names = [](const Table& t, const std::vector<int>& cols) {
-    std::string name = t.name;
-    for (int c : cols) name += "_" + t.columns[c].name;
-    return name;
-  };
+  auto column_names = index_name;
   std::set<std::pair<int, int>> leading;  // (table, first column) of declared indexes
   std::vector<Index> declared;
   for (const auto& d : index_declarations_) {
@@ -468,6 +488,38 @@ void Model::lay_out_indexes() {
   for (auto& index : declared) indexes_.push_back(std::move(index));
 }
 
+void Model::lay_out_text_indexes() {
+  for (const auto& d : text_index_declarations_) {
+    const Entity& e = entity_ref(d.entity);
+    if (!e.table_) model_fault("text index on abstract entity " + d.entity);
+    TextIndex text;
+    text.name = e.table_->name + "__text";
+    text.table = e.table_;
+    for (const TextIndex& other : text_indexes_) {
+      if (other.table == text.table) model_fault("table " + text.table->name + " has a text index already");
+    }
+    Index covering;
+    covering.table = e.table_;
+    const Attribute* order = e.attribute(d.order);
+    if (!order || order->encrypted()) model_fault("text index on " + d.entity + " orders by " + d.order + ", which is no indexable attribute");
+    text.order = order;
+    covering.columns = {order->column, Index::id_column};
+    for (const auto& name : d.attributes) {
+      const Attribute* a = e.attribute(name);
+      if (!a || a->type != AttributeType::string || a->fold_column < 0) {
+        model_fault("text index on " + d.entity + " names " + name + ", which is no folded string attribute");
+      }
+      text.attributes.push_back(a);
+      covering.columns.push_back(a->fold_column);
+    }
+    if (text.attributes.empty()) model_fault("text index on " + d.entity + " names no attribute");
+    covering.name = index_name(*covering.table, covering.columns);
+    indexes_.push_back(std::move(covering));
+    text_indexes_.push_back(std::move(text));
+  }
+  for (const TextIndex& text : text_indexes_) tables_[static_cast<size_t>(text.table->index)]->text_index = &text;
+}
+
 void Model::compute_version() {
   std::string text = name_;
   for (const auto& table : tables_) {
@@ -480,6 +532,10 @@ void Model::compute_version() {
   }
   for (const auto& join : joins_) text += "|J:" + join->name;
   for (const auto& index : indexes_) text += "|I:" + index.name + (index.unique ? ":u" : "") + (index.skip_nulls ? ":n" : "");
+  for (const auto& index : text_indexes_) {
+    text += "|X:" + index.name;
+    for (const Attribute* a : index.attributes) text += "," + a->name;
+  }
   std::uint64_t hash = 0xcbf29ce484222325ULL;
   for (unsigned char ch : text) {
     hash ^= ch;

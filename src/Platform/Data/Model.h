@@ -7,6 +7,7 @@
 //        .to_many("messages", "Message", "folders", DeleteRule::nullify);
 //   model.entity("Message", "Base").to_many("folders", "Folder", "messages", DeleteRule::nullify);
 //   model.index("Message", {"date"});
+//   model.text_index("Contact", {"mail", "fullName"}, "rank");
 //   model.finalize();
 //
 // Layout: every entity whose parent is absent or abstract is the root of one table; its
@@ -62,6 +63,7 @@ enum class LinkStorage : std::uint8_t {
 
 struct Table;
 struct JoinTable;
+struct TextIndex;
 
 struct Attribute {
   std::string name;
@@ -128,6 +130,7 @@ struct Table {
   std::vector<std::uint8_t> loaded_kinds;
   enum CellKind : std::uint8_t { integer_cell, real_cell, text_cell, bytes_cell, uuid_cell, sealed_cell };
   std::unordered_map<std::string, int> property_by_name;
+  const TextIndex* text_index = nullptr;  // the substring index of its folded texts, if any
   bool has_subentities() const { return kinds.size() > 1; }
 };
 
@@ -141,9 +144,23 @@ struct JoinTable {
 struct Index {
   std::string name;
   const Table* table = nullptr;
-  std::vector<int> columns;
+  std::vector<int> columns;  // column slots; id_column names the row id
   bool unique = false;
   bool skip_nulls = false;  // partial index over rows whose first column is present
+  static constexpr int id_column = -1;
+};
+
+// A substring index over folded attributes of one table, serving CONTAINS[cd] on them: an FTS5
+// table of trigrams (with the tokens that stand for the texts' single characters and character
+// pairs, so that texts of one and two characters are served too), which triggers keep in step
+// with the table, and a covering index of the order key, the id and the folded columns, along
+// which a list of a text that most rows hold is read in order without sorting. The trigram
+// index only names candidates: the folded comparison itself still decides every row.
+struct TextIndex {
+  std::string name;  // of the FTS5 table; its triggers are named after it
+  const Table* table = nullptr;
+  std::vector<const Attribute*> attributes;  // folded string attributes
+  const Attribute* order = nullptr;          // the order key of the covering index
 };
 
 using ObjectHook = std::function<void(Object&)>;
@@ -239,6 +256,9 @@ class Model {
   EntityBuilder entity(const std::string& name, const std::string& parent = {});
   // Declares an index over properties (attributes or to-one relationships) of one entity.
   void index(const std::string& entity, std::vector<std::string> properties, bool unique = false);
+  // Declares the substring index of folded string attributes of one entity (see TextIndex), at
+  // most one per table; `order` is an attribute the lists of those texts are sorted by.
+  void text_index(const std::string& entity, std::vector<std::string> attributes, const std::string& order);
 
   // Resolves and checks the declarations and lays out the tables; throws StoreError
   // (invalid_model) naming the first fault found.
@@ -257,6 +277,9 @@ class Model {
   const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
   const std::vector<std::unique_ptr<JoinTable>>& joins() const { return joins_; }
   const std::vector<Index>& indexes() const { return indexes_; }
+  const std::vector<TextIndex>& text_indexes() const { return text_indexes_; }
+  // The substring index that covers the attribute, or null.
+  const TextIndex* text_index_of(const Attribute& attribute) const;
 
  private:
   struct IndexDeclaration {
@@ -268,6 +291,7 @@ class Model {
   void resolve_relationships();
   void lay_out_tables();
   void lay_out_indexes();
+  void lay_out_text_indexes();
   void compute_version();
 
   std::string name_;
@@ -279,6 +303,13 @@ class Model {
   std::vector<std::unique_ptr<JoinTable>> joins_;
   std::vector<Index> indexes_;
   std::vector<IndexDeclaration> index_declarations_;
+  struct TextIndexDeclaration {
+    std::string entity;
+    std::vector<std::string> attributes;
+    std::string order;
+  };
+  std::vector<TextIndexDeclaration> text_index_declarations_;
+  std::vector<TextIndex> text_indexes_;
 };
 
 }  // namespace nova::data

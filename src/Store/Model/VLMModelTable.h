@@ -348,3 +348,8 @@
   I(VLMThreadSort, "folder", "date")            \
   I(VLMMessage, "account", "gmailMessageId")    \
   I(VLMThread, "account", "gmailThreadId")
+
+// Substring indexes (entity, order key, folded attributes): the recipient suggestions find the
+// contacts whose mail or full name holds the typed text, best ranked first.
+#define VLM_TEXT_INDEXES(X) \
+  X(VLMContact, "rank", "mail", "fullName")

@@ -85,6 +85,9 @@ Model* build_model() {
 #define VLM_INDEX(cls, ...) model->index(#cls, {__VA_ARGS__});
   VLM_INDEXES(VLM_INDEX)
 #undef VLM_INDEX
+#define VLM_TEXT_INDEX(cls, order, ...) model->text_index(#cls, {__VA_ARGS__}, order);
+  VLM_TEXT_INDEXES(VLM_TEXT_INDEX)
+#undef VLM_TEXT_INDEX
 
   auto base = std::make_shared<BaseAttributes>();
   add_hooks(*model, base);

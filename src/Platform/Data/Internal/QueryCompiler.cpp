@@ -2,12 +2,14 @@
 
 #include "Platform/Data/Internal/Cells.h"
 #include "Platform/Data/Internal/Folding.h"
+#include "Platform/Data/Internal/TextGrams.h"
 #include "Platform/Data/Uuid.h"
 #include "Platform/Data/StoreError.h"
 
 #include <algorithm>
 #include <limits>
 #include <map>
+#include <optional>
 #include <variant>
 
 namespace nova::data::detail {
@@ -141,6 +143,27 @@ std::int64_t window_offset(const FetchRequest& request) {
   return static_cast<std::int64_t>(request.offset_value().value_or(0));
 }
 
+// The substring index's query of a CONTAINS argument, when its folding lets the index serve it.
+std::optional<std::string> text_query_of(const Argument::Variant& v, unsigned options) {
+  const auto* text = std::get_if<std::string>(&v);
+  if (!text || (options & fold_both) != fold_both) return std::nullopt;
+  return text_grams_query(fold_text(*text, fold_both));
+}
+
+// True for a disjunction whose terms all compare with one and the same text.
+bool shares_one_text(const Predicate::Node& n) {
+  if (n.kind != Predicate::Node::Kind::any_of || n.children.size() < 2) return false;
+  const std::string* first = nullptr;
+  for (const Predicate& child : n.children) {
+    const Predicate::Node& c = child.node();
+    if (c.kind != Predicate::Node::Kind::compare || c.arguments.size() != 1) return false;
+    const auto* text = std::get_if<std::string>(&c.arguments[0].value());
+    if (!text || (first && *text != *first)) return false;
+    first = text;
+  }
+  return true;
+}
+
 // One level of a query: a FROM item with its to-one joins.
 struct Scope {
   std::string alias;
@@ -165,6 +188,48 @@ class Compiler {
   std::vector<ParamSource> sources;
   std::vector<const Table*> tables;
   std::vector<const JoinTable*> join_tables;
+  bool text_indexes = true;  // substring indexes may name candidates
+  std::string text_probe_sql;
+  int text_probe_param = -1;
+
+  // The substring index that can name the candidates of a CONTAINS[cd] on an attribute of the
+  // row itself, or null.
+  const TextIndex* text_index_of(const Predicate::Node& n, const Scope& scope) const {
+    if (!text_indexes || n.kind != Predicate::Node::Kind::compare || n.op != CompareOp::contains) return nullptr;
+    if (scope.alias != "t0" || n.arguments.size() != 1 || n.key_path.find('.') != std::string::npos) return nullptr;
+    const Table* table = scope.entity->table();
+    const Attribute* a = scope.entity->attribute(n.key_path);
+    if (!table || !table->text_index || !a) return nullptr;
+    const auto& covered = table->text_index->attributes;
+    if (std::find(covered.begin(), covered.end(), a) == covered.end()) return nullptr;
+    if (!text_query_of(n.arguments[0].value(), n.options)) return nullptr;
+    return table->text_index;
+  }
+
+  // The index shared by every term of a disjunction on one text, or null.
+  const TextIndex* shared_text_index(const Predicate::Node& n, const Scope& scope) const {
+    if (!shares_one_text(n)) return nullptr;
+    const TextIndex* shared = nullptr;
+    for (const Predicate& child : n.children) {
+      const TextIndex* text = text_index_of(child.node(), scope);
+      if (!text || (shared && text != shared)) return nullptr;
+      shared = text;
+    }
+    return shared;
+  }
+
+  // The condition that the row is among the candidates the index names for the text of
+  // predicate node `node`.
+  std::string candidates(const TextIndex& text, const Predicate::Node& n, int node) {
+    const std::string fts = sql_name(text.name);
+    std::string p = bind(*text_query_of(n.arguments[0].value(), n.options),
+                         {ParamSource::From::text_query, node, 0, nullptr, nullptr, n.options});
+    if (text_probe_param < 0) {
+      text_probe_param = static_cast<int>(params.size()) - 1;
+      text_probe_sql = "SELECT count(*) FROM (SELECT 1 FROM " + fts + " WHERE " + fts + " MATCH ? LIMIT ?)";
+    }
+    return "t0.id IN (SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH " + p + ")";
+  }
 
   void reads(const Table& table) {
     if (std::find(tables.begin(), tables.end(), &table) == tables.end()) tables.push_back(&table);
@@ -273,6 +338,14 @@ class Compiler {
       case K::all_of:
       case K::any_of: {
         if (n.children.empty()) return n.kind == K::all_of ? "1" : "0";
+        if (const TextIndex* shared = text_suppressed_ ? nullptr : shared_text_index(n, scope)) {
+          // One lookup for all the terms (their nodes follow this one).
+          std::string text = "(" + candidates(*shared, n.children.front().node(), visited_) + " AND (";
+          text_suppressed_ = true;
+          for (size_t i = 0; i < n.children.size(); ++i) text += (i ? " OR " : "") + compile(n.children[i], scope);
+          text_suppressed_ = false;
+          return text + "))";
+        }
         std::string text = "(";
         for (size_t i = 0; i < n.children.size(); ++i) {
           if (i) text += n.kind == K::all_of ? " AND " : " OR ";
@@ -336,9 +409,12 @@ class Compiler {
         std::string second = value();
         return "(substr(" + lhs + ", 1, length(" + first + ")) = " + second + ")";
       }
-      case CompareOp::contains:
+      case CompareOp::contains: {
         if (a.type != AttributeType::string) query_fault("key path " + path + ": CONTAINS applies to strings only");
-        return "(instr(" + lhs + ", " + value() + ") > 0)";
+        const TextIndex* text = text_suppressed_ ? nullptr : text_index_of(n, scope);
+        std::string lookup = text ? candidates(*text, n, node) + " AND " : std::string();
+        return "(" + lookup + "instr(" + lhs + ", " + value() + ") > 0)";
+      }
     }
     return "0";
   }
@@ -419,6 +495,7 @@ class Compiler {
  private:
   int alias_counter_ = 1;
   int visited_ = 0;  // predicate nodes compiled so far
+  bool text_suppressed_ = false;  // inside a disjunction that looked its text up already
 };
 
 }  // namespace
@@ -443,10 +520,11 @@ bool names_objects(const Predicate& predicate) {
 
 }  // namespace
 
-CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape) {
+CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape, bool text_indexes) {
   if (!entity.table()) query_fault("entity " + entity.name() + " is abstract and has no objects of its own");
   const bool count_only = shape == QueryShape::count;
   Compiler compiler;
+  compiler.text_indexes = text_indexes && !(request.predicate() && names_objects(*request.predicate()));
   Scope root;
   root.alias = "t0";
   root.entity = &entity;
@@ -531,6 +609,8 @@ CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, Q
     for (size_t i = 0; i < terms.size(); ++i) q.sql += (i ? " AND " : "") + terms[i];
   }
   q.params = std::move(compiler.params);
+  q.text_probe_sql = std::move(compiler.text_probe_sql);
+  q.text_probe_param = compiler.text_probe_param;
   const bool windowed = request.limit_value() || request.offset_value();
   if (!count_only) q.sql += " ORDER BY " + order;
   if (windowed) {
@@ -582,6 +662,11 @@ void append_shape(std::string& key, const Predicate::Node& n) {
   }
   append_raw(key, n.children.size());
   using K = Predicate::Node::Kind;
+  // What decides whether a substring index serves the node.
+  if (n.kind == K::compare && n.op == CompareOp::contains && n.arguments.size() == 1) {
+    key += static_cast<char>(text_query_of(n.arguments[0].value(), n.options).has_value());
+  }
+  if (n.kind == K::any_of) key += static_cast<char>(shares_one_text(n));
   switch (n.kind) {
     case K::all_of:
     case K::any_of:
@@ -595,11 +680,12 @@ void append_shape(std::string& key, const Predicate::Node& n) {
 
 }  // namespace
 
-std::string query_shape_key(const Entity& entity, const FetchRequest& request, QueryShape shape) {
+std::string query_shape_key(const Entity& entity, const FetchRequest& request, QueryShape shape, bool text_indexes) {
   std::string key;
   key.reserve(128);
   append_raw(key, &entity);
   key += static_cast<char>(shape);
+  key += static_cast<char>(text_indexes);
   key += static_cast<char>(request.includes_subentities());
   key += static_cast<char>(request.limit_value().has_value());
   key += static_cast<char>(request.offset_value().has_value());
@@ -634,6 +720,11 @@ std::vector<Value> query_params(const CompiledQuery& query, const FetchRequest& 
             object_row(source.table, *nodes.at(static_cast<size_t>(source.node)), static_cast<size_t>(source.argument)));
         break;
       case ParamSource::From::count: params.emplace_back(nodes.at(static_cast<size_t>(source.node))->count); break;
+      case ParamSource::From::text_query: {
+        const Predicate::Node& n = *nodes.at(static_cast<size_t>(source.node));
+        params.emplace_back(text_query_of(n.arguments.at(static_cast<size_t>(source.argument)).value(), source.options).value());
+        break;
+      }
       case ParamSource::From::limit: params.emplace_back(window_limit(request)); break;
       case ParamSource::From::offset: params.emplace_back(window_offset(request)); break;
     }

@@ -30,7 +30,7 @@ enum class QueryShape : std::uint8_t {
 // Where one parameter of a compiled query comes from, so that a request of the same shape can
 // take the query's text with its own parameters.
 struct ParamSource {
-  enum class From : std::uint8_t { argument, object, count, limit, offset };
+  enum class From : std::uint8_t { argument, object, count, limit, offset, text_query };
   From from = From::argument;
   int node = -1;                          // the predicate node, numbered in the order compiled
   int argument = 0;                       // its argument
@@ -38,6 +38,7 @@ struct ParamSource {
   const Table* table = nullptr;           // object: the table the object has to be of
   unsigned options = 0;                   // argument: the string folding
 };
+// text_query: the substring index's query (TextGrams.h) of the folded text argument.
 
 struct CompiledQuery {
   const Entity* entity = nullptr;
@@ -51,6 +52,10 @@ struct CompiledQuery {
   // Every table and join table the statement reads: what must be written before it runs.
   std::vector<const Table*> tables;
   std::vector<const JoinTable*> join_tables;
+  // When a substring index names the candidates of a text: how many rows it names, up to the
+  // bound given as the second parameter (the first is params[text_probe_param]).
+  std::string text_probe_sql;
+  int text_probe_param = -1;
 };
 
 // The columns of a table's rows as the engine reads them: alias.id, alias.kind, then every
@@ -63,12 +68,19 @@ std::string sql_name(const std::string& name);
 // into the same statement. A request that names its objects by id (the object itself equal to,
 // or in a list of, given objects, as a term of its top-level conjunction) reads them by id,
 // whatever other indexes its predicate or order could use.
-CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape);
+//
+// With `text_indexes`, a CONTAINS[cd] on a folded attribute of the table's substring index
+// (Model.h, TextIndex) takes its rows only among the candidates the index names; several such
+// terms of one disjunction with the same text share one lookup. A request that names its
+// objects uses no substring index.
+CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape,
+                            bool text_indexes = true);
 
 // A text that two requests share exactly when compile_fetch gives them the same SQL text and
 // parameter sources: entity, shape, window, order, prefetches and the predicate's structure
 // with the types of its arguments (the values themselves left out).
-std::string query_shape_key(const Entity& entity, const FetchRequest& request, QueryShape shape);
+std::string query_shape_key(const Entity& entity, const FetchRequest& request, QueryShape shape,
+                            bool text_indexes = true);
 
 // The parameters of `request` for the query compiled from a request of the same shape key.
 std::vector<Value> query_params(const CompiledQuery& query, const FetchRequest& request);

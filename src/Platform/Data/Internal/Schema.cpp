@@ -38,13 +38,58 @@ std::vector<std::string> schema_statements(const Model& model) {
     std::string sql = std::string(index.unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + sql_name(index.name) +
                       " ON " + sql_name(index.table->name) + " (";
     for (size_t i = 0; i < index.columns.size(); ++i) {
-      sql += (i ? ", " : "") + sql_name(index.table->columns[index.columns[i]].name);
+      const int c = index.columns[i];
+      sql += (i ? ", " : "") + sql_name(c == Index::id_column ? std::string("id") : index.table->columns[c].name);
     }
     sql += ")";
     if (index.skip_nulls) sql += " WHERE " + sql_name(index.table->columns[index.columns.front()].name) + " IS NOT NULL";
     out.push_back(sql);
   }
+  for (const TextIndex& text : model.text_indexes()) {
+    for (std::string& sql : text_index_statements(text)) out.push_back(std::move(sql));
+  }
   return out;
+}
+
+namespace {
+
+// nova_text_grams(new."a__fold", new."b__fold", …) for the row of a trigger.
+std::string grams_of(const TextIndex& text, const char* row) {
+  std::string call = "nova_text_grams(";
+  for (std::size_t i = 0; i < text.attributes.size(); ++i) {
+    call += (i ? ", " : "") + std::string(row) + "." + sql_name(text.attributes[i]->name + "__fold");
+  }
+  return call + ")";
+}
+
+}  // namespace
+
+std::vector<std::string> text_index_statements(const TextIndex& text) {
+  const std::string fts = sql_name(text.name);
+  const std::string table = sql_name(text.table->name);
+  const std::string add = "INSERT INTO " + fts + "(rowid, grams) VALUES (new.id, " + grams_of(text, "new") + "); ";
+  const std::string remove =
+      "INSERT INTO " + fts + "(" + fts + ", rowid, grams) VALUES ('delete', old.id, " + grams_of(text, "old") + "); ";
+  std::string columns, changed;
+  for (const Attribute* a : text.attributes) {
+    const std::string column = sql_name(a->name + "__fold");
+    columns += (columns.empty() ? "" : ", ") + column;
+    changed += (changed.empty() ? "" : " OR ") + ("old." + column + " IS NOT new." + column);
+  }
+  return {
+      "CREATE VIRTUAL TABLE " + fts +
+          " USING fts5(grams, content='', columnsize=0, detail='none', tokenize='trigram case_sensitive 1')",
+      "CREATE TRIGGER " + sql_name(text.name + "_insert") + " AFTER INSERT ON " + table + " BEGIN " + add + "END",
+      "CREATE TRIGGER " + sql_name(text.name + "_delete") + " AFTER DELETE ON " + table + " BEGIN " + remove + "END",
+      "CREATE TRIGGER " + sql_name(text.name + "_update") + " AFTER UPDATE OF " + columns + " ON " + table + " WHEN " +
+          changed + " BEGIN " + remove + add + "END",
+  };
+}
+
+std::string text_index_fill(const TextIndex& text) {
+  std::string grams = grams_of(text, "t");
+  return "INSERT INTO " + sql_name(text.name) + "(rowid, grams) SELECT t.id, " + grams + " FROM " +
+         sql_name(text.table->name) + " AS t";
 }
 
 void prepare_file(Connection& db, const Model& model) {

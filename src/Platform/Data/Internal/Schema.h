@@ -14,6 +14,12 @@ namespace nova::data::detail {
 // table, so that ids of deleted objects are never given again).
 std::vector<std::string> schema_statements(const Model& model);
 
+// The statements of one substring index: its FTS5 table, then the triggers that keep it in step
+// with its table's inserts, deletes and changes of the folded texts.
+std::vector<std::string> text_index_statements(const TextIndex& text);
+// Fills a new, empty substring index from the rows its table holds.
+std::string text_index_fill(const TextIndex& text);
+
 // Makes the schema in a new file, or checks that an existing file was made for this model
 // (StoreError model_mismatch otherwise).
 void prepare_file(Connection& db, const Model& model);

@@ -1,8 +1,11 @@
 #include "Platform/Data/Internal/Sqlite.h"
 
 #include "Platform/Data/Internal/Folding.h"
+#include "Platform/Data/Internal/TextGrams.h"
 
+#include <string_view>
 #include <variant>
+#include <vector>
 
 namespace nova::data::detail {
 
@@ -118,11 +121,25 @@ void fold_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
   sqlite3_result_text(context, folded.data(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
 }
 
+// nova_text_grams(text, …): the substring index's document of a row's folded texts.
+void text_grams_function(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  std::vector<std::string_view> texts;
+  for (int i = 0; i < argc; ++i) {
+    if (sqlite3_value_type(argv[i]) == SQLITE_NULL) continue;
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+    texts.emplace_back(text ? text : "", static_cast<size_t>(sqlite3_value_bytes(argv[i])));
+  }
+  const std::string doc = text_grams_document(texts);
+  sqlite3_result_text(context, doc.data(), static_cast<int>(doc.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 void register_functions(sqlite3* db) {
   sqlite3_create_function_v2(db, "nova_fold", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                              &fold_function, nullptr, nullptr, nullptr);
+  sqlite3_create_function_v2(db, "nova_text_grams", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                             &text_grams_function, nullptr, nullptr, nullptr);
 }
 
 }  // namespace nova::data::detail

@@ -32,15 +32,39 @@ std::shared_ptr<const CompiledQuery> TransactionImpl::compiled(const Entity& ent
 
 std::shared_ptr<const CompiledQuery> TransactionImpl::compile_by_shape(const Entity& entity, const FetchRequest& request,
                                                                       QueryShape shape) {
+  std::shared_ptr<const CompiledQuery> query = compile_by_shape(entity, request, shape, true);
+  if (query->text_probe_param < 0 || text_index_pays(*query, request)) return query;
+  return compile_by_shape(entity, request, shape, false);
+}
+
+bool TransactionImpl::text_index_pays(const CompiledQuery& query, const FetchRequest& request) {
+  // Each candidate costs a lookup by id and a place in the sort; reading rows in order (along
+  // the index that covers the texts) finds a limited list's rows after about limit × rows /
+  // candidates rows, and a whole list after all rows. With 50,000 rows on the machines measured
+  // both ways break even near these counts.
+  constexpr std::int64_t limited_bound = 1000;
+  constexpr std::int64_t whole_bound = 10000;
+  const bool limited = request.limit_value() && *request.limit_value() + request.offset_value().value_or(0) <= 100;
+  const std::int64_t bound = limited ? limited_bound : whole_bound;
+  sqlite3_stmt* stmt = connection_.db.statement(query.text_probe_sql);
+  StatementUse use(stmt);
+  Connection::bind(stmt, 1, query.params[static_cast<size_t>(query.text_probe_param)]);
+  sqlite3_bind_int64(stmt, 2, bound);
+  connection_.db.step(stmt);
+  return sqlite3_column_int64(stmt, 0) < bound;
+}
+
+std::shared_ptr<const CompiledQuery> TransactionImpl::compile_by_shape(const Entity& entity, const FetchRequest& request,
+                                                                      QueryShape shape, bool text_indexes) {
   constexpr size_t kept_shapes = 256;
-  std::string key = query_shape_key(entity, request, shape);
+  std::string key = query_shape_key(entity, request, shape, text_indexes);
   auto& queries = connection_.queries;
   if (auto found = queries.find(key); found != queries.end()) {
     auto query = std::make_shared<CompiledQuery>(*found->second);
     query->params = query_params(*query, request);
     return query;
   }
-  auto query = std::make_shared<CompiledQuery>(compile_fetch(entity, request, shape));
+  auto query = std::make_shared<CompiledQuery>(compile_fetch(entity, request, shape, text_indexes));
   query->entity = &entity;
   if (queries.size() >= kept_shapes) queries.clear();
   queries.emplace(std::move(key), query);
