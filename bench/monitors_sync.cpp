@@ -150,7 +150,7 @@ SyncFixture& sync_fixture() {
 }
 
 template <class Commit, class Undo>
-void measure(benchmark::State& state, Commit commit, Undo undo) {
+void measure_sync(benchmark::State& state, Commit commit, Undo undo) {
   SyncFixture& f = sync_fixture();
   auto monitor = nova::data::ListMonitor::make(f.stack, f.request());
   MonitorDelivery delivery;
@@ -181,7 +181,7 @@ void measure(benchmark::State& state, Commit commit, Undo undo) {
 }
 
 void BM_SyncOneRowEdit(benchmark::State& state) {
-  measure(
+  measure_sync(
       state,
       [](SyncFixture& f) {
         const nova::data::ObjectId id = f.rows[f.random() % f.rows.size()];
@@ -202,7 +202,7 @@ void BM_SyncOneRowEdit(benchmark::State& state) {
 BENCHMARK(BM_SyncOneRowEdit)->Arg(0)->Arg(1)->Iterations(300)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SyncHundredRowInsert(benchmark::State& state) {
-  measure(
+  measure_sync(
       state,
       [](SyncFixture& f) {
         return f.stack->perform_sync([&](nova::data::Transaction& t) {

@@ -11,7 +11,7 @@
 namespace {
 
 using ::testing::HasSubstr;
-using Clock = std::chrono::system_clock;
+using SystemClock = std::chrono::system_clock;
 
 class ContactImportTest : public ContactsFixture {
  protected:
@@ -31,7 +31,7 @@ class ContactImportTest : public ContactsFixture {
     return list;
   }
 
-  Clock::time_point clock_now = Clock::time_point(std::chrono::seconds(1'750'000'000));
+  SystemClock::time_point clock_now = SystemClock::time_point(std::chrono::seconds(1'750'000'000));
 };
 
 TEST_F(ContactImportTest, EveryAddressWithAtOfEveryCardBecomesAContactsRow) {
@@ -102,7 +102,7 @@ TEST_F(ContactImportTest, TheStoredDateSkipsAnImportWithinTheHourUnlessForced) {
     } else {
       defaults.set_string("import_contacts", "yesterday");
     }
-    const std::optional<Clock::time_point> before = defaults.date_for_key("import_contacts");
+    const std::optional<SystemClock::time_point> before = defaults.date_for_key("import_contacts");
     auto op = run(import(c.force)).shared_operation();
     EXPECT_FALSE(op->error()) << c.name;
     EXPECT_EQ(created(*op).size(), c.imports ? 1u : 0u) << c.name;

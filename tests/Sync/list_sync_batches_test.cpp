@@ -10,7 +10,7 @@
 
 namespace {
 
-std::shared_ptr<VLMBaseOperation> finished_with(VLMValue value) {
+std::shared_ptr<VLMBaseOperation> batch_finished_with(VLMValue value) {
   auto previous = std::make_shared<VLMBaseOperation>();
   previous->set_execute_block([value](VLMBaseOperation& op) { op.finish(value, std::nullopt); });
   nova::OperationQueue queue("list_sync_batches_test", 1);
@@ -44,14 +44,14 @@ TEST(ListSyncBatches, TheThreadsBatchTakesTheIdsOfAListPageOrOfThreadsBeforeIt) 
   for (const auto& c : cases) {
     VLMListSyncThreadBatchOperation batch;
     batch.format = "minimal";
-    batch.add_dependency(finished_with(c.input));
+    batch.add_dependency(batch_finished_with(c.input));
     ASSERT_TRUE(batch.should_execute());
     EXPECT_EQ(paths(batch.build_query()), c.parts);
   }
   // No threads on the page, or nothing before: nothing to ask, and the step is skipped.
   for (VLMValue input : {VLMValue(VLMGmailThreadList{}), VLMValue()}) {
     VLMListSyncThreadBatchOperation batch;
-    batch.add_dependency(finished_with(input));
+    batch.add_dependency(batch_finished_with(input));
     EXPECT_FALSE(batch.should_execute());
   }
 }
@@ -61,7 +61,7 @@ TEST(ListSyncBatches, TheMessagesBatchTakesTheIdsOfTheMessagesBeforeIt) {
   first.id = "m1";
   second.id = "m2";
   VLMListSyncThreadGetMessagesGmailOperation get;
-  get.add_dependency(finished_with(std::vector<VLMGmailMessage>{first, VLMGmailMessage{}, second}));
+  get.add_dependency(batch_finished_with(std::vector<VLMGmailMessage>{first, VLMGmailMessage{}, second}));
   EXPECT_EQ(paths(get.build_query()),
             (std::vector<std::string>{"/gmail/v1/users/me/messages/m1?format=full", "/gmail/v1/users/me/messages/m2?format=full"}));
 }

@@ -13,7 +13,7 @@ using nova::data::Key;
 
 namespace {
 
-std::int64_t seconds_of(const std::optional<nova::data::Date>& date) {
+std::int64_t message_seconds_of(const std::optional<nova::data::Date>& date) {
   return date ? std::chrono::duration_cast<std::chrono::seconds>(date->time_since_epoch()).count() : -1;
 }
 
@@ -43,8 +43,8 @@ TEST_F(MessageBuildingTest, ANewMessageFromAFullGetAnswer) {
     EXPECT_EQ(m.from().fullName(), "Carol Jones");
     ASSERT_EQ(m.to().size(), 1u);
     EXPECT_EQ(m.to()[0].mail(), "alice@example.org");
-    EXPECT_EQ(seconds_of(m.date()), 1709292600);  // Fri, 01 Mar 2024 11:30:00 +0000
-    EXPECT_EQ(seconds_of(m.internal_date()), 1709292600);
+    EXPECT_EQ(message_seconds_of(m.date()), 1709292600);  // Fri, 01 Mar 2024 11:30:00 +0000
+    EXPECT_EQ(message_seconds_of(m.internal_date()), 1709292600);
     EXPECT_EQ(m.messageId().messageId(), "lunch-3@example.com");
     EXPECT_EQ(texts_of(m.references()), (std::vector<std::string>{"lunch-1@example.com", "lunch-2@example.org"}));
     EXPECT_EQ(texts_of(m.inReplyTo()), (std::vector<std::string>{"lunch-2@example.org"}));
@@ -181,8 +181,8 @@ TEST_F(MessageBuildingTest, DatesFromTheHeaderAndFromInternalDate) {
       set_header(gmail, "Date", c.date_header);
       gmail.internal_date = c.internal_date;
       const VLMMessage m = create(t, gmail);
-      EXPECT_EQ(seconds_of(m.date()), c.date);
-      EXPECT_EQ(seconds_of(m.internal_date()), c.internal);
+      EXPECT_EQ(message_seconds_of(m.date()), c.date);
+      EXPECT_EQ(message_seconds_of(m.internal_date()), c.internal);
       VLMMessageUtility::delete_message(m, t);
     });
   }

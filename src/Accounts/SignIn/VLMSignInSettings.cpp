@@ -8,7 +8,7 @@ namespace {
 
 std::mutex g_mutex;
 
-VLMSignInSettings& current() {
+VLMSignInSettings& current_sign_in_settings() {
   static VLMSignInSettings settings;
   return settings;
 }
@@ -33,10 +33,10 @@ std::optional<VLMSignInSettings::Flow> VLMSignInSettings::flow_named(const std::
 
 VLMSignInSettings VLMSignInSettings::shared() {
   std::lock_guard lock(g_mutex);
-  return current();
+  return current_sign_in_settings();
 }
 
 void VLMSignInSettings::set_shared(VLMSignInSettings settings) {
   std::lock_guard lock(g_mutex);
-  current() = std::move(settings);
+  current_sign_in_settings() = std::move(settings);
 }

@@ -31,12 +31,12 @@ std::vector<VLMAddress> unique(std::vector<VLMAddress> addresses) {
   return out;
 }
 
-std::string error_text(const std::exception& error) {
+std::string import_error_text(const std::exception& error) {
   if (const auto* vlm = dynamic_cast<const VLMError*>(&error)) return vlm->text();
   return error.what();
 }
 
-bool something_at(const fs::path& path) {
+bool temp_path_taken(const fs::path& path) {
   std::error_code ignored;
   return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
 }
@@ -44,7 +44,7 @@ bool something_at(const fs::path& path) {
 void copy_into_message_folder(const VLMAttachment& attachment, const VLMRawAttachment& raw) {
   fs::path dest = VLMPathUtility::get_attachment_path(attachment);
   // Another file of the message has this name already: this one takes the first free name.
-  if (something_at(dest)) {
+  if (temp_path_taken(dest)) {
     dest = unique_file_url(dest);
     attachment.set_name(dest.filename().string());
   }
@@ -81,7 +81,7 @@ VLMAttachment VLMRawMessageUtility::write_local_attachment_to_disk(const VLMMess
   try {
     copy_into_message_folder(attachment, raw);
   } catch (const std::exception& error) {
-    log_error("write_local_attachment_to_disk " + error_text(error));
+    log_error("write_local_attachment_to_disk " + import_error_text(error));
   }
   return attachment;
 }

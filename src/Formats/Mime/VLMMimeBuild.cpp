@@ -9,12 +9,12 @@
 
 namespace {
 
-std::string error_text(const std::exception& error) {
+std::string mime_error_text(const std::exception& error) {
   if (const auto* vlm = dynamic_cast<const VLMError*>(&error)) return vlm->text();
   return error.what();
 }
 
-bool has_text(const std::optional<std::string>& text) { return text && !text->empty(); }
+bool has_mime_text(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 // A Message-ID as the builder takes it: without angle brackets.
 std::string bare_message_id(std::string_view id) { return vlm_blank_control_characters(vlm_remove_all(id, "<>")); }
@@ -66,7 +66,7 @@ std::vector<VLMAddress> VLMMimeUtility::draft_addresses(const VLMMessage& messag
 
 std::optional<nova::mail::MimeAddress> VLMMimeUtility::builder_address(const VLMAddress& address) {
   const std::optional<std::string> mail = address.mail();
-  if (!has_text(mail)) {
+  if (!has_mime_text(mail)) {
     log_warn("builder_address address without mail " + description(address));
     return std::nullopt;
   }
@@ -87,7 +87,7 @@ std::optional<VLMMimeAttachment> VLMMimeUtility::make_mime_attachment(const VLMA
   try {
     path = VLMPathUtility::get_attachment_path(attachment);
   } catch (const std::exception& error) {
-    log_error("make_mime_attachment no path " + error_text(error));
+    log_error("make_mime_attachment no path " + mime_error_text(error));
     return std::nullopt;
   }
   std::string read_error;
@@ -108,7 +108,7 @@ std::optional<VLMMimeAttachment> VLMMimeUtility::make_mime_attachment(const VLMA
   try {
     return VLMMimeAttachment(attachment, std::move(part));
   } catch (const std::exception& error) {
-    log_error("make_mime_attachment " + error_text(error));
+    log_error("make_mime_attachment " + mime_error_text(error));
     return std::nullopt;
   }
 }
@@ -119,7 +119,7 @@ VLMMimeData VLMMimeUtility::build_mime_data(const VLMLocalMessage& draft, std::i
   const VLMAccount sender = draft.sender();
   if (!sender) throw VLMError(data_error::missing_account);
   const std::optional<std::string> mail = sender.mail();
-  if (!has_text(mail)) throw VLMError(data_error::missing_email);
+  if (!has_mime_text(mail)) throw VLMError(data_error::missing_email);
 
   if (const std::optional<std::string> subject = draft.subject()) builder.set_subject(vlm_blank_control_characters(*subject));
 
@@ -127,7 +127,7 @@ VLMMimeData VLMMimeUtility::build_mime_data(const VLMLocalMessage& draft, std::i
   std::optional<std::string> message_id;
   if (const VLMMessageId record = draft.messageId()) message_id = record.messageId();
   builder.set_message_id(
-      bare_message_id(has_text(message_id) ? *message_id : VLMMessageIdUtility::generateMessageId(*mail)));
+      bare_message_id(has_mime_text(message_id) ? *message_id : VLMMessageIdUtility::generateMessageId(*mail)));
   builder.set_in_reply_to(message_ids(draft.inReplyTo()));
   builder.set_references(message_ids(draft.references()));
   if (const std::optional<nova::data::Date> date = draft.date()) builder.set_date(*date);
@@ -142,7 +142,7 @@ VLMMimeData VLMMimeUtility::build_mime_data(const VLMLocalMessage& draft, std::i
   if (include_attachments > 0) {
     std::vector<nova::mail::MimeFilePart> related;
     for (const VLMAttachment& candidate : candidates_of(draft)) {
-      if (candidate.external() != 0 || !has_text(candidate.contentId())) continue;
+      if (candidate.external() != 0 || !has_mime_text(candidate.contentId())) continue;
       if (std::optional<VLMMimeAttachment> part = make_mime_attachment(candidate)) {
         related.push_back(*part->builder_attach);
         inline_parts.push_back(std::move(*part));
@@ -159,7 +159,7 @@ VLMMimeData VLMMimeUtility::build_mime_data(const VLMLocalMessage& draft, std::i
     builder.set_attachments(std::move(attached));
   }
 
-  if (const std::optional<std::string> text = draft.text(); has_text(text)) builder.set_text_body(*text);
+  if (const std::optional<std::string> text = draft.text(); has_mime_text(text)) builder.set_text_body(*text);
   if (const std::optional<std::string> html = draft.html()) {
     builder.set_html_body(*html);
     std::optional<nova::html::Document> document;

@@ -34,7 +34,7 @@ constexpr std::uint32_t oncePerAttachmentAttributes[] = {0x00018010, 0x0006800F,
 // but never freed.
 constexpr std::uint32_t subjectIds[] = {0x0037, 0x0038, 0x0049, 0x0E1D, 0x0070};
 constexpr std::uint32_t max_count = 1000;        // properties of a block, values of a property
-constexpr std::uint32_t max_name_bytes = 100;     // a property name
+constexpr std::uint32_t max_property_name_bytes = 100;     // a property name
 constexpr std::uint32_t max_unicode_bytes = 100000;
 constexpr std::uint32_t max_value_bytes = 524288;  // libytnef 2.0 takes a larger property value for corrupt
 
@@ -134,7 +134,7 @@ bool property_block(std::string_view block) {
       }
       for (; names > 0; --names) {
         std::uint32_t length = 0;
-        if (!in.word(length) || length > max_name_bytes || length > in.left()) return false;
+        if (!in.word(length) || length > max_property_name_bytes || length > in.left()) return false;
         if (!in.take(padded(length))) return false;
       }
     }

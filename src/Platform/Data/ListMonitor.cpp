@@ -11,7 +11,7 @@ namespace nova::data {
 
 namespace {
 
-void require_main_thread() {
+void require_list_monitor_main_thread() {
   if (!nova::is_main_thread()) throw StoreError(StoreErrorCode::misuse, "list monitors live on the main thread");
 }
 
@@ -73,7 +73,7 @@ ListMonitor::State::Pending ListMonitor::State::collect(const CommitInfo& info) 
 // ---- ListMonitor -------------------------------------------------------------------------------
 
 std::shared_ptr<ListMonitor> ListMonitor::make(std::shared_ptr<Stack> stack, FetchRequest request) {
-  require_main_thread();
+  require_list_monitor_main_thread();
   require_whole_list(request);
   auto state = std::make_shared<State>(std::move(request));
   state->stack = std::move(stack);
@@ -144,7 +144,7 @@ const std::vector<Object>& ListMonitor::Rows::batch(std::size_t number) {
 }
 
 void ListMonitor::read(const std::function<void(Rows&)>& body) const {
-  require_main_thread();
+  require_list_monitor_main_thread();
   state_->stack->perform_read([&](Transaction& t) {
     Rows rows(*state_, t);
     body(rows);
@@ -166,19 +166,19 @@ void ListMonitor::read_rows(std::size_t first, std::size_t count,
 // ---- Observers and clauses ---------------------------------------------------------------------
 
 void ListMonitor::add_observer(ListMonitorObserver* observer) {
-  require_main_thread();
+  require_list_monitor_main_thread();
   auto& list = state_->observers;
   if (observer && std::find(list.begin(), list.end(), observer) == list.end()) list.push_back(observer);
 }
 
 void ListMonitor::remove_observer(ListMonitorObserver* observer) {
-  require_main_thread();
+  require_list_monitor_main_thread();
   auto& list = state_->observers;
   list.erase(std::remove(list.begin(), list.end(), observer), list.end());
 }
 
 void ListMonitor::set_request(FetchRequest request) {
-  require_main_thread();
+  require_list_monitor_main_thread();
   require_whole_list(request);
   state_->notify([&](ListMonitorObserver& o) { o.list_will_refetch(*this); });
   state_->request = std::move(request);

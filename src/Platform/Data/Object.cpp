@@ -12,7 +12,7 @@ using detail::ObjectState;
 
 namespace {
 
-[[noreturn]] void invalid_value(const std::string& text) { throw StoreError(StoreErrorCode::invalid_value, text); }
+[[noreturn]] void invalid_attribute_value(const std::string& text) { throw StoreError(StoreErrorCode::invalid_value, text); }
 
 ObjectState* state_of(const Object& o, detail::TransactionImpl& txn) {
   ObjectState* s = o.state();
@@ -22,7 +22,7 @@ ObjectState* state_of(const Object& o, detail::TransactionImpl& txn) {
 
 void check_type(const Attribute& a, std::initializer_list<AttributeType> types) {
   if (std::find(types.begin(), types.end(), a.type) == types.end()) {
-    invalid_value("attribute " + a.name + " is not of the type this accessor reads or writes");
+    invalid_attribute_value("attribute " + a.name + " is not of the type this accessor reads or writes");
   }
 }
 
@@ -68,13 +68,13 @@ bool Object::changed(std::string_view key) const {
 
 const Attribute& Object::attribute_named(std::string_view name) const {
   const Attribute* a = entity().attribute(name);
-  if (!a) invalid_value("entity " + entity().name() + " has no attribute " + std::string(name));
+  if (!a) invalid_attribute_value("entity " + entity().name() + " has no attribute " + std::string(name));
   return *a;
 }
 
 const Relationship& Object::relationship_named(std::string_view name) const {
   const Relationship* r = entity().relationship(name);
-  if (!r) invalid_value("entity " + entity().name() + " has no relationship " + std::string(name));
+  if (!r) invalid_attribute_value("entity " + entity().name() + " has no relationship " + std::string(name));
   return *r;
 }
 
@@ -83,7 +83,7 @@ const Relationship& Object::relationship_named(std::string_view name) const {
 Value Object::value(const Attribute& a) const {
   ObjectState* s = checked();
   if (a.owner->table() != s->table || !s->txn->entity_of(s).has_property(a.property)) {
-    invalid_value("entity " + s->txn->entity_of(s).name() + " has no attribute " + a.name);
+    invalid_attribute_value("entity " + s->txn->entity_of(s).name() + " has no attribute " + a.name);
   }
   return s->txn->cell(s, a.column);
 }
@@ -178,7 +178,7 @@ void Object::set_data(const Attribute& a, std::optional<Bytes> v) const {
 void Object::set_uuid(const Attribute& a, std::string_view text) const {
   check_type(a, {AttributeType::uuid});
   auto u = parse_uuid(text);
-  if (!u) invalid_value("attribute " + a.name + " takes a UUID text");
+  if (!u) invalid_attribute_value("attribute " + a.name + " takes a UUID text");
   set_value(a, *u);
 }
 void Object::set_null(const Attribute& a) const { set_value(a, Value{}); }
@@ -201,7 +201,7 @@ void Object::set_to_one(std::string_view name, const Object& target) const { set
 std::vector<Object> Object::to_many(const Relationship& r) const {
   ObjectState* s = checked();
   auto& txn = *s->txn;
-  if (!r.to_many) invalid_value("relationship " + r.name + " is to-one");
+  if (!r.to_many) invalid_attribute_value("relationship " + r.name + " is to-one");
   std::vector<ObjectState*> members;
   for (ObjectState* m : txn.members(s, r).members) {
     if (!m->deleted) members.push_back(m);

@@ -10,7 +10,7 @@
 namespace nova::data {
 
 namespace {
-void require_main_thread() {
+void require_object_monitor_main_thread() {
   if (!nova::is_main_thread()) throw StoreError(StoreErrorCode::misuse, "object monitors live on the main thread");
 }
 }  // namespace
@@ -33,7 +33,7 @@ struct ObjectMonitor::State {
 };
 
 std::shared_ptr<ObjectMonitor> ObjectMonitor::make(std::shared_ptr<Stack> stack, ObjectId id) {
-  require_main_thread();
+  require_object_monitor_main_thread();
   auto state = std::make_shared<State>();
   state->stack = std::move(stack);
   state->id = id;
@@ -78,13 +78,13 @@ ObjectId ObjectMonitor::object() const { return state_->id; }
 bool ObjectMonitor::is_deleted() const { return state_->deleted; }
 
 void ObjectMonitor::add_observer(ObjectMonitorObserver* observer) {
-  require_main_thread();
+  require_object_monitor_main_thread();
   auto& list = state_->observers;
   if (observer && std::find(list.begin(), list.end(), observer) == list.end()) list.push_back(observer);
 }
 
 void ObjectMonitor::remove_observer(ObjectMonitorObserver* observer) {
-  require_main_thread();
+  require_object_monitor_main_thread();
   auto& list = state_->observers;
   list.erase(std::remove(list.begin(), list.end(), observer), list.end());
 }

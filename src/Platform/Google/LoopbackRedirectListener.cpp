@@ -16,7 +16,7 @@
 namespace nova::google {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // More connections than a browser opens at once; later ones are dropped at once.
 constexpr std::size_t max_connections = 32;
@@ -112,7 +112,7 @@ std::string redirect_target(const std::string& head, const std::string& path) {
 struct Connection {
   int fd;
   std::string head;
-  Clock::time_point deadline;
+  SteadyClock::time_point deadline;
 };
 
 }  // namespace
@@ -179,14 +179,14 @@ void LoopbackRedirectListener::serve() {
   };
   while (target.empty()) {
     std::vector<pollfd> fds{{wake_fd_, POLLIN, 0}, {listen_fd_, POLLIN, 0}};
-    auto next_deadline = Clock::time_point::max();
+    auto next_deadline = SteadyClock::time_point::max();
     for (const auto& connection : connections) {
       fds.push_back({connection.fd, POLLIN, 0});
       next_deadline = std::min(next_deadline, connection.deadline);
     }
     int wait_ms = -1;
-    if (next_deadline != Clock::time_point::max()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_deadline - Clock::now()).count();
+    if (next_deadline != SteadyClock::time_point::max()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next_deadline - SteadyClock::now()).count();
       wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 60'000));
     }
     if (::poll(fds.data(), fds.size(), wait_ms) < 0 && errno != EINTR) break;
@@ -198,7 +198,7 @@ void LoopbackRedirectListener::serve() {
       Connection& connection = connections[i];
       const short events = fds[i + 2].revents;
       if (events == 0) {
-        if (Clock::now() >= connection.deadline) drop(i);
+        if (SteadyClock::now() >= connection.deadline) drop(i);
         continue;
       }
       char buffer[4096];
@@ -233,7 +233,7 @@ void LoopbackRedirectListener::serve() {
           ::close(fd);
           continue;
         }
-        connections.push_back({fd, {}, Clock::now() + options_.idle_limit});
+        connections.push_back({fd, {}, SteadyClock::now() + options_.idle_limit});
       }
     }
   }

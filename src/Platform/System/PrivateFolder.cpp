@@ -13,7 +13,7 @@
 namespace nova {
 namespace {
 
-[[noreturn]] void fail(int code, const std::filesystem::path& folder, const char* what) {
+[[noreturn]] void fail_folder(int code, const std::filesystem::path& folder, const char* what) {
   throw std::system_error(code, std::generic_category(), std::string(what) + ": " + folder.string());
 }
 
@@ -30,14 +30,14 @@ void make_owner_only_folder(const std::filesystem::path& folder, const std::file
   for (std::filesystem::path at = folder; !at.empty(); at = at.parent_path()) {
     struct stat info {};
     if (::stat(at.c_str(), &info) == 0) {
-      if (!S_ISDIR(info.st_mode)) fail(ENOTDIR, at, "not a folder");
+      if (!S_ISDIR(info.st_mode)) fail_folder(ENOTDIR, at, "not a folder");
       break;
     }
     missing.push_back(at);
     if (at == at.parent_path()) break;
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) fail(errno, *it, "cannot create folder");
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) fail_folder(errno, *it, "cannot create folder");
   }
 
   narrow_to_owner(folder);
@@ -51,15 +51,15 @@ void make_owner_only_folder(const std::filesystem::path& folder, const std::file
 
 void ensure_private_folder(const std::filesystem::path& folder) {
   if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path());
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(errno, folder, "cannot create folder");
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail_folder(errno, folder, "cannot create folder");
 
   struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) fail(errno, folder, "cannot inspect folder");
-  if (S_ISLNK(info.st_mode)) fail(ELOOP, folder, "folder is a symbolic link");
-  if (!S_ISDIR(info.st_mode)) fail(ENOTDIR, folder, "not a folder");
-  if (info.st_uid != ::geteuid()) fail(EPERM, folder, "folder belongs to another user");
+  if (::lstat(folder.c_str(), &info) != 0) fail_folder(errno, folder, "cannot inspect folder");
+  if (S_ISLNK(info.st_mode)) fail_folder(ELOOP, folder, "folder is a symbolic link");
+  if (!S_ISDIR(info.st_mode)) fail_folder(ENOTDIR, folder, "not a folder");
+  if (info.st_uid != ::geteuid()) fail_folder(EPERM, folder, "folder belongs to another user");
   if ((info.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-    fail(errno, folder, "cannot restrict folder");
+    fail_folder(errno, folder, "cannot restrict folder");
   }
 }
 
@@ -83,7 +83,7 @@ std::filesystem::path make_private_temp_folder(const std::filesystem::path& name
   const std::filesystem::path base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
   std::filesystem::create_directories(base);
   std::string pattern = (base / "nova-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) fail(errno, base, "cannot create a temporary folder in");
+  if (!::mkdtemp(pattern.data())) fail_folder(errno, base, "cannot create a temporary folder in");
   return pattern;
 }
 

@@ -20,7 +20,7 @@ const SecretSchema* schema() {
   return &value;
 }
 
-[[noreturn]] void fail(GError* error) {
+[[noreturn]] void fail_secret(GError* error) {
   std::string detail = error ? error->message : "unknown failure";
   if (error) g_error_free(error);
   throw SecretServiceUnavailable(detail);
@@ -54,7 +54,7 @@ std::optional<std::string> lookup(const std::string& name) {
   GError* error = nullptr;
   gchar* secret = secret_password_lookup_sync(schema(), nullptr, &error, "application", build::app_id, "name",
                                               name.c_str(), nullptr);
-  if (error) fail(error);
+  if (error) fail_secret(error);
   if (!secret) return std::nullopt;
   std::string value(secret);
   secret_password_free(secret);
@@ -66,14 +66,14 @@ void store(const std::string& name, const std::string& label, const std::string&
   gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), secret.c_str(),
                                                nullptr, &error, "application", build::app_id, "name", name.c_str(),
                                                nullptr);
-  if (error || !stored) fail(error);
+  if (error || !stored) fail_secret(error);
 }
 
 bool clear(const std::string& name) {
   GError* error = nullptr;
   gboolean removed =
       secret_password_clear_sync(schema(), nullptr, &error, "application", build::app_id, "name", name.c_str(), nullptr);
-  if (error) fail(error);
+  if (error) fail_secret(error);
   return removed;
 }
 

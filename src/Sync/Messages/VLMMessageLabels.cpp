@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string lower_ascii(std::string text) {
+std::string lower_ascii_label(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
@@ -45,7 +45,7 @@ bool apply_labels(const VLMMessage& message, const VLMGmailMessage& gmail_messag
 }
 
 VLMFolder label_to_folder(const std::string& label_id, const VLMMessage& message, const VLMAccount& account) {
-  const std::string lower = lower_ascii(label_id);
+  const std::string lower = lower_ascii_label(label_id);
   if (lower == "chat") return {};
   if (lower == "unread") {
     message.set_unread(1);

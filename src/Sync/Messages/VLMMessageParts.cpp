@@ -12,7 +12,7 @@ void flatten_into(const VLMGmailMessagePart& part, std::vector<const VLMGmailMes
   for (const VLMGmailMessagePart& child : part.parts) flatten_into(child, out);
 }
 
-std::string lower_ascii(std::string text) {
+std::string lower_ascii_mime(std::string text) {
   for (char& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return text;
@@ -46,7 +46,7 @@ bool parse_parts(const VLMMessage& message, const VLMGmailMessage& gmail_message
     if (!part->body) continue;
     const VLMGmailMessagePart::Body& body = *part->body;
     if (body.size && *body.size == 0) continue;
-    const std::string mime = lower_ascii(part->mime_type);
+    const std::string mime = lower_ascii_mime(part->mime_type);
     const bool inline_body = part->filename.empty() && empty_or_absent(body.attachment_id) && !empty_or_absent(body.data);
     if (inline_body && mime == "text/plain") {
       append_body(text, *body.data);

@@ -16,7 +16,7 @@ void append_bound(std::string& query, const char* name, const std::optional<nova
   query += std::to_string(static_cast<unsigned long long>(seconds));
 }
 
-std::string trimmed(const std::string& text) {
+std::string trimmed_query(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   const auto last = text.find_last_not_of(" \t");
@@ -41,7 +41,7 @@ std::shared_ptr<VLMGmailQueryUtility::VLMGmailQueryInfo> VLMGmailQueryUtility::m
   }
   append_bound(query, " before:", older_than);
   append_bound(query, " after:", newer_than);
-  info->query = trimmed(query);
+  info->query = trimmed_query(query);
   if (!has_search && label_id && !label_id->empty() && *label_id != all_mail_label_id) info->labelIds = {*label_id};
   if (!info->query.empty()) log_verbose("manage_search_query: " + info->query);
   return info;

@@ -38,7 +38,7 @@ VLMOperationPtr make_search_listing(const VLMSearchListingRequest& request) {
 
 std::mutex steps_mutex;
 
-VLMFolderChainSteps& installed() {
+VLMFolderChainSteps& installed_steps() {
   static VLMFolderChainSteps steps{make_counters, make_thread_list_sync, make_search_listing};
   return steps;
 }
@@ -52,21 +52,21 @@ std::function<VLMOperationPtr(const VLMSearchListingRequest&)>& installed_search
 
 VLMFolderChainSteps VLMFolderChainSteps::current() {
   std::lock_guard lock(steps_mutex);
-  return installed();
+  return installed_steps();
 }
 
 void VLMFolderChainSteps::install(VLMFolderChainSteps steps) {
   std::lock_guard lock(steps_mutex);
-  installed() = std::move(steps);
+  installed_steps() = std::move(steps);
 }
 
 void VLMFolderChainSteps::install_search_listing(std::function<VLMOperationPtr(const VLMSearchListingRequest&)> maker) {
   std::lock_guard lock(steps_mutex);
   installed_search_listing() = maker ? std::move(maker) : make_search_listing;
-  installed().search_listing = installed_search_listing();
+  installed_steps().search_listing = installed_search_listing();
 }
 
 void VLMFolderChainSteps::reset() {
   std::lock_guard lock(steps_mutex);
-  installed() = VLMFolderChainSteps{make_counters, make_thread_list_sync, installed_search_listing()};
+  installed_steps() = VLMFolderChainSteps{make_counters, make_thread_list_sync, installed_search_listing()};
 }

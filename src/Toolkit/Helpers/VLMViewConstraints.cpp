@@ -24,7 +24,7 @@ GtkConstraintLayout* superview_layout(Gtk::Widget& view) {
 }
 
 // Adds the constraint to the layout and hands out a reference of its own.
-VLMConstraintRef add(GtkConstraintLayout* layout, GtkConstraint* constraint) {
+VLMConstraintRef add_view_constraint(GtkConstraintLayout* layout, GtkConstraint* constraint) {
   gtk_constraint_layout_add_constraint(layout, GTK_CONSTRAINT(g_object_ref(constraint)));
   return Glib::wrap(constraint);
 }
@@ -33,7 +33,7 @@ VLMConstraintRef add(GtkConstraintLayout* layout, GtkConstraint* constraint) {
 VLMConstraintRef relate(GtkConstraintLayout* layout, Gtk::Widget& view, GtkConstraintAttribute attribute,
                         GtkConstraintTarget* source, GtkConstraintAttribute source_attribute, double constant) {
   if (!layout) return nullptr;
-  return add(layout, gtk_constraint_new(GTK_CONSTRAINT_TARGET(view.gobj()), attribute, GTK_CONSTRAINT_RELATION_EQ,
+  return add_view_constraint(layout, gtk_constraint_new(GTK_CONSTRAINT_TARGET(view.gobj()), attribute, GTK_CONSTRAINT_RELATION_EQ,
                                         source, source_attribute, 1.0, constant, GTK_CONSTRAINT_STRENGTH_REQUIRED));
 }
 
@@ -45,7 +45,7 @@ VLMConstraintRef pin(Gtk::Widget& view, GtkConstraintAttribute attribute, double
 VLMConstraintRef pin_constant(Gtk::Widget& view, GtkConstraintAttribute attribute, double value) {
   GtkConstraintLayout* layout = superview_layout(view);
   if (!layout) return nullptr;
-  return add(layout, gtk_constraint_new_constant(GTK_CONSTRAINT_TARGET(view.gobj()), attribute,
+  return add_view_constraint(layout, gtk_constraint_new_constant(GTK_CONSTRAINT_TARGET(view.gobj()), attribute,
                                                  GTK_CONSTRAINT_RELATION_EQ, value, GTK_CONSTRAINT_STRENGTH_REQUIRED));
 }
 

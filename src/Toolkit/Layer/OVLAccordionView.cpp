@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double scale_without_window = 2.0;
+constexpr double accordion_scale_without_window = 2.0;
 constexpr const char* expand_group_key = "expand_group";
 
 using nova::layer::ScopedTransaction;
@@ -69,7 +69,7 @@ void OVLAccordionView::remove_elements() {
     auto root = wrapper->element->accordion_root();
     if (!root) continue;
     root->nsview.reset();
-    root->set_contents_scale(scale_without_window);
+    root->set_contents_scale(accordion_scale_without_window);
     root->refresh_dark_mode();
     root->remove_from_superlayer();
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double scale_without_window = 2.0;
+constexpr double controller_scale_without_window = 2.0;
 
 // Layers without a host ask the desktop through GTK once a hosted tree exists.
 void install_desktop_appearance() {
@@ -48,7 +48,7 @@ void OVLNSViewController::make_host_layer(const std::shared_ptr<nova::layer::Hos
   layer->nsview = host;
   layer->set_nsview_recursively(host);
   auto scale = host ? host->window_scale() : std::nullopt;
-  layer->set_contents_scale(scale.value_or(scale_without_window));
+  layer->set_contents_scale(scale.value_or(controller_scale_without_window));
   layer->dark_mode = layer->is_dark_mode();
   my_host_layer = std::move(layer);
 }

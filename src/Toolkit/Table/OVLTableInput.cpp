@@ -32,7 +32,7 @@ bool is_single_modifier(std::uint32_t modifiers) {
          m == ovl_modifier_command;
 }
 
-double finite_or_zero(double value) { return std::isfinite(value) ? value : 0; }
+double finite_input_or_zero(double value) { return std::isfinite(value) ? value : 0; }
 
 }  // namespace
 
@@ -99,8 +99,8 @@ bool OVLTableView::key_down(const OVLEvent& event) {
   }
   if (is_single_modifier(event.modifiers) && !is_navigation_key(event.key_value)) return false;
   const auto origin = scroll_view->scroller->bounds().origin;
-  const double x = finite_or_zero(origin.x);
-  const double y = finite_or_zero(origin.y);
+  const double x = finite_input_or_zero(origin.x);
+  const double y = finite_input_or_zero(origin.y);
   const double h = scroll_view->frame().height();
   switch (event.key_value) {
     case GDK_KEY_Home:

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr double scale_without_window = 2.0;
+constexpr double table_scale_without_window = 2.0;
 
 }  // namespace
 
@@ -48,7 +48,7 @@ void VLMOVLTableViewController::build_layers() {
   table->nsview = host;
   table->set_nsview_recursively(host);
   auto scale = host ? host->window_scale() : std::nullopt;
-  table->set_contents_scale(scale.value_or(scale_without_window));
+  table->set_contents_scale(scale.value_or(table_scale_without_window));
   table->dark_mode = table->is_dark_mode();
   my_host_layer->add_sub_view(table);
 }

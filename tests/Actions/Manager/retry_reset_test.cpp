@@ -1,7 +1,8 @@
 // The start-up reset and the 30-second retry rounds of the action manager, on a manual clock
 // with a scripted reachability monitor, over the two-account store.
 #include "ActionManagerFixture.h"
-#include "Actions/Retry/VLMActionRecordRemoval.h"
+#include "Actions/Records/VLMCleanAllActionsDataOperation.h"
+#include "Actions/Records/VLMDeleteActionsDataOperation.h"
 #include "Actions/Retry/VLMResetPendingActionDataOperation.h"
 #include "Actions/Run/VLMActionGenericCompleteDataOperation.h"
 #include "Core/Errors/VLMErrorEnums.h"
@@ -342,7 +343,7 @@ TEST_F(ActionRetryResetTest, RecordsAreRemovedOneOrAll) {
   const ObjectId first = failed_record(2);
   const ObjectId second = failed_record(0);
   auto remove = std::make_shared<VLMDeleteActionsDataOperation>();
-  remove->action = stack->perform_read([&](Transaction& t) { return VLMShadowRef<VLMAction>(VLMAction(t.object(first))); });
+  remove->action = first;
   manager->action_local_queue.add_operation(remove);
   manager->action_local_queue.wait_until_all_operations_are_finished();
   EXPECT_FALSE(remove->error());

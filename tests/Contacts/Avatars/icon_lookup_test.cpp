@@ -7,7 +7,7 @@ namespace {
 
 using IconLookupTest = AvatarFixture;
 
-const std::string mail = "ann@example.org";
+const std::string lookup_mail = "ann@example.org";
 
 TEST_F(IconLookupTest, TheRecordDecidesBetweenTheSavedPictureAndTheInitials) {
   enum class File { none, image, not_image, empty };
@@ -32,16 +32,16 @@ TEST_F(IconLookupTest, TheRecordDecidesBetweenTheSavedPictureAndTheInitials) {
     stack->perform_sync([](nova::data::Transaction& t) {
       for (VLMIcon icon : VLMIcon::fetch(t, VLMIcon::request())) t.delete_object(icon.object());
     });
-    if (c.row) put_record(mail, *c.row);
-    const std::filesystem::path file = saved_path(mail, icon_module_type::icon_gravatar);
+    if (c.row) put_record(lookup_mail, *c.row);
+    const std::filesystem::path file = saved_path(lookup_mail, icon_module_type::icon_gravatar);
     if (c.file == File::image) write_png(file, plain_image(32, 32));
     std::filesystem::create_directories(file.parent_path());
     if (c.file == File::not_image) nova::test::write_file(file, "<html>not a picture</html>");
     if (c.file == File::empty) nova::test::write_file(file, "");
 
-    VLMGetIconResultPtr result = lookup(mail, "ann lee");
+    VLMGetIconResultPtr result = lookup(lookup_mail, "ann lee");
     ASSERT_TRUE(result);
-    EXPECT_EQ(result->ir_mail, mail);
+    EXPECT_EQ(result->ir_mail, lookup_mail);
     EXPECT_EQ(static_cast<bool>(result->ir_image), c.image);
     EXPECT_EQ(result->ir_person, c.person);
     EXPECT_EQ(result->ir_path.has_value(), c.path);
@@ -51,7 +51,7 @@ TEST_F(IconLookupTest, TheRecordDecidesBetweenTheSavedPictureAndTheInitials) {
       EXPECT_EQ(result->ir_path, file);
       EXPECT_EQ(result->ir_image->width, 32);
     }
-    EXPECT_TRUE(record(mail)) << "the lookup leaves a record";
+    EXPECT_TRUE(record(lookup_mail)) << "the lookup leaves a record";
   }
 }
 
@@ -76,9 +76,9 @@ TEST_F(IconLookupTest, SourcesArePreferredInTheOrderContactsGmailGravatarStorage
       {{2, 0, 0, 0, 1}, icon_module_type::icon_storage},
   };
   for (const Case& c : cases) {
-    put_record(mail, c.row);
+    put_record(lookup_mail, c.row);
     auto data = std::make_shared<VLMIconGetDataOperation>();
-    data->mail = mail;
+    data->mail = lookup_mail;
     data->user_name = "";
     run_to_end(queue, data);
     VLMIconFetchPtr fetch = data->typed_result().value_or(nullptr);
@@ -88,30 +88,30 @@ TEST_F(IconLookupTest, SourcesArePreferredInTheOrderContactsGmailGravatarStorage
   }
 
   // With Contacts and Gravatar pictures both saved, the Contacts one is answered.
-  put_record(mail, {2, 1, 0, 1, 0});
-  write_png(saved_path(mail, icon_module_type::icon_contacts), plain_image(32, 32, {10, 200, 10, 255}));
-  write_png(saved_path(mail, icon_module_type::icon_gravatar), plain_image(32, 32, {10, 10, 200, 255}));
-  VLMGetIconResultPtr result = lookup(mail);
+  put_record(lookup_mail, {2, 1, 0, 1, 0});
+  write_png(saved_path(lookup_mail, icon_module_type::icon_contacts), plain_image(32, 32, {10, 200, 10, 255}));
+  write_png(saved_path(lookup_mail, icon_module_type::icon_gravatar), plain_image(32, 32, {10, 10, 200, 255}));
+  VLMGetIconResultPtr result = lookup(lookup_mail);
   ASSERT_TRUE(result && result->ir_image);
-  EXPECT_EQ(result->ir_path, saved_path(mail, icon_module_type::icon_contacts));
+  EXPECT_EQ(result->ir_path, saved_path(lookup_mail, icon_module_type::icon_contacts));
   EXPECT_EQ(pixel_at(*result->ir_image, 0, 0), (std::array<std::uint8_t, 4>{10, 200, 10, 255}));
 }
 
 TEST_F(IconLookupTest, AGmailPictureIsFoundInWhicheverAccountFolderHoldsIt) {
-  put_record(mail, {2, 0, 1, 0, 0});
+  put_record(lookup_mail, {2, 0, 1, 0, 0});
   std::filesystem::create_directories(icons / "Gmail" / "empty-account");
-  write_png(icons / "Gmail" / ".hidden" / (VLMIconManager::file_stem(mail, false) + ".png"), plain_image(32, 32));
-  const std::filesystem::path file = saved_path(mail, icon_module_type::icon_gmail, "me@gmail.com");
+  write_png(icons / "Gmail" / ".hidden" / (VLMIconManager::file_stem(lookup_mail, false) + ".png"), plain_image(32, 32));
+  const std::filesystem::path file = saved_path(lookup_mail, icon_module_type::icon_gmail, "me@gmail.com");
   write_png(file, plain_image(40, 40));
 
-  VLMGetIconResultPtr result = lookup(mail);
+  VLMGetIconResultPtr result = lookup(lookup_mail);
   ASSERT_TRUE(result && result->ir_image);
   EXPECT_EQ(result->ir_path, file);
   EXPECT_FALSE(result->ir_person);
 
   // Only the hidden folder holds one: it is not looked at.
   std::filesystem::remove(file);
-  result = lookup(mail);
+  result = lookup(lookup_mail);
   ASSERT_TRUE(result);
   EXPECT_FALSE(result->ir_image);
   EXPECT_FALSE(result->ir_person);
@@ -140,22 +140,22 @@ TEST_F(IconLookupTest, ADomainIconPrefersTheLastTwoLabelsOverTheWholeDomain) {
 }
 
 TEST_F(IconLookupTest, TheMonochromeRequestReadsTheBwFile) {
-  put_record(mail, {2, 1, 0, 0, 0});
-  write_png(saved_path(mail, icon_module_type::icon_contacts), plain_image(32, 32));
-  VLMGetIconResultPtr result = lookup(mail, "", true);
+  put_record(lookup_mail, {2, 1, 0, 0, 0});
+  write_png(saved_path(lookup_mail, icon_module_type::icon_contacts), plain_image(32, 32));
+  VLMGetIconResultPtr result = lookup(lookup_mail, "", true);
   ASSERT_TRUE(result);
   EXPECT_FALSE(result->ir_image);
 
-  const std::filesystem::path bw = saved_path(mail, icon_module_type::icon_contacts, std::nullopt, std::nullopt, true);
-  EXPECT_EQ(bw.filename().string(), VLMIconManager::file_stem(mail, false) + "_bw.png");
+  const std::filesystem::path bw = saved_path(lookup_mail, icon_module_type::icon_contacts, std::nullopt, std::nullopt, true);
+  EXPECT_EQ(bw.filename().string(), VLMIconManager::file_stem(lookup_mail, false) + "_bw.png");
   write_png(bw, plain_image(32, 32));
-  result = lookup(mail, "", true);
+  result = lookup(lookup_mail, "", true);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->ir_path, bw);
 
   // The initials of a bw request are the bw ones.
-  put_record(mail, {2, 0, 0, 0, 0});
-  result = lookup(mail, "ann", true);
+  put_record(lookup_mail, {2, 0, 0, 0, 0});
+  result = lookup(lookup_mail, "ann", true);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->ir_path, person->icon_file_path("ann_p_a_bw"));
 }
@@ -167,7 +167,7 @@ TEST_F(IconLookupTest, MissingRequestDataFailsWithInvalidInput) {
   EXPECT_TRUE(without_info->error()->is(operation_error::invalid_input));
 
   auto op = std::make_shared<VLMIconGetOperation>();
-  auto info = info_for(mail);
+  auto info = info_for(lookup_mail);
   info->user_name.reset();
   op->icon_info = info;
   run_to_end(queue, op);

@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string png_bytes(std::array<std::uint8_t, 4> rgba) {
+std::string storage_png_bytes(std::array<std::uint8_t, 4> rgba) {
   const std::vector<std::uint8_t> data = *plain_image(48, 48, rgba)->png_data();
   return std::string(data.begin(), data.end());
 }
@@ -132,7 +132,7 @@ class StorageSourceTest : public ::testing::Test {
 };
 
 TEST_F(StorageSourceTest, TheRequestCarriesTheJsonBodyAndTheCredential) {
-  answer("example.com", {200, png_bytes(service_colour)});
+  answer("example.com", {200, storage_png_bytes(service_colour)});
   VLMIconFetchPtr outcome = run("ann@example.com");
 
   ASSERT_EQ(requests().size(), 1u);  // two labels: no parent domain
@@ -151,15 +151,15 @@ TEST_F(StorageSourceTest, TheRequestCarriesTheJsonBodyAndTheCredential) {
 }
 
 TEST_F(StorageSourceTest, AParentDomainAnswerWinsAndATimedOutOneLetsTheWholeDomainBeAsked) {
-  answer("example.net", {200, png_bytes(service_colour)});
-  answer("mail.example.net", {200, png_bytes(builtin_colour)});
+  answer("example.net", {200, storage_png_bytes(service_colour)});
+  answer("mail.example.net", {200, storage_png_bytes(builtin_colour)});
   VLMIconFetchPtr outcome = run("bob@mail.example.net");
   EXPECT_EQ(asked_domains(), std::vector<std::string>{"example.net"});
   EXPECT_EQ(outcome->domain, "example.net");
   EXPECT_TRUE(has_colour(outcome, service_colour));
 
   answer("example.org", {200, "", true});
-  answer("mail.example.org", {200, png_bytes(service_colour)});
+  answer("mail.example.org", {200, storage_png_bytes(service_colour)});
   outcome = run("bob@mail.example.org");
   EXPECT_EQ(asked_domains(), (std::vector<std::string>{"example.net", "example.org", "mail.example.org"}));
   EXPECT_EQ(outcome->domain, "mail.example.org");
@@ -176,7 +176,7 @@ TEST_F(StorageSourceTest, AnswersWithoutAnIconLeaveTheBuiltInOneOrNone) {
   const Case cases[] = {
       {"empty bodies", {200, ""}, "news.acme.org", true},
       {"an error page", {500, "<html>Internal Server Error</html>"}, "news.acme.org", true},
-      {"a 404 with a picture", {404, png_bytes(service_colour)}, "news.acme.org", true},
+      {"a 404 with a picture", {404, storage_png_bytes(service_colour)}, "news.acme.org", true},
       {"a body that is no picture", {200, "<html>no icon</html>"}, "acme.org", false},
   };
   for (const Case& c : cases) {

@@ -24,7 +24,7 @@ namespace {
 
 std::string clean(const std::string& html, bool remote = false) { return sanitize(html, SanitizerPolicy{remote}); }
 
-void on_small_stack(const std::function<void()>& work) {
+void sanitize_on_small_stack(const std::function<void()>& work) {
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, 512 * 1024);
@@ -279,7 +279,7 @@ TEST(HtmlSanitizer, HandlesAHundredThousandNestedElements) {
   std::string nested;
   for (int i = 0; i < depth; ++i) nested += std::string("<") + kinds[i % 5] + " onclick=x()>";
   nested += "deep<script>x()</script>";
-  on_small_stack([&] {
+  sanitize_on_small_stack([&] {
     const std::string once = clean(nested);
     EXPECT_NE(once.find("deep"), std::string::npos);
     EXPECT_EQ(once.find("onclick"), std::string::npos);

@@ -34,7 +34,7 @@ class LabelTest : public nova::test::LayerRig {
   std::shared_ptr<OVLHostView> hosted = OVLView::make<OVLHostView>();
 };
 
-std::shared_ptr<const nova::layer::Image> picture(std::uint8_t red) {
+std::shared_ptr<const nova::layer::Image> label_picture(std::uint8_t red) {
   return nova::layer::Image::from_rgba(1, 1, {red, 0, 0, 255});
 }
 
@@ -135,9 +135,9 @@ TEST_F(LabelTest, TheTextLayerMeasuresOneLineInItsFontOrTheElevenPointSystemFont
 }
 
 TEST_F(LabelTest, ADarkModeImageShowsItsOnePictureInBothAppearancesAndSwitchesBetweenTwo) {
-  auto only = picture(10);
-  auto light = picture(20);
-  auto dark = picture(30);
+  auto only = label_picture(10);
+  auto light = label_picture(20);
+  auto dark = label_picture(30);
   auto single = OVLView::make<OVLDarkModeImageView>();
   single->image = only;
   auto pair = OVLView::make<OVLDarkModeImageView>();
@@ -154,7 +154,7 @@ TEST_F(LabelTest, ADarkModeImageShowsItsOnePictureInBothAppearancesAndSwitchesBe
   EXPECT_EQ(pair->contents(), light);
 
   // A change of the pictures shows at the next refresh only.
-  pair->image = picture(40);
+  pair->image = label_picture(40);
   EXPECT_EQ(pair->contents(), light);
   appearance(false);
   EXPECT_EQ(pair->contents(), pair->image);

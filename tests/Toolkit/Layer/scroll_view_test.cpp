@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& out, const Report& r) {
   return out << "(" << static_cast<int>(r.source) << ", " << r.finished << ", " << r.x << ", " << r.y << ")";
 }
 
-class Delegate : public OVLScrollViewProtocol {
+class ScrollDelegate : public OVLScrollViewProtocol {
  public:
   std::vector<Report> scrolls;
   int refreshes = 0;
@@ -92,7 +92,7 @@ class ScrollViewTest : public nova::test::LayerRig {
     EXPECT_EQ(view->span_vertical_pull_to_refresh, 40);
   }
 
-  std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+  std::shared_ptr<ScrollDelegate> delegate = std::make_shared<ScrollDelegate>();
   std::shared_ptr<OVLScrollView> view;
 };
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr Rgba cell_white{1, 1, 1, 1};
 constexpr Rgba archive_red{1, 0, 0, 1};
-constexpr double row_height = 60;
+constexpr double swipe_row_height = 60;
 // Wide enough that a drag of 150 points goes past the limit (damped to 105 points).
 constexpr int table_width = 600;
 
@@ -77,7 +77,7 @@ class SwipeTableController : public OVLNSViewController {
   void view_did_load() override {
     OVLNSViewController::view_did_load();
     table = OVLView::make<OVLTableView>();
-    table->row_height = row_height;
+    table->row_height = swipe_row_height;
     table->use_cells = true;
     table->use_horizontal_swipe = true;
     table->set_frame(my_host_layer->bounds());
@@ -95,7 +95,7 @@ TEST_F(RowSwipeWindowTest, ADragToTheLeftUncoversTheRedActionAndTheReleaseSwipes
   ASSERT_TRUE(wait_until([&] { return !table.row_views.empty(); }));
   ASSERT_TRUE(focus_window(*host));
 
-  const double y = row_height / 2;
+  const double y = swipe_row_height / 2;
   const double start = 450;
   ASSERT_TRUE(press_button_at(*host, start, y));
   for (double x = start - 30; x >= start - 150; x -= 30) ASSERT_TRUE(move_pointer_to(*host, x, y));
@@ -113,7 +113,7 @@ TEST_F(RowSwipeWindowTest, ADragToTheLeftUncoversTheRedActionAndTheReleaseSwipes
   ASSERT_EQ(picture.width(), table_width);
   EXPECT_EQ(picture.at(table_width - 20, static_cast<int>(y)), (Rgb{255, 0, 0})) << "the action layer shows";
   EXPECT_EQ(picture.at(200, static_cast<int>(y)), (Rgb{255, 255, 255})) << "the cell covers the rest";
-  EXPECT_EQ(picture.at(table_width - 20, static_cast<int>(row_height * 1.5)), (Rgb{255, 255, 255}))
+  EXPECT_EQ(picture.at(table_width - 20, static_cast<int>(swipe_row_height * 1.5)), (Rgb{255, 255, 255}))
       << "the next row did not move";
   EXPECT_TRUE(controller->rows->swiped_left.empty());
 

@@ -21,7 +21,7 @@ namespace {
 constexpr Rgba selected_blue{0, 0, 1, 1};
 constexpr Rgba even_white{1, 1, 1, 1};
 constexpr Rgba odd_grey{0.8, 0.8, 0.8, 1};
-constexpr double row_height = 60;
+constexpr double table_row_height = 60;
 
 // A row painted by its parity, blue while selected.
 class StripeRow : public OVLRowView {
@@ -59,7 +59,7 @@ class TableController : public OVLNSViewController {
   void view_did_load() override {
     OVLNSViewController::view_did_load();
     table = OVLView::make<OVLTableView>();
-    table->row_height = row_height;
+    table->row_height = table_row_height;
     table->set_frame(my_host_layer->bounds());
     table->set_autoresizing_mask(nova::layer::autoresize_width | nova::layer::autoresize_height);
     table->table_delegatex = rows;
@@ -90,9 +90,9 @@ TEST_F(TableWindowTest, AClickAndTwoDownPressesSelectTheThirdRow) {
   ASSERT_TRUE(wait_frames(*host, 2) && save_png(*host, file));
   Picture picture(file);
   ASSERT_EQ(picture.width(), 400);
-  EXPECT_EQ(picture.at(200, 2 * row_height + 30), (Rgb{0, 0, 255})) << "the third row is selected";
+  EXPECT_EQ(picture.at(200, 2 * table_row_height + 30), (Rgb{0, 0, 255})) << "the third row is selected";
   EXPECT_EQ(picture.at(200, 30), (Rgb{255, 255, 255})) << "the first row no longer";
-  EXPECT_EQ(picture.at(200, row_height + 30), (Rgb{204, 204, 204}));
+  EXPECT_EQ(picture.at(200, table_row_height + 30), (Rgb{204, 204, 204}));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ using Decision = VLMSignInNavigation::Decision;
 
 const std::string google = "https://accounts.google.com/o/oauth2/auth";
 const std::string loopback = "http://127.0.0.2:4100/o/oauth2/auth";
-const std::string redirect = "http://127.0.0.1:9004";
+const std::string navigation_redirect = "http://127.0.0.1:9004";
 
 enum Frame { any, main };
 
@@ -18,7 +18,7 @@ struct Case {
   Frame frame;
   Decision expected;
   std::optional<std::string> consent = google;
-  std::optional<std::string> redirect_url = redirect;
+  std::optional<std::string> redirect_url = navigation_redirect;
   bool new_window = false;
 };
 
@@ -94,12 +94,12 @@ TEST(SignInNavigation, TheRedirectCountsOnlyInTheMainFrameAndAtItsExactAddress) 
 
 TEST(SignInNavigation, LinksForANewWindowGoToTheBrowser) {
   check({
-      {"https://support.google.com/accounts/answer/1", any, Decision::browser, google, redirect, true},
-      {"http://example.org/privacy", any, Decision::browser, google, redirect, true},
-      {"javascript:alert(1)", any, Decision::refuse, google, redirect, true},
-      {"file:///etc/passwd", any, Decision::refuse, google, redirect, true},
-      {"about:blank", any, Decision::refuse, google, redirect, true},
-      {"http://127.0.0.1:9004/?code=a&state=b", any, Decision::ignore, google, redirect, true},
+      {"https://support.google.com/accounts/answer/1", any, Decision::browser, google, navigation_redirect, true},
+      {"http://example.org/privacy", any, Decision::browser, google, navigation_redirect, true},
+      {"javascript:alert(1)", any, Decision::refuse, google, navigation_redirect, true},
+      {"file:///etc/passwd", any, Decision::refuse, google, navigation_redirect, true},
+      {"about:blank", any, Decision::refuse, google, navigation_redirect, true},
+      {"http://127.0.0.1:9004/?code=a&state=b", any, Decision::ignore, google, navigation_redirect, true},
   });
 }
 
@@ -110,8 +110,8 @@ TEST(SignInNavigation, TheViewHoldsTheRedirectsOriginAndKeepsTheMainFrameOnHttps
     std::vector<std::string> held;
     std::vector<std::string> main_frame;
   } cases[] = {
-      {redirect, google, {"http://127.0.0.1:9004/"}, {"https://"}},
-      {redirect, loopback, {"http://127.0.0.1:9004/"}, {"https://", "http://127.0.0.2:4100/"}},
+      {navigation_redirect, google, {"http://127.0.0.1:9004/"}, {"https://"}},
+      {navigation_redirect, loopback, {"http://127.0.0.1:9004/"}, {"https://", "http://127.0.0.2:4100/"}},
       {"HTTP://127.0.0.1:80/done", "http://[::1]:4100/o", {"http://127.0.0.1/"}, {"https://", "http://[::1]:4100/"}},
       {"urn:ietf:wg:oauth:2.0:oob", "http://localhost:4100/o", {}, {"https://"}},
       {std::nullopt, std::nullopt, {}, {"https://"}},

@@ -9,7 +9,7 @@ namespace nova::data::detail {
 
 namespace {
 
-[[noreturn]] void invalid_value(const std::string& text) { throw StoreError(StoreErrorCode::invalid_value, text); }
+[[noreturn]] void invalid_link_value(const std::string& text) { throw StoreError(StoreErrorCode::invalid_value, text); }
 
 }  // namespace
 
@@ -20,7 +20,7 @@ void TransactionImpl::check_target(const Relationship& r, ObjectState* target) {
   }
   require_live(target);
   if (target->table != r.target->table() || !entity_of(target).is_kind_of(*r.target)) {
-    invalid_value(r.owner->name() + "." + r.name + " takes a " + r.target->name() + ", not a " +
+    invalid_link_value(r.owner->name() + "." + r.name + " takes a " + r.target->name() + ", not a " +
                   entity_of(target).name());
   }
 }
@@ -28,7 +28,7 @@ void TransactionImpl::check_target(const Relationship& r, ObjectState* target) {
 static void check_owner(TransactionImpl& t, ObjectState* s, const Relationship& r) {
   const Entity& e = t.entity_of(s);
   if (!e.has_property(r.property) || r.owner->table() != s->table) {
-    invalid_value("entity " + e.name() + " has no relationship " + r.name);
+    invalid_link_value("entity " + e.name() + " has no relationship " + r.name);
   }
 }
 
@@ -42,7 +42,7 @@ void TransactionImpl::set_key_cell(ObjectState* s, const Relationship& r, Object
 
 ObjectState* TransactionImpl::to_one(ObjectState* s, const Relationship& r) {
   check_owner(*this, s, r);
-  if (r.to_many) invalid_value(r.owner->name() + "." + r.name + " is a to-many relationship");
+  if (r.to_many) invalid_link_value(r.owner->name() + "." + r.name + " is a to-many relationship");
   if (r.storage == LinkStorage::key_here) {
     const Value& v = cell(s, r.column);
     const auto* id = std::get_if<std::int64_t>(&v);
@@ -63,7 +63,7 @@ void TransactionImpl::set_to_one(ObjectState* s, const Relationship& r, ObjectSt
   require_write();
   require_live(s);
   check_owner(*this, s, r);
-  if (r.to_many) invalid_value(r.owner->name() + "." + r.name + " is a to-many relationship");
+  if (r.to_many) invalid_link_value(r.owner->name() + "." + r.name + " is a to-many relationship");
   check_target(r, target);
   if (r.storage == LinkStorage::key_there) {
     // The keyless side of a one-to-one: the key lives on the partner.
@@ -105,7 +105,7 @@ void TransactionImpl::set_to_one(ObjectState* s, const Relationship& r, ObjectSt
 
 MemberSet& TransactionImpl::members(ObjectState* s, const Relationship& r) {
   check_owner(*this, s, r);
-  if (r.storage == LinkStorage::key_here) invalid_value(r.owner->name() + "." + r.name + " is a to-one relationship");
+  if (r.storage == LinkStorage::key_here) invalid_link_value(r.owner->name() + "." + r.name + " is a to-one relationship");
   MemberSet& set = s->set(r.member_set);
   if (set.loaded) return set;
   load_member_sets({s}, r);
@@ -189,8 +189,8 @@ void TransactionImpl::add_member(ObjectState* s, const Relationship& r, ObjectSt
   require_write();
   require_live(s);
   check_owner(*this, s, r);
-  if (!r.to_many) invalid_value(r.owner->name() + "." + r.name + " is a to-one relationship");
-  if (!member) invalid_value(r.owner->name() + "." + r.name + " cannot hold a null object");
+  if (!r.to_many) invalid_link_value(r.owner->name() + "." + r.name + " is a to-one relationship");
+  if (!member) invalid_link_value(r.owner->name() + "." + r.name + " cannot hold a null object");
   check_target(r, member);
   if (r.storage == LinkStorage::key_there) {
     set_to_one(member, *r.inverse, s);
@@ -212,7 +212,7 @@ void TransactionImpl::remove_member(ObjectState* s, const Relationship& r, Objec
   require_write();
   require_live(s);
   check_owner(*this, s, r);
-  if (!r.to_many) invalid_value(r.owner->name() + "." + r.name + " is a to-one relationship");
+  if (!r.to_many) invalid_link_value(r.owner->name() + "." + r.name + " is a to-one relationship");
   if (!member) return;
   check_target(r, member);
   if (r.storage == LinkStorage::key_there) {

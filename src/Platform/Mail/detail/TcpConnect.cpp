@@ -17,7 +17,7 @@
 namespace nova::mail::detail {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 struct FreeAddresses {
   void operator()(addrinfo* head) const { freeaddrinfo(head); }
@@ -45,14 +45,14 @@ addrinfo lookup_hints(bool numeric) {
   return hints;
 }
 
-int remaining_ms(Clock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+int remaining_ms(SteadyClock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
 // Waits until `fd` shows `events`, the wake descriptor fires or the deadline passes.
 enum class Wait { ready, woken, timed_out, failed };
-Wait wait_for(int fd, short events, int wake_fd, Clock::time_point deadline) {
+Wait wait_for(int fd, short events, int wake_fd, SteadyClock::time_point deadline) {
   for (;;) {
     pollfd fds[2] = {{fd, events, 0}, {wake_fd, POLLIN, 0}};
     int r = poll(fds, 2, remaining_ms(deadline));
@@ -67,7 +67,7 @@ Wait wait_for(int fd, short events, int wake_fd, Clock::time_point deadline) {
 MailError cancelled() { return {MailError::Kind::cancelled, "the connection attempt was stopped"}; }
 
 std::variant<AddressList, MailError> resolve(const std::string& host, uint16_t port, int wake_fd,
-                                             Clock::time_point deadline) {
+                                             SteadyClock::time_point deadline) {
   const std::string service = std::to_string(port);
   addrinfo numeric = lookup_hints(true);
   addrinfo* found = nullptr;
@@ -110,7 +110,7 @@ bool is_ip_literal(const std::string& host) {
 
 std::variant<int, MailError> tcp_connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout,
                                          int wake_fd) {
-  const Clock::time_point deadline = Clock::now() + timeout;
+  const SteadyClock::time_point deadline = SteadyClock::now() + timeout;
   auto resolved = resolve(host, port, wake_fd, deadline);
   if (auto* error = std::get_if<MailError>(&resolved)) return *error;
   const AddressList& list = std::get<AddressList>(resolved);
