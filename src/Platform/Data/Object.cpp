@@ -202,8 +202,13 @@ std::vector<Object> Object::to_many(const Relationship& r) const {
   ObjectState* s = checked();
   auto& txn = *s->txn;
   if (!r.to_many) invalid_attribute_value("relationship " + r.name + " is to-one");
-  std::vector<ObjectState*> members;
-  for (ObjectState* m : txn.members(s, r).members) {
+  // The members are gathered in a buffer of the thread's (this runs for every to-many read),
+  // so that only the result is allocated.
+  thread_local std::vector<ObjectState*> members;
+  members.clear();
+  const detail::MemberSet& set = txn.members(s, r);
+  members.reserve(set.members.size());
+  for (ObjectState* m : set.members) {
     if (!m->deleted) members.push_back(m);
   }
   std::sort(members.begin(), members.end(), [](ObjectState* a, ObjectState* b) { return a->id < b->id; });

@@ -157,6 +157,49 @@ TEST_F(SavepointTest, SavepointsNest) {
   });
 }
 
+// A savepoint opened before the transaction wrote anything stands for the whole transaction:
+// its rollback starts the transaction again, and what comes after it commits as usual.
+TEST_F(SavepointTest, AFailedFirstSavepointOfATransactionLeavesTheTransactionUsable) {
+  std::vector<CommitInfo> commits;
+  stack->add_commit_observer([&](const CommitInfo& info) { commits.push_back(info); });
+  int after_commit_runs = 0;
+  ObjectId made, kept;
+  stack->perform_sync([&](Transaction& t) {
+    Object ann = t.object(ann_id);
+    EXPECT_EQ(ann.get_int(attr("Author", "age")), 30);  // read first: no write yet
+    EXPECT_TRUE(t.savepoint([&] {
+      ann.set_int(attr("Author", "age"), 31);
+      Object inside = t.create(entity("Book"));
+      inside.set_string(attr("Book", "title"), "Inside");
+      inside.set_to_one(rel("Book", "author"), ann);
+      made = inside.id();
+      t.after_commit([&] { ++after_commit_runs; });
+      EXPECT_EQ(t.count(FetchRequest(entity("Book"))), 2u);  // written to the file
+      throw std::runtime_error("forced");
+    }));
+    EXPECT_EQ(ann.get_int(attr("Author", "age")), 30);
+    EXPECT_FALSE(t.object(made));
+    EXPECT_EQ(t.count(FetchRequest(entity("Book"))), 1u);
+    // A second savepoint, now after a write of the transaction, and one more change.
+    EXPECT_FALSE(t.savepoint([&] {
+      Object later = t.create(entity("Book"));
+      later.set_string(attr("Book", "title"), "Later");
+      later.set_to_one(rel("Book", "author"), ann);
+      kept = later.id();
+    }));
+    ann.set_int(attr("Author", "age"), 33);
+  });
+  EXPECT_EQ(after_commit_runs, 0);
+  ASSERT_EQ(commits.size(), 1u);
+  ASSERT_EQ(commits[0].inserted.size(), 1u);
+  EXPECT_EQ(commits[0].inserted[0].id, kept);
+  EXPECT_NE(made, kept);  // an id given inside the failed savepoint is not given again
+  stack->perform_read([&](Transaction& t) {
+    EXPECT_EQ(t.object(ann_id).get_int(attr("Author", "age")), 33);
+    EXPECT_EQ(titles(t), (std::vector<std::string>{"First", "Later"}));
+  });
+}
+
 // A row the file refuses (here a trigger) fails the savepoint it was made in, not the commit.
 TEST_F(SavepointTest, AStoreErrorWhileTheSavepointsRowsAreWrittenIsItsOwnFailure) {
   exec_on_file(stack->file(),

@@ -75,6 +75,7 @@ TransactionImpl::TransactionImpl(Stack::Impl& stack, StoreConnection& connection
   id_advanced_.assign(tables, false);
   links_.resize(model_.joins().size());
   if (connection_.select_row.size() < tables) connection_.select_row.resize(tables, nullptr);
+  changes_at_start_ = sqlite3_total_changes64(connection_.db.handle());
 }
 
 TransactionImpl::~TransactionImpl() {
@@ -336,13 +337,20 @@ void TransactionImpl::flush() {
 void TransactionImpl::flush_for(const std::vector<const Table*>& tables, const std::vector<const JoinTable*>& joins) {
   if (!write_) return;
   require_open();
-  std::vector<bool> wanted(model_.tables().size(), false);
-  for (const Table* table : tables) wanted[table->index] = true;
+  bool links_pending = false;
+  for (const JoinTable* join : joins) links_pending = links_pending || !links_[join->index].empty();
+  if (flush_queue_.empty() && !links_pending) return;  // nothing pending: the common case of a lookup
+  // The wanted tables and the objects left pending go into buffers kept for the transaction:
+  // this runs before every query and member-set read.
+  std::vector<char>& wanted = flush_wanted_;
+  wanted.assign(model_.tables().size(), 0);
+  for (const Table* table : tables) wanted[table->index] = 1;
   for (const JoinTable* join : joins) {
-    wanted[join->source->owner->table()->index] = true;
-    wanted[join->source->target->table()->index] = true;
+    wanted[join->source->owner->table()->index] = 1;
+    wanted[join->source->target->table()->index] = 1;
   }
-  std::vector<ObjectState*> rest;
+  std::vector<ObjectState*>& rest = flush_rest_;
+  rest.clear();
   size_t i = 0;
   try {
     for (; i < flush_queue_.size(); ++i) {
@@ -357,11 +365,13 @@ void TransactionImpl::flush_for(const std::vector<const Table*>& tables, const s
     // What was not written stays pending, the object that failed included.
     flush_queue_[i]->queued_flush = true;
     rest.insert(rest.end(), flush_queue_.begin() + static_cast<std::ptrdiff_t>(i), flush_queue_.end());
-    flush_queue_ = std::move(rest);
+    flush_queue_.swap(rest);
     throw;
   }
-  flush_queue_ = std::move(rest);
-  for (const JoinTable* join : joins) flush_links(*join);
+  flush_queue_.swap(rest);
+  if (links_pending) {
+    for (const JoinTable* join : joins) flush_links(*join);
+  }
 }
 
 void TransactionImpl::flush_object(ObjectState* s) {

@@ -151,6 +151,8 @@ class TransactionImpl {
   StatePool pool_;
   std::vector<IdentityMap> identity_;  // by table
   std::vector<ObjectState*> flush_queue_;
+  std::vector<char> flush_wanted_;          // flush_for's buffers, kept between its calls
+  std::vector<ObjectState*> flush_rest_;
   std::vector<ObjectState*> changed_;
   std::vector<std::optional<std::int64_t>> last_id_;  // by table, once read
   std::vector<bool> id_advanced_;
@@ -166,7 +168,11 @@ class TransactionImpl {
     size_t changed_bits;  // changed_bits_
     size_t deleted;       // deleted_inside_
     size_t after_commit;  // after_commit_
+    bool whole;           // opened before anything was written: no SQLite savepoint behind it
   };
+  // Whether nothing has been written to the file in this transaction yet.
+  bool file_unchanged() const;
+  std::int64_t changes_at_start_ = 0;  // the connection's count of changed rows when it began
   std::vector<SavepointMark> savepoints_;
   // While a savepoint is open: each property first marked changed on a state, and each state
   // deleted, so that a rollback can take the marks back.

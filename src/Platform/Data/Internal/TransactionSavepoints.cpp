@@ -4,6 +4,11 @@
 // savepoint are gone (deleted, never written), objects deleted inside it live again, and every
 // other object forgets its loaded cells and member sets and reads them from the file when next
 // used. The change record and the after-commit work lose what the savepoint added.
+// A savepoint opened before the transaction has written anything (the usual case: a bunch of
+// messages built at the start of a write transaction) costs SQLite a copy of every page it
+// changes into its statement journal. Such a savepoint needs none: rolling it back is rolling
+// back the whole SQLite transaction and beginning it again, which leaves the file as it was
+// when the savepoint opened.
 #include "Platform/Data/Internal/TransactionImpl.h"
 #include "Platform/Data/StoreError.h"
 
@@ -32,19 +37,25 @@ void forget_loaded_state(ObjectState* s) {
 
 }  // namespace
 
+bool TransactionImpl::file_unchanged() const {
+  return sqlite3_total_changes64(connection_.db.handle()) == changes_at_start_;
+}
+
 void TransactionImpl::begin_savepoint() {
   require_write();
   flush();
-  run_control(connection_.db, "SAVEPOINT nova_savepoint");
+  // Only the outermost savepoint can stand for the whole transaction.
+  const bool whole = savepoints_.empty() && file_unchanged();
+  if (!whole) run_control(connection_.db, "SAVEPOINT nova_savepoint");
   savepoints_.push_back(
-      {pool_.size(), changed_.size(), changed_bits_.size(), deleted_inside_.size(), after_commit_.size()});
+      {pool_.size(), changed_.size(), changed_bits_.size(), deleted_inside_.size(), after_commit_.size(), whole});
 }
 
 void TransactionImpl::release_savepoint() {
   if (savepoints_.empty()) throw StoreError(StoreErrorCode::misuse, "no savepoint is open");
   // The savepoint's own changes reach the file while it can still undo them.
   flush();
-  run_control(connection_.db, "RELEASE nova_savepoint");
+  if (!savepoints_.back().whole) run_control(connection_.db, "RELEASE nova_savepoint");
   savepoints_.pop_back();
   if (savepoints_.empty()) {
     changed_bits_.clear();
@@ -62,8 +73,20 @@ void TransactionImpl::rollback_savepoint() {
     savepoints_.clear();
     throw StoreError(StoreErrorCode::sqlite, "SQLite ended the store transaction; its savepoint cannot be rolled back");
   }
-  run_control(connection_.db, "ROLLBACK TO nova_savepoint");
-  run_control(connection_.db, "RELEASE nova_savepoint");
+  if (mark.whole) {
+    // Nothing was written before the savepoint opened: the transaction starts again.
+    run_control(connection_.db, "ROLLBACK");
+    try {
+      run_control(connection_.db, "BEGIN IMMEDIATE");
+    } catch (...) {
+      savepoints_.clear();
+      throw;
+    }
+    changes_at_start_ = sqlite3_total_changes64(connection_.db.handle());
+  } else {
+    run_control(connection_.db, "ROLLBACK TO nova_savepoint");
+    run_control(connection_.db, "RELEASE nova_savepoint");
+  }
 
   // Pending changes were all made inside the savepoint.
   for (ObjectState* s : flush_queue_) s->queued_flush = false;
