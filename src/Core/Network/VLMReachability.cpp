@@ -81,7 +81,8 @@ void VLMReachability::appMovedToForeground() {
 }
 
 void VLMReachability::network_status_changed(bool status) {
-  const bool now = reachable();
+  // A monitor reports the answer it gives from then on: the report is its current answer.
+  const bool now = status;
   {
     std::lock_guard lock(mutex_);
     // Only the first report can be the confirmation; whatever it says, the next ones are news

@@ -9,7 +9,8 @@
 // The very first report of the process, when it confirms that a domain found reachable at the
 // start still is, is not passed on: that is the state everyone assumed at launch. Every other
 // report is logged ("Network Status Changed: " + status, verbose) and reaches every listener
-// with the manager's current answer.
+// with the manager's current answer, which is what the report carries (the manager is not asked
+// again).
 #pragma once
 
 #include "Platform/Dispatch/MulticastDelegate.h"

@@ -87,8 +87,13 @@ class IconRoller : public ::testing::Test {
   bool requests_reach(std::size_t count) {
     return nova::run_main_until([&] { return icons.requested.size() >= count; }, std::chrono::seconds(20));
   }
+  // No roll under way and the queue empty (cancelled requests leave it from its own thread).
   bool idle() {
-    return nova::run_main_until([&] { return !roller->rolling; }, std::chrono::seconds(20));
+    return nova::run_main_until([&] { return !roller->rolling && roller->queue.operation_count() == 0; },
+                                std::chrono::seconds(20));
+  }
+  bool queued(std::size_t count) {
+    return nova::run_main_until([&] { return roller->queue.operation_count() == count; }, std::chrono::seconds(20));
   }
 
   std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
@@ -125,15 +130,14 @@ TEST_F(IconRoller, TenRowsThreeWithIconsGiveSevenRequestsOneAfterAnotherAndATick
     EXPECT_EQ(icons.requested.size(), answered + 1) << "one request at a time";
     EXPECT_EQ(roller->queue.executing_operations().size(), 1u);
     if (answered == 3) {
-      tick();  // in the middle of the roll
+      tick();  // in the middle of the roll: the rest of the requests follow in order (below)
+      EXPECT_TRUE(roller->rolling);
       EXPECT_EQ(icons.requested.size(), answered + 1);
-      EXPECT_EQ(roller->queue.operation_count(), 7 - answered) << "nothing cancelled, nothing added";
     }
     icons.answer_oldest();
   }
   ASSERT_TRUE(idle());
   EXPECT_EQ(icons.requested, rows_without_icons());
-  EXPECT_EQ(roller->queue.operation_count(), 0u);
 }
 
 TEST_F(IconRoller, ARollerWithAnotherIdentifierRequestsNothing) {
@@ -154,9 +158,8 @@ TEST_F(IconRoller, ResigningActiveMidRollCancelsTheRestAndTheNextTickRollsAgain)
   ASSERT_TRUE(requests_reach(1));
   center.post(nova::application_will_resign_active_notification);
   icons.answer_oldest();  // the answer of the cancelled request changes nothing
-  ASSERT_TRUE(idle());
+  ASSERT_TRUE(idle()) << "the rest cancelled";
   EXPECT_EQ(icons.requested.size(), 1u);
-  EXPECT_EQ(roller->queue.operation_count(), 0u);
 
   center.post(nova::application_did_become_active_notification);
   tick();
@@ -180,7 +183,7 @@ TEST_F(IconRoller, ARequestNeverAnsweredHoldsTheRollUntilTheApplicationBecomesAc
   tick();
   ASSERT_TRUE(requests_reach(2));
   EXPECT_EQ(icons.requested[1], "row0@example.com");
-  EXPECT_EQ(roller->queue.operation_count(), 7u) << "the stuck request was cancelled, the new roll queued";
+  EXPECT_TRUE(queued(7)) << "the stuck roll cancelled, the new one queued";
   tick();  // the cancelled roll's end does not end the new one
   EXPECT_TRUE(roller->rolling);
   EXPECT_EQ(icons.requested.size(), 2u);
