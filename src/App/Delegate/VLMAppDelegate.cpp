@@ -109,6 +109,12 @@ void VLMAppDelegate::launch(std::function<void(bool)> started) {
   });
 }
 
+void VLMAppDelegate::start_reachability(VLMReachability* reachability) {
+  VLMReachability& monitor = reachability ? *reachability : VLMReachability::shared();
+  monitor.multi_delegate.add(shared_from_this());
+  monitor.start_listening();
+}
+
 namespace {
 
 std::map<std::string, VLMAppDelegate::WindowFactory>& window_factories() {

@@ -4,6 +4,7 @@
 // is open. The preferences window is made by a factory its library installs.
 #pragma once
 
+#include "Core/Network/VLMReachability.h"
 #include "Platform/Dispatch/OperationQueue.h"
 #include "Toolkit/Windows/VLMWindowProtocols.h"
 
@@ -13,7 +14,9 @@
 
 class VLMGenericWindowController;
 
-class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::enable_shared_from_this<VLMAppDelegate> {
+class VLMAppDelegate : public VLMManageWindowControllerProtocol,
+                       public VLMReachabilityProtocol,
+                       public std::enable_shared_from_this<VLMAppDelegate> {
  public:
   // The OAuth client settings (user-defaults keys, overridden by the environment variables
   // NOVA_OAUTH_CLIENT_ID and NOVA_OAUTH_CLIENT_SECRET), the start-up scopes, the mailing list
@@ -25,6 +28,12 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol, public std::ena
   // The data step, then the start-up operation; `started` runs on the main queue when the store
   // could not be opened (false) or once the start-up operation has finished (true).
   void launch(std::function<void(bool)> started = {});
+
+  // Adds this delegate to the reachability monitor's listeners, then starts its listening
+  // (the post-load step; `reachability` null: the process's monitor).
+  void start_reachability(VLMReachability* reachability = nullptr);
+  // The delegate does nothing with the news.
+  void reachability_changed(bool) override {}
 
   // A window controller made with the given owner and frame key, its window not shown.
   using WindowFactory = std::function<std::shared_ptr<VLMGenericWindowController>(
