@@ -80,7 +80,7 @@ class Gate {
   bool done_ = false;
 };
 
-struct AccountSpec {
+struct NewAccount {
   std::string mail;
   push_condition push = push_condition::p_done;
   account_state state = account_state::enabled;
@@ -123,16 +123,16 @@ class IdleTest : public VLMStoreFixture {
     nova::google::GoogleEndpoints::set_shared(saved_endpoints);
   }
 
-  nova::data::ObjectId add(const AccountSpec& spec, std::int16_t order = 0) {
+  nova::data::ObjectId add(const NewAccount& wanted, std::int16_t order = 0) {
     const auto id = stack->perform_sync([&](Transaction& t) {
       VLMAccount account = VLMAccount::create(t);
-      account.set_mail(spec.mail);
-      account.set_accountType(raw_value(spec.type));
-      account.set_accountState(raw_value(spec.state));
-      account.set_alias(spec.alias);
-      account.set_pushState(spec.raw_push >= 0 ? spec.raw_push : raw_value(spec.push));
+      account.set_mail(wanted.mail);
+      account.set_accountType(raw_value(wanted.type));
+      account.set_accountState(raw_value(wanted.state));
+      account.set_alias(wanted.alias);
+      account.set_pushState(wanted.raw_push >= 0 ? wanted.raw_push : raw_value(wanted.push));
       account.set_order(order);
-      account.set_tokenData(stored_authorization(spec.mail));
+      account.set_tokenData(stored_authorization(wanted.mail));
       return account.object_id();
     });
     nova::drain_main_queue();

@@ -21,7 +21,7 @@ using nova::data::Transaction;
 
 namespace {
 
-struct AccountSpec {
+struct NewAccount {
   std::string mail;
   account_type type;
   account_state state;
@@ -41,15 +41,15 @@ class PushStateTest : public VLMStoreFixture {
     nova::data::Stack::set_default_stack(nullptr);
   }
 
-  nova::data::ObjectId add(const AccountSpec& spec) {
+  nova::data::ObjectId add(const NewAccount& wanted) {
     return stack->perform_sync([&](Transaction& t) {
       VLMAccount account = VLMAccount::create(t);
-      account.set_mail(spec.mail);
-      account.set_accountType(raw_value(spec.type));
-      account.set_accountState(raw_value(spec.state));
-      account.set_alias(spec.alias);
-      account.set_pushState(raw_value(spec.push));
-      account.set_order(spec.order);
+      account.set_mail(wanted.mail);
+      account.set_accountType(raw_value(wanted.type));
+      account.set_accountState(raw_value(wanted.state));
+      account.set_alias(wanted.alias);
+      account.set_pushState(raw_value(wanted.push));
+      account.set_order(wanted.order);
       return account.object_id();
     });
   }
