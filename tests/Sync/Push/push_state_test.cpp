@@ -5,6 +5,7 @@
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Operations/VLMOperationChain.h"
 #include "Store/Enums/VLMStoredEnums.h"
+#include "Sync/Push/VLMApnTokenDataOperation.h"
 #include "Sync/Push/VLMGmailWatchResponse.h"
 #include "Sync/Push/VLMPushAccountOperation.h"
 #include "Sync/Push/VLMPushAccountsDataOperation.h"
@@ -196,6 +197,34 @@ TEST_F(PushStateTest, TheStoreStepWithoutItsAccountFailsWithMissingAccount) {
     ASSERT_TRUE(store->error());
     EXPECT_EQ(*store->error(), data_error::missing_account);
   }
+}
+
+TEST_F(PushStateTest, ADeviceTokenIsKeptOncePerEnvironmentAndNeedsBothItsParts) {
+  auto keep = [&](std::optional<std::string> token, std::optional<VLMEnvironment> environment) {
+    auto op = std::make_shared<VLMApnTokenDataOperation>();
+    op->token_string = std::move(token);
+    op->evnironment = environment;
+    return run(op);
+  };
+  auto first = keep("0aff00", VLMEnvironment::prd);
+  ASSERT_FALSE(first->error()) << first->error()->text();
+  auto again = keep("0aff00", VLMEnvironment::prd);
+  auto other = keep("0aff00", VLMEnvironment::dev);
+  EXPECT_EQ(again->result().as<VLMShadowRef<VLMApnToken>>()->id(), first->result().as<VLMShadowRef<VLMApnToken>>()->id());
+  EXPECT_NE(other->result().as<VLMShadowRef<VLMApnToken>>()->id(), first->result().as<VLMShadowRef<VLMApnToken>>()->id());
+  stack->perform_read([&](Transaction& t) {
+    const VLMApnToken stored = first->result().as<VLMShadowRef<VLMApnToken>>()->in(t);
+    EXPECT_EQ(stored.environment(), "PRD");
+    EXPECT_EQ(stored.token(), "0aff00");
+    EXPECT_EQ(t.count(VLMApnToken::request()), 2u);
+  });
+
+  auto no_environment = keep("0aff00", std::nullopt);
+  ASSERT_TRUE(no_environment->error());
+  EXPECT_EQ(*no_environment->error(), generic_error::missing_environment);
+  auto no_token = keep(std::nullopt, VLMEnvironment::pub);
+  ASSERT_TRUE(no_token->error());
+  EXPECT_EQ(*no_token->error(), generic_error::missing_apn_token);
 }
 
 }  // namespace
