@@ -41,3 +41,50 @@ TEST(StartupSteps, TheRefreshCycleStartsRightAfterTheAccountManagersSetUpWhateve
 }
 
 }  // namespace
+
+#include "Accounts/Manager/VLMAccountManager.h"
+#include "Core/Network/VLMReachability.h"
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/System/UserDefaults.h"
+#include "Sync/Idle/VLMIdleManager.h"
+#include "support/TestFolders.h"
+
+namespace {
+
+TEST(StartupSteps, MinimalStartupDoneStartsTheRefreshCycleAndThenTheIdleManager) {
+  nova::test::ScratchFolder scratch;
+  nova::UserDefaults defaults(scratch.path() / "defaults.ini");
+  auto network = std::make_shared<nova::ScriptedNetworkMonitor>();
+  VLMReachability reachability(network);
+  auto clock = std::make_shared<nova::ManualClock>();
+  auto accounts = std::make_shared<VLMAccountManager>(defaults);
+  auto cycle = std::make_shared<VLMAppCycleManager>(VLMAppCycleManager::Services{accounts, &reachability, clock});
+  VLMIdleManager::Services services;
+  services.account_manager = accounts;
+  services.reachability = &reachability;
+  services.clock = clock;
+  auto idle = std::make_shared<VLMIdleManager>(std::move(services));
+
+  auto step = std::make_shared<VLMMinimalStartupDoneOperation>();
+  step->cycle = cycle;
+  step->idle = idle;
+  nova::OperationQueue queue("startup test", 1);
+  queue.add_operation(step);
+  step->wait_until_finished();
+  EXPECT_FALSE(step->error());
+  nova::drain_main_queue();
+
+  EXPECT_TRUE(cycle->cycle_active());
+  EXPECT_FALSE(idle->has_idle_timer());
+  network->set_reachable(false);  // the IDLE manager listens to the reachability now
+  EXPECT_TRUE(idle->has_idle_timer());
+  clock->advance(VLMIdleManager::timer_start_delay);
+  nova::drain_main_queue();
+  EXPECT_TRUE(idle->idle_timer().is_running());
+
+  cycle->refresh_folder_queue.wait_until_all_operations_are_finished();
+  nova::drain_main_queue();
+}
+
+}  // namespace

@@ -15,6 +15,7 @@
 #include "App/Delegate/VLMMailtoActivation.h"
 #include "App/Delegate/VLMNotificationActivation.h"
 #include "App/Services/VLMDomainIconImages.h"
+#include "App/Delegate/VLMRemoteNotificationCallbacks.h"
 #include "App/Startup/VLMActionsAfterStartup.h"
 #include "App/Startup/VLMStartupOperation.h"
 #include "Contacts/Window/VLMContactWindowController.h"
@@ -99,9 +100,10 @@ void VLMAppDelegate::launch(std::function<void(bool)> started) {
     auto startup = std::make_shared<VLMStartupOperation>();
     startup->xaccount_protocol = VLMAccountManager::shared();
     startup->add_account_controller = VLMAddAccountCreateViewController::shared();
-    startup->set_complete_block([started](VLMBaseOperation&) {
-      nova::DispatchQueue::main()->async([started] {
+    startup->set_complete_block([self, started](VLMBaseOperation&) {
+      nova::DispatchQueue::main()->async([self, started] {
         vlm_start_actions_after_startup();
+        self->remote_notifications = VLMRemoteNotificationCallbacks::register_at_startup();
         if (started) started(true);
       });
     });

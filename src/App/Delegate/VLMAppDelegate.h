@@ -13,6 +13,7 @@
 #include <string>
 
 class VLMGenericWindowController;
+class VLMRemoteNotificationCallbacks;
 
 class VLMAppDelegate : public VLMManageWindowControllerProtocol,
                        public VLMReachabilityProtocol,
@@ -62,6 +63,8 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol,
   std::shared_ptr<VLMGenericWindowController> my_contact_controller;
   std::shared_ptr<VLMGenericWindowController> my_action_controller;
   nova::OperationQueue startup_queue{"startup", 1};
+  // The remote-notification callbacks, registered once the start-up has ended.
+  std::shared_ptr<VLMRemoteNotificationCallbacks> remote_notifications;
 
   static constexpr const char* preference_frame_key = "preference_framex";
   static constexpr const char* contact_frame_key = "contact_framex";

@@ -4,6 +4,7 @@
 #include "support/Processes.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -69,7 +71,33 @@ DovecotServer::DovecotServer(const TestCertificates& certificates, const std::st
   throw std::runtime_error("dovecot did not start:\n" + log());
 }
 
-DovecotServer::~DovecotServer() { stop_process(pid_); }
+DovecotServer::~DovecotServer() { stop(); }
+
+void DovecotServer::stop() {
+  if (pid_ <= 0) return;
+  // The master's processes (logins, imap sessions) would linger for seconds after it: they go
+  // with it, as when the server dies.
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (parent_of(pid) == pid_) children.push_back(static_cast<pid_t>(std::stol(pid)));
+  }
+  for (pid_t child : children) kill(child, SIGKILL);
+  stop_process(pid_);
+  pid_ = -1;
+}
+
+void DovecotServer::start() {
+  if (pid_ > 0) return;
+  // The port was ours a moment ago; a few tries cover a slow release of the old listener.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (start_once()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  throw std::runtime_error("dovecot did not start again on port " + std::to_string(port_) + ":\n" + log());
+}
 
 std::string DovecotServer::log() const {
   std::string text;
@@ -172,16 +200,21 @@ bool DovecotServer::start_once() {
   return false;
 }
 
-bool DovecotServer::has_idling_client() const {
+bool DovecotServer::has_idling_client() const { return idling_clients() > 0; }
+
+int DovecotServer::idling_clients() const {
+  if (pid_ <= 0) return 0;
   // verbose_proctitle shows each imap process's user, address and current command.
-  for (const auto& entry : fs::directory_iterator("/proc")) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
     const std::string pid = entry.path().filename().string();
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
     const std::string title = proc_file(pid, "cmdline");
     if (title.find("imap") == std::string::npos || title.find("IDLE") == std::string::npos) continue;
-    if (parent_of(pid) == pid_) return true;
+    if (parent_of(pid) == pid_) ++count;
   }
-  return false;
+  return count;
 }
 
 }  // namespace nova::test

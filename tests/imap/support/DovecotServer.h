@@ -28,6 +28,15 @@ class DovecotServer {
   std::string log() const;
   // True while one of this instance's IMAP processes is in an IDLE command.
   bool has_idling_client() const;
+  // How many of this instance's IMAP processes are in an IDLE command.
+  int idling_clients() const;
+
+  // Stops the server (its clients lose their connections).
+  void stop();
+  // Starts it again on the same port with the same configuration and mail; throws
+  // std::runtime_error (with the log) when it does not come up.
+  void start();
+  bool running() const { return pid_ > 0; }
 
  private:
   void write_configuration(const TestCertificates& certificates, const std::string& introspection_url);

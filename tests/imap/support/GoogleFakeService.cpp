@@ -22,6 +22,25 @@ GoogleFakeService::GoogleFakeService()
 
 GoogleFakeService::~GoogleFakeService() = default;
 
+std::string GoogleFakeService::base_url() const { return process_->base_url(); }
+
+std::pair<std::string, std::string> GoogleFakeService::issue_tokens(const std::string& account, const std::string& client_id,
+                                                                    int lifetime_s) const {
+  auto client = client_for(process_->port());
+  const nlohmann::json body = {{"account", account}, {"client_id", client_id}, {"expires_in", lifetime_s}};
+  auto answer = client.Post("/_fake/tokens", body.dump(), "application/json");
+  if (!answer || answer->status != 200) throw std::runtime_error("google-fake issued no tokens for " + account);
+  const nlohmann::json tokens = nlohmann::json::parse(answer->body);
+  return {tokens.at("access_token").get<std::string>(), tokens.at("refresh_token").get<std::string>()};
+}
+
+std::string GoogleFakeService::add_fault(const std::string& rule_json) const {
+  auto client = client_for(process_->port());
+  auto answer = client.Post("/_fake/faults", rule_json, "application/json");
+  if (!answer || answer->status != 200) throw std::runtime_error("google-fake took no fault rule");
+  return nlohmann::json::parse(answer->body).at("id").dump();
+}
+
 std::string GoogleFakeService::introspection_url() const {
   return process_->base_url() + "/oauth2/introspect";
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <string>
+#include <utility>
 
 namespace nova::test {
 
@@ -23,7 +24,13 @@ class GoogleFakeService {
   GoogleFakeService(const GoogleFakeService&) = delete;
   GoogleFakeService& operator=(const GoogleFakeService&) = delete;
 
+  std::string base_url() const;
   std::string introspection_url() const;
+  // Fresh tokens of `account` for `client_id`: the access and the refresh token.
+  std::pair<std::string, std::string> issue_tokens(const std::string& account, const std::string& client_id,
+                                                   int lifetime_s = 3600) const;
+  // Adds a fault rule (google-fake's README) and returns its id.
+  std::string add_fault(const std::string& rule_json) const;
   // A fresh access token of `account`; a lifetime of 0 gives one that has expired.
   std::string issue_token(const std::string& account, int lifetime_s = 3600) const;
   // How many token checks (introspection requests) the service has answered.
