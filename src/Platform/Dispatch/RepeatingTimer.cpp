@@ -36,20 +36,24 @@ struct RepeatingTimer::Impl : std::enable_shared_from_this<RepeatingTimer::Impl>
   }
 
   void wakeup_fired(std::uint64_t run, TimePoint deadline) {
-    std::lock_guard lock(mutex);
-    if (!alive || run != generation || state != State::running) return;
-    wakeup = 0;
-    if (mode == RepeatMode::once) {
-      state = State::finished;
-    } else {
-      // The next deadline keeps the rhythm; after a long stall it comes one interval from now.
-      schedule_locked(std::max(deadline + interval, clock->now()));
+    {
+      std::lock_guard lock(mutex);
+      if (!alive || run != generation || state != State::running) return;
+      wakeup = 0;
+      if (mode == RepeatMode::once) {
+        state = State::finished;
+      } else {
+        // The next deadline keeps the rhythm; after a long stall it comes one interval from now.
+        schedule_locked(std::max(deadline + interval, clock->now()));
+      }
     }
-    deliver_locked(run);
+    deliver(run);
   }
 
-  // Queues one tick. `run` 0: a fired tick, delivered whatever the state by then.
-  void deliver_locked(std::uint64_t run) {
+  // Queues one tick. `run` 0: a fired tick, delivered whatever the state by then. Never called
+  // with the timer's lock held: the queue takes locks of its own (the main queue its context's),
+  // and a start or pause made from a task of that queue takes them in the other order.
+  void deliver(std::uint64_t run) {
     std::weak_ptr<Impl> weak = weak_from_this();
     queue->async([weak, run] {
       if (auto self = weak.lock()) self->tick(run);
@@ -120,10 +124,7 @@ bool RepeatingTimer::pause() {
 }
 
 void RepeatingTimer::fire(bool and_pause) {
-  {
-    std::lock_guard lock(impl_->mutex);
-    impl_->deliver_locked(0);
-  }
+  impl_->deliver(0);
   if (and_pause) pause();
 }
 
