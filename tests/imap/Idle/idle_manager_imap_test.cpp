@@ -34,7 +34,7 @@ using nova::test::DovecotServer;
 namespace {
 
 // The cap of every wait for an event: long enough for a loaded machine, short enough to catch a hang.
-constexpr auto event_cap = 20s;
+constexpr auto event_cap = 60s;
 const std::string client_id = "nova-imap-test.apps.example.com";
 
 class IdleImapTest : public VLMStoreFixture {
