@@ -22,7 +22,13 @@ std::map<std::string, int> row_counts(const std::filesystem::path& file) {
   sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   std::vector<std::string> tables;
   sqlite3_stmt* stmt = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'VLM%'", -1, &stmt, nullptr);
+  // The tables of the entities and the text indexes; an index's own bookkeeping tables (its
+  // configuration and segment rows, which an empty index has too) are left out.
+  sqlite3_prepare_v2(db,
+                     "SELECT name FROM sqlite_master AS m WHERE type = 'table' AND name LIKE 'VLM%' AND NOT EXISTS "
+                     "(SELECT 1 FROM sqlite_master AS v WHERE v.sql LIKE 'CREATE VIRTUAL TABLE%' "
+                     "AND m.name LIKE v.name || '\\_%' ESCAPE '\\')",
+                     -1, &stmt, nullptr);
   while (sqlite3_step(stmt) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
   sqlite3_finalize(stmt);
   for (const auto& table : tables) {
