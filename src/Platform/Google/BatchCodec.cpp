@@ -1,4 +1,5 @@
 #include "Platform/Google/BatchCodec.h"
+#include "Platform/Google/detail/TrimSpaces.h"
 
 #include <cctype>
 
@@ -13,12 +14,6 @@ bool iequals_prefix(std::string_view text, std::string_view prefix) {
     }
   }
   return true;
-}
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
 }
 
 // Splits a header block from what follows the first empty line ("\r\n\r\n" or "\n\n").
@@ -38,7 +33,7 @@ std::optional<std::string_view> header_value(std::string_view block, std::string
     size_t end = block.find('\n');
     std::string_view line = block.substr(0, end);
     if (iequals_prefix(line, name) && line.size() > name.size() && line[name.size()] == ':') {
-      return trim(line.substr(name.size() + 1));
+      return detail::trim_spaces(line.substr(name.size() + 1));
     }
     if (end == std::string_view::npos) break;
     block.remove_prefix(end + 1);
@@ -47,7 +42,7 @@ std::optional<std::string_view> header_value(std::string_view block, std::string
 }
 
 std::optional<std::string> boundary_of(std::string_view content_type) {
-  if (!iequals_prefix(trim(content_type), "multipart/")) return std::nullopt;
+  if (!iequals_prefix(detail::trim_spaces(content_type), "multipart/")) return std::nullopt;
   size_t at = std::string_view::npos;
   for (size_t i = 0; i + 9 <= content_type.size(); ++i) {
     if (iequals_prefix(content_type.substr(i), "boundary=")) {
@@ -63,7 +58,7 @@ std::optional<std::string> boundary_of(std::string_view content_type) {
   } else {
     value = value.substr(0, value.find(';'));
   }
-  value = trim(value);
+  value = detail::trim_spaces(value);
   if (value.empty()) return std::nullopt;
   return std::string(value);
 }
@@ -83,7 +78,7 @@ void read_part(std::string_view part, BatchResult& result) {
   size_t space = status_line.find(' ');
   if (!iequals_prefix(status_line, "HTTP/") || space == std::string_view::npos) return;
   long status = std::strtol(std::string(status_line.substr(space + 1, 3)).c_str(), nullptr, 10);
-  body = trim(body);
+  body = detail::trim_spaces(body);
   if (status >= 200 && status < 300) {
     result.successes.emplace(std::string(id), std::string(body));
   } else {
@@ -137,7 +132,7 @@ std::optional<BatchResult> decode_batch(std::string_view content_type, std::stri
     if (body.substr(start, 2) == "--") break;  // the closing delimiter
     size_t next = find_delimiter(body, delimiter, start);
     std::string_view part = body.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
-    read_part(trim(part), result);
+    read_part(detail::trim_spaces(part), result);
     at = next;
   }
   return result;

@@ -1,4 +1,5 @@
 #include "Platform/Google/RetryAfter.h"
+#include "Platform/Google/detail/TrimSpaces.h"
 
 #include <array>
 #include <cctype>
@@ -12,12 +13,6 @@ using namespace std::chrono;
 
 // A long wait every caller caps, far below what Duration can hold.
 constexpr seconds kLongest = hours(24 * 365 * 10);
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
 
 bool all_digits(std::string_view text) {
   if (text.empty()) return false;
@@ -148,7 +143,7 @@ std::optional<Duration> retry_after_in_message(std::string_view message, system_
 }
 
 std::optional<Duration> parse_retry_after(std::string_view value, system_clock::time_point now) {
-  value = trim(value);
+  value = detail::trim_spaces(value);
   if (all_digits(value)) {
     if (value.size() > 9) return duration_cast<Duration>(kLongest);
     return duration_cast<Duration>(std::min(seconds(number(value)), kLongest));
