@@ -67,7 +67,7 @@ class ScriptedIdleSession : public VLMIdleSession, public std::enable_shared_fro
   // Waits (with a cap that only catches hangs) until `event` has been recorded `times` times.
   bool wait_for(const std::string& event, std::size_t times = 1) const {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
+    return changed_.wait_for(lock, std::chrono::seconds(60), [&] {
       std::size_t n = 0;
       for (const auto& e : events_) n += e == event;
       return n >= times;
@@ -112,44 +112,49 @@ class ScriptedIdleSession : public VLMIdleSession, public std::enable_shared_fro
   std::shared_ptr<Idle> current_;
 };
 
-// Makes scripted sessions and keeps every one it made, in order.
+// Makes scripted sessions and keeps every one it made, in order. What it keeps outlives it: an
+// operation cancelled at the end of a test may still be making its session on another thread.
 class ScriptedSessions {
  public:
   VLMIdleSessionFactory factory() {
-    return [this](account_type type, const std::string& user, const std::string& secret) {
+    return [state = state_](account_type type, const std::string& user, const std::string& secret) {
       auto session = std::make_shared<ScriptedIdleSession>(type, user, secret);
-      std::lock_guard lock(mutex_);
-      session->no_idle = no_idle;
-      made_.push_back(session);
-      changed_.notify_all();
+      std::lock_guard lock(state->mutex);
+      session->no_idle = state->no_idle;
+      state->made.push_back(session);
+      state->changed.notify_all();
       return std::static_pointer_cast<VLMIdleSession>(session);
     };
   }
   std::vector<std::shared_ptr<ScriptedIdleSession>> made() const {
-    std::lock_guard lock(mutex_);
-    return made_;
+    std::lock_guard lock(state_->mutex);
+    return state_->made;
   }
   std::size_t size() const { return made().size(); }
   // Waits (capped) until `n` sessions exist and the last one has started an IDLE.
   std::shared_ptr<ScriptedIdleSession> wait_idling(std::size_t n) {
     std::shared_ptr<ScriptedIdleSession> session;
     {
-      std::unique_lock lock(mutex_);
-      if (!changed_.wait_for(lock, std::chrono::seconds(20), [&] { return made_.size() >= n; })) return nullptr;
-      session = made_[n - 1];
+      std::unique_lock lock(state_->mutex);
+      if (!state_->changed.wait_for(lock, std::chrono::seconds(60), [&] { return state_->made.size() >= n; }))
+        return nullptr;
+      session = state_->made[n - 1];
     }
     return session->wait_for("start") ? session : nullptr;
   }
 
- // Sessions made from now on make no IDLE operation.
+  // Sessions made from now on make no IDLE operation.
   void refuse_idle() {
-    std::lock_guard lock(mutex_);
-    no_idle = true;
+    std::lock_guard lock(state_->mutex);
+    state_->no_idle = true;
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::shared_ptr<ScriptedIdleSession>> made_;
-  bool no_idle = false;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::shared_ptr<ScriptedIdleSession>> made;
+    bool no_idle = false;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -111,6 +111,11 @@ class IdleTest : public VLMStoreFixture {
     manager = std::make_shared<VLMIdleManager>(std::move(services));
   }
   void TearDown() override {
+    // No pass may start an operation once the queue is emptied: the timer stops first, and a
+    // tick already queued for the main queue is dropped by the pause.
+    nova::drain_main_queue();
+    if (manager->has_idle_timer()) manager->idle_timer().pause();
+    nova::drain_main_queue();
     manager->idle_queue.cancel_all_operations();
     manager->idle_queue.wait_until_all_operations_are_finished();
     queue.cancel_all_operations();

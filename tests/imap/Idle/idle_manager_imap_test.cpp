@@ -62,6 +62,10 @@ class IdleImapTest : public VLMStoreFixture {
   }
   void TearDown() override {
     if (manager_) {
+      // The timer stops before the queue is emptied, so that no later pass starts an operation.
+      nova::drain_main_queue();
+      if (manager_->has_idle_timer()) manager_->idle_timer().pause();
+      nova::drain_main_queue();
       manager_->idle_queue.cancel_all_operations();
       manager_->idle_queue.wait_until_all_operations_are_finished();
     }
