@@ -37,5 +37,8 @@ for san in thread address; do
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOVA_SANITIZER="$san"
   fi
   phase "build $short" cmake --build "$dir" -j "$jobs" --target nova_sanitizer_tests
+  if [ "$san" = thread ]; then
+    export TSAN_OPTIONS="suppressions=$root/tests/tsan-suppressions.txt${TSAN_OPTIONS:+ $TSAN_OPTIONS}"
+  fi
   (cd "$dir" && phase "ctest $short" ctest --output-on-failure --timeout 900 -j "$jobs")
 done
