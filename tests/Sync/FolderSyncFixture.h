@@ -12,6 +12,7 @@
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Shadows/VLMShadowRef.h"
 #include "Store/StoreFixture.h"
+#include "OperationRuns.h"
 
 #include <map>
 #include <memory>
@@ -56,9 +57,7 @@ class VLMFolderSyncFixture : public VLMStoreFixture {
   // Runs the operation alone and waits until it has finished.
   template <class Op>
   std::shared_ptr<Op> run(std::shared_ptr<Op> op) {
-    queue.add_operation(op);
-    op->wait_until_finished();
-    return op;
+    return run_alone_on(queue, std::move(op));
   }
 
   Box unified, dan, ann, ben, cat, alias;

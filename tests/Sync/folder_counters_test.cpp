@@ -46,11 +46,7 @@ class FolderCountersTest : public VLMFolderSyncFixture {
   // Runs `step` after an operation that finished with `input`.
   template <class Op>
   std::shared_ptr<Op> run_after(VLMValue input, std::shared_ptr<Op> step) {
-    auto previous = std::make_shared<VLMBaseOperation>();
-    previous->set_execute_block([input](VLMBaseOperation& op) { op.finish(input, std::nullopt); });
-    add_chain(queue, {previous, step});
-    step->wait_until_finished();
-    return step;
+    return run_after_on(queue, std::move(input), std::move(step));
   }
 
   std::shared_ptr<VLMCountersFoldersUpdateDataOperation> store_for(const Box& box, VLMValue input) {

@@ -1,6 +1,7 @@
 // The push pass over every account, the per-account push step and the store step of a Gmail
 // watch answer.
 #include "Store/StoreFixture.h"
+#include "Sync/OperationRuns.h"
 
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Operations/VLMOperationChain.h"
@@ -68,18 +69,12 @@ class PushStateTest : public VLMStoreFixture {
   }
   template <class Op>
   std::shared_ptr<Op> run(std::shared_ptr<Op> op) {
-    queue.add_operation(op);
-    op->wait_until_finished();
-    return op;
+    return run_alone_on(queue, std::move(op));
   }
   // Runs `step` after an operation that finished with `input`.
   template <class Op>
   std::shared_ptr<Op> run_after(VLMValue input, std::shared_ptr<Op> step) {
-    auto previous = std::make_shared<VLMBaseOperation>();
-    previous->set_execute_block([input](VLMBaseOperation& op) { op.finish(input, std::nullopt); });
-    add_chain(queue, {previous, step});
-    step->wait_until_finished();
-    return step;
+    return run_after_on(queue, std::move(input), std::move(step));
   }
   static std::vector<std::string> mails(const VLMAccountShadowList& shadows) {
     std::vector<std::string> list;
