@@ -1,0 +1,157 @@
+// The Support pane: the page of the setting, served on 127.0.0.1, and its file inputs answered
+// by a scripted chooser.
+#include "Platform/System/UserDefaults.h"
+#include "Platform/Web/WebView.h"
+#include "Preferences/Panes/VLMPrefSupportViewController.h"
+#include "Preferences/Panes/VLMSupportPage.h"
+#include "guisupport/GuiTest.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestFolders.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <fstream>
+
+using namespace nova::test;
+
+namespace {
+
+const char* const support_html = R"(<!doctype html>
+<html><head><title>Support</title></head><body>
+<input type="file" id="first"><input type="file" id="second">
+<script>
+  window.changes = 0;
+  for (const input of document.querySelectorAll('input'))
+    input.addEventListener('change', () => { window.changes++; });
+  function state(id) {
+    const files = document.getElementById(id).files;
+    return {count: files.length, name: files.length ? files[0].name : '', changes: window.changes};
+  }
+</script></body></html>)";
+
+class SupportPaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_ready()) << "no display";
+    server.server().Get("/support", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(support_html, "text/html");
+    });
+    server.start();
+    for (const char* name : {"first.txt", "second.txt"}) std::ofstream(folder / name) << name;
+  }
+  void TearDown() override {
+    if (window) {
+      window->unset_child();
+      window->destroy();
+    }
+    pane.reset();
+    nova::UserDefaults::standard().remove(VLMSupportPage::url_key);
+    server.stop();
+  }
+
+  // A pane whose chooser keeps each question until the test answers it.
+  void show_pane() {
+    pane = std::make_shared<VLMPrefSupportViewController>();
+    pane->choose_files = [this](const nova::ui::FileChooserOptions& options, Gtk::Window*,
+                                nova::ui::FileChooserCompletion completion) {
+      asked.push_back(options);
+      waiting = std::move(completion);
+    };
+    pane->view().set_size_request(500, 600);
+    window = std::make_unique<Gtk::Window>();
+    window->set_child(pane->view());
+    window->present();
+    ASSERT_TRUE(wait_until([&] { return pane->view().get_mapped(); }));
+  }
+
+  // The script's value as JSON, waiting for it.
+  std::string evaluate(const std::string& script) {
+    std::optional<std::string> result;
+    pane->support_web_view().evaluate_javascript(script, [&](std::optional<std::string> json, std::optional<std::string> error) {
+      result = json ? *json : "error: " + error.value_or("");
+    });
+    EXPECT_TRUE(wait_until([&] { return result.has_value(); }));
+    return result.value_or("");
+  }
+  std::string state(const char* input) {
+    return evaluate(std::string("state('") + input + "')");
+  }
+  // Opens the input's chooser as a click would and waits for the question.
+  void open_chooser(const char* input) {
+    const std::size_t before = asked.size();
+    evaluate(std::string("document.getElementById('") + input + "').click(); 1");
+    ASSERT_TRUE(wait_until([&] { return asked.size() == before + 1 && waiting; })) << input;
+  }
+  void answer(std::vector<std::string> paths) {
+    auto completion = std::move(waiting);
+    waiting = nullptr;
+    completion(std::move(paths));
+  }
+
+  LoopbackHttpServer server;
+  ScratchFolder folder;
+  std::shared_ptr<VLMPrefSupportViewController> pane;
+  std::unique_ptr<Gtk::Window> window;
+  std::vector<nova::ui::FileChooserOptions> asked;
+  nova::ui::FileChooserCompletion waiting;
+};
+
+TEST_F(SupportPaneTest, ThePageLoadsAndEachFileInputTakesOneChosenFileOrNone) {
+  nova::UserDefaults::standard().set_string(VLMSupportPage::url_key, server.url("/support"));
+  show_pane();
+  ASSERT_TRUE(wait_until([&] { return pane->support_web_view().title() == "Support"; }));
+  EXPECT_EQ(pane->page_url(), server.url("/support"));
+  EXPECT_TRUE(pane->support_web_view().is_ephemeral());
+
+  // Two paths come back; the page gets the first one only.
+  open_chooser("first");
+  EXPECT_EQ(asked.back().action, nova::ui::FileChooserOptions::Action::open);
+  EXPECT_FALSE(asked.back().multiple);
+  answer({(folder / "first.txt").string(), (folder / "second.txt").string()});
+  EXPECT_TRUE(wait_until([&] { return state("first") == R"({"count":1,"name":"first.txt","changes":1})"; }))
+      << state("first");
+
+  // Cancelled, the input stays empty; the page stays usable and the next choice comes through.
+  open_chooser("second");
+  answer({});
+  EXPECT_EQ(state("second"), R"({"count":0,"name":"","changes":1})");
+  open_chooser("second");
+  answer({(folder / "second.txt").string()});
+  EXPECT_TRUE(wait_until([&] { return state("second") == R"({"count":1,"name":"second.txt","changes":2})"; }))
+      << state("second");
+  EXPECT_EQ(state("first"), R"({"count":1,"name":"first.txt","changes":2})");
+}
+
+TEST_F(SupportPaneTest, AQuestionStillOpenWhenThePaneGoesGetsNoFile) {
+  nova::UserDefaults::standard().set_string(VLMSupportPage::url_key, server.url("/support"));
+  show_pane();
+  ASSERT_TRUE(wait_until([&] { return pane->support_web_view().title() == "Support"; }));
+  open_chooser("first");
+  window->unset_child();
+  window->destroy();
+  window.reset();
+  pane.reset();
+  answer({(folder / "first.txt").string()});  // a late answer reaches nothing
+}
+
+TEST_F(SupportPaneTest, WithoutAUsableAddressNothingLoads) {
+  for (const char* setting : {"", "http://example.com/support", "file:///etc/hostname"}) {
+    SCOPED_TRACE(setting);
+    if (*setting) {
+      nova::UserDefaults::standard().set_string(VLMSupportPage::url_key, setting);
+    } else {
+      nova::UserDefaults::standard().remove(VLMSupportPage::url_key);
+    }
+    show_pane();
+    ASSERT_TRUE(wait_frames(pane->view(), 2));
+    EXPECT_FALSE(pane->page_url());
+    EXPECT_FALSE(pane->support_web_view().is_loading());
+    EXPECT_EQ(pane->support_web_view().uri(), "");
+    window->unset_child();
+    window->destroy();
+    window.reset();
+  }
+}
+
+}  // namespace
