@@ -26,7 +26,7 @@ const char* const support_html = R"(<!doctype html>
     input.addEventListener('change', () => { window.changes++; });
   function state(id) {
     const files = document.getElementById(id).files;
-    return {count: files.length, name: files.length ? files[0].name : '', changes: window.changes};
+    return [files.length, files.length ? files[0].name : '', window.changes];
   }
 </script></body></html>)";
 
@@ -74,6 +74,7 @@ class SupportPaneTest : public ::testing::Test {
     EXPECT_TRUE(wait_until([&] { return result.has_value(); }));
     return result.value_or("");
   }
+  // [files in the input, the first one's name, change events of the page so far].
   std::string state(const char* input) {
     return evaluate(std::string("state('") + input + "')");
   }
@@ -109,18 +110,18 @@ TEST_F(SupportPaneTest, ThePageLoadsAndEachFileInputTakesOneChosenFileOrNone) {
   EXPECT_EQ(asked.back().action, nova::ui::FileChooserOptions::Action::open);
   EXPECT_FALSE(asked.back().multiple);
   answer({(folder / "first.txt").string(), (folder / "second.txt").string()});
-  EXPECT_TRUE(wait_until([&] { return state("first") == R"({"count":1,"name":"first.txt","changes":1})"; }))
+  EXPECT_TRUE(wait_until([&] { return state("first") == R"([1,"first.txt",1])"; }))
       << state("first");
 
   // Cancelled, the input stays empty; the page stays usable and the next choice comes through.
   open_chooser("second");
   answer({});
-  EXPECT_EQ(state("second"), R"({"count":0,"name":"","changes":1})");
+  EXPECT_EQ(state("second"), R"([0,"",1])");
   open_chooser("second");
   answer({(folder / "second.txt").string()});
-  EXPECT_TRUE(wait_until([&] { return state("second") == R"({"count":1,"name":"second.txt","changes":2})"; }))
+  EXPECT_TRUE(wait_until([&] { return state("second") == R"([1,"second.txt",2])"; }))
       << state("second");
-  EXPECT_EQ(state("first"), R"({"count":1,"name":"first.txt","changes":2})");
+  EXPECT_EQ(state("first"), R"([1,"first.txt",2])");
 }
 
 TEST_F(SupportPaneTest, AQuestionStillOpenWhenThePaneGoesGetsNoFile) {
