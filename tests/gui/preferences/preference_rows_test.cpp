@@ -272,17 +272,30 @@ TEST_F(PreferenceRowsTest, TheAccountRowRemembersEachChoiceAndTellsItsListenerOn
   defaults.remove(key);
 }
 
-TEST_F(PreferenceRowsTest, RowsPlaceTheirControlsBesideA190PointLabel) {
-  auto box = std::make_shared<VLMPrefLabelCheckBoxViewController>();
-  box->label_text = "Notifications:";
-  box->button_text = "Play sounds when receiving/sending mail";
-  show(box);
-  ASSERT_TRUE(wait_until([&] { return box->button().get_width() > 0; }));
-  auto bounds = [&](Gtk::Widget& widget) { return border_box(widget, box->view()); };
-  EXPECT_EQ(box->view().get_width(), 500);
-  EXPECT_EQ(box->view().get_height(), 20);
-  EXPECT_EQ(bounds(box->text_field()), (std::array<int, 4>{0, 0, 190, 20}));
-  EXPECT_EQ(bounds(box->button()), (std::array<int, 4>{200, 0, 290, 20}));
+TEST_F(PreferenceRowsTest, RowsPlaceTheirControlsInTheirColumns) {
+  using Box = std::array<int, 4>;  // x, y, width, height in the row
+  auto check = std::make_shared<VLMPrefLabelCheckBoxViewController>();
+  check->label_text = "Notifications:";
+  check->button_text = "Play sounds when receiving/sending mail";
+  show(check);
+  ASSERT_TRUE(wait_until([&] { return check->button().get_width() > 0; }));
+  EXPECT_EQ(border_box(check->view(), host->view()), (Box{0, 20, 500, 20}));
+  EXPECT_EQ(border_box(check->text_field(), check->view()), (Box{0, 0, 190, 20}));
+  EXPECT_EQ(border_box(check->button(), check->view()), (Box{200, 0, 290, 20}));
+
+  auto pop_up = std::make_shared<VLMPrefLabelPopUpViewController>();
+  pop_up->label_text = "Mark as Read:";
+  pop_up->pref_menu = std::make_shared<VLMPrefGeneralViewController>()->mark_as_read_menu();
+  show(pop_up);
+  ASSERT_TRUE(wait_until([&] { return pop_up->pop_up_button().get_width() > 0; }));
+  EXPECT_EQ(border_box(pop_up->text_field(), pop_up->view()), (Box{0, 0, 190, 20}));
+  EXPECT_EQ(border_box(pop_up->pop_up_button(), pop_up->view()), (Box{200, 0, 200, 20}));
+
+  auto account = std::make_shared<VLMPrefChooseAccountViewController>();
+  show(account);
+  ASSERT_TRUE(wait_until([&] { return account->pop_up_button().get_width() > 0; }));
+  EXPECT_EQ(border_box(account->label(), account->view()), (Box{5, 2, 60, 20}));
+  EXPECT_EQ(border_box(account->pop_up_button(), account->view()), (Box{75, 0, 420, 20}));
 }
 
 }  // namespace

@@ -197,9 +197,12 @@ TEST_F(PreferenceWindowTest, ReopenedItShowsGeneralAtTheStoredSize) {
   Gtk::Window* window = open_window();
   ASSERT_NE(window, nullptr);
   click_item("advanced");
+  LogCapture log;
+  const std::string window_description = dynamic_cast<VLMPreferenceWindow*>(window)->description();
   std::weak_ptr<VLMGenericWindowController> first = controller();
   controller()->close();
   ASSERT_TRUE(wait_until([&] { return !delegate->my_preference_controller && first.expired(); }));
+  EXPECT_NE(log.text().find("deinit " + window_description), std::string::npos) << "the window went with it";
   EXPECT_EQ(nova::UserDefaults::standard().string_for_key("preference_framex"), "{{0, 0}, {500, 220}}");
 
   window = open_window();
@@ -270,9 +273,22 @@ TEST_F(PreferenceWindowTest, ResetIconsQueuesAResetPerPressAndShowsAFailureOverT
   EXPECT_EQ(visible_dialog(), nullptr) << "a reset that worked shows nothing";
 
   // Without the store the reset fails: its error is logged and shown over the pane, and the
-  // icons are served again. The pane is let go of while the reset runs; the reset keeps it.
+  // icons are served again.
   LogCapture log;
   nova::data::Stack::set_default_stack(nullptr);
+  click(advanced->reset_button());
+  Gtk::MessageDialog* dialog = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (dialog = visible_dialog()) != nullptr; }));
+  EXPECT_EQ(dialog->get_transient_for(), window) << "shown over the pane";
+  EXPECT_EQ(std::string(dialog->property_secondary_text().get_value()),
+            VLMError(data_error::missing_transaction).localized_description());
+  EXPECT_TRUE(manager.active);
+  EXPECT_NE(log.text().find("reset_icons data_error.missing_transaction"), std::string::npos) << log.text();
+  dialog->response(Gtk::ResponseType::OK);
+  ASSERT_TRUE(wait_until([&] { return visible_dialog() == nullptr; }));
+
+  // A pane taken out of the window while its reset waits is kept until the answer, which then
+  // comes as an alert of its own.
   manager.reset_icon_queue.set_suspended(true);
   click(advanced->reset_button());
   std::weak_ptr<VLMViewController> weak = advanced;
@@ -280,14 +296,10 @@ TEST_F(PreferenceWindowTest, ResetIconsQueuesAResetPerPressAndShowsAFailureOverT
   click_item("advanced");
   EXPECT_FALSE(weak.expired());
   manager.reset_icon_queue.set_suspended(false);
-  Gtk::MessageDialog* dialog = nullptr;
   ASSERT_TRUE(wait_until([&] { return (dialog = visible_dialog()) != nullptr; }));
   nova::data::Stack::set_default_stack(stack);
-  EXPECT_EQ(std::string(dialog->property_secondary_text().get_value()),
-            VLMError(data_error::missing_transaction).localized_description());
   EXPECT_TRUE(manager.active);
   EXPECT_TRUE(wait_until([&] { return weak.expired(); })) << "let go of once the reset has answered";
-  EXPECT_NE(log.text().find("reset_icons data_error.missing_transaction"), std::string::npos) << log.text();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Support pane: the page of the setting, served on 127.0.0.1, and its file inputs answered
 // by a scripted chooser.
 #include "Platform/System/UserDefaults.h"
+#include "Platform/UI/UriLauncher.h"
 #include "Platform/Web/WebView.h"
 #include "Preferences/Panes/VLMPrefSupportViewController.h"
 #include "Preferences/Panes/VLMSupportPage.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <atomic>
 #include <fstream>
 
 using namespace nova::test;
@@ -20,6 +22,7 @@ namespace {
 const char* const support_html = R"(<!doctype html>
 <html><head><title>Support</title></head><body>
 <input type="file" id="first"><input type="file" id="second">
+<a id="away" href="AWAY">Elsewhere</a><a id="here" href="/support?page=2">Page 2</a>
 <script>
   window.changes = 0;
   for (const input of document.querySelectorAll('input'))
@@ -34,8 +37,15 @@ class SupportPaneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(gtk_ready()) << "no display";
-    server.server().Get("/support", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content(support_html, "text/html");
+    other.server().Get("/elsewhere", [this](const httplib::Request&, httplib::Response& response) {
+      ++other_requests;
+      response.set_content("<title>Elsewhere</title>", "text/html");
+    });
+    other.start();
+    server.server().Get("/support", [this](const httplib::Request&, httplib::Response& response) {
+      std::string page = support_html;
+      page.replace(page.find("AWAY"), 4, other.url("/elsewhere"));
+      response.set_content(page, "text/html");
     });
     server.start();
     for (const char* name : {"first.txt", "second.txt"}) std::ofstream(folder / name) << name;
@@ -47,7 +57,9 @@ class SupportPaneTest : public ::testing::Test {
     }
     pane.reset();
     nova::UserDefaults::standard().remove(VLMSupportPage::url_key);
+    nova::ui::set_uri_launcher({});
     server.stop();
+    other.stop();
   }
 
   // A pane whose chooser keeps each question until the test answers it.
@@ -91,6 +103,8 @@ class SupportPaneTest : public ::testing::Test {
   }
 
   LoopbackHttpServer server;
+  LoopbackHttpServer other;  // another site: another port of this machine
+  std::atomic<int> other_requests{0};
   ScratchFolder folder;
   std::shared_ptr<VLMPrefSupportViewController> pane;
   std::unique_ptr<Gtk::Window> window;
@@ -122,6 +136,29 @@ TEST_F(SupportPaneTest, ThePageLoadsAndEachFileInputTakesOneChosenFileOrNone) {
   EXPECT_TRUE(wait_until([&] { return state("second") == R"([1,"second.txt",2])"; }))
       << state("second");
   EXPECT_EQ(state("first"), R"([1,"first.txt",2])");
+}
+
+TEST_F(SupportPaneTest, ALinkToAnotherSiteOpensInTheBrowserAndOneOfTheSiteOpensInThePane) {
+  std::vector<std::string> launched;
+  nova::ui::set_uri_launcher([&](const std::string& uri) {
+    launched.push_back(uri);
+    return true;
+  });
+  nova::UserDefaults::standard().set_string(VLMSupportPage::url_key, server.url("/support"));
+  show_pane();
+  ASSERT_TRUE(wait_until([&] { return pane->support_web_view().title() == "Support"; }));
+  evaluate("document.getElementById('away').click(); 1");
+  ASSERT_TRUE(wait_until([&] { return !launched.empty(); }));
+  EXPECT_EQ(launched, std::vector<std::string>{other.url("/elsewhere")});
+  EXPECT_EQ(other_requests.load(), 0);
+  EXPECT_EQ(pane->support_web_view().uri(), server.url("/support"));
+
+  evaluate("document.getElementById('here').click(); 1");
+  ASSERT_TRUE(wait_until([&] {
+    return pane->support_web_view().uri() == server.url("/support?page=2") && !pane->support_web_view().is_loading();
+  }));
+  EXPECT_EQ(launched.size(), 1u);
+  EXPECT_EQ(other_requests.load(), 0);
 }
 
 TEST_F(SupportPaneTest, AQuestionStillOpenWhenThePaneGoesGetsNoFile) {
