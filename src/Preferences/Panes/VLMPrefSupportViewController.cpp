@@ -7,7 +7,7 @@
 #include "Toolkit/Helpers/VLMViewConstraints.h"
 #include "Toolkit/Windows/VLMPresenterUtility.h"
 
-#include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
 // A file input waiting for the chooser's answer; answered once, by the chooser or (cancelled) when
@@ -42,6 +42,13 @@ VLMPrefSupportViewController::VLMPrefSupportViewController() { set_preferred_con
 VLMPrefSupportViewController::~VLMPrefSupportViewController() {
   if (support_web_view_ && chooser_handler_) g_signal_handler_disconnect(support_web_view_->native(), chooser_handler_);
   pending_.reset();  // an input still waiting gets no file
+}
+
+std::shared_ptr<VLMPrefSupportViewController> VLMPrefSupportViewController::show_window() {
+  auto pane = std::make_shared<VLMPrefSupportViewController>();
+  VLMPresenterUtility::present(pane, nullptr, false);
+  if (Gtk::Window* shown = pane->window()) shown->set_title(vlm_localized("Support"));
+  return pane;
 }
 
 nova::web::WebView& VLMPrefSupportViewController::support_web_view() {

@@ -22,6 +22,10 @@ class VLMPrefSupportViewController : public VLMViewController {
   VLMPrefSupportViewController();
   ~VLMPrefSupportViewController() override;
 
+  // A new pane in a window of its own (the menu's "Support" command, shown while
+  // VLMSupportPage::configured_url() has an address); returns the pane.
+  static std::shared_ptr<VLMPrefSupportViewController> show_window();
+
   nova::web::WebView& support_web_view();
   // What answers the page's file inputs (the desktop's chooser unless replaced).
   using ChooseFiles = std::function<void(const nova::ui::FileChooserOptions&, Gtk::Window*,

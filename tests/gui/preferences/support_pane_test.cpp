@@ -5,6 +5,7 @@
 #include "Platform/Web/WebView.h"
 #include "Preferences/Panes/VLMPrefSupportViewController.h"
 #include "Preferences/Panes/VLMSupportPage.h"
+#include "Toolkit/Windows/VLMPresenterUtility.h"
 #include "guisupport/GuiTest.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestFolders.h"
@@ -171,6 +172,22 @@ TEST_F(SupportPaneTest, AQuestionStillOpenWhenThePaneGoesGetsNoFile) {
   window.reset();
   pane.reset();
   answer({(folder / "first.txt").string()});  // a late answer reaches nothing
+}
+
+TEST_F(SupportPaneTest, TheMenuCommandShowsThePaneInAWindowOfItsOwn) {
+  nova::UserDefaults::standard().set_string(VLMSupportPage::url_key, server.url("/support"));
+  ASSERT_EQ(VLMSupportPage::configured_url(), server.url("/support"));
+  auto shown = VLMPrefSupportViewController::show_window();
+  Gtk::Window* window_of_its_own = shown->window();
+  ASSERT_NE(window_of_its_own, nullptr);
+  EXPECT_EQ(window_of_its_own->get_title(), "Support");
+  int width = 0, height = 0;
+  window_of_its_own->get_default_size(width, height);
+  EXPECT_EQ(std::make_pair(width, height), std::make_pair(500, 600));
+  EXPECT_TRUE(wait_until([&] { return shown->support_web_view().title() == "Support"; }));
+  bool dismissed = false;
+  VLMPresenterUtility::dismiss(shown, [&] { dismissed = true; });
+  EXPECT_TRUE(wait_until([&] { return dismissed; }));
 }
 
 TEST_F(SupportPaneTest, WithoutAUsableAddressNothingLoads) {
