@@ -1,0 +1,42 @@
+#include "Preferences/Window/VLMPreferenceItems.h"
+
+#include "Preferences/Panes/VLMPrefAdvancedViewController.h"
+#include "Preferences/Panes/VLMPrefEmptyViewController.h"
+#include "Preferences/Panes/VLMPrefGeneralViewController.h"
+
+namespace {
+
+template <class Pane>
+std::shared_ptr<VLMViewController> make_pref_pane() {
+  return std::make_shared<Pane>();
+}
+
+std::shared_ptr<VLMViewController> make_pref_empty_pane() { return std::make_shared<VLMPrefEmptyViewController>(); }
+
+}  // namespace
+
+const std::vector<VLMPreferenceItem>& vlm_preference_items() {
+  using namespace vlm_pref_item;
+  static const std::vector<VLMPreferenceItem> items = {
+      {general, "General", "prefs-general", &make_pref_pane<VLMPrefGeneralViewController>},
+      {accounts, "Accounts", "prefs-accounts", &make_pref_empty_pane},
+      {signature, "Signature", "prefs-signatures", &make_pref_empty_pane},
+      {organize, "Organize", "prefs-organize", &make_pref_empty_pane},
+      {alias, "Aliases", "prefs-aliases", &make_pref_pane<VLMPrefAliasViewController>},
+      {advanced, "Advanced", "prefs-advanced", &make_pref_pane<VLMPrefAdvancedViewController>},
+  };
+  return items;
+}
+
+const VLMPreferenceItem* vlm_preference_item(const std::string& identifier) {
+  for (const auto& item : vlm_preference_items()) {
+    if (identifier == item.identifier) return &item;
+  }
+  return nullptr;
+}
+
+const std::vector<std::string>& vlm_offered_preference_items() {
+  using namespace vlm_pref_item;
+  static const std::vector<std::string> offered = {general, accounts, signature, organize, advanced};
+  return offered;
+}
