@@ -23,6 +23,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/DesktopNotifier.h"
 #include "Platform/System/UserDefaults.h"
+#include "Preferences/Window/VLMPreferenceWindowController.h"
 #include "Store/Setup/VLMStoreFile.h"
 #include "Sync/Notifications/VLMNotificationCenterUtility.h"
 #include "Sync/Refresh/VLMRefreshConfiguration.h"
@@ -86,6 +87,7 @@ void VLMAppDelegate::setup_services() {
   VLMMailtoActivation::install();
   install_window_factory(action_frame_key, &VLMActionWindowController::make);
   install_window_factory(contact_frame_key, &VLMContactWindowController::make);
+  install_window_factory(preference_frame_key, &VLMPreferenceWindowController::make);
 }
 
 void VLMAppDelegate::launch(std::function<void(bool)> started) {
