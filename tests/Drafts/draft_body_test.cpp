@@ -189,12 +189,15 @@ TEST_F(DraftBodyTest, HeightsTargetsAndBrokenSourcesAreRepaired) {
 }
 
 TEST_F(DraftBodyTest, TheDoubledImageHostIsRepairedOnlyWhenSet) {
+  nova::UserDefaults defaults(folder / "defaults.ini");
   const std::string doubled = "<img src=\"https://img.example.nethttps://img.example.net/a.png\">";
-  EXPECT_EQ(VLMDraftHtmlUtility::clean_html(std::nullopt, doubled, true), doubled);
-  nova::UserDefaults::standard().register_default(VLMDraftHtmlUtility::image_host_key, "img.example.net");
-  const std::string repaired = VLMDraftHtmlUtility::clean_html(std::nullopt, doubled, true);
-  nova::UserDefaults::standard().register_default(VLMDraftHtmlUtility::image_host_key, "");
-  EXPECT_EQ(repaired, "<img src=\"https://img.example.net/a.png\">");
+  EXPECT_EQ(VLMDraftHtmlUtility::clean_html(std::nullopt, doubled, true, defaults), doubled);
+  defaults.set_string(VLMDraftHtmlUtility::image_host_key, "img.example.net");
+  EXPECT_EQ(VLMDraftHtmlUtility::clean_html(std::nullopt, doubled, true, defaults),
+            "<img src=\"https://img.example.net/a.png\">");
+  const std::string tripled = "<img src=\"https://img.example.nethttps://img.example.nethttps://img.example.net/b.png\">";
+  EXPECT_EQ(VLMDraftHtmlUtility::clean_html(std::nullopt, tripled, true, defaults),
+            "<img src=\"https://img.example.net/b.png\">");
 }
 
 // What of the page could run or reach out: script-capable elements, event handlers and

@@ -15,6 +15,10 @@
 #include <optional>
 #include <string>
 
+namespace nova {
+class UserDefaults;
+}
+
 class VLMDraftHtmlUtility {
  public:
   VLMDraftHtmlUtility() = delete;
@@ -33,6 +37,9 @@ class VLMDraftHtmlUtility {
   // as <br>), else nothing; with `editor` false, wrapped in the two container divs.
   static std::string clean_html(const std::optional<std::string>& text, const std::optional<std::string>& html,
                                 bool editor);
+  // The same with the image-server setting read from `defaults` (the standard store above).
+  static std::string clean_html(const std::optional<std::string>& text, const std::optional<std::string>& html,
+                                bool editor, const nova::UserDefaults& defaults);
   // Every unquoted cid source of an img put between double quotes.
   static std::string quote_image_sources(const std::string& html);
   // The attribution paragraph of a quote (left open): "On <date> at <time>, <name>(<mailto>) wrote".
