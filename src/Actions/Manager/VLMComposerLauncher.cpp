@@ -30,12 +30,19 @@ VLMComposerInfo VLMComposerInfo::init_custom(VLMShadowRef<VLMFolder> folder, con
   VLMComposerInfo info;
   info.selected_folder = folder;
   info.type = composer_type::custom;
-  info.to = bag.to;
-  info.cc = bag.cc;
-  info.bcc = bag.bcc;
-  info.attachments = bag.attachments;
-  info.custom_html = bag.text;
-  info.custom_subject = bag.subject;
+  const auto addresses = [](const std::vector<VLMComposerAddress>& given, const std::vector<std::string>& mails) {
+    std::vector<VLMComposerAddress> all = given;
+    for (const std::string& mail : mails) all.emplace_back(mail);
+    return all;
+  };
+  info.to = addresses(bag.ci_to, bag.to);
+  info.cc = addresses(bag.ci_cc, bag.cc);
+  info.bcc = addresses(bag.ci_bcc, bag.bcc);
+  info.attachments = bag.ci_attachments;
+  for (const std::string& path : bag.attachments)
+    info.attachments.push_back(VLMComposerAttachment::init_with_url(path, false, true));
+  info.custom_html = bag.custom_html ? bag.custom_html : bag.text;
+  info.custom_subject = bag.custom_subject ? bag.custom_subject : bag.subject;
   return info;
 }
 

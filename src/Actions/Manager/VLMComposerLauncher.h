@@ -6,6 +6,8 @@
 // without fetching.
 #pragma once
 
+#include "Actions/Records/VLMComposerAddress.h"
+#include "Actions/Records/VLMComposerAttachment.h"
 #include "Core/Errors/VLMError.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Enums/VLMStoredEnums.h"
@@ -17,29 +19,40 @@
 #include <string>
 #include <vector>
 
-// The parameters of a composer opened by compose_custom.
+// What a caller hands in for a custom composer (compose_custom). The recipients and
+// attachments are given either as composer values (ci_to … ci_attachments, custom_html,
+// custom_subject) or, by openers that only have texts (links, files), as mail addresses, file
+// paths, a text and a subject; the composer takes both, the composer values first.
 class VLMComposerInfoBag {
  public:
-  std::vector<std::string> to, cc, bcc;
+  std::vector<VLMComposerAddress> ci_to, ci_cc, ci_bcc;
+  std::vector<VLMComposerAttachment> ci_attachments;
+  std::optional<std::string> custom_html;
+  std::optional<std::string> custom_subject;
+
+  std::vector<std::string> to, cc, bcc;  // mail addresses without names
   std::vector<std::string> attachments;  // file paths
-  std::optional<std::string> text;
-  std::optional<std::string> subject;
+  std::optional<std::string> text;       // HTML, when custom_html is absent
+  std::optional<std::string> subject;    // when custom_subject is absent
 };
 
 // The opening parameters of a composer.
 struct VLMComposerInfo {
   VLMShadowRef<VLMFolder> selected_folder;
-  VLMShadowRef<VLMMessage> reply_message;
-  VLMShadowRef<VLMMessage> editing_message;
+  VLMShadowRef<VLMMessage> reply_message;    // answered or forwarded
+  VLMShadowRef<VLMMessage> editing_message;  // an existing draft opened for editing
   composer_style style = composer_style::html;
   composer_status status = composer_status::draft;
   composer_type type = composer_type::new_message;
-  std::vector<std::string> to, cc, bcc;
-  std::vector<std::string> attachments;
+  std::vector<VLMComposerAddress> to, cc, bcc;
+  std::vector<VLMComposerAttachment> attachments;
   std::optional<std::string> custom_html;
   std::optional<std::string> custom_subject;
 
-  // Custom parameters from the bag's recipients, attachments, text and subject.
+  // The defaults: no folder or message, html, draft, new, no recipients or attachments.
+  static VLMComposerInfo init() { return VLMComposerInfo(); }
+  // Type custom in the folder, with the bag's recipients, attachments (files given by path came
+  // with the message and are not inline), HTML and subject; a default bag stands for no bag.
   static VLMComposerInfo init_custom(VLMShadowRef<VLMFolder> folder, const VLMComposerInfoBag& bag);
 };
 

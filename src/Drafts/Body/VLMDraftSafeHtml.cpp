@@ -1,0 +1,74 @@
+#include "Drafts/Body/VLMDraftSafeHtml.h"
+
+#include "Core/Logging/VLMLog.h"
+#include "Platform/Html/HtmlDocument.h"
+#include "Platform/Html/HtmlError.h"
+#include "Platform/Html/HtmlEscape.h"
+#include "Platform/Html/HtmlSanitizer.h"
+
+#include <optional>
+
+namespace {
+
+const nova::html::SanitizerPolicy draft_policy{};
+
+std::optional<nova::html::Document> parse_draft_html(std::string_view html) {
+  try {
+    return nova::html::Document::parse(html);
+  } catch (const nova::html::HtmlError& error) {
+    log_error(std::string("draft html ") + error.what());
+    return std::nullopt;
+  }
+}
+
+// The body's attributes that the sanitizer keeps on an element of the page, as attribute text.
+std::string safe_body_attributes(const nova::html::Node* body) {
+  if (!body || body->attributes().empty()) return {};
+  nova::html::Document probe = nova::html::Document::parse("<div></div>");
+  nova::html::Node* holder = probe.select_first("div");
+  for (const nova::html::Attribute& attribute : body->attributes()) holder->set_attribute(attribute.name, attribute.value);
+  nova::html::Document kept = nova::html::Document::parse(nova::html::sanitize(probe, draft_policy));
+  const nova::html::Node* element = kept.select_first("div");
+  std::string text;
+  if (!element) return text;
+  for (const nova::html::Attribute& attribute : element->attributes())
+    text += " " + attribute.name + "=\"" + nova::html::escape_html(attribute.value) + "\"";
+  return text;
+}
+
+}  // namespace
+
+namespace vlm_draft_safe_html {
+
+std::string fragment(std::string_view html) {
+  std::optional<nova::html::Document> page = parse_draft_html(html);
+  return page ? nova::html::sanitize(*page, draft_policy) : nova::html::escape_html(html);
+}
+
+std::string document(std::string_view html) {
+  std::optional<nova::html::Document> page = parse_draft_html(html);
+  if (!page) return nova::html::escape_html(html);
+  const std::string attributes = safe_body_attributes(page->body());
+  const std::string content = nova::html::sanitize(*page, draft_policy);
+  return attributes.empty() ? content : "<body" + attributes + ">" + content + "</body>";
+}
+
+std::string text(std::string_view text) {
+  const std::string escaped = nova::html::escape_html(text);
+  std::string out;
+  out.reserve(escaped.size());
+  for (std::size_t i = 0; i < escaped.size(); ++i) {
+    const char c = escaped[i];
+    if (c == '\r') {
+      if (i + 1 < escaped.size() && escaped[i + 1] == '\n') ++i;
+      out += "<br>";
+    } else if (c == '\n') {
+      out += "<br>";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace vlm_draft_safe_html
