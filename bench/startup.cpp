@@ -6,7 +6,8 @@
 // Runs inside a desktop session with a Secret Service (the store's key lives there):
 //   scripts/gui-session.sh --keyring -- build/bench/bench_startup --benchmark_repetitions=5
 // Counters: first_frame_ms (Nova's own clock, from the process's start), spawn_to_frame_ms (this
-// program's clock, from the fork to the line arriving) and peak_rss_mb.
+// program's clock, from the fork to the line arriving), peak_rss_mb and child_cpu_ms (the
+// program's CPU time to its end: for nova the whole start-up, for the baseline its first frame).
 #include "App/Demo/VLMStartupTiming.h"
 #include "Platform/System/SecretKeyProvider.h"
 #include "Store/Setup/VLMStoreStack.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +66,7 @@ struct StartupFigures {
   double first_frame_ms = -1;
   double spawn_to_frame_ms = -1;
   double peak_rss_kb = -1;
+  double child_cpu_ms = -1;  // the program's user and system time, to its end
 };
 
 double figure_after(const std::string& text, const std::string& label) {
@@ -105,7 +108,10 @@ StartupFigures run_once(const std::vector<std::string>& args) {
   }
   close(fds[0]);
   kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
+  rusage usage{};
+  wait4(pid, nullptr, 0, &usage);
+  figures.child_cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
   figures.first_frame_ms = figure_after(out, "first-frame ");
   figures.peak_rss_kb = figure_after(out, "peak-rss ");
   if (figures.first_frame_ms < 0 || figures.peak_rss_kb < 0) std::fprintf(stderr, "no figures in:\n%s\n", out.c_str());
@@ -125,6 +131,7 @@ void report(benchmark::State& state, const std::vector<std::string>& args) {
   state.counters["first_frame_ms"] = last.first_frame_ms;
   state.counters["spawn_to_frame_ms"] = last.spawn_to_frame_ms;
   state.counters["peak_rss_mb"] = last.peak_rss_kb / 1024.0;
+  state.counters["child_cpu_ms"] = last.child_cpu_ms;
 }
 
 void BM_NovaColdStartWith100kMessages(benchmark::State& state) {

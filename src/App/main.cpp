@@ -136,8 +136,10 @@ int main(int argc, char** argv) {
   app->signal_activate().connect(activate);
   app->signal_open().connect([&](const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring&) {
     activate();
+    // What is done with them (a sign-in's answer, attachments of a new message) comes later.
     log_info("open " + std::to_string(files.size()) + " files or links");
-    delegate->show_main_window();
+    std::printf("handed over: %zu files or links\n", files.size());
+    std::fflush(stdout);
   });
   const int run_status = app->run(static_cast<int>(options.open_arguments.size()) - 1, options.open_arguments.data());
   VLMLogger::shared().flush();

@@ -15,7 +15,7 @@ constexpr std::array<int, 5> fatal_signals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGA
 char crash_report_path[4096] = {0};
 bool crash_handlers_installed = false;
 
-void write_text(int fd, const char* text) {
+void crash_write_text(int fd, const char* text) {
   const size_t length = std::strlen(text);
   size_t done = 0;
   while (done < length) {
@@ -25,7 +25,7 @@ void write_text(int fd, const char* text) {
   }
 }
 
-void write_number(int fd, long value) {
+void crash_write_number(int fd, long value) {
   char digits[24];
   int i = sizeof digits - 1;
   digits[i] = '\0';
@@ -36,19 +36,19 @@ void write_number(int fd, long value) {
     rest /= 10;
   } while (rest != 0 && i > 1);
   if (negative) digits[--i] = '-';
-  write_text(fd, digits + i);
+  crash_write_text(fd, digits + i);
 }
 
 void on_fatal_signal(int signal_number) {
   const int fd = ::open(crash_report_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd >= 0) {
-    write_text(fd, "Nova ended on signal ");
-    write_number(fd, signal_number);
-    write_text(fd, " (");
-    write_text(fd, sigabbrev_np(signal_number) ? sigabbrev_np(signal_number) : "?");
-    write_text(fd, "), process ");
-    write_number(fd, static_cast<long>(::getpid()));
-    write_text(fd, "\nstack:\n");
+    crash_write_text(fd, "Nova ended on signal ");
+    crash_write_number(fd, signal_number);
+    crash_write_text(fd, " (");
+    crash_write_text(fd, sigabbrev_np(signal_number) ? sigabbrev_np(signal_number) : "?");
+    crash_write_text(fd, "), process ");
+    crash_write_number(fd, static_cast<long>(::getpid()));
+    crash_write_text(fd, "\nstack:\n");
     void* frames[64];
     const int count = ::backtrace(frames, 64);
     ::backtrace_symbols_fd(frames, count, fd);

@@ -8,7 +8,6 @@ VLMPlainSearchBox::~VLMPlainSearchBox() = default;
 Gtk::Widget& VLMPlainSearchBox::search_view() {
   if (!entry_) {
     entry_ = std::make_unique<Gtk::SearchEntry>();
-    entry_->set_placeholder_text("Search");
     entry_->signal_activate().connect([this] { run_search(entry_->get_text()); });
   }
   return *entry_;

@@ -1,6 +1,6 @@
 // Nova's main window as the launch builds it: the toolbar and the panes, the sign-in over it on
 // a fresh profile, the launch's lines in the log and the events log, one Nova per session, the
-// store's error shown once over the window when there is no Secret Service, and the end of the
+// store's error shown once over the window when the store cannot be opened, and the end of the
 // process when the data root cannot be used.
 #include "BuildSettings.h"
 #include "NovaChild.h"
@@ -83,29 +83,29 @@ TEST_F(NovaMainWindow, SecondNovaEndsAtOnceAndTheFirstBringsItsWindowForward) {
   EXPECT_EQ(second.wait_exit(), 0) << second.output();
   EXPECT_THAT(second.output(), Not(HasSubstr("main window shown")));
   EXPECT_TRUE(first.wait_for("main window brought forward")) << first.output();
+  // A launch with files and links hands them to the first.
+  NovaChild third({"/tmp/nova-handed-over.eml", "mailto:bob@example.org"});
+  EXPECT_EQ(third.wait_exit(), 0) << third.output();
+  EXPECT_TRUE(first.wait_for("handed over: 2 files or links")) << first.output();
   // The launch ran once: one "Launch" event.
   const std::string events = logs_named("events");
   EXPECT_EQ(events.find("\"Launch\""), events.rfind("\"Launch\"")) << events;
 }
 
-TEST_F(NovaMainWindow, WithoutSecretServiceTheWindowStaysAndTheStoreErrorIsShownOnce) {
+TEST_F(NovaMainWindow, StoreThatCannotBeOpenedLeavesTheWindowAndShowsItsErrorOnce) {
   const fs::path picture = nova::test::artifacts_dir() / "nova-store-error.png";
   fs::remove(picture);
-  // A session bus of its own, with no Secret Service on it.
-  const fs::path program = nova::test::nova_executable();
-  FILE* pipe = popen(("dbus-run-session -- '" + program.string() + "' --headless-demo --screenshot '" +
-                      picture.string() + "' 2>&1")
-                         .c_str(),
-                     "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  char buffer[512];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+  // A store file that is no database at all.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const fs::path data_home = data ? fs::path(data) : fs::path(std::getenv("HOME")) / ".local/share";
+  nova::test::write_file(data_home / "NovaOSX7/Database/NovaOSX.sqlite", std::string(8192, 'x'));
+  NovaChild nova({"--headless-demo", "--screenshot", picture.string()});
+  EXPECT_EQ(nova.wait_exit(), 1) << nova.output();
+  const std::string& out = nova.output();
+  EXPECT_THAT(out, HasSubstr("main window shown: "));
   EXPECT_THAT(out, HasSubstr("start-up failed: the store could not be opened"));
   EXPECT_THAT(out, HasSubstr("alerts shown: 1"));
+  // The window is still there to be pictured, with the alert over it.
   EXPECT_THAT(out, HasSubstr("screenshot " + picture.string()));
   EXPECT_THAT(out, Not(HasSubstr("sign-in window shown")));
   EXPECT_THAT(logs_named("nova"), HasSubstr("Failed adding sqlite store with error: "));
