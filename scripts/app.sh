@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds Nova and starts it. Without a display it runs inside a private Xvfb session and leaves
-# a screenshot in build/app-artifacts/.
+# a screenshot of the main window in build/app-artifacts/nova.png.
 #   ./run app            against the loopback Google service with the sample mailbox
 #   ./run app --google   against Google's own services (needs the OAuth client settings)
 set -euo pipefail

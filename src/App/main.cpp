@@ -1,47 +1,60 @@
-// Nova's process entry: the environment step, the application with its service settings, the
-// data step and the start-up operation. Until the main window exists Nova reports the start-up
-// and the first sync on standard output and ends once both are done and no window is left on
-// screen.
-//   nova [--headless-demo] [--screenshot FILE]
-//   nova --check-environment    the environment step alone: reports the folders and ends
+// Nova's process entry. One Nova runs per desktop session: a second launch hands its files and
+// URLs to the running one, which brings its main window forward, and ends at once. The running
+// one launches (VLMAppDelegate::launch) and goes on until it is quit.
+//   nova [--headless-demo] [--screenshot FILE] [--startup-report] [FILE|URL ...]
+//     --headless-demo    no one is at the screen: once the start-up and the first sync have
+//                        been reported, or the store's error has been shown, the main window is
+//                        pictured into FILE (the welcome sheet into FILE's name + "-welcome")
+//                        and Nova ends
+//     --startup-report   prints the time to the main window's first frame and, once the
+//                        start-up is done, the peak memory; then ends
+//   nova --check-environment    the logging and configuration alone: reports the folders and ends
 //   nova --version
 #include "App/Boot/VLMBoot.h"
 #include "App/Delegate/VLMAppDelegate.h"
+#include "App/Demo/VLMHeadlessDemo.h"
 #include "App/Demo/VLMStartupReport.h"
 #include "BuildSettings.h"
 #include "Core/Config/VLMAppDisplayTitle.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Logging/VLMLog.h"
 #include "Core/Singletons/VLMLogger.h"
+#include "List/InboxZero/VLMInboxZeroImageManager.h"
 #include "Platform/UI/Resources.h"
 #include "Toolkit/Windows/VLMApplicationWindowManager.h"
+#include "Viewer/Html/VLMHtmlManager.h"
 
-#include <glibmm/main.h>
+#include <giomm/file.h>
 #include <gtkmm/application.h>
-#include <gtkmm/window.h>
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 struct Options {
-  bool headless_demo = false;
+  VLMDemoOptions demo;
   bool check_environment = false;
   bool version = false;
-  std::optional<std::string> screenshot;
+  // The program's name, then the files and URLs to open.
+  std::vector<char*> open_arguments;
 };
 
 Options read_options(int argc, char** argv) {
   Options options;
+  options.open_arguments.push_back(argv[0]);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) options.version = true;
-    else if (std::strcmp(argv[i], "--headless-demo") == 0) options.headless_demo = true;
+    else if (std::strcmp(argv[i], "--headless-demo") == 0) options.demo.headless_demo = true;
+    else if (std::strcmp(argv[i], "--startup-report") == 0) options.demo.startup_report = true;
     else if (std::strcmp(argv[i], "--check-environment") == 0) options.check_environment = true;
-    else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) options.screenshot = argv[++i];
+    else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) options.demo.screenshot = argv[++i];
+    else if (argv[i][0] != '-') options.open_arguments.push_back(argv[i]);
+    else std::fprintf(stderr, "nova: unknown option %s\n", argv[i]);
   }
+  options.open_arguments.push_back(nullptr);
   return options;
 }
 
@@ -56,64 +69,79 @@ void report_environment(const VLMConfig& config) {
   std::fflush(stdout);
 }
 
+// What the executable plugs into the launch: the parts the application shell does not link.
+void install_launch_parts() {
+  VLMBoot::install_asset_copies({
+      .viewer = [](const auto& folder) { VLMHtmlManager::shared().mac_copy_resources(folder); },
+      .composer = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_composer_resources(folder); },
+      .signature = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_signature_resources(folder); },
+  });
+  VLMAppDelegate::install_launch_hooks({
+      .menu_setup = {},
+      .prepare_inbox_zero = [] { vlm_prepare_inbox_zero(); },
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const Options options = read_options(argc, argv);
+  Options options = read_options(argc, argv);
   if (options.version) {
     std::printf("%s %s\n", nova::build::display_title, nova::build::app_short_version);
     return 0;
   }
   app_display_title = nova::build::display_title;
-  VLMEnvironment environment = VLMBoot::launch_environment();
-  if (auto failure = VLMBoot::environment_step(environment)) {
-    std::fprintf(stderr, "Failed VLMConfig: %s\n", failure->c_str());
-    return 1;
-  }
-  log_custom_event("Launch");
-  report_environment(VLMConfig::shared());
   if (options.check_environment) {
+    if (!VLMBoot::configuration_step(VLMBoot::launch_environment(), VLMBoot::app_folder_name)) return 1;
+    report_environment(VLMConfig::shared());
     VLMLogger::shared().flush();
     return 0;
   }
 
-  auto app = Gtk::Application::create(nova::build::app_id, Gio::Application::Flags::NON_UNIQUE);
+  auto app = Gtk::Application::create(nova::build::app_id, Gio::Application::Flags::HANDLES_OPEN);
   auto delegate = std::make_shared<VLMAppDelegate>();
-  std::shared_ptr<VLMStartupReport> report;
+  std::shared_ptr<VLMHeadlessDemo> demo;
+  bool launched = false;
   int status = 0;
-  app->signal_activate().connect([&] {
+
+  // The first activation or opening launches; every later one (a second launch's included)
+  // brings the main window forward.
+  auto activate = [&] {
+    if (launched) {
+      delegate->show_main_window();
+      std::printf("main window brought forward\n");
+      std::fflush(stdout);
+      return;
+    }
+    launched = true;
     app->hold();
     nova::ui::register_resources();
+    install_launch_parts();
     vlm_set_application_window_manager(delegate);
-    VLMAppDelegate::setup_services();
-    report = std::make_shared<VLMStartupReport>(delegate, options.headless_demo,
-                                                options.screenshot ? std::optional<std::filesystem::path>(*options.screenshot)
-                                                                   : std::nullopt);
-    report->start();
-    delegate->launch([&](bool started) {
-      if (!started) {
-        std::fprintf(stderr, "the store could not be opened (see the log)\n");
-        status = 1;
-      } else {
-        std::printf("start-up done: %s\n", VLMStartupReport::selection_line(*VLMAccountManager::shared()).c_str());
-      }
-      std::fflush(stdout);
-      // Ends once nothing is left on screen (an alert about a failed start-up stays until read)
-      // and, after a start-up, the first sync has been reported.
-      Glib::signal_timeout().connect(
-          [&, started] {
-            if (started && !report->sync_reported()) return true;
-            for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-              if (window->get_visible()) return true;
-            }
-            app->release();
-            app->quit();
-            return false;
-          },
-          200);
+    demo = std::make_shared<VLMHeadlessDemo>(app, delegate, options.demo);
+    demo->start_watching();
+    const bool went_on = delegate->launch(app, [&, weak = std::weak_ptr<VLMHeadlessDemo>(demo)](bool started) {
+      if (!started) status = 1;
+      if (auto shown = weak.lock()) shown->startup_done(started);
     });
+    if (!went_on) {
+      status = 1;
+      app->release();
+      app->quit();
+      return;
+    }
+    demo->window_shown();
+    app->release();
+  };
+  app->signal_activate().connect(activate);
+  app->signal_open().connect([&](const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring&) {
+    activate();
+    // What is done with them (a sign-in's answer, attachments of a new message) comes later.
+    log_info("open " + std::to_string(files.size()) + " files or links");
+    std::printf("handed over: %zu files or links\n", files.size());
+    std::fflush(stdout);
   });
-  const int run_status = app->run(1, argv);
+  const int run_status = app->run(static_cast<int>(options.open_arguments.size()) - 1, options.open_arguments.data());
   VLMLogger::shared().flush();
   return status != 0 ? status : run_status;
 }

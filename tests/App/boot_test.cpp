@@ -9,6 +9,7 @@
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace {
 
@@ -66,6 +67,18 @@ TEST(Boot, UnusableApplicationFolderStopsWithTheConfigurationError) {
   nova::test::use_private_home(env, scratch.path());
   nova::test::write_file(scratch / "home/.local/share/NovaOSX7", "not a folder");
   NovaRun run = run_nova();
-  EXPECT_NE(run.status, 0);
-  EXPECT_THAT(run.output, HasSubstr("Failed VLMConfig: "));
+  ASSERT_TRUE(WIFEXITED(run.status)) << run.output;
+  EXPECT_EQ(WEXITSTATUS(run.status), 1);
+  EXPECT_THAT(run.output, HasSubstr("Fatal error"));
+  EXPECT_THAT(run.output, Not(HasSubstr("environment step done")));
+  std::string logs;
+  for (const auto& entry : fs::recursive_directory_iterator(scratch / "home/.local/state")) {
+    if (entry.path().filename().string().rfind("nova", 0) == 0) logs += nova::test::read_file(entry.path());
+  }
+  // The configuration's own error, then a full stop.
+  const size_t line = logs.find("Failed VLMConfig: ");
+  ASSERT_NE(line, std::string::npos) << logs;
+  const std::string rest = logs.substr(line, logs.find('\n', line) - line);
+  EXPECT_GT(rest.size(), std::string("Failed VLMConfig: .").size()) << rest;
+  EXPECT_EQ(rest.back(), '.') << rest;
 }

@@ -11,6 +11,11 @@
 #include "Actions/Window/VLMActionWindowController.h"
 #include "App/Boot/VLMBoot.h"
 #include "App/Delegate/VLMAppAttachmentFetcher.h"
+#include "App/Delegate/VLMCrashReporter.h"
+#include "App/Main/VLMMainToolBar.h"
+#include "App/Main/VLMMainViewController.h"
+#include "App/Main/VLMMainWindow.h"
+#include "App/Main/VLMSearchFieldProtocols.h"
 #include "App/Interface/VLMInterface.h"
 #include "App/Delegate/VLMMailtoActivation.h"
 #include "App/Delegate/VLMNotificationActivation.h"
@@ -22,14 +27,19 @@
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/DesktopNotifier.h"
+#include "Platform/System/EventsClient.h"
+#include "Platform/System/LogFolder.h"
 #include "Platform/System/UserDefaults.h"
 #include "Preferences/Window/VLMPreferenceWindowController.h"
 #include "Store/Setup/VLMStoreFile.h"
 #include "Sync/Notifications/VLMNotificationCenterUtility.h"
 #include "Sync/Refresh/VLMRefreshConfiguration.h"
 #include "Sync/Startup/VLMSyncInstall.h"
+#include "Toolkit/Errors/VLMErrorUtility.h"
 #include "Toolkit/Windows/VLMGenericWindowController.h"
+#include "Toolkit/Windows/VLMWindowState.h"
 
+#include <gtkmm/application.h>
 #include <gtkmm/window.h>
 
 #include <cstdlib>
@@ -68,13 +78,13 @@ VLMSignInSettings sign_in_settings() {
 }  // namespace
 
 void VLMAppDelegate::setup_services() {
+  VLMLocalInfo::shared().set_my_mail_chimp_list(
+      TQMailChimpList::startup_list(VLMNewsletterSettings::shared().list_identifier));
+  VLMRefreshConfiguration::use_service_settings();
   VLMGmailUtility::client_id = setting("NOVA_OAUTH_CLIENT_ID", client_id_key);
   VLMGmailUtility::client_secret = setting("NOVA_OAUTH_CLIENT_SECRET", client_secret_key);
   VLMGmailUtility::oauth_scopes() = VLMGmailUtility::startup_scopes();
   VLMSignInSettings::set_shared(sign_in_settings());
-  VLMLocalInfo::shared().set_my_mail_chimp_list(
-      TQMailChimpList::startup_list(VLMNewsletterSettings::shared().list_identifier));
-  VLMRefreshConfiguration::use_service_settings();
   vlm_install_sync();
   vlm_install_domain_icon_images();
   VLMActionManager::shared().set_interface_dispatcher(VLMInterface::shared());
@@ -90,27 +100,91 @@ void VLMAppDelegate::setup_services() {
   install_window_factory(preference_frame_key, &VLMPreferenceWindowController::make);
 }
 
-void VLMAppDelegate::launch(std::function<void(bool)> started) {
+namespace {
+
+VLMLaunchHooks& installed_launch_hooks() {
+  static VLMLaunchHooks hooks;
+  return hooks;
+}
+
+}  // namespace
+
+void VLMAppDelegate::install_launch_hooks(VLMLaunchHooks hooks) { installed_launch_hooks() = std::move(hooks); }
+
+const VLMLaunchHooks& VLMAppDelegate::launch_hooks() { return installed_launch_hooks(); }
+
+VLMAppDelegate::VLMAppDelegate() = default;
+
+VLMAppDelegate::~VLMAppDelegate() {
+  window_state.reset();
+  window.reset();
+}
+
+bool VLMAppDelegate::launch(const Glib::RefPtr<Gtk::Application>& application, std::function<void(bool)> started) {
+  VLMCrashReporter::start(nova::log_folder());
+  // Straight to the events client: the event's name carries no version.
+  nova::EventsClient::shared().send("Launch");
+  app_env = VLMBoot::launch_environment();
+  if (!VLMBoot::env_step(app_env, VLMBoot::app_folder_name)) return false;
+  if (const auto& menu_setup = launch_hooks().menu_setup; menu_setup && application) menu_setup(*application);
+  build_main_window(application);
+  show_main_window();
+  setup_services();
+  if (const auto& prepare = launch_hooks().prepare_inbox_zero) prepare();
+
   auto self = shared_from_this();
   // The interface opens this delegate's contacts window after a sender was added.
   VLMInterface::shared()->effects->app_delegate = self;
-  VLMBoot::start_async(vlm_store_boot_name, [self, started](bool opened) {
-    if (!opened) {
-      if (started) nova::DispatchQueue::main()->async([started] { started(false); });
-      return;
-    }
-    auto startup = std::make_shared<VLMStartupOperation>();
-    startup->xaccount_protocol = VLMAccountManager::shared();
-    startup->add_account_controller = VLMAddAccountCreateViewController::shared();
-    startup->set_complete_block([self, started](VLMBaseOperation&) {
-      nova::DispatchQueue::main()->async([self, started] {
-        vlm_start_actions_after_startup();
-        self->remote_notifications = VLMRemoteNotificationCallbacks::register_at_startup();
-        if (started) started(true);
-      });
+  VLMBoot::start_async(std::string(vlm_store_boot_name),
+                       [self, started](bool opened, const std::optional<std::string>& failure) {
+                         self->data_step_done(opened, failure, started);
+                       });
+  return true;
+}
+
+void VLMAppDelegate::build_main_window(const Glib::RefPtr<Gtk::Application>& application) {
+  window = std::make_unique<VLMMainWindow>(application);
+  window->set_toolbar(VLMMainToolBar::make(*window));
+  main_controller = std::make_shared<VLMMainViewController>();
+  window->set_content_view_controller(main_controller);
+  window->set_frame(VLMWindowState::frame_for(VLMMainWindow::frame_key, VLMMainWindow::default_size));
+  if (VLMWindowState::stored_maximized(VLMMainWindow::frame_key)) window->maximize();
+  window_state = std::make_unique<VLMWindowState>(*window, VLMMainWindow::frame_key);
+  window_state->start();
+  auto& listeners = window->toolbar()->search_field_controller()->search_field_multi_delegatex;
+  for (const auto& pane : {main_controller->message_view_controller, main_controller->detail_view_controller}) {
+    if (auto listener = std::dynamic_pointer_cast<VLMSearchFieldViewControllerProtocol>(pane)) listeners.add(listener);
+  }
+}
+
+void VLMAppDelegate::show_main_window() {
+  if (window) window->present();
+}
+
+void VLMAppDelegate::data_step_done(bool opened, const std::optional<std::string>& failure,
+                                    std::function<void(bool)> started) {
+  auto self = shared_from_this();
+  if (!opened) {
+    // The window stays; the store's error is shown once over it, and nothing else starts.
+    const VLMError error = VLMError::foreign("store", 1, "The mail store could not be opened: " +
+                                                             failure.value_or(std::string("unknown error")));
+    nova::DispatchQueue::main()->async([self, error, started] {
+      VLMErrorUtility::present_error(error, nullptr, self->window.get());
+      if (started) started(false);
     });
-    self->startup_queue.add_operation(startup);
+    return;
+  }
+  auto startup = std::make_shared<VLMStartupOperation>();
+  startup->xaccount_protocol = VLMAccountManager::shared();
+  startup->add_account_controller = VLMAddAccountCreateViewController::shared();
+  startup->set_complete_block([self, started](VLMBaseOperation&) {
+    nova::DispatchQueue::main()->async([self, started] {
+      vlm_start_actions_after_startup();
+      self->remote_notifications = VLMRemoteNotificationCallbacks::register_at_startup();
+      if (started) started(true);
+    });
   });
+  startup_queue.add_operation(startup);
 }
 
 void VLMAppDelegate::start_reachability(VLMReachability* reachability) {

@@ -1,19 +1,39 @@
-// The application delegate: the service settings of the launch, the data step, the start-up
-// operation on its serial queue, and the keeper of the secondary windows: one preferences, one
+// The application delegate: the launch (the crash reporter, the environment step, the menus,
+// the main window, the service settings, the data step and the start-up operation on its serial
+// queue), and the keeper of the main window and of the secondary windows: one preferences, one
 // contacts, one actions and one sign-in window at most, each controller kept while its window
 // is open. The preferences window is made by a factory its library installs.
 #pragma once
 
+#include "Core/Config/VLMEnvironment.h"
 #include "Core/Network/VLMReachability.h"
 #include "Platform/Dispatch/OperationQueue.h"
 #include "Toolkit/Windows/VLMWindowProtocols.h"
 
+#include <glibmm/refptr.h>
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+namespace Gtk {
+class Application;
+}
 class VLMGenericWindowController;
+class VLMMainViewController;
+class VLMMainWindow;
 class VLMRemoteNotificationCallbacks;
+class VLMWindowState;
+
+// The launch's steps that other parts of the program fill; the executable installs them. Each
+// left empty is skipped.
+struct VLMLaunchHooks {
+  // The application menus on the application (its menu bar model and actions).
+  std::function<void(Gtk::Application&)> menu_setup;
+  // The empty-inbox pictures: their index loaded and their cache folder made.
+  std::function<void()> prepare_inbox_zero;
+};
 
 class VLMAppDelegate : public VLMManageWindowControllerProtocol,
                        public VLMReachabilityProtocol,
@@ -26,9 +46,26 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol,
   // application and the factories of the actions and contacts windows.
   static void setup_services();
 
-  // The data step, then the start-up operation; `started` runs on the main queue when the store
-  // could not be opened (false) or once the start-up operation has finished (true).
-  void launch(std::function<void(bool)> started = {});
+  static void install_launch_hooks(VLMLaunchHooks hooks);
+  static const VLMLaunchHooks& launch_hooks();
+
+  // The launch, on the main thread, in this order: the crash reporter; the event "Launch"; the
+  // environment step with the build's environment and "NovaOSX7" (on failure nothing more
+  // happens and the answer is false: the caller ends with status 1); the menus; the main window
+  // (toolbar, content, saved size, the list and the viewer as search listeners), shown; the
+  // service settings; the empty-inbox pictures; the data step, then the start-up operation.
+  // `started` runs on the main queue when the store could not be opened (false; its error has
+  // been shown once, over the main window) or once the start-up operation has finished (true).
+  bool launch(const Glib::RefPtr<Gtk::Application>& application, std::function<void(bool)> started = {});
+
+  // Makes the main window with its toolbar and content, its size from "main_window" (800 x 600
+  // without one), kept there from now on. Part of launch.
+  void build_main_window(const Glib::RefPtr<Gtk::Application>& application);
+  // Brings the main window forward (shown again when it was closed).
+  void show_main_window();
+
+  // The data step's outcome: the start-up operation, or the store's error shown once.
+  void data_step_done(bool opened, const std::optional<std::string>& failure, std::function<void(bool)> started);
 
   // Adds this delegate to the reachability monitor's listeners, then starts its listening
   // (the post-load step; `reachability` null: the process's monitor).
@@ -58,6 +95,10 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol,
   // The "Actions" window of the stored action records (its factory installed with the services).
   void open_actions_window() { open_window_controller(my_action_controller, action_frame_key); }
 
+  VLMEnvironment app_env = VLMEnvironment::pub;
+  std::unique_ptr<VLMMainWindow> window;
+  std::shared_ptr<VLMMainViewController> main_controller;
+  std::unique_ptr<VLMWindowState> window_state;
   std::shared_ptr<VLMGenericWindowController> my_add_account_controller;
   std::shared_ptr<VLMGenericWindowController> my_preference_controller;
   std::shared_ptr<VLMGenericWindowController> my_contact_controller;
@@ -65,6 +106,9 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol,
   nova::OperationQueue startup_queue{"startup", 1};
   // The remote-notification callbacks, registered once the start-up has ended.
   std::shared_ptr<VLMRemoteNotificationCallbacks> remote_notifications;
+
+  VLMAppDelegate();
+  ~VLMAppDelegate() override;
 
   static constexpr const char* preference_frame_key = "preference_framex";
   static constexpr const char* contact_frame_key = "contact_framex";

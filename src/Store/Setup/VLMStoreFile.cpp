@@ -42,7 +42,8 @@ fs::path vlm_store_file_path() {
 std::shared_ptr<nova::data::Stack> vlm_add_store(const fs::path& file,
                                                  std::shared_ptr<nova::data::KeyProvider> key_provider,
                                                  const std::function<void(bool)>& continuation,
-                                                 std::function<nova::data::Date()> clock) {
+                                                 std::function<nova::data::Date()> clock,
+                                                 std::string* failure_text) {
   std::shared_ptr<nova::data::Stack> stack;
   std::string failure;
   try {
@@ -52,6 +53,7 @@ std::shared_ptr<nova::data::Stack> vlm_add_store(const fs::path& file,
   }
   if (!stack) {
     log_error("Failed adding sqlite store with error: " + failure);
+    if (failure_text) *failure_text = failure;
   } else {
     log_info("Successfully added sqlite store");
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 inline constexpr const char* vlm_store_boot_name = "NovaOSX";
 
@@ -19,11 +20,12 @@ std::filesystem::path vlm_store_file_path();
 
 // Opens the store file and logs the outcome ("Successfully added sqlite store", or "Failed adding
 // sqlite store with error: " and the error), then calls `continuation` once with true or false.
-// Gives the stack, or nothing on failure.
+// Gives the stack, or nothing on failure (and then, when `failure` is given, the error's text in it).
 std::shared_ptr<nova::data::Stack> vlm_add_store(const std::filesystem::path& file,
                                                  std::shared_ptr<nova::data::KeyProvider> key_provider,
                                                  const std::function<void(bool)>& continuation,
-                                                 std::function<nova::data::Date()> clock = {});
+                                                 std::function<nova::data::Date()> clock = {},
+                                                 std::string* failure = nullptr);
 
 // Closes the store (waiting for its queued transactions; it stops being the default stack) and
 // deletes its files. Throws nova::data::StoreError(misuse) and deletes nothing while anyone else

@@ -57,12 +57,13 @@ TEST(NovaStartup, FirstLaunchSignsInAndStoresTheAccountAndTheSecondRemembersIt) 
   const fs::path artifacts = nova::test::artifacts_dir();
   fs::create_directories(artifacts);
 
-  const NovaRun first = run_nova(artifacts / "nova-welcome-sheet.png");
+  const NovaRun first = run_nova(artifacts / "nova-first-launch.png");
   ASSERT_EQ(first.status, 0) << first.output;
   EXPECT_THAT(first.output, HasSubstr("sign-in window shown"));
   EXPECT_THAT(first.output, HasSubstr("welcome sheet shown"));
   EXPECT_THAT(first.output, HasSubstr("start-up done: selected " + account + " INBOX"));
-  EXPECT_TRUE(fs::exists(artifacts / "nova-welcome-sheet.png"));
+  EXPECT_TRUE(fs::exists(artifacts / "nova-first-launch.png"));
+  EXPECT_TRUE(fs::exists(artifacts / "nova-first-launch-welcome.png"));
   // The test mailbox's Inbox: six threads.
   const std::string inbox_line = "synced " + account + " INBOX: 6 threads stored, Gmail 6 threads, ";
   EXPECT_THAT(first.output, HasSubstr(inbox_line));

@@ -1,0 +1,175 @@
+// Nova's start-up, cold, against a store of 100,000 messages: each run is a new nova process
+// with --startup-report, which prints the time from its own start to the main window's first
+// frame and, once the start-up operation is done, its peak resident memory. The same run also
+// starts a bare Gtk::ApplicationWindow (this program with --bare-window) as the baseline.
+//
+// Runs inside a desktop session with a Secret Service (the store's key lives there):
+//   scripts/gui-session.sh --keyring -- build/bench/bench_startup --benchmark_repetitions=5
+// Counters: first_frame_ms (Nova's own clock, from the process's start), spawn_to_frame_ms (this
+// program's clock, from the fork to the line arriving), peak_rss_mb and child_cpu_ms (the
+// program's CPU time to its end: for nova the whole start-up, for the baseline its first frame).
+#include "App/Demo/VLMStartupTiming.h"
+#include "Platform/System/SecretKeyProvider.h"
+#include "Store/Setup/VLMStoreStack.h"
+#include "support/MessageFixture.h"
+
+#include <benchmark/benchmark.h>
+#include <gtkmm/application.h>
+#include <gtkmm/applicationwindow.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <poll.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int fixture_messages = 100'000;
+constexpr int fixture_batch = 100;
+
+std::string self_path;
+
+fs::path data_home() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  return data ? fs::path(data) : fs::path(std::getenv("HOME")) / ".local/share";
+}
+
+fs::path nova_program() {
+  if (const char* set = std::getenv("NOVA_BENCH_NOVA")) return set;
+  return fs::canonical(fs::path(self_path)).parent_path().parent_path() / "src/App/nova";
+}
+
+// The store nova opens, written once (through the store's own classes, its key in the session's
+// Secret Service as nova keeps it).
+void make_fixture_store() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  const fs::path file = data_home() / "NovaOSX7/Database/NovaOSX.sqlite";
+  if (fs::exists(file)) return;
+  fs::create_directories(file.parent_path());
+  auto stack = vlm_open_store_stack(file, std::make_shared<nova::secrets::SecretKeyProvider>());
+  nova::bench::Store store = nova::bench::make_fixture_account(stack);
+  for (int first = 0; first < fixture_messages; first += fixture_batch) {
+    nova::bench::insert_with_engine(store, first, fixture_batch);
+  }
+}
+
+struct StartupFigures {
+  double first_frame_ms = -1;
+  double spawn_to_frame_ms = -1;
+  double peak_rss_kb = -1;
+  double child_cpu_ms = -1;  // the program's user and system time, to its end
+};
+
+double figure_after(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return -1;
+  return std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+// Runs the program until it ends and reads its figures.
+StartupFigures run_once(const std::vector<std::string>& args) {
+  int fds[2];
+  if (pipe(fds) != 0) std::abort();
+  const auto spawned = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  StartupFigures figures;
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (poll(&p, 1, 120'000) <= 0) break;  // only a hang gets here
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+    if (figures.spawn_to_frame_ms < 0 && out.find(" first-frame ") != std::string::npos) {
+      figures.spawn_to_frame_ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned).count();
+    }
+  }
+  close(fds[0]);
+  kill(pid, SIGTERM);
+  rusage usage{};
+  wait4(pid, nullptr, 0, &usage);
+  figures.child_cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+  figures.first_frame_ms = figure_after(out, "first-frame ");
+  figures.peak_rss_kb = figure_after(out, "peak-rss ");
+  if (figures.first_frame_ms < 0 || figures.peak_rss_kb < 0) std::fprintf(stderr, "no figures in:\n%s\n", out.c_str());
+  return figures;
+}
+
+void report(benchmark::State& state, const std::vector<std::string>& args) {
+  StartupFigures last;
+  for (auto _ : state) {
+    last = run_once(args);
+    if (last.first_frame_ms < 0) {
+      state.SkipWithError("the program printed no figures");
+      break;
+    }
+    state.SetIterationTime(last.spawn_to_frame_ms / 1000.0);
+  }
+  state.counters["first_frame_ms"] = last.first_frame_ms;
+  state.counters["spawn_to_frame_ms"] = last.spawn_to_frame_ms;
+  state.counters["peak_rss_mb"] = last.peak_rss_kb / 1024.0;
+  state.counters["child_cpu_ms"] = last.child_cpu_ms;
+}
+
+void BM_NovaColdStartWith100kMessages(benchmark::State& state) {
+  make_fixture_store();
+  report(state, {nova_program().string(), "--startup-report"});
+}
+BENCHMARK(BM_NovaColdStartWith100kMessages)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_BareApplicationWindow(benchmark::State& state) { report(state, {self_path, "--bare-window"}); }
+BENCHMARK(BM_BareApplicationWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The baseline: a bare application window, its first frame, its peak memory, the end.
+int run_bare_window() {
+  auto app = Gtk::Application::create("org.novamail.BenchBareWindow", Gio::Application::Flags::NON_UNIQUE);
+  std::unique_ptr<Gtk::ApplicationWindow> window;
+  app->signal_activate().connect([&] {
+    window = std::make_unique<Gtk::ApplicationWindow>();
+    app->add_window(*window);
+    window->set_default_size(998, 600);
+    vlm_on_first_frame(*window, [&] {
+      std::printf("bare first-frame %.1f ms\nbare peak-rss %ld kB\n", vlm_process_age_ms(), vlm_peak_rss_kb());
+      std::fflush(stdout);
+      app->quit();
+    });
+    window->present();
+  });
+  char name[] = "bench_startup";
+  char* args[] = {name, nullptr};
+  return app->run(1, args);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  self_path = fs::canonical("/proc/self/exe").string();
+  if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return run_bare_window();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,66 @@
+// What the person (or the script) who launched Nova sees on standard output, and the endings of
+// the unattended runs. Always: the start-up report (VLMStartupReport) and "start-up done: ..."
+// or "start-up failed: the store could not be opened". Then:
+// - the headless demo: once the start-up and the first sync have been reported (or the store's
+//   error alert has been shown), the window set to 1280 wide, "main window 1280 wide: panes
+//   <sidebar> <list> <viewer>", "alerts shown: N", a picture of the main window in the
+//   screenshot file, and the end of the process;
+// - "main window shown: N toolbar items" once the launch has shown the main window;
+// - the start-up report: "startup-report first-frame <ms> ms" when the main window has drawn
+//   its first frame, "startup-report peak-rss <kB> kB" once the start-up is done, then the end.
+// Main thread only.
+#pragma once
+
+#include <glibmm/refptr.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace Gtk {
+class Application;
+class Window;
+}
+class VLMAppDelegate;
+class VLMStartupReport;
+
+struct VLMDemoOptions {
+  bool headless_demo = false;
+  bool startup_report = false;
+  std::optional<std::filesystem::path> screenshot;
+};
+
+class VLMHeadlessDemo : public std::enable_shared_from_this<VLMHeadlessDemo> {
+ public:
+  VLMHeadlessDemo(Glib::RefPtr<Gtk::Application> application, std::shared_ptr<VLMAppDelegate> delegate,
+                  VLMDemoOptions options);
+  ~VLMHeadlessDemo();
+
+  // Before the launch: the start-up report.
+  void start_watching();
+  // After the launch has shown the main window.
+  void window_shown();
+  // The launch's outcome.
+  void startup_done(bool started);
+
+  // Before its picture the demo's main window takes this width.
+  static constexpr int demo_width = 1280;
+
+  // The welcome sheet's picture next to the main window's: "<stem>-welcome<extension>".
+  static std::filesystem::path welcome_screenshot(const std::filesystem::path& screenshot);
+
+ private:
+  bool poll();
+  void finish();
+
+  Glib::RefPtr<Gtk::Application> application_;
+  std::shared_ptr<VLMAppDelegate> delegate_;
+  VLMDemoOptions options_;
+  std::shared_ptr<VLMStartupReport> report_;
+  std::optional<bool> started_;
+  bool first_frame_reported_ = false;
+  bool finished_ = false;
+  int settle_polls_ = 0;
+  std::set<Gtk::Window*> alerts_seen_;
+};

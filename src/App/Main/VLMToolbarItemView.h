@@ -1,0 +1,27 @@
+// A toolbar item of a fixed size: it asks exactly its width and height of the toolbar, whatever
+// its content asks, and gives the content that whole area (the content is clipped to it).
+#pragma once
+
+#include <gtkmm/widget.h>
+
+class VLMToolbarItemView : public Gtk::Widget {
+ public:
+  // `content` (may be null: a blank item) stays owned by the caller.
+  VLMToolbarItemView(int width, int height, Gtk::Widget* content);
+  ~VLMToolbarItemView() override;
+
+  int item_width() const { return width_; }
+  int item_height() const { return height_; }
+  Gtk::Widget* content() const { return content_; }
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
+                     int& natural_baseline) const override;
+  void size_allocate_vfunc(int width, int height, int baseline) override;
+
+ private:
+  int width_;
+  int height_;
+  Gtk::Widget* content_;
+};

@@ -1,0 +1,83 @@
+#include "NovaChild.h"
+
+#include "support/TestPaths.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace nova::test {
+
+NovaChild::NovaChild(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return;
+  const std::string program = nova_executable().string();
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    dup2(pipe_fds[1], STDERR_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  fd_ = pipe_fds[0];
+}
+
+NovaChild::~NovaChild() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (fd_ >= 0) close(fd_);
+}
+
+bool NovaChild::read_some(std::chrono::milliseconds timeout) {
+  if (fd_ < 0) return false;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return true;
+  char buffer[4096];
+  const ssize_t n = read(fd_, buffer, sizeof buffer);
+  if (n <= 0) {
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  output_.append(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+bool NovaChild::wait_for(const std::string& text, std::chrono::seconds cap) {
+  const auto end = std::chrono::steady_clock::now() + cap;
+  while (output_.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end || !read_some(std::chrono::milliseconds(500))) {
+      return output_.find(text) != std::string::npos;
+    }
+  }
+  return true;
+}
+
+int NovaChild::wait_exit(std::chrono::seconds cap) {
+  const auto end = std::chrono::steady_clock::now() + cap;
+  while (fd_ >= 0 && std::chrono::steady_clock::now() < end) read_some(std::chrono::milliseconds(500));
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    usleep(20000);
+  }
+  return -1;
+}
+
+}  // namespace nova::test
