@@ -399,3 +399,11 @@ void VLMAppMenu::show_data_folder() {
 }
 
 void VLMAppMenu::send_logs() { compose_log_message(VLMLogger::shared()); }
+
+Glib::RefPtr<Gio::Menu> vlm_thread_rows_menu(const std::vector<VLMThreadSort>& rows) {
+  return VLMAppMenu::shared()->threads_of_thread_sorts(rows);
+}
+
+VLMMenuItems vlm_message_menu_items(const VLMMessage& message) {
+  return VLMAppMenu::shared()->message_menu_items(message, VLMActionUtility::detail_menu_actions(message));
+}

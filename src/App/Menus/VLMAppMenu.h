@@ -195,6 +195,13 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   bool listening_ = false;
 };
 
+// The menus the message list and the viewer ask for, from the shared menu, read inside the
+// caller's store transaction: the context menu of the rows (VLMAppMenu::threads_of_thread_sorts)
+// and the entries of the viewer's per-message menu (VLMAppMenu::message_menu_items of
+// VLMActionUtility::detail_menu_actions).
+Glib::RefPtr<Gio::Menu> vlm_thread_rows_menu(const std::vector<VLMThreadSort>& rows);
+VLMMenuItems vlm_message_menu_items(const VLMMessage& message);
+
 template <class Delegate, class Interface>
 void VLMAppMenu::setup(const Glib::RefPtr<Gtk::Application>& application, const std::shared_ptr<Delegate>& delegate,
                        Interface& interface) {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/application.h>
 #include <gtkmm/applicationwindow.h>
+#include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
 #include <gtkmm/popover.h>
@@ -60,6 +62,21 @@ bool save_screen(const std::filesystem::path& file) {
   return g_spawn_check_wait_status(status, nullptr) && std::filesystem::exists(file);
 }
 
+// A composer whose message has a recipient.
+class WindowTestComposer : public VLMComposerContentController {
+ public:
+  bool has_composer_message() const override { return true; }
+  bool can_send() const override { return true; }
+  bool can_send_and_archive() const override { return false; }
+  void set_modified(bool) override {}
+  void composer_send() override {}
+  void save_draft(std::function<void(VLMLocalMessageInfo&)>) override {}
+  void attach_file() override {}
+  bool force_closing() const override { return false; }
+  void set_force_closing(bool) override {}
+  Gtk::Widget* editor_widget() override { return nullptr; }
+};
+
 class MessagesMenuWindowTest : public VLMTwoAccountsFixture {
  protected:
   void SetUp() override {
@@ -71,7 +88,12 @@ class MessagesMenuWindowTest : public VLMTwoAccountsFixture {
     menu = std::make_shared<VLMAppMenu>();
     menu->account_manager = account_manager;
     menu->defaults = &defaults;
-    menu->frontmost_composer = [] { return std::shared_ptr<VLMComposerContentController>(); };
+    // The composer is in front while the focus is in its field.
+    menu->frontmost_composer = [this]() -> std::shared_ptr<VLMComposerContentController> {
+      Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+      const bool in_field = focus && composer_field && (focus == composer_field || focus->is_ancestor(*composer_field));
+      return in_field ? composer : nullptr;
+    };
     menu->run_action = [this](VLMActionCommand command) { commands.push_back(std::move(command)); };
   }
   void TearDown() override {
@@ -87,6 +109,12 @@ class MessagesMenuWindowTest : public VLMTwoAccountsFixture {
   std::shared_ptr<VLMAppMenu> menu;
   std::vector<VLMActionCommand> commands;
   Gtk::ApplicationWindow* window = nullptr;
+  Gtk::Entry* composer_field = nullptr;
+  std::shared_ptr<WindowTestComposer> composer = std::make_shared<WindowTestComposer>();
+
+  bool app_action_enabled(const char* name) {
+    return g_action_group_get_action_enabled(G_ACTION_GROUP(application->gobj()), name);
+  }
 };
 
 // Whether the menu's sections hold an entry whose target is of the type.
@@ -128,7 +156,12 @@ TEST_F(MessagesMenuWindowTest, TheMessagesMenuOpensOverAWindowWithASelection) {
   }
   list->select_row(*list->get_row_at_index(0));
   list->select_row(*list->get_row_at_index(1));
-  window->set_child(*list);
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  box->append(*list);
+  composer_field = Gtk::make_managed<Gtk::Entry>();
+  composer_field->set_placeholder_text("A composer's field");
+  box->append(*composer_field);
+  window->set_child(*box);
   window->present();
   ASSERT_TRUE(wait_until([&] { return window->get_mapped() && window->get_width() > 0; }));
 
@@ -137,6 +170,23 @@ TEST_F(MessagesMenuWindowTest, TheMessagesMenuOpensOverAWindowWithASelection) {
   account_manager->select_threads({threads[0], threads[1]}, false);
   ASSERT_TRUE(wait_until([&] { return menu_offers(menu->messages_menu(), vlm_action_type::mark_as_read); }));
   EXPECT_TRUE(menu_offers(menu->messages_menu(), vlm_action_type::toggle_quote));
+
+  // Its key equivalents are the application's accelerators of its entries.
+  const std::vector<Glib::ustring> refresh = application->get_actions_for_accel("<Control><Alt>r");
+  ASSERT_EQ(refresh.size(), 1u);
+  EXPECT_EQ(refresh[0].find("app.messages-menu("), 0u) << refresh[0];
+
+  // The focus moving into a composer's field puts the composer in front: the menu follows.
+  list->grab_focus();
+  ASSERT_TRUE(wait_until([&] { return app_action_enabled("messages-menu"); }));
+  EXPECT_FALSE(app_action_enabled("composer-save-draft"));
+  composer_field->grab_focus();
+  ASSERT_TRUE(wait_until([&] { return app_action_enabled("composer-save-draft"); }));
+  EXPECT_TRUE(app_action_enabled("composer-send-message"));
+  EXPECT_FALSE(app_action_enabled("composer-send-and-archive"));
+  EXPECT_FALSE(app_action_enabled("messages-menu"));
+  list->grab_focus();
+  ASSERT_TRUE(wait_until([&] { return app_action_enabled("messages-menu"); }));
 
   GtkWidget* popover = nullptr;
   ASSERT_TRUE(wait_until([&] { return (popover = menu_bar_popover(GTK_WIDGET(window->gobj()), "Messages")) != nullptr; }));
