@@ -17,6 +17,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
+#include <gtk/gtk.h>
 
 #include <utility>
 
@@ -54,6 +55,17 @@ bool composer_takes(T type, const VLMComposerContentController& composer) {
 
 void clear_item_action(const Glib::RefPtr<Gio::MenuItem>& item) {
   g_menu_item_set_action_and_target_value(item->gobj(), nullptr, nullptr);
+}
+
+// Whether an entry's key becomes an accelerator of the application: only keys with Control or
+// Alt. Single keys are the single-key shortcuts' (which let them through to text fields), and
+// Control+BackSpace stays the text fields' word deletion.
+bool app_menu_accelerates(const char* accelerator) {
+  guint key = 0;
+  GdkModifierType modifiers = GdkModifierType(0);
+  if (!gtk_accelerator_parse(accelerator, &key, &modifiers) || key == 0) return false;
+  if ((modifiers & (GDK_CONTROL_MASK | GDK_ALT_MASK)) == 0) return false;
+  return key != GDK_KEY_BackSpace && key != GDK_KEY_Delete;
 }
 
 Glib::RefPtr<Gio::MenuItem> app_menu_separator() {
@@ -228,7 +240,7 @@ void VLMAppMenu::set_accelerators(const Glib::RefPtr<Gio::Menu>& menu) {
     for (int i = 0; i < g_menu_model_get_n_items(section); ++i) {
       gchar* accel = nullptr;
       gchar* action = nullptr;
-      if (g_menu_model_get_item_attribute(section, i, "accel", "s", &accel) &&
+      if (g_menu_model_get_item_attribute(section, i, "accel", "s", &accel) && app_menu_accelerates(accel) &&
           g_menu_model_get_item_attribute(section, i, G_MENU_ATTRIBUTE_ACTION, "s", &action)) {
         GVariant* target = g_menu_model_get_item_attribute_value(section, i, G_MENU_ATTRIBUTE_TARGET, nullptr);
         gchar* detailed = g_action_print_detailed_name(action, target);

@@ -13,6 +13,10 @@
 // names an action of its own whose Boolean state is its check mark; those actions leave the
 // application with their menu.
 //
+// The keys of the Messages menu's entries that carry Control or Alt are the application's
+// accelerators of those entries (set again with every build); single keys are left to the
+// single-key shortcuts and Control+BackSpace to the text fields.
+//
 // GTK's menu bar tells nothing before a menu opens, so the Messages menu is built again whenever
 // the selected threads, the active window or a window's focus change. No menu keeps entries
 // between builds: every menu is made anew from the store when it is asked for.

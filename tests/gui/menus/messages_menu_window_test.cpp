@@ -175,6 +175,11 @@ TEST_F(MessagesMenuWindowTest, TheMessagesMenuOpensOverAWindowWithASelection) {
   const std::vector<Glib::ustring> refresh = application->get_actions_for_accel("<Control><Alt>r");
   ASSERT_EQ(refresh.size(), 1u);
   EXPECT_EQ(refresh[0].find("app.messages-menu("), 0u) << refresh[0];
+  EXPECT_EQ(application->get_actions_for_accel("<Control>bracketleft").size(), 1u);
+  // Single keys stay the single-key shortcuts', Control+BackSpace the text fields' own.
+  EXPECT_TRUE(application->get_actions_for_accel("p").empty());
+  EXPECT_TRUE(application->get_actions_for_accel("BackSpace").empty());
+  EXPECT_TRUE(application->get_actions_for_accel("<Control>BackSpace").empty());
 
   // The focus moving into a composer's field puts the composer in front: the menu follows.
   list->grab_focus();
