@@ -124,8 +124,7 @@ void VLMAppMenu::setup(const Glib::RefPtr<Gtk::Application>& application) {
   menu_needs_update();
 }
 
-void VLMAppMenu::watch_window(void* opaque) {
-  auto* window = static_cast<Gtk::Window*>(opaque);
+void VLMAppMenu::watch_window(Gtk::Window* window) {
   if (!window) return;
   std::weak_ptr<VLMAppMenu> weak = weak_from_this();
   window->property_focus_widget().signal_changed().connect([weak] {

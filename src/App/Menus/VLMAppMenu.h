@@ -49,6 +49,7 @@
 
 namespace Gtk {
 class Application;
+class Window;
 }
 namespace nova {
 class UserDefaults;
@@ -187,7 +188,8 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   // Runs the folder request, its failure logged under the handler's name.
   void run_folder_request(const std::shared_ptr<VLMRunActionInfo>& request, const std::string& handler_name);
   void set_accelerators(const Glib::RefPtr<Gio::Menu>& menu);
-  void watch_window(void* window);
+  // Builds the Messages menu again whenever the window's focus moves.
+  void watch_window(Gtk::Window* window);
 
   VLMMenuActionMap actions_;
   Glib::RefPtr<Gio::Menu> messages_menu_;
