@@ -14,6 +14,8 @@
 #include "App/Delegate/VLMAppDelegate.h"
 #include "App/Demo/VLMHeadlessDemo.h"
 #include "App/Demo/VLMStartupReport.h"
+#include "App/Interface/VLMInterface.h"
+#include "App/Menus/VLMAppMenu.h"
 #include "BuildSettings.h"
 #include "Core/Config/VLMAppDisplayTitle.h"
 #include "Core/Config/VLMConfig.h"
@@ -70,14 +72,16 @@ void report_environment(const VLMConfig& config) {
 }
 
 // What the executable plugs into the launch: the parts the application shell does not link.
-void install_launch_parts() {
+void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::shared_ptr<VLMAppDelegate>& delegate) {
   VLMBoot::install_asset_copies({
       .viewer = [](const auto& folder) { VLMHtmlManager::shared().mac_copy_resources(folder); },
       .composer = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_composer_resources(folder); },
       .signature = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_signature_resources(folder); },
   });
   VLMAppDelegate::install_launch_hooks({
-      .menu_setup = {},
+      .menu_setup = [app, weak = std::weak_ptr<VLMAppDelegate>(delegate)](Gtk::Application&) {
+            if (auto owner = weak.lock()) VLMAppMenu::setup(app, owner, *VLMInterface::shared());
+          },
       .prepare_inbox_zero = [] { vlm_prepare_inbox_zero(); },
   });
 }
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
     launched = true;
     app->hold();
     nova::ui::register_resources();
-    install_launch_parts();
+    install_launch_parts(app, delegate);
     vlm_set_application_window_manager(delegate);
     demo = std::make_shared<VLMHeadlessDemo>(app, delegate, options.demo);
     demo->start_watching();
