@@ -8,8 +8,16 @@
 
 namespace {
 
+constexpr const char* row_look_white_space = " \t\r\n\v\f";
+
 bool row_look_has_visible_text(const std::optional<std::string>& text) {
-  return text && text->find_first_not_of(" \t\r\n\v\f") != std::string::npos;
+  return text && text->find_first_not_of(row_look_white_space) != std::string::npos;
+}
+
+std::string row_look_trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(row_look_white_space);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(row_look_white_space) - first + 1);
 }
 
 }  // namespace
@@ -21,7 +29,8 @@ std::string VLMMessageRowLook::sender_text_of(const VLMMessage& message, bool un
   const auto first = from.firstName();
   std::string text = row_look_has_visible_text(first) ? *first : VLMAddressUtility::display_name(from);
   text += " " + vlm_localized("to") + " ";
-  text += VLMAccountUtility::display_name(message.account()).value_or("");
+  // The account's name is shown trimmed (its mail when the name is blank).
+  text += row_look_trimmed(VLMAccountUtility::display_name(message.account()).value_or(""));
   return text;
 }
 

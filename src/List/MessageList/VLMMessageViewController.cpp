@@ -17,6 +17,7 @@
 
 #include <gtkmm/widget.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -275,15 +276,14 @@ std::shared_ptr<const VLMMessageRowLook> VLMMessageViewController::look_of(nova:
       });
     }
     const std::size_t first = index - index % list_look_batch;
-    read_store([&](nova::data::Transaction& t) {
-      VLMFolder folder = last_folder.in(t);
-      list->read_rows(first, list_look_batch, [&](std::vector<nova::data::Object>& rows) {
-        for (const nova::data::Object& object_row : rows) {
-          VLMThreadSort row = VLMThreadSort::cast(object_row);
-          if (!row) continue;
-          looks_[row.object_id()] = std::make_shared<const VLMMessageRowLook>(VLMMessageRowLook::read(row, folder));
-        }
-      });
+    const std::size_t end = std::min(first + list_look_batch, list->count());
+    list->read([&](nova::data::ListMonitor::Rows& rows) {
+      VLMFolder folder = last_folder.in(rows.transaction());
+      for (std::size_t i = first; i < end; ++i) {
+        VLMThreadSort row = VLMThreadSort::cast(rows.at(i));
+        if (!row) continue;
+        looks_[row.object_id()] = std::make_shared<const VLMMessageRowLook>(VLMMessageRowLook::read(row, folder));
+      }
     });
   } catch (const std::exception& error) {
     log_error(std::string("row look ") + error.what());

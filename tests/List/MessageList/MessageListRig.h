@@ -142,7 +142,7 @@ class MessageListRig : public VLMTwoAccountsFixture {
   }
 
   void select(const Box& box, folder_type type) {
-    manager->select_folder(VLMFolderRef(stack->perform_read([&](Transaction& t) { return box.folder(t, type); })), false);
+    manager->select_folder(stack->perform_read([&](Transaction& t) { return VLMFolderRef(box.folder(t, type)); }), false);
     commit();
   }
   OVLTableView& table() { return *list->table_view(); }

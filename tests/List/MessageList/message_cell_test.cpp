@@ -167,7 +167,7 @@ TEST_F(MessageCell, TheUnifiedAccountNamesTheSenderAndTheAccount) {
     EXPECT_EQ(text_of(*cell_at(0)->from_label), c.shown);
     select(alice, folder_type::inbox);
     EXPECT_EQ(text_of(*cell_at(0)->from_label), "Ann Lee");
-    select(unified, folder_type::sent);
+    select(unified, folder_type::trash);
   }
 }
 

@@ -84,7 +84,7 @@ class MessageListWindow : public VLMTwoAccountsFixture {
         [&] { return host->get_mapped() && host->get_width() == window_width && host->get_height() == window_height; }));
     list->start_list();
     manager->select_folder(
-        VLMFolderRef(stack->perform_read([&](Transaction& t) { return alice.folder(t, folder_type::inbox); })), false);
+        stack->perform_read([&](Transaction& t) { return VLMFolderRef(alice.folder(t, folder_type::inbox)); }), false);
     ASSERT_TRUE(wait_until([&] { return list->table_view()->number_of_rows == 5; }));
     list->table_view()->select_with_event(1, nullptr, 0);
     ASSERT_TRUE(wait_frames(*host, 3));
