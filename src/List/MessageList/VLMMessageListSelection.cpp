@@ -1,0 +1,221 @@
+// The message list's selection: the table's selection turned into the account manager's
+// threads, mark-as-read, the account manager's events, the next-message move, double clicks,
+// context menus and the search box's events.
+#include "List/MessageList/VLMMessageViewController.h"
+
+#include "Accounts/Manager/VLMAccountManager.h"
+#include "Core/Logging/VLMLog.h"
+#include "Core/Preferences/VLMPreferenceData.h"
+#include "Platform/Data/ListMonitor.h"
+#include "Platform/Data/ReadContext.h"
+#include "Platform/Data/Stack.h"
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Store/Enums/VLMStoredEnums.h"
+#include "Store/Threads/VLMThreadUtility.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+bool selection_same_threads(const VLMThreadRefs& a, const VLMThreadRefs& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const VLMThreadRef& x, const VLMThreadRef& y) { return x.id() == y.id(); });
+}
+
+std::shared_ptr<nova::data::Stack> selection_stack(const VLMMessageListServices& services) {
+  return services.stack ? services.stack : nova::data::Stack::default_stack();
+}
+
+}  // namespace
+
+std::optional<VLMThreadRefs> VLMMessageViewController::selected_threads(const OVLTableView& table) {
+  VLMThreadRefs threads;
+  for (std::int64_t row : table.selected_rows) {
+    auto look = look_at(row);
+    if (!look) return std::nullopt;
+    if (look->thread) threads.push_back(look->thread);
+  }
+  return threads;
+}
+
+void VLMMessageViewController::did_change_selection(OVLTableView& table, std::int64_t row, bool, bool by_user) {
+  auto& manager = account_manager();
+  if (row == -1) {
+    if (!manager.my_selected_threads.empty()) {
+      manager.my_selected_threads.clear();
+      notify_listeners(account_manager_change::threads, false);
+    }
+    return;
+  }
+  if (table.selected_rows.empty()) return;
+  const std::int64_t first = *table.selected_rows.begin();
+  auto threads = selected_threads(table);
+  if (!threads) return;
+  if (by_user) mark_as_read(*threads);
+  if (last_message_selected_row == -1) {
+    last_message_selection_direction = vlm_list_selection_direction::none;
+  } else if (first < last_message_selected_row) {
+    last_message_selection_direction = vlm_list_selection_direction::up;
+  } else {
+    last_message_selection_direction = vlm_list_selection_direction::down;
+  }
+  last_message_selected_row = first;
+  if (!selection_same_threads(*threads, manager.my_selected_threads)) {
+    manager.my_selected_threads = *threads;
+    notify_listeners(account_manager_change::threads, false);
+  }
+}
+
+void VLMMessageViewController::did_select_all(OVLTableView& table, const std::vector<std::int64_t>&, bool, bool) {
+  if (table.selected_rows.empty()) return;
+  auto threads = selected_threads(table);
+  if (!threads) return;
+  last_message_selected_row = *table.selected_rows.begin();
+  last_message_selection_direction = vlm_list_selection_direction::down;
+  auto& manager = account_manager();
+  if (!selection_same_threads(*threads, manager.my_selected_threads)) {
+    manager.my_selected_threads = *threads;
+    notify_listeners(account_manager_change::threads, false);
+  }
+}
+
+bool VLMMessageViewController::threads_in_unread(const VLMThreadRefs& threads) {
+  auto stack = selection_stack(services_);
+  if (!stack || threads.empty()) return false;
+  try {
+    return nova::data::ReadContext(stack).read([&](nova::data::Transaction& t) {
+      std::vector<VLMThread> entities;
+      for (const auto& ref : threads) {
+        if (VLMThread thread = ref.in(t)) entities.push_back(thread);
+      }
+      return VLMThreadUtility::threads_in_unread(entities);
+    });
+  } catch (const std::exception& error) {
+    log_error(std::string("mark_as_read ") + error.what());
+    return false;
+  }
+}
+
+void VLMMessageViewController::mark_as_read(const VLMThreadRefs& threads) {
+  const auto preference = services_.preferences->get_integer("pref_mark_as_read");
+  if (preference && *preference >= 1 && *preference <= 3) {
+    mark_as_read_later(threads, mark_as_read_delays[*preference - 1]);
+    return;
+  }
+  if (preference == std::optional<std::int64_t>(4)) return;
+  if (!threads_in_unread(threads)) return;
+  VLMActionCommand command;
+  command.action_type = vlm_action_type::mark_as_read;
+  command.threads = threads;
+  services_.actions->run_action(std::move(command));
+}
+
+void VLMMessageViewController::mark_as_read_later(const VLMThreadRefs& threads, std::chrono::milliseconds delay) {
+  std::weak_ptr<VLMMessageViewController> weak = std::static_pointer_cast<VLMMessageViewController>(shared_from_this());
+  nova::DispatchQueue::main()->after(
+      delay,
+      [weak, threads] {
+        if (auto self = weak.lock()) self->mark_as_read_if_still_selected(threads);
+      },
+      services_.clock);
+}
+
+void VLMMessageViewController::mark_as_read_if_still_selected(const VLMThreadRefs& threads) {
+  if (!selection_same_threads(threads, account_manager().my_selected_threads)) return;
+  if (!threads_in_unread(threads)) return;
+  VLMActionCommand command;
+  command.action_type = vlm_action_type::mark_as_read;
+  command.threads = threads;
+  services_.actions->run_action(std::move(command));
+}
+
+void VLMMessageViewController::account_manager_did_change(const VLMAccountRef&, const VLMFolderRef& folder,
+                                                          const VLMThreadRefs& threads, account_manager_change kind,
+                                                          bool reveal) {
+  if (kind == account_manager_change::account || kind == account_manager_change::folder) {
+    if (last_folder.id() == account_manager().my_selected_folder.id()) return;
+    refetch_list();
+    return;
+  }
+  if (!reveal || threads.empty()) return;
+  select_row_of_thread(threads.front(), folder);
+}
+
+void VLMMessageViewController::select_row_of_thread(const VLMThreadRef& thread, const VLMFolderRef& folder) {
+  auto stack = selection_stack(services_);
+  const auto& list = monitor();
+  if (!stack || !list) return;
+  nova::data::ObjectId found;
+  try {
+    found = nova::data::ReadContext(stack).read([&](nova::data::Transaction& t) {
+      VLMThread entity = thread.in(t);
+      if (!entity) return nova::data::ObjectId();
+      for (const VLMThreadSort& row : entity.sort_threads()) {
+        VLMFolder row_folder = row.folder();
+        const nova::data::ObjectId row_folder_id = row_folder ? row_folder.object_id() : nova::data::ObjectId();
+        if (row_folder_id == folder.id()) return row.object_id();
+      }
+      return nova::data::ObjectId();
+    });
+  } catch (const std::exception& error) {
+    log_error(std::string("select thread row ") + error.what());
+    return;
+  }
+  if (!found) return;
+  const std::size_t index = list->index_of(found);
+  if (index >= list->count() || static_cast<std::int64_t>(index) == last_message_selected_row) return;
+  table_view()->select_with_event(static_cast<std::int64_t>(index), nullptr, 0);
+}
+
+void VLMMessageViewController::select_next_message() {
+  const auto& table = table_view();
+  std::int64_t row = std::min(table->lastx_selected_row + 1, table->number_of_rows - 1);
+  row = std::max<std::int64_t>(row, 0);
+  table->select_with_event(row, nullptr, 1);
+  const auto visible = table->visible_row_indexes(0);
+  if (std::find(visible.begin(), visible.end(), row) == visible.end()) table->scroll_to_row(row, false, true);
+}
+
+void VLMMessageViewController::did_press_row(OVLTableView&, std::int64_t row, const OVLEvent* event) {
+  if (!event || event->kind != OVLEventKind::left_mouse_down || event->click_count != 2) return;
+  open_draft_row(row);
+}
+
+void VLMMessageViewController::open_draft_row(std::int64_t row) {
+  bool drafts = false;
+  try {
+    drafts = nova::data::ReadContext(selection_stack(services_)).read([&](nova::data::Transaction& t) {
+      VLMFolder folder = last_folder.in(t);
+      return folder && folder.folderType() == static_cast<std::int16_t>(folder_type::draft);
+    });
+  } catch (const std::exception& error) {
+    log_error(std::string("open_draft_row ") + error.what());
+    return;
+  }
+  if (!drafts) return;
+  auto look = look_at(row);
+  if (!look || !look->message) return;
+  services_.actions->edit_draft(look->message);
+}
+
+std::shared_ptr<Gio::MenuModel> VLMMessageViewController::menu_for_row(OVLTableView& table, std::int64_t row,
+                                                                       const OVLEvent&) {
+  if (!services_.menus) return nullptr;
+  std::vector<VLMShadowRef<VLMThreadSort>> rows;
+  if (table.selected_rows.contains(row)) {
+    for (std::int64_t selected : table.selected_rows) {
+      if (auto look = look_at(selected)) rows.push_back(look->sort);
+    }
+  } else if (auto look = look_at(row)) {
+    rows.push_back(look->sort);
+  }
+  if (rows.empty()) return nullptr;
+  return services_.menus->threads_of_thread_sorts(rows);
+}
+
+void VLMMessageViewController::search_field_did_change_search_info(const VLMSearchInfoRef& search_info) {
+  last_search_info = search_info;
+  refetch_list();
+}

@@ -1,0 +1,183 @@
+// The middle pane of the main window: the threads of the folder selected in the sidebar (or of
+// the current search), newest first, one 100-point row per VLMThreadSort of a list monitor. It
+// turns the table's selection into the account manager's selected threads (which the viewer
+// renders), marks the threads the user selects read as "pref_mark_as_read" says, refetches when
+// the selected folder or the search changes, and drops change sets computed for another folder
+// (updater_identifier). The banners, the "No Messages" background, swipes and row commands are
+// hooks (show_sync_view … did_scroll) that their own code fills.
+//
+// The executable makes one with std::make_shared, shows view() as the list pane (the view loads
+// and builds the layers on first use), and calls start_list once after the account manager
+// exists. Main thread only.
+#pragma once
+
+#include "Accounts/Manager/VLMAccountManagerEventProtocol.h"
+#include "Core/Network/VLMReachability.h"
+#include "List/EmptyFolder/OVLEmptyViewController.h"
+#include "List/MessageList/OVLMessageTableCellView.h"
+#include "List/MessageList/OVLMessageTableCellViewProtocol.h"
+#include "List/MessageList/VLMMessageListServices.h"
+#include "List/MessageList/VLMMessageRowLook.h"
+#include "List/Roller/VLMMacTableRoller.h"
+#include "List/Roller/VLMMacTableRollerProtocol.h"
+#include "List/VLMSearchFieldViewControllerProtocol.h"
+#include "Platform/Data/MonitorObserver.h"
+#include "Platform/Dispatch/NotificationCenter.h"
+#include "Sync/Cycle/XCycleProtocolEventProtocol.h"
+#include "Toolkit/Table/VLMOVLTableViewController.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// How the first selected row moved at the last selection change.
+enum class vlm_list_selection_direction : std::int8_t { none = 0, up = 1, down = 2 };
+
+class VLMMessageViewController : public VLMOVLTableViewController,
+                                 public VLMAccountManagerEventProtocol,
+                                 public XCycleProtocolEventProtocol,
+                                 public VLMReachabilityProtocol,
+                                 public VLMSearchFieldViewControllerProtocol,
+                                 public VLMMacTableRollerProtocol,
+                                 public OVLMessageTableCellViewProtocol,
+                                 public OVLEmptyViewControllerProtocol,
+                                 public nova::data::ListMonitorObserver {
+ public:
+  static constexpr double list_row_height = 100;
+  static constexpr double pull_to_refresh_height = 60;
+  // The delays of "pref_mark_as_read" 1, 2 and 3.
+  static constexpr std::chrono::milliseconds mark_as_read_delays[3] = {std::chrono::milliseconds(500),
+                                                                       std::chrono::milliseconds(1000),
+                                                                       std::chrono::milliseconds(3000)};
+
+  VLMMessageViewController();
+  explicit VLMMessageViewController(VLMMessageListServices services);
+  ~VLMMessageViewController() override;
+
+  // ---- Fields ----
+  std::shared_ptr<VLMMacTableRoller> table_icon_roller;
+  std::int64_t last_message_selected_row = -1;
+  VLMFolderRef last_folder;
+  std::shared_ptr<const VLMMultipleRefreshInfo> refresh_info;
+  bool inbox_zero = false;
+  bool is_inbox = false;
+  vlm_list_selection_direction last_message_selection_direction = vlm_list_selection_direction::down;
+  double last_scroll_point = -1.0;
+  bool loading_more = false;
+  VLMSearchInfoRef last_search_info;
+  bool is_searching = false;
+  const std::string empty_view_top = "empty_view_top";
+  const double empty_view_h = 30.0;
+  const std::string sending_view_bottom = "sending_view_bottom";
+  const double sending_view_h = 30.0;
+  const std::string sync_view_bottom = "sync_view_bottom";
+  const double sync_view_h = 60.0;
+  const std::string no_connection_view_bottom = "no_connection_view_bottom";
+  const double no_connection_view_h = 60.0;
+  std::shared_ptr<OVLEmptyViewController> empty_controller;
+  // Made on first use.
+  const std::shared_ptr<OVLView>& pull_to_refresh_view();
+  const std::shared_ptr<OVLView>& message_sfondo_view();
+
+  // ---- Steps ----
+  void build_layers() override;
+  void start_list() override;
+  std::shared_ptr<nova::data::ListMonitor> make_monitor() override;
+  // The fetch of the list for the account manager's selection and last_search_info; no rows
+  // without a selected account or folder.
+  nova::data::FetchRequest list_request();
+  // Refetches the monitor with a freshly built request (the updater then reloads the table).
+  void refetch_list();
+  virtual void reload_list();
+  void reload_table() override { reload_list(); }
+  // last_folder's path + "_" + its account's mail, as read at the last reload_list.
+  const std::string& updater_identifier() const { return updater_identifier_; }
+  std::optional<std::string> monitor_updater_guid() override { return updater_identifier_; }
+  void monitor_updater_did_change(VLMOVLTableMonitorUpdater& updater) override;
+  void apply_appearance() override;
+  virtual void apply_background();
+  virtual void focus_list();
+  virtual void select_next_message();
+  virtual void mark_as_read(const VLMThreadRefs& threads);
+  virtual void mark_as_read_later(const VLMThreadRefs& threads, std::chrono::milliseconds delay);
+  virtual void mark_as_read_if_still_selected(const VLMThreadRefs& threads);
+  virtual void open_draft_row(std::int64_t row);
+  // The banners and the background (filled by their own code).
+  virtual void build_banners() {}
+  virtual void show_sync_view(bool /*show*/, bool /*loading_more*/) {}
+  virtual void update_empty_view() {}
+  virtual void update_sync_view() {}
+  virtual void update_inbox_zero_background();
+  virtual void show_inbox_zero_background() {}
+  virtual void start_send_delay_mail(const nova::Notification&) {}
+  virtual void start_sending_mail(const nova::Notification&) {}
+  virtual void end_sending_mail(const nova::Notification&) {}
+
+  // ---- Account manager, refresh cycle, reachability, search box ----
+  void account_manager_did_change(const VLMAccountRef& account, const VLMFolderRef& folder,
+                                  const VLMThreadRefs& threads, account_manager_change kind, bool reveal) override;
+  void refresh_event(const std::shared_ptr<const VLMMultipleRefreshInfo>& info, bool started) override;
+  void reachability_changed(bool) override {}
+  void search_field_did_start_search() override { is_searching = true; }
+  void search_field_did_end_search() override { is_searching = false; }
+  void search_field_did_change_search_info(const VLMSearchInfoRef& search_info) override;
+  void empty_folder(const VLMFolderRef&) override {}
+
+  // ---- Table delegate ----
+  void did_change_selection(OVLTableView& table, std::int64_t row, bool selected, bool by_user) override;
+  void did_select_all(OVLTableView& table, const std::vector<std::int64_t>& rows, bool selected, bool by_user) override;
+  void did_press_row(OVLTableView& table, std::int64_t row, const OVLEvent* event) override;
+  std::shared_ptr<Gio::MenuModel> menu_for_row(OVLTableView& table, std::int64_t row, const OVLEvent& event) override;
+  std::shared_ptr<OVLCellView> new_cell_view(OVLTableView& table) override;
+
+  // ---- Cells and the icon roller ----
+  bool list_is_inbox() const override { return is_inbox; }
+  bool list_is_searching() const override { return is_searching; }
+  std::shared_ptr<const VLMMessageRowLook> row_look(const OVLMessageTableCellView& cell) override;
+  std::shared_ptr<const VLMMessageRowLook> previous_thread_sort(const OVLMessageTableCellView& cell) override;
+  std::shared_ptr<const VLMMessageRowLook> next_thread_sort(const OVLMessageTableCellView& cell) override;
+  bool show_icons() override;
+  void run_cell_action(vlm_action_type type, const VLMShadowRef<VLMThread>& thread) override;
+  void request_icon(const std::optional<VLMIconSender>& sender, const std::shared_ptr<OVLMessageTableCellView>& cell) override;
+  VLMMessageRowLook::Date now() override;
+  nova::NotificationCenter& notification_center() override { return *services_.notifications; }
+  std::vector<std::shared_ptr<VLMMacTableCellRollerProtocol>> visible_roller_cells() override;
+  // The look of list row `row` (read with its batch of rows when not known yet); none past the
+  // list's end or for an object that is not a sort row.
+  std::shared_ptr<const VLMMessageRowLook> look_at(std::int64_t row);
+  std::shared_ptr<const VLMMessageRowLook> look_of(nova::data::ObjectId object);
+  virtual void setup_icon_roller();
+
+  // ---- The monitor (the looks are read again after every change) ----
+  void list_will_change(nova::data::ListMonitor&) override { looks_.clear(); }
+  void list_did_change(nova::data::ListMonitor&) override {}
+  void list_will_refetch(nova::data::ListMonitor&) override { looks_.clear(); }
+  void list_did_refetch(nova::data::ListMonitor&) override {}
+
+  VLMAccountManager& account_manager() const { return *services_.account_manager; }
+  const VLMMessageListServices& services() const { return services_; }
+
+ private:
+  // The threads of the selected rows when every selected row is a sort row, else none.
+  std::optional<VLMThreadRefs> selected_threads(const OVLTableView& table);
+  // Every account-manager listener hears of the current selection.
+  void notify_listeners(account_manager_change kind, bool reveal);
+  bool threads_in_unread(const VLMThreadRefs& threads);
+  void select_row_of_thread(const VLMThreadRef& thread, const VLMFolderRef& folder);
+  void observe_notifications();
+  void on_preference_reload();
+  template <class F>
+  auto read_store(F&& body);
+
+  VLMMessageListServices services_;
+  std::shared_ptr<OVLView> pull_to_refresh_view_;
+  std::shared_ptr<OVLView> message_sfondo_view_;
+  std::string updater_identifier_ = "_";
+  std::unordered_map<nova::data::ObjectId, std::shared_ptr<const VLMMessageRowLook>, nova::data::ObjectIdHash> looks_;
+  std::shared_ptr<nova::data::ListMonitor> observed_monitor_;
+  std::vector<nova::ObserverToken> observations_;
+};

@@ -1,0 +1,146 @@
+// The thread list in a window over a store of five Inbox threads, the second one selected: the
+// rows are 100 points high, the selected one tinted, every row with its sender, subject and
+// snippet drawn. The window is saved as message-list.png in the artifacts.
+#include "Accounts/Manager/VLMAccountManager.h"
+#include "Core/Preferences/VLMPreferenceData.h"
+#include "List/MessageList/VLMMessageViewController.h"
+#include "Platform/Dispatch/NotificationCenter.h"
+#include "Platform/System/UserDefaults.h"
+#include "Store/TwoAccountsFixture.h"
+#include "Toolkit/Appearance/VLMColorManager.h"
+#include "Toolkit/Layer/OVLNSControllerView.h"
+#include "guisupport/GuiTest.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+using namespace nova::test;
+
+namespace {
+
+constexpr int window_width = 380;
+constexpr int window_height = 500;
+
+class NoActions : public VLMMessageListActions {
+ public:
+  void run_action(VLMActionCommand) override {}
+  void edit_draft(const VLMShadowRef<VLMMessage>&) override {}
+};
+
+class NoIconPreferences : public VLMPreferenceData {
+ public:
+  std::optional<VLMPreferenceValue> get_value(const std::string& key) override {
+    if (key == "pref_show_icons") return VLMPreferenceValue(std::int64_t{0});
+    return std::nullopt;
+  }
+};
+
+class MessageListWindow : public VLMTwoAccountsFixture {
+ protected:
+  void SetUp() override {
+    VLMTwoAccountsFixture::SetUp();
+    ASSERT_TRUE(gtk_ready()) << "no display";
+    VLMColorManager::shared().set_light_palette();
+    const char* senders[] = {"Ann Lee", "Bruno Diaz", "Chiara Rossi", "Dev Patel", "Eva Novak"};
+    const char* subjects[] = {"Quarterly figures", "Lunch on Friday?", "Trip photos", "Contract draft", "Welcome aboard"};
+    stack->perform_sync([&](Transaction& t) {
+      for (int i = 0; i < 5; ++i) {
+        VLMThread thread = add_thread(t, alice, {folder_type::inbox}, i % 2 == 0);
+        VLMMessage message = thread.messages().front();
+        VLMAddress from = VLMAddress::create(t);
+        from.set_fullName(senders[i]);
+        from.set_mail("sender" + std::to_string(i) + "@example.com");
+        message.set_from(from);
+        message.set_subject(subjects[i]);
+        message.set_snippet("A few lines of the message, as the list shows them under the subject of row " +
+                            std::to_string(i + 1) + ".");
+        message.set_starred(i == 1 ? 1 : 0);
+        message.set_attachmentExternalCount(i == 3 ? 1 : 0);
+      }
+    });
+    manager = std::make_shared<VLMAccountManager>(defaults);
+    VLMMessageListServices services;
+    services.account_manager = manager;
+    services.preferences = &preferences;
+    services.actions = std::make_shared<NoActions>();
+    services.notifications = &center;
+    services.stack = stack;
+    services.cell_icon = [](const std::optional<VLMIconSender>&, std::shared_ptr<VLMIconCell>) {};
+    services.refresh_icon = [](const std::optional<VLMIconSender>&, bool, bool, std::function<void()> done) { done(); };
+    services.listen = [](const std::shared_ptr<VLMMessageViewController>&) {};
+    list = std::make_shared<VLMMessageViewController>(services);
+
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(window_width, window_height);
+    window->set_child(list->view());
+    window->present();
+    host = list->host_view();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(wait_until(
+        [&] { return host->get_mapped() && host->get_width() == window_width && host->get_height() == window_height; }));
+    list->start_list();
+    manager->select_folder(
+        stack->perform_read([&](Transaction& t) { return VLMFolderRef(alice.folder(t, folder_type::inbox)); }), false);
+    ASSERT_TRUE(wait_until([&] { return list->table_view()->number_of_rows == 5; }));
+    list->table_view()->select_with_event(1, nullptr, 0);
+    ASSERT_TRUE(wait_frames(*host, 3));
+  }
+  void TearDown() override {
+    if (window) {
+      window->unset_child();
+      window->destroy();
+    }
+    list.reset();
+    manager.reset();
+    VLMTwoAccountsFixture::TearDown();
+  }
+
+  nova::UserDefaults defaults{folder.path() / "defaults.ini"};
+  NoIconPreferences preferences;
+  nova::NotificationCenter center;
+  std::shared_ptr<VLMAccountManager> manager;
+  std::shared_ptr<VLMMessageViewController> list;
+  std::unique_ptr<Gtk::Window> window;
+  OVLNSControllerView* host = nullptr;
+};
+
+int darkness(const Rgb& c) { return 255 - (c.red + c.green + c.blue) / 3; }
+
+TEST_F(MessageListWindow, FiveRowsOneSelected) {
+  EXPECT_EQ(list->table_view()->selected_rows, (std::set<std::int64_t>{1}));
+  const auto file = artifact("message-list.png");
+  ASSERT_TRUE(save_png(*host, file));
+  Picture picture(file);
+  ASSERT_EQ(picture.width(), window_width);
+  ASSERT_EQ(picture.height(), window_height);
+
+  // The selected row carries the accent tint at 10 % over white; the others stay white.
+  const Rgb selected = picture.at(200, 192);
+  EXPECT_EQ(selected.red, 254);
+  EXPECT_NEAR(selected.green, 229, 2);
+  EXPECT_NEAR(selected.blue, 233, 2);
+  for (int row : {0, 2, 3, 4}) {
+    const Rgb plain = picture.at(200, row * 100 + 92);
+    EXPECT_EQ(plain, (Rgb{255, 255, 255})) << "row " << row;
+  }
+  // Each row has its sender (15 to 35), subject (30 to 55) and snippet (53 to 85) drawn.
+  const auto inked = [&](int row, int top, int bottom) {
+    int count = 0;
+    for (int y = row * 100 + top; y < row * 100 + bottom; ++y) {
+      for (int x = 27; x < 300; ++x) count += darkness(picture.at(x, y)) > 80 ? 1 : 0;
+    }
+    return count;
+  };
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_GT(inked(row, 15, 30), 20) << "sender";
+    EXPECT_GT(inked(row, 33, 53), 40) << "subject";
+    EXPECT_GT(inked(row, 56, 84), 40) << "snippet";
+  }
+}
+
+}  // namespace
