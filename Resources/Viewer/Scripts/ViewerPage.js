@@ -41,7 +41,15 @@
   function our_id(id) {
     return ours('[id="' + CSS.escape(id) + '"]')[0] || null;
   }
-  function article(page_id) { return our_id('vlm_message_' + page_id); }
+  // The page names messages and addresses by page id: the zguid with every "-" turned into "_".
+  function page_id_of(zguid) { return String(zguid || '').replace(/-/g, '_'); }
+  function article(page_id) {
+    const wanted = page_id_of(page_id);
+    return ours('article.vlm_message').find((block) => page_id_of(block.getAttribute('data-vlm-message')) === wanted) || null;
+  }
+  function part_of(block, selector) {
+    return block ? Array.from(block.querySelectorAll(selector)).find((element) => !in_mail(element)) || null : null;
+  }
 
   // Runs a page function, reporting its failure as a log line before it reaches the program.
   function guarded(name, body) {
@@ -62,13 +70,13 @@
     for (const block of ours('article.vlm_message')) block.setAttribute('data-vlm-selected', block === target ? 'true' : 'false');
     target.setAttribute('data-vlm-visible', 'true');
     target.scrollIntoView({block: 'nearest'});
-    if (tell) post('msg', {vlm_select_message: page_id});
+    if (tell) post('msg', {vlm_select_message: page_id_of(page_id)});
     return true;
   }
 
   // Program to page.
   define('vlm_message_content', (page_id) => {
-    const box = our_id('vlm_content_' + page_id) || our_id('vlm_single_content');
+    const box = part_of(article(String(page_id)), '.vlm_message_content') || our_id('vlm_single_content');
     return box ? box.innerHTML : null;
   });
   define('vlm_select_message', (page_id) => select(String(page_id), true));
@@ -102,7 +110,7 @@
     template.innerHTML = value.html;
     holder.appendChild(template.content);
     for (const block of holder.querySelectorAll('article.vlm_message')) {
-      if (!in_mail(block)) post('msg', {vlm_load_icon: block.getAttribute('data-vlm-message') || ''});
+      if (!in_mail(block)) post('msg', {vlm_load_icon: page_id_of(block.getAttribute('data-vlm-message'))});
     }
     return true;
   });
@@ -131,7 +139,7 @@
     const value = argument(base64);
     const path = String(value.icon_path || '');
     if (!path.startsWith('../Icons/') || path.includes('..', 3)) return false;
-    const avatar = our_id('vlm_avatar_' + String(value.message_zguid || ''));
+    const avatar = part_of(article(String(value.message_zguid || '')), '.vlm_avatar');
     if (!avatar) return false;
     avatar.style.backgroundImage = 'url("' + encodeURI(path).replace(/"/g, '%22') + '")';
     return true;
@@ -168,11 +176,12 @@
       select(control.getAttribute('data-vlm-message') || '', true);
       return;
     }
-    const value = control.getAttribute('data-vlm-message') || control.getAttribute('data-vlm-address') ||
+    // Messages and addresses by page id; folders by their zguid as it is.
+    const value = page_id_of(control.getAttribute('data-vlm-message') || control.getAttribute('data-vlm-address')) ||
                   control.getAttribute('data-vlm-folder') || '1';
     post('msg', {[command]: value});
   });
 
   post('msg', {mac_doc_ready: '1'});
-  for (const block of ours('article.vlm_message')) post('msg', {vlm_load_icon: block.getAttribute('data-vlm-message') || ''});
+  for (const block of ours('article.vlm_message')) post('msg', {vlm_load_icon: page_id_of(block.getAttribute('data-vlm-message'))});
 })();

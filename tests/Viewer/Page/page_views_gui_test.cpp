@@ -2,6 +2,7 @@
 // calls, links that leave only when really clicked, the context menu, the script world, and the
 // two dumps of a page as the interface dispatcher asks for them.
 #include "App/Interface/VLMInterface.h"
+#include "Core/Config/VLMConfig.h"
 #include "PageViewFixture.h"
 #include "Platform/Web/PageCall.h"
 #include "Store/Threads/VLMThreadUtility.h"
@@ -24,10 +25,8 @@ namespace {
 
 class PageViewsTest : public VLMPageViewFixture {
  protected:
-  // A thread of `count` messages with the body `html`; its page. The newest message's zguid is
-  // `newest_zguid` when given.
-  std::filesystem::path thread_page(const std::string& html, int count, std::int64_t remote,
-                                    const std::optional<std::string>& newest_zguid = std::nullopt) {
+  // A thread of `count` messages with the body `html`; its page.
+  std::filesystem::path thread_page(const std::string& html, int count, std::int64_t remote) {
     VLMThreadMacWebDetailDataOperation op;
     op.load_remote_images = remote;
     stack->perform_sync([&](Transaction& t) {
@@ -36,7 +35,6 @@ class PageViewsTest : public VLMPageViewFixture {
       VLMThread thread = make_thread(t, account, count, {inbox});
       std::vector<VLMMessage> messages = VLMThreadUtility::get_sorted_messages(thread, true);
       for (const VLMMessage& m : messages) m.set_html(html);
-      if (newest_zguid) messages.back().set_zguid(*newest_zguid);
       newest = VLMShadowRef<VLMMessage>(messages.back());
       op.threads = {VLMShadowRef<VLMThread>(thread)};
       op.current_folder = VLMShadowRef<VLMFolder>(inbox);
@@ -181,7 +179,16 @@ TEST_F(PageViewsTest, LinksLeaveThePageOnlyWhenTheUserClicksThem) {
     bool blank;
     std::vector<std::string> links;
     std::vector<std::string> mailtos;
+    std::size_t exports = 0;
   };
+  // A message with an attachment for the attachment link to find.
+  thread_page("<p>attachment</p>", 1, 0);
+  std::string attachment_zguid;
+  stack->perform_sync([&](Transaction& t) {
+    attachment_zguid = add_attachment(t, newest.in(t), "report.pdf", 1, std::string("pdf")).zguid();
+  });
+  const std::optional<std::string> saved_temp = VLMConfig::shared().app_custom_temp_path;
+  VLMConfig::shared().app_custom_temp_path = (folder.path() / "tmp").string();
   const std::string web = server.url("/clicked");
   const std::vector<Link> links = {
       {"https", "https://example.org/page", false, {"https://example.org/page"}, {}},
@@ -192,15 +199,16 @@ TEST_F(PageViewsTest, LinksLeaveThePageOnlyWhenTheUserClicksThem) {
       {"file", "file:///etc/passwd", false, {}, {}},
       {"data", "data:text/html,<p>page</p>", false, {}, {}},
       {"unknown", "x-unknown://thing", false, {}, {}},
-      {"attachment", "novaattachment://" + nova::web::base64_encode("no-such-attachment"), false, {}, {}},
+      {"unknown_attachment", "novaattachment://" + nova::web::base64_encode("no-such-attachment"), false, {}, {}},
+      {"attachment", "novaattachment://" + nova::web::base64_encode(attachment_zguid), false, {}, {}, 1},
   };
-  std::string body;
+  std::string body = "<a id='sentinel' href='https://example.org/sentinel' style='display:block;height:40px'>sentinel</a>";
   for (const Link& link : links) {
     body += std::string("<a id='") + link.id + "' href=\"" + link.href + "\" ping=\"" + server.url("/ping") + "\"" +
-            (link.blank ? " target=_blank" : "") +
-            " style='display:block;height:40px'>" + link.id + "</a>";
+            (link.blank ? " target=_blank" : "") + " style='display:block;height:40px'>" + link.id + "</a>";
   }
   ASSERT_TRUE(show(own_page("links", body), false));
+  const auto [sentinel_x, sentinel_y] = centre_of("sentinel");
   for (const Link& link : links) {
     SCOPED_TRACE(link.id);
     recorder->links.clear();
@@ -208,19 +216,29 @@ TEST_F(PageViewsTest, LinksLeaveThePageOnlyWhenTheUserClicksThem) {
     const std::size_t before = asked.size();
     const auto [x, y] = centre_of(link.id);
     ASSERT_TRUE(nova::test::click_at(view->widget(), x, y));
-    if (link.links.empty() && link.mailtos.empty() && std::string(link.id) != "attachment") {
-      // WebKit may refuse some of these before asking; the page still shows, nothing opened.
-      EXPECT_EQ(js("document.title"), "\"\"");
-    } else {
-      ASSERT_TRUE(nova::test::wait_until([&] { return asked.size() > before; }));
-      EXPECT_EQ(asked.back().second, nova::web::NavigationDecision::cancel);
-      EXPECT_TRUE(asked.back().first.user_gesture);
+    // The questions come in order: once the sentinel's is there, the link's came before it.
+    ASSERT_TRUE(nova::test::click_at(view->widget(), sentinel_x, sentinel_y));
+    ASSERT_TRUE(nova::test::wait_until([&] {
+      return asked.size() > before && asked.back().first.url == std::string("https://example.org/sentinel");
+    }));
+    for (std::size_t i = before; i + 1 < asked.size(); ++i) {
+      EXPECT_TRUE(asked[i].first.user_gesture);
+      EXPECT_EQ(asked[i].second, nova::web::NavigationDecision::cancel);
     }
+    ASSERT_FALSE(recorder->links.empty());
+    EXPECT_EQ(recorder->links.back(), "https://example.org/sentinel");
+    recorder->links.pop_back();
     EXPECT_EQ(recorder->links, link.links);
     EXPECT_EQ(recorder->mailtos, link.mailtos);
+    EXPECT_EQ(recorder->exports.size(), link.exports);
+    if (link.exports > 0) {
+      // WebKit keeps the link as written: the base64's capitals survive in the host.
+      EXPECT_EQ(asked[before].first.url, link.href);
+      EXPECT_EQ(recorder->exports.back().first.id(), newest.id());
+    }
+    recorder->exports.clear();
     EXPECT_EQ(view->uri(), view->page_url());
   }
-  EXPECT_TRUE(recorder->exports.empty());
 
   // A meta refresh and a script's navigation are no clicks.
   recorder->links.clear();
@@ -239,7 +257,8 @@ TEST_F(PageViewsTest, LinksLeaveThePageOnlyWhenTheUserClicksThem) {
     }
   }
   EXPECT_TRUE(recorder->links.empty());
-  EXPECT_EQ(requests(), std::vector<std::string>{});
+  EXPECT_EQ(requests(), std::vector<std::string>{}) << "no page, ping or refresh reached the server";
+  VLMConfig::shared().app_custom_temp_path = saved_temp;
 }
 
 TEST_F(PageViewsTest, TheContextMenuKeepsNoNavigationItems) {
@@ -278,6 +297,31 @@ TEST_F(PageViewsTest, TheContextMenuKeepsNoNavigationItems) {
   }
 }
 
+TEST_F(PageViewsTest, OurControlsPostCommandsAndMailThatImitatesThemDoesNot) {
+  // A message block as the templates write it, whose content imitates our controls.
+  const std::string zguid = "0190c7a2-5b1e-7c3d-8e4f-1a2b3c4d5e6f";
+  ASSERT_TRUE(show(own_page("controls",
+                            "<article class='vlm_message' data-vlm-message='" + zguid + "' data-vlm-visible='true'>"
+                            "<button id=star class='vlm_button vlm_star' data-vlm-command='vlm_star' data-vlm-message='" +
+                                zguid + "' style='width:80px;height:40px'>star</button>"
+                            "<div class='vlm_message_content'>"
+                            "<button id=fake data-vlm-command='vlm_multi_select_trash' style='width:80px;height:40px'>trash</button>"
+                            "<div class='vlm_message_content'><span id=nested data-vlm-command='vlm_star' data-vlm-message='x'"
+                            " style='display:block;height:40px'>nested</span></div></div></article>"),
+                   false));
+  EXPECT_EQ(recorder->count_of("vlm_load_icon"), 1u) << "asked for the block's avatar once";
+  for (const char* id : {"fake", "nested", "star"}) {
+    const auto [x, y] = centre_of(id);
+    ASSERT_TRUE(nova::test::click_at(view->widget(), x, y)) << id;
+  }
+  ASSERT_TRUE(nova::test::wait_until([&] { return recorder->count_of("vlm_star") > 0; }));
+  EXPECT_EQ(recorder->count_of("vlm_multi_select_trash"), 0u);
+  ASSERT_EQ(recorder->count_of("vlm_star"), 1u);
+  std::string page_id = zguid;
+  std::replace(page_id.begin(), page_id.end(), '-', '_');
+  EXPECT_EQ(recorder->commands.back(), (nlohmann::json{{"vlm_star", page_id}}));
+}
+
 // The viewer as the interface dispatcher sees it, until the viewer controller is built: it
 // shows one page view.
 class StandInViewer : public VLMBodyViewControllerProtocol {
@@ -305,7 +349,15 @@ TEST_F(PageViewsTest, TheDumpsGoToDownloadsAndAreShown) {
   std::vector<std::filesystem::path> revealed;
   view->reveal = [&](const std::filesystem::path& file) { revealed.push_back(file); };
 
-  ASSERT_TRUE(show(thread_page("<p id=marker>the content of a-b</p>", 1, 0, "a-b"), false));
+  ASSERT_TRUE(show(thread_page("<p id=marker>the content of the message</p>", 1, 0), false));
+  std::string zguid;
+  stack->perform_sync([&](Transaction& t) { zguid = newest.in(t).zguid(); });
+  ASSERT_NE(zguid.find('-'), std::string::npos);
+  std::string page_id = zguid;
+  std::replace(page_id.begin(), page_id.end(), '-', '_');
+  // Which message the page is asked for.
+  js("const content = window.vlm_message_content;"
+     "window.vlm_message_content = (id) => { window.asked_for = id; return content(id); }; true");
   VLMInterface ui;
   ui.body_delegate = std::make_shared<StandInViewer>(view.get());
   auto request = [&](vlm_action_type type) {
@@ -318,8 +370,9 @@ TEST_F(PageViewsTest, TheDumpsGoToDownloadsAndAreShown) {
   ui.run(request(vlm_action_type::show_message_render_content));
   ASSERT_TRUE(nova::test::wait_until([&] { return revealed.size() == 1; }));
   EXPECT_EQ(revealed[0], downloads / "nova_content.html");
+  EXPECT_EQ(js("window.asked_for"), "\"" + page_id + "\"");
   const std::string content = nova::test::read_file(downloads / "nova_content.html");
-  EXPECT_NE(content.find("the content of a-b"), std::string::npos) << content;
+  EXPECT_NE(content.find("the content of the message"), std::string::npos) << content;
   EXPECT_EQ(content.find("vlm_thread_header"), std::string::npos) << "the message's content only";
 
   ui.run(request(vlm_action_type::show_thread_render));
@@ -331,7 +384,7 @@ TEST_F(PageViewsTest, TheDumpsGoToDownloadsAndAreShown) {
   EXPECT_EQ(revealed[2], downloads / "nova_render.html");
   const std::string render = nova::test::read_file(downloads / "nova_render.html");
   EXPECT_NE(render.find("data-second=\"run\""), std::string::npos) << "the second dump replaced the first";
-  EXPECT_NE(render.find("the content of a-b"), std::string::npos);
+  EXPECT_NE(render.find("the content of the message"), std::string::npos);
 }
 
 }  // namespace
