@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace nova::test;
 using nova::web::WebView;
@@ -176,6 +177,15 @@ TEST_F(SealedViewTest, PageCallsReachOurWorldLater) {
   EXPECT_TRUE(answers.empty()) << "evaluated later, never inside the call";
   ASSERT_TRUE(wait_until([&] { return answers.size() == 2; }));
   EXPECT_EQ(answers, (std::vector<std::string>{"\"it's\"", "\"none\""}));
+
+  // From another thread: evaluated on the main thread, answered there.
+  std::thread caller([&] {
+    shown.view.js_call("vlm_echo", nlohmann::json{{"text", "from a worker"}},
+                       [&](std::optional<std::string> json, std::optional<std::string>) { answers.push_back(json.value_or("-")); });
+  });
+  caller.join();
+  ASSERT_TRUE(wait_until([&] { return answers.size() == 3; }));
+  EXPECT_EQ(answers.back(), "\"from a worker\"");
   EXPECT_THROW(shown.view.js_call("vlm_echo", nlohmann::json{{"text", std::string("\xff")}}), nova::web::PageCallError);
 }
 

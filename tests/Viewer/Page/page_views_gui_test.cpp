@@ -123,6 +123,48 @@ TEST_F(PageViewsTest, PageCallsRunOurPageFunctions) {
   ASSERT_TRUE(nova::test::wait_until([&] { return done; }));
   EXPECT_EQ(nlohmann::json::parse(js("document.getElementById('vlm_labels').innerHTML")).get<std::string>(),
             "<span class=\"vlm_label\">é \"quoted\" \\ 'single'</span>");
+
+  // The functions that take an argument, each on the newest message's block.
+  std::string page_id;
+  stack->perform_sync([&](Transaction& t) { page_id = newest.in(t).zguid(); });
+  std::replace(page_id.begin(), page_id.end(), '-', '_');
+  const std::string block = "Array.from(document.querySelectorAll('article.vlm_message')).pop()";
+  struct Call {
+    const char* function;
+    nlohmann::json argument;
+    std::string check;
+    std::string expected;
+  };
+  const std::vector<Call> calls = {
+      {"vlm_set_icon", {{"icon_path", "../Icons/ann.png"}, {"message_zguid", page_id}},
+       block + ".querySelector('.vlm_avatar').style.backgroundImage.includes('../Icons/ann.png')", "true"},
+      {"vlm_set_icon", {{"icon_path", "https://tracker.example/a.png"}, {"message_zguid", page_id}},
+       block + ".querySelector('.vlm_avatar').style.backgroundImage.includes('tracker')", "false"},
+      {"vlm_updated_thread", {{page_id, {{"starred", 1}, {"unread", 0}}}},
+       block + ".getAttribute('data-vlm-starred') + " + block + ".getAttribute('data-vlm-unread')", "\"10\""},
+      {"vlm_inject_expand_thread", {{"html", "<article class='vlm_message' data-vlm-message='hidden-1'></article>"}, {"wait", 300}},
+       "document.getElementById('vlm_hidden_messages').children.length", "1"},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.function);
+    bool answered = false;
+    view->js_call(call.function, call.argument, [&](std::optional<std::string>, std::optional<std::string>) { answered = true; });
+    ASSERT_TRUE(nova::test::wait_until([&] { return answered; }));
+    EXPECT_EQ(js(call.check), call.expected);
+  }
+  EXPECT_EQ(recorder->commands.back(), (nlohmann::json{{"vlm_load_icon", "hidden_1"}})) << "an injected block asks for its avatar";
+}
+
+TEST_F(PageViewsTest, TheAppearanceClearsOrWhitensTheBackground) {
+  for (bool dark : {true, false, true}) {
+    VLMDetailWebViewMaker::apply_web_view_appearance(*view, dark);
+    GdkRGBA color{};
+    webkit_web_view_get_background_color(view->native(), &color);
+    EXPECT_EQ(color.alpha, dark ? 0.0f : 1.0f) << dark;
+    if (!dark) {
+      EXPECT_EQ(color.red + color.green + color.blue, 3.0f);
+    }
+  }
 }
 
 TEST_F(PageViewsTest, OnlyOurWorldHasTheMessageHandlers) {
