@@ -216,10 +216,16 @@ struct WebView::Impl {
   const char* world() const { return options.script_world.empty() ? nullptr : options.script_world.c_str(); }
 
   // The new rules go in before the old ones go out: while both are in place, a load either
-  // blocks is blocked.
+  // blocks is blocked. WebKit keys filters by identifier, so the same rules again replace
+  // themselves in place.
   void rules_compiled(WebKitUserContentFilter* compiled, const std::string& failure) {
     if (compiled) {
       webkit_user_content_manager_add_filter(content, compiled);
+      if (filter && std::string_view(webkit_user_content_filter_get_identifier(filter)) ==
+                        webkit_user_content_filter_get_identifier(compiled)) {
+        webkit_user_content_filter_unref(filter);
+        filter = nullptr;
+      }
       drop_filter();
       filter = webkit_user_content_filter_ref(compiled);
       rules_state = RulesState::ready;

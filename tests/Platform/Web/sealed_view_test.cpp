@@ -14,6 +14,7 @@
 #include <gtkmm/window.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -153,12 +154,21 @@ TEST_F(SealedViewTest, RulesThatLetPrefixesThroughBlockEverythingElse) {
     nova::web::LoadRules rules;
     rules.only = std::vector<nova::web::LoadRules::Pass>{{"nova-render:", false}, {"data:", true}};
     if (images) rules.only->push_back({"http:", true});
+    // Set twice, as a view showing page after page does: the second replaces the first.
     shown.view.set_load_rules(rules);
     ASSERT_TRUE(shown.load(url));
-    // The image is requested (or not) while the page loads; the page has finished by then.
+    shown.view.set_load_rules(rules);
+    ASSERT_TRUE(shown.load(url));
+    // The image is requested (or not) while the page loads; the page has finished by then. The
+    // second load may take the image from the cache.
     EXPECT_EQ(shown.js("document.images[0].complete"), "true");
     std::lock_guard lock(mutex);
-    EXPECT_EQ(paths, images ? std::vector<std::string>{"/image.gif"} : std::vector<std::string>{});
+    if (images) {
+      ASSERT_FALSE(paths.empty());
+      EXPECT_EQ(std::count(paths.begin(), paths.end(), "/image.gif"), static_cast<long>(paths.size())) << "never the sheet";
+    } else {
+      EXPECT_EQ(paths, std::vector<std::string>{});
+    }
   }
 }
 
