@@ -8,7 +8,8 @@
 
 #include <array>
 #include <mutex>
-#include <set>
+#include <optional>
+#include <map>
 #include <string_view>
 #include <utility>
 
@@ -47,14 +48,18 @@ std::string content_type_of(const std::filesystem::path& file) {
 }
 
 std::mutex g_views_mutex;
-std::set<const WebKitWebView*>& render_views() {
-  static std::set<const WebKitWebView*> views;
+// Each view the scheme answers, with the policy header of its answers.
+std::map<const WebKitWebView*, std::string>& render_views() {
+  static std::map<const WebKitWebView*, std::string> views;
   return views;
 }
 
-bool may_render(const WebKitWebView* view) {
+// The view's policy header, or nothing when the scheme does not answer the view.
+std::optional<std::string> render_policy(const WebKitWebView* view) {
   std::lock_guard lock(g_views_mutex);
-  return view && render_views().count(view) > 0;
+  auto found = view ? render_views().find(view) : render_views().end();
+  if (found == render_views().end()) return std::nullopt;
+  return found->second;
 }
 
 void refuse(WebKitURISchemeRequest* request) {
@@ -64,21 +69,32 @@ void refuse(WebKitURISchemeRequest* request) {
 }
 
 void serve(WebKitURISchemeRequest* request, gpointer) {
-  if (!may_render(webkit_uri_scheme_request_get_web_view(request))) return refuse(request);
+  const auto policy = render_policy(webkit_uri_scheme_request_get_web_view(request));
+  if (!policy) return refuse(request);
   auto file = RenderFolders::shared().open(webkit_uri_scheme_request_get_uri(request));
   if (!file) return refuse(request);
   const auto size = static_cast<gint64>(file->size());
   const std::string type = content_type_of(file->path());
   GInputStream* stream = g_unix_input_stream_new(file->release(), TRUE);
-  webkit_uri_scheme_request_finish(request, stream, size, type.c_str());
+  if (policy->empty()) {
+    webkit_uri_scheme_request_finish(request, stream, size, type.c_str());
+  } else {
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, size);
+    webkit_uri_scheme_response_set_content_type(response, type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", policy->c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+  }
   g_object_unref(stream);
 }
 
 }  // namespace
 
-void allow_render_view(const WebKitWebView* view) {
+void allow_render_view(const WebKitWebView* view, const std::string& content_security_policy) {
   std::lock_guard lock(g_views_mutex);
-  render_views().insert(view);
+  render_views()[view] = content_security_policy;
 }
 
 void forbid_render_view(const WebKitWebView* view) {

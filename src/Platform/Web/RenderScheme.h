@@ -3,6 +3,8 @@
 // error for each of its URLs.
 #pragma once
 
+#include <string>
+
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace nova::web {
@@ -12,9 +14,10 @@ namespace nova::web {
 // else gets a not-found error.
 void install_render_scheme();
 
-// The views the scheme answers (WebView does this for views made with `render`); a view is
-// forbidden again before it goes away.
-void allow_render_view(const WebKitWebView* view);
+// The views the scheme answers (WebView does this for views made with `render`), each answer
+// with the view's Content-Security-Policy header when one is given; a view is forbidden again
+// before it goes away.
+void allow_render_view(const WebKitWebView* view, const std::string& content_security_policy = {});
 void forbid_render_view(const WebKitWebView* view);
 
 }  // namespace nova::web

@@ -2,7 +2,10 @@
 
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/PrivateFolder.h"
+#include "Platform/Web/PageCall.h"
 #include "Platform/Web/RenderScheme.h"
+
+#include <nlohmann/json.hpp>
 
 #include <gtkmm/widget.h>
 #include <webkit/webkit.h>
@@ -92,8 +95,9 @@ bool LoadRules::stops_main_frame(const std::string& url) const {
 
 std::string LoadRules::content_rules() const {
   static constexpr std::string_view kMainDocument = R"("resource-type":["document"],"load-context":["top-frame"])";
+  static constexpr std::string_view kImages = R"("resource-type":["image"])";
   std::string json = "[";
-  auto add = [&](std::string_view pattern, bool main_document, std::string_view action) {
+  auto add = [&](std::string_view pattern, bool main_document, std::string_view action, bool images = false) {
     if (json.size() > 1) json += ',';
     json += R"({"trigger":{"url-filter":")";
     json += pattern;
@@ -102,10 +106,18 @@ std::string LoadRules::content_rules() const {
       json += ',';
       json += kMainDocument;
     }
+    if (images) {
+      json += ',';
+      json += kImages;
+    }
     json += R"(},"action":{"type":")";
     json += action;
     json += R"("}})";
   };
+  if (only) {
+    add(".*", false, "block");
+    for (const auto& pass : *only) add(prefix_pattern(pass.prefix), false, "ignore-previous-rules", pass.images_only);
+  }
   if (!main_frame.empty()) {
     add(".*", true, "block");
     for (const auto& prefix : main_frame) add(prefix_pattern(prefix), true, "ignore-previous-rules");
@@ -120,7 +132,9 @@ struct WebView::Impl {
   WebViewOptions options;
   WebKitWebView* view = nullptr;
   WebKitUserContentManager* content = nullptr;
+  WebKitUserContentFilter* filter = nullptr;  // the load rules in force
   Gtk::Widget* widget = nullptr;
+  std::function<void(WebKitContextMenu*)> context_menu_filter;
   GCancellable* cancellable = nullptr;
   std::map<std::string, MessageHandler> handlers;
   std::map<std::string, gulong> handler_ids;
@@ -199,16 +213,42 @@ struct WebView::Impl {
     g_object_unref(compilation->store);
   }
 
-  void rules_compiled(WebKitUserContentFilter* filter, const std::string& failure) {
-    webkit_user_content_manager_remove_all_filters(content);
-    if (filter) {
-      webkit_user_content_manager_add_filter(content, filter);
+  const char* world() const { return options.script_world.empty() ? nullptr : options.script_world.c_str(); }
+
+  // The new rules go in before the old ones go out: while both are in place, a load either
+  // blocks is blocked. WebKit keys filters by identifier, so the same rules again replace
+  // themselves in place.
+  void rules_compiled(WebKitUserContentFilter* compiled, const std::string& failure) {
+    if (compiled) {
+      webkit_user_content_manager_add_filter(content, compiled);
+      if (filter && std::string_view(webkit_user_content_filter_get_identifier(filter)) ==
+                        webkit_user_content_filter_get_identifier(compiled)) {
+        webkit_user_content_filter_unref(filter);
+        filter = nullptr;
+      }
+      drop_filter();
+      filter = webkit_user_content_filter_ref(compiled);
       rules_state = RulesState::ready;
     } else {
+      drop_filter();
+      webkit_user_content_manager_remove_all_filters(content);
       rules_state = RulesState::failed;
       rules_failure = failure;
     }
     if (auto waiting = std::exchange(waiting_load, std::nullopt)) request_load(std::move(*waiting));
+  }
+
+  void drop_filter() {
+    if (!filter) return;
+    webkit_user_content_manager_remove_filter(content, filter);
+    webkit_user_content_filter_unref(filter);
+    filter = nullptr;
+  }
+
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer data) {
+    auto* self = static_cast<Impl*>(data);
+    if (self->context_menu_filter) self->context_menu_filter(menu);
+    return FALSE;
   }
 
   void clear_timeout() {
@@ -367,6 +407,7 @@ WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_javascript_markup(settings, options.javascript_markup);
 
   WebKitNetworkSession* session = options.ephemeral ? webkit_network_session_new_ephemeral() : nullptr;
   if (session) {
@@ -381,11 +422,12 @@ WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
   g_object_ref_sink(impl_->view);
   impl_->widget = Glib::wrap(GTK_WIDGET(impl_->view));
 
-  if (options.render) allow_render_view(impl_->view);
+  if (options.render) allow_render_view(impl_->view, options.render_policy);
 
   g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), impl_.get());
   g_signal_connect(impl_->view, "load-changed", G_CALLBACK(&Impl::on_load_changed), impl_.get());
   g_signal_connect(impl_->view, "load-failed", G_CALLBACK(&Impl::on_load_failed), impl_.get());
+  g_signal_connect(impl_->view, "context-menu", G_CALLBACK(&Impl::on_context_menu), impl_.get());
 }
 
 WebView::~WebView() {
@@ -395,8 +437,9 @@ WebView::~WebView() {
   g_object_unref(impl_->cancellable);
   for (const auto& [name, id] : impl_->handler_ids) {
     g_signal_handler_disconnect(impl_->content, id);
-    webkit_user_content_manager_unregister_script_message_handler(impl_->content, name.c_str(), nullptr);
+    webkit_user_content_manager_unregister_script_message_handler(impl_->content, name.c_str(), impl_->world());
   }
+  impl_->drop_filter();
   g_signal_handlers_disconnect_by_data(impl_->view, impl_.get());
   webkit_web_view_stop_loading(impl_->view);
   // A parent that still holds the widget keeps it until it lets go; nothing reaches this object.
@@ -413,6 +456,7 @@ void WebView::set_load_rules(LoadRules rules) {
   impl.rules = std::move(rules);
   const unsigned generation = ++impl.rules_generation;
   if (impl.rules.empty()) {
+    impl.drop_filter();
     webkit_user_content_manager_remove_all_filters(impl.content);
     impl.rules_state = Impl::RulesState::none;
     if (auto waiting = std::exchange(impl.waiting_load, std::nullopt)) impl.request_load(std::move(*waiting));
@@ -462,7 +506,7 @@ bool WebView::is_loading() const { return webkit_web_view_is_loading(impl_->view
 void WebView::add_script_message_handler(const std::string& name, MessageHandler handler) {
   remove_script_message_handler(name);
   impl_->handlers[name] = std::move(handler);
-  webkit_user_content_manager_register_script_message_handler(impl_->content, name.c_str(), nullptr);
+  webkit_user_content_manager_register_script_message_handler(impl_->content, name.c_str(), impl_->world());
   const std::string signal = "script-message-received::" + name;
   impl_->handler_ids[name] =
       g_signal_connect(impl_->content, signal.c_str(), G_CALLBACK(deliver_message), &impl_->handlers[name]);
@@ -472,15 +516,81 @@ void WebView::remove_script_message_handler(const std::string& name) {
   auto id = impl_->handler_ids.find(name);
   if (id == impl_->handler_ids.end()) return;
   g_signal_handler_disconnect(impl_->content, id->second);
-  webkit_user_content_manager_unregister_script_message_handler(impl_->content, name.c_str(), nullptr);
+  webkit_user_content_manager_unregister_script_message_handler(impl_->content, name.c_str(), impl_->world());
   impl_->handler_ids.erase(id);
   impl_->handlers.erase(name);
 }
 
 void WebView::evaluate_javascript(const std::string& script, ScriptCompletion completion) {
   auto* call = new ScriptCall{std::move(completion)};
-  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, impl_->cancellable, script_finished, call);
+  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()),
+                                      impl_->world(), nullptr, impl_->cancellable, script_finished, call);
+}
+
+void WebView::js_call(const std::string& function, const std::optional<nlohmann::json>& argument,
+                      ScriptCompletion completion) {
+  std::string script = page_call_script(function, argument ? &*argument : nullptr);
+  std::weak_ptr<bool> alive = impl_->alive;
+  WebView* self = this;
+  nova::DispatchQueue::main()->async(
+      [alive = std::move(alive), self, script = std::move(script), completion = std::move(completion)]() mutable {
+        if (alive.expired()) return;
+        self->evaluate_javascript(script, std::move(completion));
+      });
+}
+
+void WebView::add_user_script(const std::string& source, ScriptTime time) {
+  const auto when = time == ScriptTime::document_start ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                                                       : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
+  WebKitUserScript* script =
+      impl_->world() ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when,
+                                                        impl_->world(), nullptr, nullptr)
+                     : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr,
+                                              nullptr);
+  webkit_user_content_manager_add_script(impl_->content, script);
+  webkit_user_script_unref(script);
+}
+
+void WebView::set_context_menu_filter(std::function<void(WebKitContextMenu*)> filter) {
+  impl_->context_menu_filter = std::move(filter);
+}
+
+void WebView::remove_menu_actions(WebKitContextMenu* menu, const std::vector<MenuAction>& actions) {
+  static const std::map<MenuAction, WebKitContextMenuAction> kStock = {
+      {MenuAction::open_link_in_new_window, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW},
+      {MenuAction::download_link, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK},
+      {MenuAction::copy_link, WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD},
+      {MenuAction::open_image_in_new_window, WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW},
+      {MenuAction::download_image, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK},
+      {MenuAction::open_frame_in_new_window, WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW},
+      {MenuAction::open_video_in_new_window, WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW},
+      {MenuAction::open_audio_in_new_window, WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW},
+      {MenuAction::download_video, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK},
+      {MenuAction::download_audio, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK},
+      {MenuAction::go_back, WEBKIT_CONTEXT_MENU_ACTION_GO_BACK},
+      {MenuAction::go_forward, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD},
+      {MenuAction::stop, WEBKIT_CONTEXT_MENU_ACTION_STOP},
+      {MenuAction::reload, WEBKIT_CONTEXT_MENU_ACTION_RELOAD},
+  };
+  if (!menu) return;
+  std::vector<WebKitContextMenuItem*> doomed;
+  for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(node->data);
+    if (WebKitContextMenu* submenu = webkit_context_menu_item_get_submenu(item)) remove_menu_actions(submenu, actions);
+    const WebKitContextMenuAction stock = webkit_context_menu_item_get_stock_action(item);
+    for (MenuAction action : actions) {
+      if (kStock.at(action) == stock) {
+        doomed.push_back(item);
+        break;
+      }
+    }
+  }
+  for (WebKitContextMenuItem* item : doomed) webkit_context_menu_remove(menu, item);
+}
+
+void WebView::set_background(double red, double green, double blue, double alpha) {
+  const GdkRGBA color{static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue), static_cast<float>(alpha)};
+  webkit_web_view_set_background_color(impl_->view, &color);
 }
 
 void WebView::set_navigation_policy(NavigationPolicy policy) { impl_->policy = std::move(policy); }

@@ -5,6 +5,8 @@
 // never get access to other files. Main thread only.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@ namespace Gtk {
 class Widget;
 }
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitContextMenu WebKitContextMenu;
 
 namespace nova::web {
 
@@ -23,6 +26,16 @@ struct WebViewOptions {
   bool ephemeral = false;  // its own ephemeral network session instead of the shared one
   bool javascript = true;
   bool render = false;  // shows Nova's own pages: the render scheme (RenderScheme.h) answers it
+  // Scripts of the page's markup: script elements, event handler attributes, javascript: URLs.
+  // Off, only the program's own scripts (user scripts and evaluated ones) run in the page.
+  bool javascript_markup = true;
+  // The script world of the program's scripts: message handlers are registered, user scripts
+  // injected and scripts evaluated there, out of reach of the page's own scripts; empty: the
+  // page's world.
+  std::string script_world;
+  // For a render view: the Content-Security-Policy header that every answer of the render
+  // scheme carries (a page's own policy can only narrow it); empty: none.
+  std::string render_policy;
 };
 
 // WebKit asks its navigation questions before anything is requested but does not say which
@@ -53,7 +66,16 @@ struct LoadRules {
   // requested and put to the policy afterwards. Subframes are not restricted by this list.
   std::vector<std::string> main_frame;
 
-  bool empty() const { return held.empty() && main_frame.empty(); }
+  // When set, every load of every frame is blocked before it is requested (documents,
+  // subresources, fetches) unless its URL begins with one of these prefixes; a prefix may let
+  // only images through.
+  struct Pass {
+    std::string prefix;
+    bool images_only = false;
+  };
+  std::optional<std::vector<Pass>> only;
+
+  bool empty() const { return held.empty() && main_frame.empty() && !only; }
   // True when the rules stop a main-frame load of `url`.
   bool stops_main_frame(const std::string& url) const;
   // WebKit's content rule list for these rules (JSON).
@@ -76,7 +98,8 @@ class WebView {
   WebKitWebView* native() const;
   bool is_ephemeral() const;
 
-  // Replaces the view's load rules. They take effect once WebKit has compiled them (a moment,
+  // Replaces the view's load rules. The rules in force stay until the new ones are compiled and
+  // in place, so a change never leaves a moment without rules. They take effect once WebKit has compiled them (a moment,
   // off the main thread): a load asked for meanwhile waits for them, and a page's own
   // navigations meanwhile are cancelled. When they cannot be compiled, the view loads nothing
   // any more and each load asked for is reported through on_load_failed.
@@ -101,6 +124,32 @@ class WebView {
   // destroyed first.
   using ScriptCompletion = std::function<void(std::optional<std::string> json, std::optional<std::string> error)>;
   void evaluate_javascript(const std::string& script, ScriptCompletion completion = {});
+
+  // Calls a page function in the page-call form (PageCall.h), with one argument or none. Throws
+  // PageCallError before anything is evaluated when the argument cannot be serialised;
+  // otherwise returns at once and evaluates later from the main queue, also when called there.
+  // May be called from any thread while the view exists; a view gone by then evaluates nothing.
+  void js_call(const std::string& function, const std::optional<nlohmann::json>& argument,
+               ScriptCompletion completion = {});
+
+  // A script injected into every document of the main frame (in the script world), at its start
+  // or once its markup is parsed.
+  enum class ScriptTime { document_start, document_end };
+  void add_user_script(const std::string& source, ScriptTime time);
+
+  // Called with WebKit's menu before a context menu opens; what it leaves in the menu is shown.
+  void set_context_menu_filter(std::function<void(WebKitContextMenu*)> filter);
+  // Items of WebKit's context menus, by what they do.
+  enum class MenuAction {
+    open_link_in_new_window, download_link, copy_link, open_image_in_new_window, download_image,
+    open_frame_in_new_window, open_video_in_new_window, open_audio_in_new_window, download_video,
+    download_audio, go_back, go_forward, stop, reload
+  };
+  // Removes every item of those actions from the menu (submenus included).
+  static void remove_menu_actions(WebKitContextMenu* menu, const std::vector<MenuAction>& actions);
+
+  // The colour drawn behind the page where it draws nothing (components 0 to 1; alpha 0: clear).
+  void set_background(double red, double green, double blue, double alpha);
 
   // Asked before every navigation (server redirects included) and every request for a new window; without a
   // policy everything is allowed (new windows open nothing). Navigations the load rules hold are not asked

@@ -1,0 +1,44 @@
+// A page view of the viewer: a sealed web view (VLMDetailWebViewMaker.h makes and configures it)
+// that shows one page of the render folder at a time, with its pool flag and the two diagnostic
+// dumps of its page. Main thread only.
+#pragma once
+
+#include "App/Interface/VLMBodyViewControllerProtocol.h"
+#include "Platform/Web/WebView.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+class VLMDetailWKWebView : public nova::web::WebView, public VLMDetailWebViewProtocol {
+ public:
+  explicit VLMDetailWKWebView(nova::web::WebViewOptions options);
+
+  // The view is the viewer's current page or the page sliding out.
+  bool in_use = false;
+
+  // Shows a page file of a registered render folder. Its loads are restricted before it loads:
+  // nothing but the render scheme and data images, and web images only when `remote_content`.
+  // False (and nothing loads) when the file lies in no registered folder.
+  bool load_page(const std::filesystem::path& file, bool remote_content);
+  // The URL of the page asked for last (empty before the first).
+  const std::string& page_url() const { return page_url_; }
+
+  // Writes the content of that message ("vlm_message_content") to "nova_content.html" in the
+  // Downloads folder and shows the file; nothing without a zguid, a Downloads folder or a text.
+  void wk_show_message_content(const std::optional<std::string>& zguid) override;
+  // Writes the page's current HTML to "nova_render.html" in the Downloads folder and shows it.
+  void wk_show_render() override;
+  // In the view's script world.
+  void evaluate_javascript(const std::string& script, VLMDetailWebViewProtocol::ScriptCompletion completion) override;
+
+  // How a written dump is shown: the file manager's selection unless replaced.
+  std::function<void(const std::filesystem::path&)> reveal;
+
+ private:
+  void write_dump(const std::string& file_name, const std::string& text, const char* log_prefix);
+
+  std::string page_url_;
+  std::optional<bool> remote_rules_;  // the remote-content flag of the load rules in force
+};

@@ -1,0 +1,93 @@
+#include "Viewer/Page/VLMDetailWebViewMaker.h"
+
+#include "Core/Config/VLMConfig.h"
+#include "Core/Logging/VLMLog.h"
+#include "Core/Utilities/VLMDarkModeActive.h"
+#include "Platform/Web/RenderFolders.h"
+#include "Platform/Web/RenderScheme.h"
+#include "Viewer/Html/VLMResourceSource.h"
+#include "Viewer/Page/VLMDetailNavigationPolicy.h"
+#include "Viewer/Page/VLMDetailPageDelegate.h"
+#include "Viewer/Page/VLMDetailScriptEntry.h"
+
+#include <exception>
+
+namespace {
+
+// The page script of the bundle, read once; empty (logged) when it is missing.
+const std::string& viewer_page_script() {
+  static const std::string script = [] {
+    try {
+      if (auto text = vlm_bundle_resources()->read(VLMDetailWebViewMaker::page_script)) return *text;
+      std::string line = "missing page script ";
+      line += VLMDetailWebViewMaker::page_script;
+      log_error(line);
+    } catch (const std::exception& error) {
+      log_error(std::string("cannot read page script ") + error.what());
+    }
+    return std::string();
+  }();
+  return script;
+}
+
+void register_render_folder() {
+  nova::web::install_render_scheme();
+  const auto& render = VLMConfig::shared().app_render_path;
+  if (render && !nova::web::RenderFolders::shared().add(VLMDetailWebViewMaker::render_key, *render)) {
+    log_error("cannot register the render folder " + *render);
+  }
+}
+
+}  // namespace
+
+const std::string& VLMDetailWebViewMaker::render_policy() {
+  static const std::string policy =
+      "default-src 'none'; img-src nova-render: data: http: https:; style-src nova-render: 'unsafe-inline'; "
+      "font-src nova-render:; script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; "
+      "worker-src 'none'; connect-src 'none'; media-src 'none'; manifest-src 'none'; form-action 'none'; "
+      "base-uri 'none'";
+  return policy;
+}
+
+std::unique_ptr<VLMDetailWKWebView> VLMDetailWebViewMaker::make_web_view(std::weak_ptr<VLMDetailPageDelegate> delegate) {
+  register_render_folder();
+  nova::web::WebViewOptions options;
+  options.ephemeral = true;
+  options.render = true;
+  options.javascript_markup = false;
+  options.script_world = script_world;
+  options.render_policy = render_policy();
+  auto view = std::make_unique<VLMDetailWKWebView>(options);
+
+  for (const char* name : {VLMDetailScriptEntry::command_handler, VLMDetailScriptEntry::log_handler}) {
+    view->add_script_message_handler(name, [delegate, name = std::string(name)](const std::string& body) {
+      auto strong = delegate.lock();
+      VLMDetailScriptEntry::receive(name, body, strong.get());
+    });
+  }
+  if (const std::string& script = viewer_page_script(); !script.empty()) {
+    view->add_user_script(script, nova::web::WebView::ScriptTime::document_end);
+  }
+  VLMDetailWKWebView* raw = view.get();
+  view->set_navigation_policy([delegate, raw](const nova::web::NavigationRequest& request) {
+    auto strong = delegate.lock();
+    return VLMDetailNavigationPolicy::decide(request, raw->page_url(), strong.get());
+  });
+  view->set_context_menu_filter([](WebKitContextMenu* menu) {
+    using A = nova::web::WebView::MenuAction;
+    nova::web::WebView::remove_menu_actions(
+        menu, {A::open_link_in_new_window, A::download_link, A::copy_link, A::open_image_in_new_window,
+               A::download_image, A::open_frame_in_new_window, A::open_video_in_new_window, A::open_audio_in_new_window,
+               A::download_video, A::download_audio, A::go_back, A::stop, A::reload});
+  });
+  apply_web_view_appearance(*view, dark_mode_active());
+  return view;
+}
+
+void VLMDetailWebViewMaker::apply_web_view_appearance(VLMDetailWKWebView& view, bool dark) {
+  if (dark) {
+    view.set_background(0, 0, 0, 0);
+  } else {
+    view.set_background(1, 1, 1, 1);
+  }
+}

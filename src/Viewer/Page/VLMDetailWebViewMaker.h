@@ -1,0 +1,32 @@
+// The making of the viewer's page views. Every view is sealed: the page's markup runs no script
+// (script elements, handler attributes and javascript: URLs stay dead), the page functions
+// ("vlm_…") and the listeners of our page script run in a script world of their own, the only
+// one with the "msg" and "log" handlers; file URLs read nothing; the network session is
+// ephemeral; loads are restricted per page (VLMDetailWKWebView::load_page: nothing but the
+// render scheme and images, so no link's "ping" leaves either);
+// and every file of the render scheme comes with a Content-Security-Policy header that forbids
+// scripts, frames, objects, forms, base changes and connections (each page's own policy narrows
+// it further). The render folder is registered with the scheme here. Main thread only.
+#pragma once
+
+#include "Viewer/Page/VLMDetailWKWebView.h"
+
+#include <memory>
+#include <string>
+
+class VLMDetailPageDelegate;
+
+struct VLMDetailWebViewMaker {
+  // A new page view whose navigations and script messages go to the delegate (held weakly),
+  // with the current appearance; not yet placed anywhere.
+  static std::unique_ptr<VLMDetailWKWebView> make_web_view(std::weak_ptr<VLMDetailPageDelegate> delegate);
+  // Clear behind the page in the dark appearance, white in the light one.
+  static void apply_web_view_appearance(VLMDetailWKWebView& view, bool dark);
+
+  // The script world of our page scripts, the render scheme's key of the render folder, the
+  // policy header, and the page script's resource.
+  static constexpr const char* script_world = "nova-viewer";
+  static constexpr const char* render_key = "viewer";
+  static constexpr const char* page_script = "ViewerPage.js";
+  static const std::string& render_policy();
+};
