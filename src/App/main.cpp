@@ -15,6 +15,7 @@
 #include "App/Demo/VLMHeadlessDemo.h"
 #include "App/Demo/VLMStartupReport.h"
 #include "App/Interface/VLMInterface.h"
+#include "App/Main/VLMMainPaneFactories.h"
 #include "App/Menus/VLMAppMenu.h"
 #include "BuildSettings.h"
 #include "Core/Config/VLMAppDisplayTitle.h"
@@ -22,6 +23,8 @@
 #include "Core/Logging/VLMLog.h"
 #include "Core/Singletons/VLMLogger.h"
 #include "List/InboxZero/VLMInboxZeroImageManager.h"
+#include "List/MessageList/VLMMessageListPane.h"
+#include "List/Sidebar/VLMFolderViewController.h"
 #include "Platform/UI/Resources.h"
 #include "Toolkit/Windows/VLMApplicationWindowManager.h"
 #include "Viewer/Html/VLMHtmlManager.h"
@@ -77,6 +80,10 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
       .viewer = [](const auto& folder) { VLMHtmlManager::shared().mac_copy_resources(folder); },
       .composer = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_composer_resources(folder); },
       .signature = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_signature_resources(folder); },
+  });
+  nova::app::install_main_pane_factories({
+      .sidebar = [] { return VLMFolderViewController::make(); },
+      .list = [] { return VLMMessageListPane::make(); },
   });
   VLMAppDelegate::install_launch_hooks({
       .menu_setup = [app, weak = std::weak_ptr<VLMAppDelegate>(delegate)](Gtk::Application&) {

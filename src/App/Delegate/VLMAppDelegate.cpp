@@ -180,6 +180,9 @@ void VLMAppDelegate::data_step_done(bool opened, const std::optional<std::string
   startup->set_complete_block([self, started](VLMBaseOperation&) {
     nova::DispatchQueue::main()->async([self, started] {
       vlm_start_actions_after_startup();
+      // The panes follow the store from here: the sidebar lists the accounts' folders, the
+      // list the selected folder's threads.
+      if (self->main_controller) self->main_controller->start();
       self->remote_notifications = VLMRemoteNotificationCallbacks::register_at_startup();
       if (started) started(true);
     });

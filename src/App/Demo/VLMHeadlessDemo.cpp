@@ -91,10 +91,11 @@ bool VLMHeadlessDemo::poll() {
   }
   const bool settled = *started_ ? report_->sync_reported() : !alerts_seen_.empty();
   if (!settled) return true;
-  // The window at the width of the demo's screen, then a few turns more, so that what just
-  // changed is laid out and drawn before the picture.
+  // The window at the width of the demo's screen, then three seconds more, so that what just
+  // changed is laid out and drawn, and the rows the refresh brought have slid in, before the
+  // picture.
   if (settle_polls_++ == 0 && main_window) main_window->set_default_size(demo_width, 760);
-  if (settle_polls_ < 5) return true;
+  if (settle_polls_ < 30) return true;
   VLMMainSplitView* split = delegate_->main_controller ? delegate_->main_controller->split_view_controller : nullptr;
   if (main_window && main_window->get_width() != demo_width && settle_polls_ < 50) return true;
   if (split && split->pane(0) && split->pane(1) && split->pane(2)) {
