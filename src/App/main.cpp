@@ -26,6 +26,8 @@
 #include "List/MessageList/VLMMessageListPane.h"
 #include "List/Sidebar/VLMFolderViewController.h"
 #include "Platform/UI/Resources.h"
+#include "Preferences/Panes/VLMPrefSupportViewController.h"
+#include "Preferences/Panes/VLMSupportPage.h"
 #include "Toolkit/Windows/VLMApplicationWindowManager.h"
 #include "Viewer/Html/VLMHtmlManager.h"
 
@@ -87,6 +89,9 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
   });
   VLMAppDelegate::install_launch_hooks({
       .menu_setup = [app, weak = std::weak_ptr<VLMAppDelegate>(delegate)](Gtk::Application&) {
+            const auto& menu = VLMAppMenu::shared();
+            menu->open_support = [] { VLMPrefSupportViewController::show_window(); };
+            menu->support_configured = [] { return VLMSupportPage::configured_url().has_value(); };
             if (auto owner = weak.lock()) VLMAppMenu::setup(app, owner, *VLMInterface::shared());
           },
       .prepare_inbox_zero = [] { vlm_prepare_inbox_zero(); },

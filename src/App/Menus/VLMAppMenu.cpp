@@ -102,7 +102,7 @@ std::string VLMAppMenu::composer_action(vlm_action_type type) {
 void VLMAppMenu::setup(const Glib::RefPtr<Gtk::Application>& application) {
   if (!application) return;
   application_ = application;
-  auto bar = VLMMenuBar::main_menu();
+  auto bar = VLMMenuBar::main_menu(open_support && support_configured && support_configured());
   setup(bar, VLMMenuActionMap(application, "app"));
   for (const auto& [action, accelerator] : VLMMenuBar::accelerators()) {
     application->set_accels_for_action(action, {accelerator});
@@ -184,6 +184,8 @@ void VLMAppMenu::register_actions() {
     });
   };
   plain("show-contacts", &VLMAppMenu::show_contacts);
+  plain("preferences", &VLMAppMenu::show_preferences);
+  plain("show-support", &VLMAppMenu::show_support);
   plain("show-actions", &VLMAppMenu::show_actions);
   plain("show-data-folder", &VLMAppMenu::show_data_folder);
   plain("send-logs", &VLMAppMenu::send_logs);
@@ -398,6 +400,14 @@ void VLMAppMenu::mac_composer_menu_action(const Glib::VariantBase& target,
 
 void VLMAppMenu::show_contacts() {
   if (open_contacts) open_contacts();
+}
+
+void VLMAppMenu::show_preferences() {
+  if (open_preferences) open_preferences();
+}
+
+void VLMAppMenu::show_support() {
+  if (open_support) open_support();
 }
 
 void VLMAppMenu::show_actions() {

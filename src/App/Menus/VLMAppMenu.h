@@ -77,6 +77,12 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   // The application delegate's openers of the contacts and actions windows (none: nothing).
   std::function<void()> open_contacts;
   std::function<void()> open_actions;
+  // The delegate's opener of the preferences window, and of the support page in a window of
+  // its own; "Support" is listed only with an opener and while `support_configured` says so
+  // (none: nothing, and no entry).
+  std::function<void()> open_preferences;
+  std::function<void()> open_support;
+  std::function<bool()> support_configured;
   // Shows a folder in the file manager (default nova::ui::reveal_file).
   std::function<void(const std::filesystem::path&)> reveal_file;
   // The folder icons of the submenus' entries (default: the application's images).
@@ -143,6 +149,8 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   void mac_message_label_action(const VLMMenuFolderInfoObject& object);
   void mac_message_move_to_action(const VLMMenuFolderInfoObject& object);
   void show_contacts();
+  void show_preferences();
+  void show_support();
   void show_actions();
   // Shows the application's data folder in the file manager (nothing while it is unknown).
   void show_data_folder();
@@ -218,6 +226,9 @@ void VLMAppMenu::setup(const Glib::RefPtr<Gtk::Application>& application, const 
   };
   menu->open_actions = [weak] {
     if (auto owner = weak.lock()) owner->open_actions_window();
+  };
+  menu->open_preferences = [weak] {
+    if (auto owner = weak.lock()) owner->preference_out();
   };
   interface.menu_source = menu;
   menu->setup(application);

@@ -35,11 +35,17 @@ Glib::RefPtr<Gio::Menu> bar_menu(std::initializer_list<std::initializer_list<Bar
 
 }  // namespace
 
-Glib::RefPtr<Gio::Menu> VLMMenuBar::main_menu() {
+Glib::RefPtr<Gio::Menu> VLMMenuBar::main_menu(bool with_support) {
   auto bar = Gio::Menu::create();
-  bar->append_submenu(vlm_localized("Nova"), bar_menu({{{"About Nova", "app.about"}},
-                                                       {{"Preferences…", "app.preferences"}},
-                                                       {{"Quit Nova", "app.quit"}}}));
+  if (with_support) {
+    bar->append_submenu(vlm_localized("Nova"), bar_menu({{{"About Nova", "app.about"}, {"Support", "app.show-support"}},
+                                                         {{"Preferences…", "app.preferences"}},
+                                                         {{"Quit Nova", "app.quit"}}}));
+  } else {
+    bar->append_submenu(vlm_localized("Nova"), bar_menu({{{"About Nova", "app.about"}},
+                                                         {{"Preferences…", "app.preferences"}},
+                                                         {{"Quit Nova", "app.quit"}}}));
+  }
   bar->append_submenu(vlm_localized("File"), bar_menu({{{"New Message", "app.compose-new-message"},
                                                         {"Refresh Inboxes", "app.refresh-inboxes"}},
                                                        {{"Print…", "app.print"}}}));

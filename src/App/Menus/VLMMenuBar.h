@@ -14,8 +14,9 @@
 
 namespace VLMMenuBar {
 
-// A new menu bar of the five menus, in this order.
-Glib::RefPtr<Gio::Menu> main_menu();
+// A new menu bar of the five menus, in this order; the Nova menu lists "Support"
+// ("app.show-support") when `with_support`.
+Glib::RefPtr<Gio::Menu> main_menu(bool with_support = false);
 
 // The accelerators of its entries: detailed action name and accelerator.
 const std::vector<std::pair<std::string, std::string>>& accelerators();

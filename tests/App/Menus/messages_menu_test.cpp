@@ -69,16 +69,33 @@ TEST_F(MessagesMenuTest, TheMenuEntriesReachTheOpenersTheFileManagerAndTheAction
   std::vector<std::string> calls;
   menu->open_contacts = [&] { calls.push_back("contacts"); };
   menu->open_actions = [&] { calls.push_back("actions"); };
+  menu->open_preferences = [&] { calls.push_back("preferences"); };
+  menu->open_support = [&] { calls.push_back("support"); };
   menu->reveal_file = [&](const std::filesystem::path& file) { calls.push_back("reveal " + file.string()); };
   const auto saved = VLMConfig::shared().app_data_path;
   VLMConfig::shared().app_data_path = "/data/nova";
-  for (const char* action : {"show-contacts", "show-actions", "show-data-folder"}) {
+  for (const char* action : {"show-contacts", "show-actions", "preferences", "show-support", "show-data-folder"}) {
     g_action_group_activate_action(actions(), action, nullptr);
   }
   VLMConfig::shared().app_data_path.reset();
   g_action_group_activate_action(actions(), "show-data-folder", nullptr);
   VLMConfig::shared().app_data_path = saved;
-  EXPECT_EQ(calls, (std::vector<std::string>{"contacts", "actions", "reveal /data/nova"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"contacts", "actions", "preferences", "support", "reveal /data/nova"}));
+}
+
+TEST_F(MessagesMenuTest, TheNovaMenuListsSupportOnlyWhenItsPageIsSet) {
+  for (const bool with_support : {false, true}) {
+    SCOPED_TRACE(with_support);
+    const auto bar_menu = VLMMenuBar::main_menu(with_support);
+    const Glib::RefPtr<Gio::MenuModel> nova_menu = bar_menu->get_item_link(0, Gio::MenuModel::Link::SUBMENU);
+    std::vector<std::string> labels;
+    for (const auto& section : sections_of(nova_menu)) {
+      for (const AppMenuEntry& entry : section) labels.push_back(entry.label + " " + entry.action);
+    }
+    std::vector<std::string> expected = {"About Nova about", "Preferences… preferences", "Quit Nova quit"};
+    if (with_support) expected.insert(expected.begin() + 1, "Support show-support");
+    EXPECT_EQ(labels, expected);
+  }
 }
 
 TEST_F(MessagesMenuTest, TheFirstThreadsMessageCountDecidesTheThreadMessageEntries) {

@@ -73,7 +73,10 @@ int NovaChild::wait_exit(std::chrono::seconds cap) {
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (WIFEXITED(status)) return WEXITSTATUS(status);
+      // Said in the output, so that a failing test shows how the child ended.
+      if (WIFSIGNALED(status)) output_ += "\n[ended by signal " + std::to_string(WTERMSIG(status)) + "]";
+      return -1;
     }
     usleep(20000);
   }

@@ -59,7 +59,7 @@ TEST_F(NovaMainWindow, ShowsToolbarAndPanesWithTheSignInOverItAndLogsTheLaunch) 
   const fs::path picture = nova::test::artifacts_dir() / "nova-main-window.png";
   fs::remove(picture);
   NovaChild nova({"--headless-demo", "--screenshot", picture.string()});
-  EXPECT_EQ(nova.wait_exit(), 0) << nova.output();
+  EXPECT_EQ(nova.wait_exit(), 0) << nova.output() << logs_named("crash");
   const std::string& out = nova.output();
   EXPECT_THAT(out, HasSubstr("main window shown: " + std::to_string(toolbar_items) + " toolbar items"));
   EXPECT_THAT(out, HasSubstr("main window 1280 wide: panes 216 380 682"));
