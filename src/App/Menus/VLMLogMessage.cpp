@@ -8,6 +8,7 @@
 #include "Platform/System/UserDefaults.h"
 
 #include <system_error>
+#include <utility>
 
 std::optional<std::vector<VLMLogAttachment>> vlm_log_attachments(const std::filesystem::path& folder,
                                                                  std::string& error) {
@@ -35,9 +36,14 @@ std::string vlm_log_subject(const VLMConfig& config) {
 std::shared_ptr<VLMComposerInfoBag> vlm_log_message_bag(const std::vector<VLMLogAttachment>& attachments,
                                                         const std::string& support_address, const VLMConfig& config) {
   auto bag = std::make_shared<VLMComposerInfoBag>();
-  bag->to = {"Support <" + support_address + ">"};
-  for (const VLMLogAttachment& attachment : attachments) bag->attachments.push_back(attachment.local_url.string());
-  bag->subject = vlm_log_subject(config);
+  bag->ci_to = {VLMComposerAddress(support_address, "Support")};
+  for (const VLMLogAttachment& attachment : attachments) {
+    VLMComposerAttachment file = VLMComposerAttachment::init_with_url(attachment.local_url, false, true);
+    file.name = attachment.name;
+    file.size = attachment.size;
+    bag->ci_attachments.push_back(std::move(file));
+  }
+  bag->custom_subject = vlm_log_subject(config);
   return bag;
 }
 

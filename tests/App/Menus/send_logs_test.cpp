@@ -58,17 +58,26 @@ TEST_F(SendLogsTest, EveryLogFileIsAttachedInListingOrderToAMessageForSupport) {
   EXPECT_EQ(commands[0].action_type, vlm_action_type::compose_custom);
   ASSERT_TRUE(commands[0].composer_bag);
   const VLMComposerInfoBag& bag = *commands[0].composer_bag;
-  EXPECT_EQ(bag.to, std::vector<std::string>{"Support <support@novamail.org>"});
-  EXPECT_TRUE(bag.cc.empty());
-  EXPECT_TRUE(bag.bcc.empty());
-  EXPECT_FALSE(bag.text);
-  EXPECT_EQ(bag.subject, "Nova Debian 12 [1.2 - 345]");
+  ASSERT_EQ(bag.ci_to.size(), 1u);
+  EXPECT_EQ(bag.ci_to[0].mail(), "support@novamail.org");
+  EXPECT_EQ(bag.ci_to[0].name(), "Support");
+  EXPECT_TRUE(bag.ci_cc.empty());
+  EXPECT_TRUE(bag.ci_bcc.empty());
+  EXPECT_FALSE(bag.custom_html);
+  EXPECT_EQ(bag.custom_subject, "Nova Debian 12 [1.2 - 345]");
 
+  // The regular files, in listing order, each with its name and size.
   std::vector<std::string> expected;
   for (const std::string& name : order) {
-    if (name.rfind("nova_", 0) == 0) expected.push_back((logs / name).string());
+    if (name.rfind("nova_", 0) == 0) expected.push_back(name);
   }
-  EXPECT_EQ(bag.attachments, expected);
+  std::vector<std::string> attached;
+  for (const VLMComposerAttachment& file : bag.ci_attachments) {
+    attached.push_back(file.name);
+    EXPECT_EQ(file.local_url, logs / file.name);
+    EXPECT_EQ(file.size, static_cast<std::int64_t>(std::filesystem::file_size(logs / file.name)));
+  }
+  EXPECT_EQ(attached, expected);
 
   std::string error;
   const auto attachments = vlm_log_attachments(logs, error);
@@ -84,7 +93,8 @@ TEST_F(SendLogsTest, EveryLogFileIsAttachedInListingOrderToAMessageForSupport) {
   defaults.set_string(VLMAppMenu::support_address_key, "help@example.org");
   menu->compose_log_message(logs);
   ASSERT_EQ(commands.size(), 2u);
-  EXPECT_EQ(commands[1].composer_bag->to, std::vector<std::string>{"Support <help@example.org>"});
+  ASSERT_EQ(commands[1].composer_bag->ci_to.size(), 1u);
+  EXPECT_EQ(commands[1].composer_bag->ci_to[0].mail(), "help@example.org");
 }
 
 TEST_F(SendLogsTest, MissingVersionTextsLeaveTheirPlacesEmpty) {
@@ -96,7 +106,7 @@ TEST_F(SendLogsTest, MissingVersionTextsLeaveTheirPlacesEmpty) {
   // An empty folder still opens the message, without attachments.
   menu->compose_log_message(logs);
   ASSERT_EQ(commands.size(), 1u);
-  EXPECT_TRUE(commands[0].composer_bag->attachments.empty());
+  EXPECT_TRUE(commands[0].composer_bag->ci_attachments.empty());
 }
 
 TEST_F(SendLogsTest, AFolderThatCannotBeListedIsLoggedAndOpensNothing) {
@@ -118,8 +128,8 @@ TEST_F(SendLogsTest, TheLoggersFilesAreSentAndNothingHappensWithoutAFileLogger) 
     nova::test::LogCapture log;  // a rolling file in its own folder
     menu->compose_log_message(VLMLogger::shared());
     ASSERT_EQ(commands.size(), 1u);
-    ASSERT_EQ(commands[0].composer_bag->attachments.size(), 1u);
-    EXPECT_EQ(std::filesystem::path(commands[0].composer_bag->attachments[0]).parent_path(),
+    ASSERT_EQ(commands[0].composer_bag->ci_attachments.size(), 1u);
+    EXPECT_EQ(commands[0].composer_bag->ci_attachments[0].local_url.parent_path(),
               VLMLogger::shared().log_files_folder());
   }
 }
