@@ -1,21 +1,69 @@
-// Writes a composer model back into its stored draft: recipients, subject, body, attachments and
-// sender. Everything here runs inside the caller's store transaction and throws the error of the
-// step that failed (what was written before stays in the transaction; the caller does not
-// commit). The model handed in is changed (its unreferenced inline images dropped, new
-// attachments bound to their records): hand it a copy of a window's model.
+// The conversions between a stored draft and its composer model, and the composer folder of an
+// open draft: the editor page ("composer_render.html"), copies of the draft's attachments and the
+// files the user attaches (folders zipped first). Every file placed in the folder takes one safe
+// name inside it.
+//
+// Writing a model back into its draft (update_draft and its parts) runs inside the caller's
+// store transaction and throws the error of the step that failed (what was written before stays
+// in the transaction; the caller does not commit). The model handed in is changed (unreferenced
+// inline images dropped, new attachments bound to their records): hand it a copy of a window's
+// model.
 #pragma once
 
 #include "Actions/Records/VLMComposerAddress.h"
 #include "Actions/Records/VLMComposerAttachment.h"
+#include "Drafts/Model/VLMComposerMessageProtocol.h"
 #include "Drafts/Model/VLMComposerProxyMessage.h"
 #include "Formats/Addresses/VLMRecipientType.h"
 #include "Store/Entities/VLMEntities.h"
 
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
+
+class VLMHtmlManager;
 
 class VLMComposerProxyMessageUtility {
  public:
   VLMComposerProxyMessageUtility() = delete;
+
+  // --- Draft to model ---
+
+  // Inside the draft's transaction: the model with a fresh (emptied) composer folder, the draft's
+  // recipients and subject, its body cleaned again, with inline images pointing at their files,
+  // inside the editor template, and copies of its attachments. Throws the model's, the render
+  // path's (render_error::missing_render_path), the file system's and the template's errors.
+  static std::shared_ptr<VLMComposerProxyMessage> create_composer_message(const VLMLocalMessage& draft,
+                                                                          VLMHtmlManager& templates);
+  static std::shared_ptr<VLMComposerProxyMessage> create_composer_message(const VLMLocalMessage& draft);
+
+  // Copies of the stored attachments in the folder, in order; those that cannot be copied or are
+  // not downloaded are left out (logged).
+  static std::vector<VLMComposerAttachment> copy_attachments(const std::vector<VLMAttachment>& attachments,
+                                                             const std::filesystem::path& folder);
+  static std::optional<VLMComposerAttachment> copy_attachment(const VLMAttachment& attachment,
+                                                              const std::filesystem::path& folder);
+  // None (logged) for an attachment not downloaded.
+  static std::optional<VLMComposerAttachment> composer_attachment_from_entity(const VLMAttachment& attachment,
+                                                                              const std::filesystem::path& file);
+
+  // A file or folder the user attaches, copied (a folder zipped) into the composer folder.
+  static std::optional<VLMComposerAttachment> prepare_attach(const std::filesystem::path& url, bool is_inline,
+                                                             const std::optional<std::filesystem::path>& folder);
+  // A folder as a zip archive in the composer folder (true), anything else unchanged (false);
+  // none when the archive cannot be made.
+  static std::optional<std::pair<std::filesystem::path, bool>> check_zip_folder(const std::filesystem::path& url,
+                                                                              const std::filesystem::path& folder);
+  // Writes the model's page into its composer folder, atomically; the page's path. Throws
+  // render_error::missing_render_path without a folder, and the write's error.
+  static std::filesystem::path write_render_html(const VLMComposerMessageProtocol& model);
+  // The recipient of a chosen contact; none (logged) without contact or mail.
+  static std::optional<VLMComposerAddress> create_composer_contact(const VLMContact& contact);
+
+  // --- Model to draft ---
+
 
   // Recipients of every kind, subject, the end of editing (end_editing 1 or more), the parsed
   // and written-out body with its whole text as snippet, the attachments the body still uses
