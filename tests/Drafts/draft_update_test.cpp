@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> mails_of(const std::vector<VLMAddress>& addresses) {
+std::set<std::string> named_recipients(const std::vector<VLMAddress>& addresses) {
   std::set<std::string> out;
   for (const VLMAddress& a : addresses) out.insert(a.mail().value_or("?") + "/" + a.fullName().value_or(""));
   return out;
@@ -76,8 +76,8 @@ TEST_F(DraftUpdateTest, RecipientsFollowTheModel) {
   save(*m);
   stack->perform_read([&](Transaction& t) {
     const VLMLocalMessage d(t.object(draft));
-    EXPECT_EQ(mails_of(d.to()), (std::set<std::string>{"new@example.org/New"}));
-    EXPECT_EQ(mails_of(d.cc()), (std::set<std::string>{"shared@example.org/Renamed"}));
+    EXPECT_EQ(named_recipients(d.to()), (std::set<std::string>{"new@example.org/New"}));
+    EXPECT_EQ(named_recipients(d.cc()), (std::set<std::string>{"shared@example.org/Renamed"}));
   });
   EXPECT_EQ(addresses_of("only@example.org"), 0u) << "used by no message any more";
   EXPECT_EQ(addresses_of("shared@example.org"), 2u) << "the old name is still another message's Cc";
@@ -89,7 +89,7 @@ TEST_F(DraftUpdateTest, ANameChangeReplacesTheAddress) {
            VLMComposerAddress("shared@example.org", "Shared")};
   save(*m);
   stack->perform_read([&](Transaction& t) {
-    EXPECT_EQ(mails_of(VLMLocalMessage(t.object(draft)).to()),
+    EXPECT_EQ(named_recipients(VLMLocalMessage(t.object(draft)).to()),
               (std::set<std::string>{"only@example.org/Other Name", "shared@example.org/Shared"}));
   });
   EXPECT_EQ(addresses_of("only@example.org"), 1u);
@@ -228,7 +228,7 @@ TEST_F(DraftUpdateTest, DuplicateForAnAlias) {
     EXPECT_EQ(copy.sendAndArchive(), 1);
     EXPECT_EQ(copy.subject().value_or(""), "Written");
     EXPECT_NE(copy.html().value_or("").find("Written body"), std::string::npos);
-    EXPECT_EQ(mails_of(copy.to()), (std::set<std::string>{"to@example.org/To"}));
+    EXPECT_EQ(named_recipients(copy.to()), (std::set<std::string>{"to@example.org/To"}));
     EXPECT_EQ(old.subject().value_or(""), "Old");
     EXPECT_EQ(old.messageId().messageId().value_or(""), "old@example.org");
     EXPECT_EQ(old.to().size(), 2u);
