@@ -211,6 +211,39 @@ TEST_F(ComposerFolderTest, AttachingFilesAndFolders) {
   EXPECT_NE(log.text().find("prepare_attach missing composer_folder"), std::string::npos);
 }
 
+TEST_F(ComposerFolderTest, RoundTripDropsAnInlineImageDeletedFromTheBody) {
+  std::filesystem::path gone_file;
+  const ObjectId draft = make_draft(1, 1, [&](Transaction& t, VLMLocalMessage& d) {
+    d.set_html(std::string("<p>x<img src=\"cid:kept\"><img src=\"cid:gone\"></p>"));
+    for (const char* name : {"kept", "gone"}) {
+      add_attachment(t, d, std::string(name) + ".png", true, false);
+      d.attachments().back().set_contentId(std::string(name));
+    }
+    for (const VLMAttachment& a : d.attachments())
+      if (a.name() == std::string("gone.png")) gone_file = VLMPathUtility::get_attachment_path(a);
+  });
+  auto model = open(draft);
+  ASSERT_EQ(model->attachments().size(), 2u);
+  auto copy = stack->perform_read([&](Transaction& t) { return model->mutable_copy(t); });
+  ASSERT_TRUE(copy);
+  std::string body = model->html();
+  const auto gone_at = body.find("gone.png");
+  ASSERT_NE(gone_at, std::string::npos) << body;
+  const auto img = body.rfind("<img", gone_at);
+  body.erase(img, body.find('>', gone_at) + 1 - img);
+  copy->set_html(body);
+  stack->perform_sync([&](Transaction& t) {
+    VLMComposerProxyMessageUtility::update_draft(VLMLocalMessage(t.object(draft)), *copy, t);
+  });
+  stack->perform_read([&](Transaction& t) {
+    const VLMLocalMessage d(t.object(draft));
+    ASSERT_EQ(d.attachments().size(), 1u);
+    EXPECT_EQ(d.attachments().front().name().value_or(""), "kept.png");
+    EXPECT_NE(d.html().value_or("").find("cid:kept"), std::string::npos) << d.html().value_or("");
+  });
+  EXPECT_FALSE(fs::exists(gone_file));
+}
+
 TEST_F(ComposerFolderTest, ContactsBecomeRecipients) {
   stack->perform_sync([&](Transaction& t) {
     VLMContact with_mail = VLMContact::create(t);
