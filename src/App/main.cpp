@@ -1,5 +1,6 @@
 // Nova's process entry. One Nova runs per desktop session: a second launch hands its files and
-// URLs to the running one, which brings its main window forward, and ends at once. The running
+// URLs to the running one, which brings its main window forward (files become the attachments
+// of a new message), and ends at once. The running
 // one launches (VLMAppDelegate::launch) and goes on until it is quit.
 //   nova [--headless-demo] [--screenshot FILE] [--startup-report] [FILE|URL ...]
 //     --headless-demo    no one is at the screen: once the start-up and the first sync have
@@ -8,6 +9,9 @@
 //                        and Nova ends
 //     --startup-report   prints the time to the main window's first frame and, once the
 //                        start-up is done, the peak memory; then ends
+//   nova --action NAME  runs the application action NAME (refresh-inboxes, compose-new-message,
+//                       show-main-window: the desktop entry's actions) in the running Nova,
+//                       launching one first when none runs
 //   nova --check-environment    the logging and configuration alone: reports the folders and ends
 //   nova --version
 #include "App/Boot/VLMBoot.h"
@@ -31,7 +35,9 @@
 #include "Toolkit/Windows/VLMApplicationWindowManager.h"
 #include "Viewer/Html/VLMHtmlManager.h"
 
+#include <giomm/dbusconnection.h>
 #include <giomm/file.h>
+#include <glibmm/main.h>
 #include <gtkmm/application.h>
 
 #include <cstdio>
@@ -45,6 +51,8 @@ struct Options {
   VLMDemoOptions demo;
   bool check_environment = false;
   bool version = false;
+  // An application action to run (the desktop entry's actions).
+  std::string action;
   // The program's name, then the files and URLs to open.
   std::vector<char*> open_arguments;
 };
@@ -58,6 +66,7 @@ Options read_options(int argc, char** argv) {
     else if (std::strcmp(argv[i], "--startup-report") == 0) options.demo.startup_report = true;
     else if (std::strcmp(argv[i], "--check-environment") == 0) options.check_environment = true;
     else if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) options.demo.screenshot = argv[++i];
+    else if (std::strcmp(argv[i], "--action") == 0 && i + 1 < argc) options.action = argv[++i];
     else if (argv[i][0] != '-') options.open_arguments.push_back(argv[i]);
     else std::fprintf(stderr, "nova: unknown option %s\n", argv[i]);
   }
@@ -124,7 +133,7 @@ int main(int argc, char** argv) {
   // brings the main window forward.
   auto activate = [&] {
     if (launched) {
-      delegate->show_main_window();
+      delegate->application_activated();
       std::printf("main window brought forward\n");
       std::fflush(stdout);
       return;
@@ -150,12 +159,27 @@ int main(int argc, char** argv) {
     app->release();
   };
   app->signal_activate().connect(activate);
+  if (!options.action.empty()) {
+    // A running Nova runs the action; without one this process launches and then runs it.
+    if (!app->register_application()) return 1;
+    if (app->is_remote()) {
+      app->activate_action(options.action);
+      if (auto connection = app->get_dbus_connection()) connection->flush_sync();
+      return 0;
+    }
+    // run() activates (launches) first; the action follows once the main loop turns.
+    Glib::signal_idle().connect_once([&] {
+      if (app->has_action(options.action)) app->activate_action(options.action);
+    });
+  }
   app->signal_open().connect([&](const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring&) {
     activate();
-    // What is done with them (a sign-in's answer, attachments of a new message) comes later.
     log_info("open " + std::to_string(files.size()) + " files or links");
     std::printf("handed over: %zu files or links\n", files.size());
     std::fflush(stdout);
+    std::vector<std::string> urls;
+    for (const auto& file : files) urls.push_back(file->get_uri());
+    delegate->open_urls(urls);
   });
   const int run_status = app->run(static_cast<int>(options.open_arguments.size()) - 1, options.open_arguments.data());
   VLMLogger::shared().flush();

@@ -43,16 +43,29 @@ TEST(StartupSteps, TheRefreshCycleStartsRightAfterTheAccountManagersSetUpWhateve
 }  // namespace
 
 #include "Accounts/Manager/VLMAccountManager.h"
+#include "Contacts/Avatars/VLMIconManager.h"
+#include "Core/Config/VLMConfig.h"
 #include "Core/Network/VLMReachability.h"
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/System/UserDefaults.h"
 #include "Sync/Idle/VLMIdleManager.h"
+#include "Store/StoreFixture.h"
 #include "support/TestFolders.h"
 
 namespace {
 
-TEST(StartupSteps, MinimalStartupDoneStartsTheRefreshCycleAndThenTheIdleManager) {
+// The minimal step counts the accounts in the default store.
+class StartupStepsStore : public VLMStoreFixture {
+ protected:
+  void SetUp() override {
+    VLMStoreFixture::SetUp();
+    nova::data::Stack::set_default_stack(stack);
+  }
+  void TearDown() override { nova::data::Stack::set_default_stack(nullptr); }
+};
+
+TEST_F(StartupStepsStore, MinimalStartupDoneStartsTheRefreshCycleAndThenTheIdleManager) {
   nova::test::ScratchFolder scratch;
   nova::UserDefaults defaults(scratch.path() / "defaults.ini");
   auto network = std::make_shared<nova::ScriptedNetworkMonitor>();
@@ -66,9 +79,16 @@ TEST(StartupSteps, MinimalStartupDoneStartsTheRefreshCycleAndThenTheIdleManager)
   services.clock = clock;
   auto idle = std::make_shared<VLMIdleManager>(std::move(services));
 
+  VLMIconManager icons;
+  VLMConfig config;
+  config.app_icons_path = (scratch.path() / "icons").string();
+  config.app_attach_cache_path = (scratch.path() / "cache").string();
   auto step = std::make_shared<VLMMinimalStartupDoneOperation>();
   step->cycle = cycle;
   step->idle = idle;
+  step->accounts = accounts;
+  step->icons = &icons;
+  step->config = &config;
   nova::OperationQueue queue("startup test", 1);
   queue.add_operation(step);
   step->wait_until_finished();

@@ -21,7 +21,10 @@
 #include "App/Delegate/VLMNotificationActivation.h"
 #include "App/Services/VLMDomainIconImages.h"
 #include "App/Delegate/VLMRemoteNotificationCallbacks.h"
-#include "App/Startup/VLMActionsAfterStartup.h"
+#include "App/LifeCycle/VLMActivationWatcher.h"
+#include "App/LifeCycle/VLMAppLifeCycle.h"
+#include "App/Shortcuts/VLMKeyBoardEvents.h"
+#include "App/Startup/VLMReachabilityActionAdapter.h"
 #include "App/Startup/VLMStartupOperation.h"
 #include "Contacts/Window/VLMContactWindowController.h"
 #include "Core/Logging/VLMLog.h"
@@ -37,7 +40,10 @@
 #include "Sync/Startup/VLMSyncInstall.h"
 #include "Toolkit/Errors/VLMErrorUtility.h"
 #include "Toolkit/Windows/VLMGenericWindowController.h"
+#include "Toolkit/Windows/VLMWindowQueries.h"
 #include "Toolkit/Windows/VLMWindowState.h"
+#include "Platform/Dispatch/NotificationCenter.h"
+#include "Sync/Cycle/VLMAppCycleManager.h"
 
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
@@ -116,6 +122,7 @@ const VLMLaunchHooks& VLMAppDelegate::launch_hooks() { return installed_launch_h
 VLMAppDelegate::VLMAppDelegate() = default;
 
 VLMAppDelegate::~VLMAppDelegate() {
+  keyboard_events.reset();
   window_state.reset();
   window.reset();
 }
@@ -126,6 +133,7 @@ bool VLMAppDelegate::launch(const Glib::RefPtr<Gtk::Application>& application, s
   nova::EventsClient::shared().send("Launch");
   app_env = VLMBoot::launch_environment();
   if (!VLMBoot::env_step(app_env, VLMBoot::app_folder_name)) return false;
+  if (application) install_app_actions(*application);
   if (const auto& menu_setup = launch_hooks().menu_setup; menu_setup && application) menu_setup(*application);
   build_main_window(application);
   show_main_window();
@@ -158,7 +166,57 @@ void VLMAppDelegate::build_main_window(const Glib::RefPtr<Gtk::Application>& app
 }
 
 void VLMAppDelegate::show_main_window() {
-  if (window) window->present();
+  if (window && VLMWindowQueries::visible_windows().empty()) {
+    window->unset_focus();
+    window->present();
+  }
+  if (post_load_targets.visible_composer_windows) {
+    for (Gtk::Window* composer : post_load_targets.visible_composer_windows()) {
+      composer->unset_focus();
+      composer->present();
+    }
+  }
+}
+
+void VLMAppDelegate::did_become_active() {
+  log_verbose("applicationDidBecomeActive");
+  show_main_window();
+  if (post_load_targets.clear_badge) {
+    post_load_targets.clear_badge();
+  } else {
+    VLMNotificationCenterUtility::clear_badge();
+  }
+  nova::NotificationCenter::default_center().post(nova::application_did_become_active_notification);
+}
+
+void VLMAppDelegate::did_resign_active() {
+  log_verbose("applicationDidResignActive");
+  nova::NotificationCenter::default_center().post(nova::application_will_resign_active_notification);
+  auto completion = [](std::optional<VLMError> error) {
+    if (error) log_error("clean_messages " + error->localized_description());
+  };
+  if (post_load_targets.clean_messages) {
+    post_load_targets.clean_messages(completion);
+  } else {
+    VLMAppCycleManager::shared()->clean_messages(completion);
+  }
+}
+
+void VLMAppDelegate::application_activated() {
+  if (activation_watcher) {
+    activation_watcher->application_activated();
+  } else {
+    did_become_active();
+  }
+}
+
+void VLMAppDelegate::watch_activation(Gtk::Application& application) {
+  std::weak_ptr<VLMAppDelegate> weak = weak_from_this();
+  activation_watcher = VLMActivationWatcher::make({
+      .did_become_active = [weak] { if (auto self = weak.lock()) self->did_become_active(); },
+      .did_resign_active = [weak] { if (auto self = weak.lock()) self->did_resign_active(); },
+  });
+  activation_watcher->watch(application);
 }
 
 void VLMAppDelegate::data_step_done(bool opened, const std::optional<std::string>& failure,
@@ -177,18 +235,59 @@ void VLMAppDelegate::data_step_done(bool opened, const std::optional<std::string
   auto startup = std::make_shared<VLMStartupOperation>();
   startup->xaccount_protocol = VLMAccountManager::shared();
   startup->add_account_controller = VLMAddAccountCreateViewController::shared();
-  startup->set_complete_block([self, started](VLMBaseOperation&) {
-    nova::DispatchQueue::main()->async([self, started] {
-      vlm_start_actions_after_startup();
-      // The panes follow the store from here: the sidebar lists the accounts' folders, the
-      // list the selected folder's threads.
-      if (self->main_controller) self->main_controller->start();
-      self->remote_notifications = VLMRemoteNotificationCallbacks::register_at_startup();
+  startup->startup_delegate = self;
+  startup->set_complete_block([started](VLMBaseOperation&) {
+    nova::DispatchQueue::main()->async([started] {
       if (started) started(true);
     });
   });
   startup_queue.add_operation(startup);
 }
+
+void VLMAppDelegate::startup_completed() {
+  auto self = shared_from_this();
+  nova::DispatchQueue::main()->async([self] { self->app_post_load_interface(); });
+}
+
+void VLMAppDelegate::startup_failed(const VLMError& error) {
+  auto self = shared_from_this();
+  nova::DispatchQueue::main()->async(
+      [self, error] { VLMErrorUtility::present_error(error, nullptr, self->window.get()); });
+}
+
+void VLMAppDelegate::app_post_load_interface() {
+  log_verbose("app_post_load_interface");
+  if (!main_controller) {
+    log_error("Nil my_main_controller");
+    return;
+  }
+  // The panes follow the store from here: the sidebar lists the accounts' folders, the list the
+  // selected folder's threads.
+  main_controller->start();
+  VLMActionManager& actions = VLMActionManager::shared();
+  if (window) actions.set_undo_manager(window->undo_manager());
+  VLMReachability& reachability = life_cycle_reachability();
+  actions.set_reachability(VLMReachabilityActionAdapter::make(reachability));
+  actions.reset_pending_actions();
+  if (window) {
+    keyboard_events = std::make_unique<VLMKeyBoardEvents>();
+    keyboard_events->start_monitor(shared_from_this(), *window, main_controller);
+  }
+  interface_loaded = true;
+  start_reachability(&reachability);
+  VLMAppLifeCycle& life_cycle = post_load_targets.life_cycle ? *post_load_targets.life_cycle : VLMAppLifeCycle::shared();
+  life_cycle.start();
+  life_cycle.life_cycle_multi_delegatex.add(shared_from_this());
+  if (window && window->get_application()) watch_activation(*window->get_application());
+  remote_notifications = post_load_targets.register_remote ? post_load_targets.register_remote()
+                                                           : VLMRemoteNotificationCallbacks::register_at_startup();
+}
+
+VLMReachability& VLMAppDelegate::life_cycle_reachability() {
+  return post_load_targets.reachability ? *post_load_targets.reachability : VLMReachability::shared();
+}
+
+void VLMAppDelegate::app_del_refresh_inboxes() { run_app_action(vlm_action_type::refresh_inbox_action); }
 
 void VLMAppDelegate::start_reachability(VLMReachability* reachability) {
   VLMReachability& monitor = reachability ? *reachability : VLMReachability::shared();

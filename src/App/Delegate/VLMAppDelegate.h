@@ -5,6 +5,10 @@
 // is open. The preferences window is made by a factory its library installs.
 #pragma once
 
+#include "Actions/Manager/VLMActionCommand.h"
+#include "App/LifeCycle/VLMAppLifeCycleProtocol.h"
+#include "App/Shortcuts/VLMKeyBoardEventsProtocol.h"
+#include "App/Startup/VLMStartupOperationProtocol.h"
 #include "Core/Config/VLMEnvironment.h"
 #include "Core/Network/VLMReachability.h"
 #include "Platform/Dispatch/OperationQueue.h"
@@ -12,15 +16,21 @@
 
 #include <glibmm/refptr.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Application;
+class Window;
 }
+class VLMActivationWatcher;
+class VLMAppLifeCycle;
 class VLMGenericWindowController;
+class VLMKeyBoardEvents;
 class VLMMainViewController;
 class VLMMainWindow;
 class VLMRemoteNotificationCallbacks;
@@ -37,6 +47,9 @@ struct VLMLaunchHooks {
 
 class VLMAppDelegate : public VLMManageWindowControllerProtocol,
                        public VLMReachabilityProtocol,
+                       public VLMStartupOperationProtocol,
+                       public VLMKeyBoardEventsProtocol,
+                       public VLMAppLifeCycleProtocol,
                        public std::enable_shared_from_this<VLMAppDelegate> {
  public:
   // The OAuth client settings (user-defaults keys, overridden by the environment variables
@@ -61,11 +74,80 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol,
   // Makes the main window with its toolbar and content, its size from "main_window" (800 x 600
   // without one), kept there from now on. Part of launch.
   void build_main_window(const Glib::RefPtr<Gtk::Application>& application);
-  // Brings the main window forward (shown again when it was closed).
+  // Brings the windows forward: the main window shown again and focused when no window of Nova
+  // is visible (left as it is otherwise), then every visible composer window in order (the last
+  // one ends up active).
   void show_main_window();
+  // The application became active: "applicationDidBecomeActive", the windows forward, the badge
+  // cleared; posted as application_did_become_active_notification.
+  void did_become_active();
+  // The application resigned: "applicationDidResignActive" and the clean-up of folderless
+  // messages ("clean_messages " + its error); posted as
+  // application_will_resign_active_notification.
+  void did_resign_active();
+  // Follows the activation of the application's windows (VLMActivationWatcher; the post-load
+  // step starts it).
+  void watch_activation(Gtk::Application& application);
+  // The application was activated (a second launch, the desktop): active now.
+  void application_activated();
 
   // The data step's outcome: the start-up operation, or the store's error shown once.
   void data_step_done(bool opened, const std::optional<std::string>& failure, std::function<void(bool)> started);
+
+  // The minimal start-up is done (any thread): app_post_load_interface is scheduled on the main
+  // queue.
+  void startup_completed() override;
+  // The minimal start-up stopped on a missing folder: its error is shown once, on the main queue.
+  void startup_failed(const VLMError& error) override;
+
+  // What the interface's wiring uses; each absent one is the process-wide one.
+  struct PostLoadTargets {
+    VLMReachability* reachability = nullptr;
+    VLMAppLifeCycle* life_cycle = nullptr;
+    // Registers for remote notifications (badge, sound, alert); absent: the platform's service.
+    std::function<std::shared_ptr<VLMRemoteNotificationCallbacks>()> register_remote;
+    // The visible composer windows; absent: none.
+    std::function<std::vector<Gtk::Window*>()> visible_composer_windows;
+    // The clean-up of folderless messages; absent: the shared cycle's clean_messages.
+    std::function<void(std::function<void(std::optional<VLMError>)>)> clean_messages;
+    // Clears the desktop's badge; absent: the notification utility's clear_badge.
+    std::function<void()> clear_badge;
+  };
+  PostLoadTargets post_load_targets;
+
+  // The interface's wiring, main thread, in order: the log line "app_post_load_interface"; without
+  // a main controller the error "Nil my_main_controller" and nothing more; the main view
+  // started; the main window's undo manager to the action manager, with the reachability monitor
+  // and the reset of unfinished actions (at most 100; its end starts the retry timer); the
+  // single-key shortcut monitor on the main window; interface_loaded; reachability started;
+  // the life cycle started with this delegate as its listener; the remote-notification
+  // registration.
+  void app_post_load_interface();
+  bool interface_loaded = false;
+  std::unique_ptr<VLMKeyBoardEvents> keyboard_events;
+  std::shared_ptr<VLMActivationWatcher> activation_watcher;
+
+  // ---- Actions from outside the windows (the desktop entry's actions, files, links) ----
+  // Runs the action manager's command of that type with nothing else set.
+  void run_app_action(vlm_action_type type);
+  // "Compose New Message" and the print entry.
+  void app_del_compose_new_message() { run_app_action(vlm_action_type::compose); }
+  void print_nova() { run_app_action(vlm_action_type::print); }
+  // A new message with the files as attachments (compose_custom); nothing for no file.
+  void open_paths(const std::vector<std::filesystem::path>& paths);
+  // The links opened with Nova: a waiting sign-in's answer, else files (VLMOpenedItems).
+  void open_urls(const std::vector<std::string>& urls);
+  // The application's actions app.refresh-inboxes, app.compose-new-message, app.print and
+  // app.show-main-window, for the menus and the desktop entry's actions.
+  void install_app_actions(Gtk::Application& application);
+  // Where the commands go; absent: the shared action manager's run_action.
+  std::function<void(VLMActionCommand)> action_runner;
+  void send_action(VLMActionCommand command);
+
+  // The life cycle's listener: the monitor started and stopped by sleep and wake.
+  VLMReachability& life_cycle_reachability() override;
+  // "Get New Mail": the refresh action on every inbox.
+  void app_del_refresh_inboxes() override;
 
   // Adds this delegate to the reachability monitor's listeners, then starts its listening
   // (the post-load step; `reachability` null: the process's monitor).

@@ -13,6 +13,7 @@ VLMOperationList VLMStartupOperation::steps() const {
   accounts->set_complete_block(vlm_create_account_manager_completion);
   vlm_make_independent_step(*accounts);
   auto cycle = std::make_shared<VLMMinimalStartupDoneOperation>();
+  cycle->startup_delegate = startup_delegate;
   vlm_make_independent_step(*cycle);
   auto aliases = std::make_shared<VLMAllAliasesListOperation>();
   vlm_make_independent_step(*aliases);
@@ -26,4 +27,7 @@ VLMOperationList VLMStartupOperation::steps() const {
   return chain;
 }
 
-void VLMStartupOperation::execute() { run_children(steps(), chain_mode::op_none); }
+void VLMStartupOperation::execute() {
+  if (!add_account_controller) throw VLMError(data_error::missing_add_account_view_controller);
+  run_children(steps(), chain_mode::op_none);
+}

@@ -71,8 +71,11 @@ TEST_F(NovaMainWindow, ShowsToolbarAndPanesWithTheSignInOverItAndLogsTheLaunch) 
   const std::string log = logs_named("nova");
   EXPECT_THAT(log, HasSubstr("VLMBoot_data NovaOSX"));
   EXPECT_THAT(log, HasSubstr("Successfully added sqlite store"));
+  EXPECT_THAT(log, HasSubstr("app_post_load_interface"));
+  EXPECT_THAT(log, Not(HasSubstr("Nil my_main_controller")));
   const std::string events = logs_named("events");
   EXPECT_THAT(events, HasSubstr("\"name\":\"Launch\""));
+  EXPECT_THAT(events, HasSubstr("] accounts_1\""));
   EXPECT_THAT(events, Not(HasSubstr("] Launch")));
 }
 
