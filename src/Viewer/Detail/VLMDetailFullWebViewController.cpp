@@ -107,10 +107,7 @@ void VLMDetailFullWebViewController::start() {
 }
 
 void VLMDetailFullWebViewController::apply_appearance() {
-  if (stack_) {
-    if (dark_mode) stack_->remove_css_class("nova-viewer-light");
-    else stack_->add_css_class("nova-viewer-light");
-  }
+  if (stack_) stack_->set_background_grey(dark_mode ? std::nullopt : std::optional<double>(grigino_sfondo_white_mode));
   for (const auto& view : wk_circular_buffer) apply_web_view_appearance(*view);
   if (current_view) render_threads(last_threads.value_or(VLMThreadRefs{}), *current_view);
 }
@@ -168,9 +165,9 @@ VLMDetailWKWebView& VLMDetailFullWebViewController::take_web_view() {
   }
   if (wk_circular_buffer.size() >= pool_limit) {
     // Every view is in use: the oldest slide ends now and its view comes back.
+    Gtk::Widget* oldest = stack_->oldest_leaving();
+    if (oldest) stack_->end_slide_of(*oldest);
     for (const auto& candidate : wk_circular_buffer) {
-      if (candidate.get() == current_view) continue;
-      stack_->end_slide_of(candidate->widget());
       if (!candidate->in_use) {
         candidate->widget().set_visible(true);
         candidate->in_use = true;

@@ -3,6 +3,8 @@
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
+#include <gtkmm/snapshot.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -153,4 +155,20 @@ void VLMDetailPageStack::size_allocate_vfunc(int width, int height, int) {
     const int y = static_cast<int>(offsets_[i] * height);
     page.size_allocate(Gtk::Allocation(0, y, std::max(width, min_w), std::max(height, min_h)), -1);
   }
+}
+
+void VLMDetailPageStack::set_background_grey(std::optional<double> grey) {
+  grey_ = grey;
+  queue_draw();
+}
+
+void VLMDetailPageStack::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  if (grey_) {
+    Gdk::RGBA colour;
+    colour.set_rgba(*grey_, *grey_, *grey_, 1.0);
+    graphene_rect_t area;
+    graphene_rect_init(&area, 0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    gtk_snapshot_append_color(snapshot->gobj(), colour.gobj(), &area);
+  }
+  for (Gtk::Widget* page : pages_) snapshot_child(*page, snapshot);
 }

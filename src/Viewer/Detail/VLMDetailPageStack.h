@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace nova {
@@ -34,8 +35,14 @@ class VLMDetailPageStack : public Gtk::Widget {
   void slide(Gtk::Widget& from, Gtk::Widget& to, bool up, std::function<void()> finished);
   // Ends the slide in which that page leaves at once (nothing when it leaves in none).
   void end_slide_of(Gtk::Widget& leaving);
+  // The page leaving in the oldest running slide, or null.
+  Gtk::Widget* oldest_leaving() const { return slides_.empty() ? nullptr : slides_.front().from; }
   // Moves every slide to where the stack's clock stands now.
   void step_slides();
+
+  // The grey drawn behind the pages (brightness 0 to 1), or none: clear.
+  void set_background_grey(std::optional<double> grey);
+  const std::optional<double>& background_grey() const { return grey_; }
 
   std::size_t running_slides() const { return slides_.size(); }
   // The vertical offset of a page as a fraction of the stack's height (0 when not sliding).
@@ -46,6 +53,7 @@ class VLMDetailPageStack : public Gtk::Widget {
   void measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural, int& minimum_baseline,
                      int& natural_baseline) const override;
   void size_allocate_vfunc(int width, int height, int baseline) override;
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
  private:
   struct Slide {
@@ -68,6 +76,7 @@ class VLMDetailPageStack : public Gtk::Widget {
   std::vector<double> offsets_;
   std::vector<Slide> slides_;
   std::uint64_t next_serial_ = 0;
+  std::optional<double> grey_;
   guint tick_ = 0;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -175,10 +175,13 @@ TEST_F(ViewerPaneTest, PoolGrowsOnlyWhileSlidesOverlapAndStopsAtThree) {
   EXPECT_EQ(viewer->current_view, first);
 
   // Within the slide: a third view, then none more; the oldest slide ends at once.
+  VLMDetailWKWebView* second = viewer->wk_circular_buffer[1].get();
   viewer->show_threads({threads[3]});
   EXPECT_EQ(viewer->wk_circular_buffer.size(), 3u);
   EXPECT_EQ(viewer->page_stack()->running_slides(), 2u);
+  EXPECT_EQ(viewer->page_stack()->oldest_leaving(), &second->widget());
   viewer->show_threads({threads[0]});
+  EXPECT_EQ(viewer->current_view, second) << "the view of the oldest slide";
   EXPECT_EQ(viewer->wk_circular_buffer.size(), 3u);
   EXPECT_EQ(viewer->page_stack()->running_slides(), 2u) << "the oldest slide ended and its view came back";
   EXPECT_EQ(views_in_use(), 3u);
@@ -412,6 +415,7 @@ TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
     EXPECT_EQ(viewer->current_view, current);
     ASSERT_TRUE(nova::test::wait_until([&] { return loads.size() > before && loads.back() == current; }));
     EXPECT_EQ(viewer->wk_circular_buffer.size(), 2u);
+    EXPECT_EQ(viewer->page_stack()->background_grey().has_value(), !dark);
     nova::test::save_png_when_drawn(viewer->view(), nova::test::artifact(dark ? "viewer-dark.png" : "viewer-light.png"), 0.01);
   }
 }
