@@ -409,6 +409,7 @@ TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
   for (bool dark : {true, false}) {
     VLMDetailWKWebView* current = viewer->current_view;
     const std::size_t before = loads.size();
+    set_dark_mode_active(dark);  // what the templates read
     viewer->dark_mode = dark;
     viewer->apply_appearance();
     EXPECT_EQ(viewer->page_stack()->running_slides(), 0u);
@@ -416,6 +417,7 @@ TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
     ASSERT_TRUE(nova::test::wait_until([&] { return loads.size() > before && loads.back() == current; }));
     EXPECT_EQ(viewer->wk_circular_buffer.size(), 2u);
     EXPECT_EQ(viewer->page_stack()->background_grey().has_value(), !dark);
+    nova::test::wait_frames(viewer->view(), 3);
     nova::test::save_png_when_drawn(viewer->view(), nova::test::artifact(dark ? "viewer-dark.png" : "viewer-light.png"), 0.01);
   }
 }
