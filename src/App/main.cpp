@@ -33,6 +33,7 @@
 #include "Preferences/Panes/VLMPrefSupportViewController.h"
 #include "Preferences/Panes/VLMSupportPage.h"
 #include "Toolkit/Windows/VLMApplicationWindowManager.h"
+#include "Viewer/Detail/VLMDetailFullWebViewController.h"
 #include "Viewer/Html/VLMHtmlManager.h"
 
 #include <giomm/dbusconnection.h>
@@ -95,6 +96,7 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
   nova::app::install_main_pane_factories({
       .sidebar = [] { return VLMFolderViewController::make(); },
       .list = [] { return VLMMessageListPane::make(); },
+      .viewer = [](const auto& list) { auto viewer = std::make_shared<VLMDetailFullWebViewController>(); viewer->detail_delegatex = list; return viewer; },
   });
   VLMAppDelegate::install_launch_hooks({
       .menu_setup = [app, weak = std::weak_ptr<VLMAppDelegate>(delegate)](Gtk::Application&) {

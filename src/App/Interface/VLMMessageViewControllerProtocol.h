@@ -2,6 +2,8 @@
 // Main thread only.
 #pragma once
 
+#include "App/Interface/VLMMessageSelectionDirection.h"
+
 namespace Gtk {
 class Widget;
 }
@@ -17,4 +19,8 @@ class VLMMessageViewControllerProtocol {
   virtual void select_next_message() = 0;
   // The widget the list is shown in (menus pop up on it); null while it has none.
   virtual Gtk::Widget* view() = 0;
+  // The list shows an empty inbox (no rows, not searching); the viewer then shows its picture.
+  virtual bool inbox_zero() const { return false; }
+  // The direction of the last selection move; the viewer slides its pages along it.
+  virtual message_selection_direction last_message_selection_direction() const { return message_selection_direction::none; }
 };

@@ -1,0 +1,446 @@
+// The viewer pane in a window over a store and a render folder of its own: the pool of page
+// views and its slides on a manual clock, the loading of rendered pages (stale answers dropped),
+// the remote-images setting, the failure lines, the account and search events, the appearance,
+// and script messages of a page that is leaving. Pages are waited for by their load events.
+#include "Accounts/Manager/VLMAccountManager.h"
+#include "Core/Errors/VLMErrorEnums.h"
+#include "Core/Preferences/VLMPreferenceData.h"
+#include "Platform/Data/Stack.h"
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/System/UserDefaults.h"
+#include "Viewer/Detail/VLMDetailFullWebViewController.h"
+#include "Viewer/Detail/VLMDetailPageStack.h"
+#include "Viewer/Render/RenderFixture.h"
+#include "Viewer/Render/VLMThreadMacWebDetailDataOperation.h"
+#include "guisupport/GuiTest.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm/window.h>
+#include <nlohmann/json.hpp>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Stands in for the message list: the direction of its last move and its empty-inbox flag.
+class StandInList : public VLMMessageViewControllerProtocol {
+ public:
+  OVLTableView* table_view() override { return nullptr; }
+  void select_next_message() override {}
+  Gtk::Widget* view() override { return nullptr; }
+  bool inbox_zero() const override { return zero; }
+  message_selection_direction last_message_selection_direction() const override { return direction; }
+
+  bool zero = false;
+  message_selection_direction direction = message_selection_direction::down;
+};
+
+// The viewer with its attachment fetches counted.
+class CountingViewer : public VLMDetailFullWebViewController {
+ public:
+  using VLMDetailFullWebViewController::VLMDetailFullWebViewController;
+  void fetch_page_attachments(const VLMThreadRef& thread, bool all, bool force) override {
+    fetched.push_back(thread);
+    EXPECT_TRUE(all);
+    EXPECT_FALSE(force);
+  }
+  std::vector<VLMThreadRef> fetched;
+};
+
+class ViewerPaneTest : public VLMRenderFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(nova::test::gtk_ready()) << "no display";
+    VLMRenderFixture::SetUp();
+    saved_stack_ = nova::data::Stack::default_stack();
+    nova::data::Stack::set_default_stack(stack);
+    stack->perform_sync([&](nova::data::Transaction& t) {
+      VLMAccount account = make_account(t);
+      VLMFolder inbox_folder = make_folder(t, account, folder_type::inbox, "INBOX");
+      VLMFolder spam_folder = make_folder(t, account, folder_type::spam, "SPAM");
+      inbox = VLMFolderRef(inbox_folder);
+      spam = VLMFolderRef(spam_folder);
+      for (int i = 0; i < 4; ++i) {
+        VLMThread thread = make_thread(t, account, 1, {inbox_folder});
+        threads.emplace_back(thread);
+        zguids.push_back(thread.zguid());
+      }
+      VLMThread with_file = make_thread(t, account, 1, {inbox_folder});
+      add_attachment(t, with_file.messages().front(), "a.pdf", 0, std::nullopt);
+      undownloaded = VLMThreadRef(with_file);
+      return 0;
+    });
+    manager = std::make_shared<VLMAccountManager>(defaults);
+    manager->my_selected_folder = inbox;
+    VLMDetailViewerServices services;
+    services.account_manager = manager;
+    services.preferences = &preferences;
+    services.clock = clock;
+    services.inbox_zero_image = [] { return std::optional<std::string>(); };
+    services.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
+    viewer = std::make_shared<CountingViewer>(services);
+    viewer->detail_delegatex = list;
+    viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loads.push_back(&view); };
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(800, 600);
+    window->set_child(viewer->view());
+    window->present();
+    viewer->start();
+  }
+  void TearDown() override {
+    viewer->render_queue.wait_until_all_operations_are_finished();
+    flush_main();
+    if (window) window->unset_child();
+    window.reset();
+    viewer.reset();
+    nova::data::Stack::set_default_stack(saved_stack_);
+    VLMRenderFixture::TearDown();
+  }
+
+  // Runs the main queue until what was queued on it before has run.
+  void flush_main() {
+    bool done = false;
+    nova::DispatchQueue::main()->async([&] { done = true; });
+    nova::test::wait_until([&] { return done; });
+  }
+  // Shows the selection and waits until its page has loaded into the current view.
+  bool select_and_load(const VLMThreadRefs& selection) {
+    const std::size_t before = loads.size();
+    viewer->show_threads(selection);
+    VLMDetailWKWebView* target = viewer->current_view;
+    return nova::test::wait_until([&] {
+      for (std::size_t i = before; i < loads.size(); ++i) {
+        if (loads[i] == target) return true;
+      }
+      return false;
+    });
+  }
+  std::size_t views_in_use() const {
+    std::size_t n = 0;
+    for (const auto& view : viewer->wk_circular_buffer) n += view->in_use ? 1 : 0;
+    return n;
+  }
+  // Moves the clock past the slides and lets their end run.
+  void end_slides() {
+    clock->advance(VLMDetailPageStack::slide_duration);
+    nova::test::wait_until([&] { return viewer->page_stack()->running_slides() == 0; });
+  }
+
+  std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
+  nova::ScopedClock use_clock{clock};
+  nova::test::ScratchFolder scratch;
+  nova::UserDefaults defaults{scratch.path() / "defaults.ini"};
+  VLMPreferenceData preferences;
+  std::shared_ptr<VLMAccountManager> manager;
+  std::shared_ptr<StandInList> list = std::make_shared<StandInList>();
+  std::shared_ptr<CountingViewer> viewer;
+  std::unique_ptr<Gtk::Window> window;
+  VLMFolderRef inbox;
+  VLMFolderRef spam;
+  VLMThreadRefs threads;
+  std::vector<std::string> zguids;
+  VLMThreadRef undownloaded;
+  std::vector<VLMDetailWKWebView*> loads;
+  std::vector<std::filesystem::path> revealed;
+
+ private:
+  std::shared_ptr<nova::data::Stack> saved_stack_;
+};
+
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+TEST_F(ViewerPaneTest, PoolGrowsOnlyWhileSlidesOverlapAndStopsAtThree) {
+  viewer->show_threads({threads[0]});
+  ASSERT_EQ(viewer->wk_circular_buffer.size(), 1u);
+  EXPECT_EQ(viewer->page_stack()->running_slides(), 0u) << "the first page comes without a slide";
+  VLMDetailWKWebView* first = viewer->wk_circular_buffer[0].get();
+
+  viewer->show_threads({threads[1]});
+  ASSERT_EQ(viewer->wk_circular_buffer.size(), 2u);
+  EXPECT_EQ(viewer->page_stack()->running_slides(), 1u);
+  EXPECT_EQ(views_in_use(), 2u);
+  end_slides();
+  EXPECT_FALSE(first->in_use);
+  EXPECT_FALSE(first->widget().get_visible());
+
+  viewer->show_threads({threads[2]});
+  EXPECT_EQ(viewer->wk_circular_buffer.size(), 2u) << "the view that slid out is reused";
+  EXPECT_EQ(viewer->current_view, first);
+
+  // Within the slide: a third view, then none more; the oldest slide ends at once.
+  VLMDetailWKWebView* second = viewer->wk_circular_buffer[1].get();
+  viewer->show_threads({threads[3]});
+  EXPECT_EQ(viewer->wk_circular_buffer.size(), 3u);
+  EXPECT_EQ(viewer->page_stack()->running_slides(), 2u);
+  EXPECT_EQ(viewer->page_stack()->oldest_leaving(), &second->widget());
+  viewer->show_threads({threads[0]});
+  EXPECT_EQ(viewer->current_view, second) << "the view of the oldest slide";
+  EXPECT_EQ(viewer->wk_circular_buffer.size(), 3u);
+  EXPECT_EQ(viewer->page_stack()->running_slides(), 2u) << "the oldest slide ended and its view came back";
+  EXPECT_EQ(views_in_use(), 3u);
+  end_slides();
+  EXPECT_EQ(views_in_use(), 1u);
+}
+
+TEST_F(ViewerPaneTest, SlideFollowsTheListsDirection) {
+  struct Case {
+    message_selection_direction direction;
+    double old_sign;  // where the old page goes
+  };
+  const Case cases[] = {{message_selection_direction::up, 1.0},
+                        {message_selection_direction::down, -1.0},
+                        {message_selection_direction::none, -1.0}};
+  viewer->show_threads({threads[0]});
+  int index = 1;
+  for (const Case& c : cases) {
+    list->direction = c.direction;
+    VLMDetailWKWebView* old_view = viewer->current_view;
+    viewer->show_threads({threads[static_cast<std::size_t>(index++ % 4)]});
+    VLMDetailWKWebView* new_view = viewer->current_view;
+    EXPECT_DOUBLE_EQ(viewer->page_stack()->offset_of(new_view->widget()), -c.old_sign) << "starts a full height away";
+    clock->advance(VLMDetailPageStack::slide_duration / 2);
+    viewer->page_stack()->step_slides();
+    const double old_offset = viewer->page_stack()->offset_of(old_view->widget());
+    const double new_offset = viewer->page_stack()->offset_of(new_view->widget());
+    EXPECT_GT(old_offset * c.old_sign, 0.0) << static_cast<int>(c.direction);
+    EXPECT_LT(old_offset * c.old_sign, 1.0);
+    EXPECT_LT(new_offset * c.old_sign, 0.0);
+    EXPECT_GT(new_view->widget().get_opacity(), 0.0);
+    EXPECT_LT(new_view->widget().get_opacity(), 1.0);
+    end_slides();
+    EXPECT_DOUBLE_EQ(viewer->page_stack()->offset_of(new_view->widget()), 0.0);
+    EXPECT_DOUBLE_EQ(new_view->widget().get_opacity(), 1.0);
+  }
+  // Without a list the move counts as not upward.
+  list.reset();
+  viewer->detail_delegatex.reset();
+  VLMDetailWKWebView* old_view = viewer->current_view;
+  viewer->show_threads({threads[1]});
+  clock->advance(VLMDetailPageStack::slide_duration / 2);
+  viewer->page_stack()->step_slides();
+  EXPECT_LT(viewer->page_stack()->offset_of(old_view->widget()), 0.0);
+}
+
+TEST_F(ViewerPaneTest, QuickSelectionsLoadOnlyTheLastPage) {
+  viewer->show_threads({threads[0]});
+  viewer->show_threads({threads[1]});
+  ASSERT_TRUE(select_and_load({threads[2]}));
+  flush_main();
+  ASSERT_EQ(loads.size(), 1u);
+  for (const auto& view : viewer->wk_circular_buffer) {
+    if (view.get() == viewer->current_view) {
+      EXPECT_TRUE(ends_with(view->page_url(), zguids[2] + "/body.html")) << view->page_url();
+    } else {
+      EXPECT_EQ(view->page_url(), "") << "a page of a selection already left loaded";
+    }
+  }
+  EXPECT_EQ(viewer->last_thread_zguid, zguids[2]);
+  ASSERT_TRUE(viewer->last_render && viewer->last_render->url);
+}
+
+TEST_F(ViewerPaneTest, AnAnswerForTheSameThreadIsAppliedToTheViewItWasGiven) {
+  ASSERT_TRUE(select_and_load({threads[0]}));
+  VLMDetailWKWebView* first_view = viewer->current_view;
+  const VLMRenderResultRef first_render = viewer->last_render;
+  viewer->show_threads({threads[1]});
+  VLMDetailFullWebViewController::RenderRequest late{zguids[0], viewer, first_view, false, threads[0]};
+  ASSERT_TRUE(select_and_load({threads[0]}));
+  EXPECT_NE(viewer->current_view, first_view);
+  EXPECT_TRUE(ends_with(viewer->current_view->page_url(), zguids[0] + "/body.html"));
+
+  // A render of A that finished before the return to A still counts: A is shown again.
+  const std::size_t before = loads.size();
+  viewer->render_arrived(late, first_render);
+  ASSERT_TRUE(nova::test::wait_until([&] { return loads.size() > before && loads.back() == first_view; }));
+  // One for another thread goes nowhere.
+  VLMDetailFullWebViewController::RenderRequest stale{zguids[1], viewer, first_view, false, threads[1]};
+  const VLMRenderResultRef kept = viewer->last_render;
+  viewer->render_arrived(stale, std::make_shared<VLMRenderResult>(render() / "elsewhere.html", false));
+  flush_main();
+  EXPECT_EQ(viewer->last_render, kept);
+}
+
+TEST_F(ViewerPaneTest, EmptySelectionShowsTheVoidOrTheEmptyInboxPage) {
+  for (bool zero : {false, true}) {
+    list->zero = zero;
+    ASSERT_TRUE(select_and_load({})) << zero;
+    EXPECT_EQ(viewer->last_thread_zguid, "");
+    EXPECT_FALSE(viewer->last_thread());
+    EXPECT_TRUE(ends_with(viewer->current_view->page_url(), zero ? "zero.html" : "void.html"))
+        << viewer->current_view->page_url();
+    end_slides();
+  }
+}
+
+TEST_F(ViewerPaneTest, AttachmentFetchOnlyForOneThreadWithFilesToDownload) {
+  struct Case {
+    VLMThreadRefs selection;
+    std::size_t fetches;
+  };
+  const std::vector<Case> cases = {{{undownloaded, threads[0]}, 0}, {{threads[0]}, 0}, {{undownloaded}, 1}};
+  for (const Case& c : cases) {
+    viewer->fetched.clear();
+    ASSERT_TRUE(select_and_load(c.selection));
+    flush_main();
+    EXPECT_EQ(viewer->fetched.size(), c.fetches) << c.selection.size();
+    end_slides();
+  }
+  EXPECT_EQ(viewer->fetched.front().id(), undownloaded.id());
+}
+
+TEST_F(ViewerPaneTest, RemoteImagesSetting) {
+  struct Case {
+    bool in_spam;
+    std::optional<VLMPreferenceValue> preference;
+    std::int64_t expected;
+  };
+  const Case cases[] = {{true, VLMPreferenceValue(std::int64_t{1}), 0},
+                        {false, VLMPreferenceValue(std::int64_t{1}), 1},
+                        {false, std::nullopt, 0},
+                        {false, VLMPreferenceValue(std::string("x")), 0}};
+  for (const Case& c : cases) {
+    manager->my_selected_folder = c.in_spam ? spam : inbox;
+    VLMPreferenceData own;
+    if (c.preference) own.set_value("pref_auto_load_remote_images", *c.preference);
+    VLMDetailViewerServices services;
+    services.account_manager = manager;
+    services.preferences = &own;
+    auto probe = std::make_shared<VLMDetailFullWebViewController>(services);
+    EXPECT_EQ(probe->remote_images_setting(), c.expected) << c.in_spam;
+  }
+}
+
+TEST_F(ViewerPaneTest, FailedRendersAreLoggedAndLeaveThePage) {
+  nova::test::LogCapture log;
+  ASSERT_TRUE(select_and_load({threads[0]}));
+  VLMDetailWKWebView* view = viewer->current_view;
+  const std::string shown = view->page_url();
+  VLMDetailFullWebViewController::RenderRequest request{zguids[0], viewer, view, false, threads[0]};
+
+  // An operation that failed, and one cancelled before it ran.
+  nova::OperationQueue queue("viewer-test", 1);
+  auto failing = std::make_shared<VLMThreadMacWebDetailDataOperation>();
+  failing->data_block = [](nova::data::Transaction&) -> VLMRenderResultRef { throw VLMError(render_error::missing_thread); };
+  failing->set_complete_block([request](VLMBaseOperation& op) { VLMDetailFullWebViewController::render_completed(op, request); });
+  queue.add_operation(failing);
+  queue.wait_until_all_operations_are_finished();
+  flush_main();
+  EXPECT_NE(log.text().find("error render "), std::string::npos);
+
+  queue.set_suspended(true);
+  auto cancelled = std::make_shared<VLMThreadMacWebDetailDataOperation>();
+  cancelled->set_complete_block([request](VLMBaseOperation& op) { VLMDetailFullWebViewController::render_completed(op, request); });
+  queue.add_operation(cancelled);
+  const std::size_t lines = log.text().size();
+  queue.cancel_all_operations();
+  queue.set_suspended(false);
+  queue.wait_until_all_operations_are_finished();
+  flush_main();
+  EXPECT_EQ(log.text().size(), lines) << "a cancelled render logs nothing";
+
+  // Results that give no page.
+  struct Case {
+    VLMRenderResultRef result;
+    const char* line;
+  };
+  const Case cases[] = {{nullptr, "no render_result "},
+                        {std::make_shared<VLMRenderResult>(VLMError(render_error::missing_html_template)), "error render_result "},
+                        {std::make_shared<VLMRenderResult>(VLMError(render_error::missing_render_path)), "error render_result "}};
+  for (const Case& c : cases) {
+    viewer->apply_render_result(c.result, *view);
+    flush_main();
+    EXPECT_NE(log.text().find(c.line), std::string::npos) << c.line;
+    EXPECT_EQ(viewer->last_render, c.result);
+  }
+  auto without_url = std::make_shared<VLMRenderResult>(render() / "x.html", false);
+  without_url->url.reset();
+  viewer->apply_render_result(without_url, *view);
+  flush_main();
+  EXPECT_NE(log.text().find("missing url " + VLMError(render_error::missing_render_url).text()), std::string::npos);
+  EXPECT_EQ(viewer->last_render, without_url);
+  EXPECT_EQ(view->page_url(), shown);
+  viewer->reveal_render_in_finder();
+  EXPECT_TRUE(revealed.empty());
+}
+
+TEST_F(ViewerPaneTest, RevealShowsTheLastPageOnlyOnceThereIsOne) {
+  viewer->reveal_render_in_finder();
+  EXPECT_TRUE(revealed.empty());
+  ASSERT_TRUE(select_and_load({threads[1]}));
+  viewer->reveal_render_in_finder();
+  ASSERT_EQ(revealed.size(), 1u);
+  EXPECT_TRUE(ends_with(revealed[0].string(), zguids[1] + "/body.html"));
+}
+
+TEST_F(ViewerPaneTest, AccountAndSearchEventsLeaveThePage) {
+  ASSERT_TRUE(select_and_load({threads[0]}));
+  const std::size_t views = viewer->wk_circular_buffer.size();
+  for (auto kind : {account_manager_change::account, account_manager_change::folder}) {
+    viewer->account_manager_did_change({}, inbox, {threads[1]}, kind, false);
+  }
+  viewer->search_field_did_start_search();
+  EXPECT_TRUE(viewer->is_searching);
+  viewer->search_field_did_change_search_info(nullptr);
+  viewer->search_field_did_end_search();
+  EXPECT_FALSE(viewer->is_searching);
+  flush_main();
+  EXPECT_EQ(viewer->last_thread_zguid, zguids[0]);
+  EXPECT_EQ(viewer->wk_circular_buffer.size(), views);
+  EXPECT_EQ(viewer->page_stack()->running_slides(), 0u);
+
+  // A thread selection arrives through the main queue.
+  viewer->account_manager_did_change({}, inbox, {threads[1]}, account_manager_change::threads, false);
+  EXPECT_EQ(viewer->last_thread_zguid, zguids[0]) << "not before the main queue runs it";
+  flush_main();
+  EXPECT_EQ(viewer->last_thread_zguid, zguids[1]);
+}
+
+TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
+  ASSERT_TRUE(select_and_load({threads[0]}));
+  ASSERT_TRUE(select_and_load({threads[1]}));
+  end_slides();
+  for (bool dark : {true, false}) {
+    VLMDetailWKWebView* current = viewer->current_view;
+    const std::size_t before = loads.size();
+    set_dark_mode_active(dark);  // what the templates read
+    viewer->dark_mode = dark;
+    viewer->apply_appearance();
+    EXPECT_EQ(viewer->page_stack()->running_slides(), 0u);
+    EXPECT_EQ(viewer->current_view, current);
+    ASSERT_TRUE(nova::test::wait_until([&] { return loads.size() > before && loads.back() == current; }));
+    EXPECT_EQ(viewer->wk_circular_buffer.size(), 2u);
+    EXPECT_EQ(viewer->page_stack()->background_grey().has_value(), !dark);
+    nova::test::wait_frames(viewer->view(), 3);
+    nova::test::save_png_when_drawn(viewer->view(), nova::test::artifact(dark ? "viewer-dark.png" : "viewer-light.png"), 0.01);
+  }
+}
+
+TEST_F(ViewerPaneTest, MessagesOfALeavingPageReachNoHandler) {
+  std::vector<nlohmann::json> commands;
+  viewer->on_page_command = [&](const nlohmann::json& command) { commands.push_back(command); };
+  ASSERT_TRUE(select_and_load({threads[0]}));
+  VLMDetailWKWebView* leaving = viewer->current_view;
+  ASSERT_TRUE(select_and_load({threads[1]}));
+  commands.clear();
+  const auto post = [](VLMDetailWKWebView& view, const std::string& key) {
+    bool done = false;
+    view.evaluate_javascript("window.webkit.messageHandlers.msg.postMessage({'" + key + "': 1}); true",
+                             [&](std::optional<std::string>, std::optional<std::string>) { done = true; });
+    return nova::test::wait_until([&] { return done; });
+  };
+  ASSERT_TRUE(post(*leaving, "from_leaving"));
+  ASSERT_TRUE(post(*viewer->current_view, "from_current"));
+  ASSERT_TRUE(nova::test::wait_until([&] { return !commands.empty(); }));
+  flush_main();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_TRUE(commands[0].contains("from_current"));
+}
+
+}  // namespace
