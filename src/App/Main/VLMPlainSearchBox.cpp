@@ -2,6 +2,9 @@
 
 #include <gtkmm/searchentry.h>
 
+#include <memory>
+#include <utility>
+
 VLMPlainSearchBox::VLMPlainSearchBox() = default;
 VLMPlainSearchBox::~VLMPlainSearchBox() = default;
 
@@ -22,7 +25,13 @@ void VLMPlainSearchBox::activate_search(const std::optional<std::string>& text) 
 }
 
 void VLMPlainSearchBox::run_search(const std::string& text) {
+  // The text as the current search; the stand-in keeps no search mode of its own, so every
+  // search starts one.
+  auto info = std::make_shared<VLMSearchInfo>();
+  info->search_string = text;
+  const VLMSearchInfoRef published = std::move(info);
   search_field_multi_delegatex.invoke([&](VLMSearchFieldViewControllerProtocol& listener) {
-    listener.search_field_did_search(text);
+    listener.search_field_did_start_search();
+    listener.search_field_did_change_search_info(published);
   });
 }

@@ -1,9 +1,11 @@
 // The toolbar's search box as the main window sees it: a view for the toolbar, the interface
-// dispatcher's search entry point and a list of listeners told of every search the box runs.
+// dispatcher's search entry point and a list of listeners (the thread list and the viewer,
+// added by the launch) told of every search the box runs.
 // The list's own search field takes its place once it exists; a plain entry stands in for it.
 #pragma once
 
 #include "App/Interface/VLMSearchInterfaceControllerProtocol.h"
+#include "List/VLMSearchFieldViewControllerProtocol.h"
 #include "Platform/Dispatch/MulticastDelegate.h"
 
 #include <string>
@@ -12,13 +14,6 @@ namespace Gtk {
 class Widget;
 }
 
-// A listener of the search box (the thread list and the viewer, added by the launch).
-class VLMSearchFieldViewControllerProtocol {
- public:
-  virtual ~VLMSearchFieldViewControllerProtocol() = default;
-  // The box ran a search for the text.
-  virtual void search_field_did_search(const std::string& text) = 0;
-};
 
 class VLMToolbarSearchController : public VLMSearchInterfaceControllerProtocol {
  public:

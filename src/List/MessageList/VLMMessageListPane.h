@@ -12,18 +12,23 @@
 
 #include <memory>
 
-// The dispatcher's three calls under names of their own: the list's table_view and view answer
-// other types than the protocol's, so the pane cannot override them under the protocol's names.
+// The dispatcher's calls under names of their own: the list's table_view and view answer other
+// types than the protocol's, and its inbox_zero and direction are fields, so the pane cannot
+// override them under the protocol's names.
 class VLMMessageListDispatchBridge : public VLMMessageViewControllerProtocol {
  public:
   OVLTableView* table_view() final { return dispatched_table_view(); }
   void select_next_message() final { dispatched_select_next_message(); }
   Gtk::Widget* view() final { return dispatched_view(); }
+  bool inbox_zero() const final { return dispatched_inbox_zero(); }
+  message_selection_direction last_message_selection_direction() const final { return dispatched_direction(); }
 
  protected:
   virtual OVLTableView* dispatched_table_view() = 0;
   virtual void dispatched_select_next_message() = 0;
   virtual Gtk::Widget* dispatched_view() = 0;
+  virtual bool dispatched_inbox_zero() const = 0;
+  virtual message_selection_direction dispatched_direction() const = 0;
 };
 
 class VLMMessageListPane : public VLMMessageViewController, public VLMMessageListDispatchBridge {
@@ -36,4 +41,6 @@ class VLMMessageListPane : public VLMMessageViewController, public VLMMessageLis
   OVLTableView* dispatched_table_view() override;
   void dispatched_select_next_message() override;
   Gtk::Widget* dispatched_view() override;
+  bool dispatched_inbox_zero() const override;
+  message_selection_direction dispatched_direction() const override;
 };

@@ -46,7 +46,11 @@ class StandInList : public StandInPane, public VLMMessageViewControllerProtocol,
   OVLTableView* table_view() override { return nullptr; }
   void select_next_message() override {}
   Gtk::Widget* view() override { return &VLMViewController::view(); }
-  void search_field_did_search(const std::string& text) override { searches.push_back(text); }
+  void search_field_did_start_search() override {}
+  void search_field_did_end_search() override {}
+  void search_field_did_change_search_info(const VLMSearchInfoRef& info) override {
+    if (info && info->search_string) searches.push_back(*info->search_string);
+  }
   std::vector<std::string> searches;
 };
 
