@@ -219,13 +219,6 @@ void VLMMessageViewController::monitor_updater_did_change(VLMOVLTableMonitorUpda
   update_inbox_zero_background();
 }
 
-void VLMMessageViewController::update_inbox_zero_background() {
-  inbox_zero = false;
-  if (table_view()->number_of_rows > 0) return;
-  show_inbox_zero_background();
-  inbox_zero = is_inbox && !is_searching;
-}
-
 void VLMMessageViewController::apply_appearance() {
   VLMOVLTableViewController::apply_appearance();
   apply_background();
@@ -253,10 +246,6 @@ void VLMMessageViewController::notify_listeners(account_manager_change kind, boo
   manager.multi_delegate.invoke([&](VLMAccountManagerEventProtocol& listener) {
     listener.account_manager_did_change(account, folder, threads, kind, reveal);
   });
-}
-
-void VLMMessageViewController::refresh_event(const std::shared_ptr<const VLMMultipleRefreshInfo>& info, bool started) {
-  refresh_info = started ? info : nullptr;
 }
 
 // ---- Looks ----
