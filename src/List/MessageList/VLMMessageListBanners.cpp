@@ -26,8 +26,16 @@ constexpr double sfondo_label_height = 30;
 constexpr double sfondo_font_size = 21;
 constexpr double sfondo_start_scale = 0.8;
 constexpr double sfondo_show_duration = 0.4;
-// The system's grey.
+// The system's grey and light grey.
 constexpr nova::layer::Rgba sfondo_gray{0.5, 0.5, 0.5, 1};
+constexpr nova::layer::Rgba pull_light_gray{2.0 / 3, 2.0 / 3, 2.0 / 3, 1};
+constexpr double pull_backdrop_opacity = 0.1;
+constexpr double pull_backdrop_height = 400;
+constexpr const char* pull_font = "SFUIDisplay-Regular";
+constexpr double pull_font_size = 15;
+constexpr double pull_label_bottom = 5;
+constexpr double pull_label_width = 200;
+constexpr double pull_label_height = 30;
 
 // The send's shadow: a shared one under "action_shadow", else a copy of the object, which the
 // send posts while it holds it (the copy is taken on the posting thread, before any hop).
@@ -38,6 +46,33 @@ std::shared_ptr<VLMActionShadow> sending_shadow_of(const nova::Notification& not
 }
 
 }  // namespace
+
+void VLMMessageViewController::build_pull_to_refresh(OVLView& view) {
+  auto backdrop = OVLView::make<OVLView>();
+  backdrop->set_name("pull_backdrop");
+  backdrop->set_background_color(pull_light_gray);
+  backdrop->set_opacity(pull_backdrop_opacity);
+  view.add_sub_view(backdrop);
+  center_x_in_superlayer(*backdrop, 0);
+  pin_max_y_to_superlayer(*backdrop, std::nullopt, 0);
+  match_superlayer_height_scaled(*backdrop, pull_backdrop_height, 0);
+  pin_min_x_to_superlayer(*backdrop, 0);
+  pin_max_x_to_superlayer(*backdrop, 0);
+
+  auto label = OVLView::make<OVLLabelView>();
+  label->set_name("pull");
+  label->text_layer->set_text(vlm_localized("Refresh"));
+  label->text_layer->set_alignment(nova::layer::TextAlignment::center);
+  // The named face when it is installed, else the system font of that size.
+  label->text_layer->set_font(VLMFontManager::shared().get_font(pull_font, pull_font_size).description());
+  label->custom_color = true;
+  label->text_layer->set_foreground_color(pull_light_gray);
+  view.add_sub_view(label);
+  center_x_in_superlayer(*label, 0);
+  pin_max_y_to_superlayer(*label, std::nullopt, pull_label_bottom);
+  match_superlayer_width_scaled(*label, pull_label_width, 0);
+  match_superlayer_height_scaled(*label, pull_label_height, 0);
+}
 
 void VLMMessageViewController::add_banner(OVLViewController& banner, const char* name, double height,
                                           const std::string& identifier, bool at_top, double hidden_offset) {

@@ -45,7 +45,10 @@ auto VLMMessageViewController::read_store(F&& body) {
 }
 
 const std::shared_ptr<OVLView>& VLMMessageViewController::pull_to_refresh_view() {
-  if (!pull_to_refresh_view_) pull_to_refresh_view_ = OVLView::make<OVLView>();
+  if (!pull_to_refresh_view_) {
+    pull_to_refresh_view_ = OVLView::make<OVLView>();
+    build_pull_to_refresh(*pull_to_refresh_view_);
+  }
   return pull_to_refresh_view_;
 }
 

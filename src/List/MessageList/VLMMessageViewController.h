@@ -208,6 +208,8 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   std::optional<std::int16_t> folder_type_of(const VLMFolderRef& folder);
   // The threads of the rows' sort rows, in row order (rows without one are left out).
   std::vector<VLMThreadRef> threads_of_rows(const std::vector<std::shared_ptr<OVLRowView>>& rows);
+  // The pull-to-refresh view's backdrop and its "Refresh" label.
+  static void build_pull_to_refresh(OVLView& view);
   void add_banner(OVLViewController& banner, const char* name, double height, const std::string& identifier,
                   bool at_top, double hidden_offset);
   // Every account-manager listener hears of the current selection.

@@ -269,5 +269,21 @@ TEST_F(MessageBanners, AnEmptyListShowsTheBackgroundAndInboxZeroOnlyForTheInbox)
   EXPECT_FALSE(list->inbox_zero);
 }
 
+TEST_F(MessageBanners, ThePullToRefreshViewSitsOverTheTableWithItsLabel) {
+  start();
+  const auto& pull = list->pull_to_refresh_view();
+  commit();
+  EXPECT_EQ(pull->frame().size.height, 60);
+  EXPECT_EQ(pull->frame().size.width, table().bounds().size.width);
+  std::shared_ptr<nova::layer::Layer> label;
+  for (const auto& sub : pull->sublayers()) {
+    if (sub->name() == "pull") label = sub;
+  }
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(std::dynamic_pointer_cast<OVLLabelView>(label)->text_layer->text(), "Refresh");
+  EXPECT_EQ(label->frame().max_y(), 55);
+  EXPECT_EQ(label->frame().size.width, 200);
+}
+
 }  // namespace
 }  // namespace nova::test
