@@ -3,6 +3,7 @@
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Actions/Menus/VLMActionMenus.h"
 #include "Core/Logging/VLMLog.h"
+#include "List/MessageList/OVLMessageTableRowActionView.h"
 #include "List/MessageList/VLMMessageViewController.h"
 #include "Platform/Data/ReadContext.h"
 #include "Platform/Data/Stack.h"
@@ -68,7 +69,7 @@ std::vector<VLMThreadRef> VLMMessageViewController::threads_of_rows(const std::v
 // ---- Swipes ----
 
 std::shared_ptr<OVLRowActionView> VLMMessageViewController::new_row_action_view(OVLTableView&) {
-  return OVLView::make<OVLRowActionView>();
+  return OVLView::make<OVLMessageTableRowActionView>();
 }
 
 std::shared_ptr<VLMOVLTableSwipeActions> VLMMessageViewController::swipe_actions_for_row(
