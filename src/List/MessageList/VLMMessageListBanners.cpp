@@ -172,8 +172,11 @@ void VLMMessageViewController::refresh_event(const std::shared_ptr<const VLMMult
 }
 
 void VLMMessageViewController::show_sync_view(bool show, bool loading_more) {
-  auto self = std::static_pointer_cast<VLMMessageViewController>(shared_from_this());
-  auto apply = [self, show, loading_more] { self->apply_sync_view(show, loading_more); };
+  // Held weakly: a list that is gone has no banner to move (and its services may be gone too).
+  std::weak_ptr<VLMMessageViewController> weak = std::static_pointer_cast<VLMMessageViewController>(shared_from_this());
+  auto apply = [weak, show, loading_more] {
+    if (auto self = weak.lock()) self->apply_sync_view(show, loading_more);
+  };
   if (show) {
     nova::DispatchQueue::main()->async(std::move(apply));
   } else {
@@ -253,9 +256,13 @@ void VLMMessageViewController::show_sending_view(bool show, std::shared_ptr<VLMA
 // ---- No-connection banner ----
 
 void VLMMessageViewController::reachability_changed(bool reachable) {
-  auto self = std::static_pointer_cast<VLMMessageViewController>(shared_from_this());
+  std::weak_ptr<VLMMessageViewController> weak = std::static_pointer_cast<VLMMessageViewController>(shared_from_this());
   nova::DispatchQueue::main()->after(
-      no_connection_delay, [self, reachable] { self->show_no_connection_view(!reachable); }, services().clock);
+      no_connection_delay,
+      [weak, reachable] {
+        if (auto self = weak.lock()) self->show_no_connection_view(!reachable);
+      },
+      services().clock);
 }
 
 void VLMMessageViewController::show_no_connection_view(bool show) {

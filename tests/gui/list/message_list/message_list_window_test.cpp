@@ -1,7 +1,8 @@
 // The thread list in a window over a store of five Inbox threads, the second one selected: the
 // rows are 100 points high, the selected one tinted, every row with its sender, subject and
 // snippet drawn. The window is saved as message-list.png in the artifacts. Then the Trash with
-// its empty bar over the first row and the sync banner over the last ones (list-banners.png).
+// its empty bar over the first row and the sync banner over the last ones (list-banners.png), and
+// the selected row dragged toward the left past the action limit (swipe-armed.png).
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Core/Preferences/VLMPreferenceData.h"
 #include "List/MessageList/VLMMessageViewController.h"
@@ -12,7 +13,10 @@
 #include "Toolkit/Appearance/VLMColorManager.h"
 #include "Toolkit/Layer/OVLNSControllerView.h"
 #include "Toolkit/Layer/OVLViewControllerView.h"
+#include "List/MessageList/OVLMessageTableRowActionView.h"
+#include "Toolkit/Table/VLMOVLTableSwipeActions.h"
 #include "guisupport/GuiTest.h"
+#include "guisupport/XInput.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
@@ -189,6 +193,36 @@ TEST_F(MessageListWindow, TrashWithItsEmptyBarAndTheSyncBanner) {
   }
   EXPECT_GT(inked, 20) << "Syncing...";
   EXPECT_EQ(picture.at(200, 300), (Rgb{255, 255, 255}));
+}
+
+TEST_F(MessageListWindow, ARowDraggedPastTheLimitShowsItsArmedAction) {
+  std::shared_ptr<OVLMessageTableRowActionView> behind;
+  for (const auto& row : list->table_view()->row_views) {
+    if (row->row() == 1) behind = std::dynamic_pointer_cast<OVLMessageTableRowActionView>(row->action_view);
+  }
+  ASSERT_NE(behind, nullptr);
+  ASSERT_TRUE(focus_window(*host));
+  ASSERT_TRUE(press_button_at(*host, 375, 150));
+  for (int x = 365; x >= 0; x -= 5) ASSERT_TRUE(move_pointer_to(*host, x, 150));
+  ASSERT_TRUE(wait_until([&] { return behind->action_label_right()->opacity() == 1.0; }));
+  ASSERT_TRUE(wait_frames(*host, 10));
+  const auto file = artifact("swipe-armed.png");
+  const bool saved = save_png(*host, file);
+  ASSERT_TRUE(release_button());
+  ASSERT_TRUE(saved);
+  Picture picture(file);
+  // The uncovered right side carries the archive colour, not the idle grey; the rows around
+  // stay white.
+  ASSERT_NE(behind->swipe_actions, nullptr);
+  ASSERT_NE(behind->swipe_actions->swipe_action_info_toward_left, nullptr);
+  const auto colour = behind->swipe_actions->swipe_action_info_toward_left->swipe_action_color;
+  const Rgb uncovered = picture.at(window_width - 5, 190);
+  // (The renderer's colour management moves the channels a little.)
+  EXPECT_NEAR(uncovered.red, static_cast<int>(colour.red * 255 + 0.5), 32);
+  EXPECT_NEAR(uncovered.green, static_cast<int>(colour.green * 255 + 0.5), 32);
+  EXPECT_NEAR(uncovered.blue, static_cast<int>(colour.blue * 255 + 0.5), 32);
+  EXPECT_GT(std::abs(uncovered.blue - uncovered.red), 60) << "not the idle grey";
+  EXPECT_EQ(picture.at(window_width - 5, 292), (Rgb{255, 255, 255}));
 }
 
 }  // namespace
