@@ -1,6 +1,7 @@
 #include "List/MessageList/VLMMessageListDefaultServices.h"
 
 #include "Accounts/Manager/VLMAccountManager.h"
+#include "Actions/Emptying/VLMFolderCleaner.h"
 #include "Actions/Manager/VLMActionComposeActions.h"
 #include "Actions/Manager/VLMActionManager.h"
 #include "Core/Network/VLMReachability.h"
@@ -40,6 +41,21 @@ VLMMessageListServices vlm_message_list_complete_services(VLMMessageListServices
     services.listen = [](const std::shared_ptr<VLMMessageViewController>& list) {
       VLMAppCycleManager::shared()->cycle_multi_delegate.add(list);
       VLMReachability::shared().multi_delegate.add(list);
+    };
+  }
+  if (!services.cycle_active) services.cycle_active = [] { return VLMAppCycleManager::shared()->cycle_active(); };
+  if (!services.refresh) {
+    services.refresh = [](std::shared_ptr<const VLMMultipleRefreshInfo> request, std::function<void()> done) {
+      VLMAppCycleManager::Completion completion;
+      if (done) completion = [done = std::move(done)](std::optional<VLMError>) { done(); };
+      VLMAppCycleManager::shared()->refresh(std::move(request), std::move(completion));
+    };
+  }
+  if (!services.reachable) services.reachable = [] { return VLMReachability::shared().reachable(); };
+  if (!services.clean_folder) {
+    services.clean_folder = [](const VLMFolderRef& folder) {
+      static const auto cleaner = std::make_shared<VLMFolderCleaner>();
+      cleaner->clean(folder);
     };
   }
   if (!services.now) services.now = [] { return std::chrono::system_clock::now(); };

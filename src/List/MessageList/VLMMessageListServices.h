@@ -1,7 +1,7 @@
 // What the message list works with, each replaceable (tests, benchmarks); an absent one is the
 // process's own: the account manager, the preference store, the action manager, the current
-// clock, the default notification centre and data stack, the avatar utility, the refresh cycle
-// and the reachability monitor.
+// clock, the default notification centre and data stack, the avatar utility, the refresh cycle,
+// the reachability monitor and the folder cleaner.
 #pragma once
 
 #include "Actions/Manager/VLMActionCommand.h"
@@ -29,6 +29,7 @@ class Stack;
 class VLMAccountManager;
 class VLMPreferenceData;
 class VLMMessageViewController;
+class VLMMultipleRefreshInfo;
 
 // The mail commands the list and its cells give.
 class VLMMessageListActions {
@@ -65,6 +66,13 @@ struct VLMMessageListServices {
   VLMMacTableRoller::IconRefresher refresh_icon;
   // Registers the list with the refresh cycle and the reachability monitor.
   Listen listen;
+  // The refresh cycle: whether it runs, and a refresh request with what runs when it has ended.
+  std::function<bool()> cycle_active;
+  std::function<void(std::shared_ptr<const VLMMultipleRefreshInfo> request, std::function<void()> done)> refresh;
+  // Whether the network is reachable now (the no-connection banner asks before it shows).
+  std::function<bool()> reachable;
+  // Empties a folder (the empty-folder bar's button).
+  std::function<void(const VLMShadowRef<VLMFolder>& folder)> clean_folder;
   // The time the rows' dates are shown against.
   std::function<std::chrono::system_clock::time_point()> now;
 };

@@ -45,7 +45,10 @@ auto VLMMessageViewController::read_store(F&& body) {
 }
 
 const std::shared_ptr<OVLView>& VLMMessageViewController::pull_to_refresh_view() {
-  if (!pull_to_refresh_view_) pull_to_refresh_view_ = OVLView::make<OVLView>();
+  if (!pull_to_refresh_view_) {
+    pull_to_refresh_view_ = OVLView::make<OVLView>();
+    build_pull_to_refresh(*pull_to_refresh_view_);
+  }
   return pull_to_refresh_view_;
 }
 
@@ -219,13 +222,6 @@ void VLMMessageViewController::monitor_updater_did_change(VLMOVLTableMonitorUpda
   update_inbox_zero_background();
 }
 
-void VLMMessageViewController::update_inbox_zero_background() {
-  inbox_zero = false;
-  if (table_view()->number_of_rows > 0) return;
-  show_inbox_zero_background();
-  inbox_zero = is_inbox && !is_searching;
-}
-
 void VLMMessageViewController::apply_appearance() {
   VLMOVLTableViewController::apply_appearance();
   apply_background();
@@ -253,10 +249,6 @@ void VLMMessageViewController::notify_listeners(account_manager_change kind, boo
   manager.multi_delegate.invoke([&](VLMAccountManagerEventProtocol& listener) {
     listener.account_manager_did_change(account, folder, threads, kind, reveal);
   });
-}
-
-void VLMMessageViewController::refresh_event(const std::shared_ptr<const VLMMultipleRefreshInfo>& info, bool started) {
-  refresh_info = started ? info : nullptr;
 }
 
 // ---- Looks ----

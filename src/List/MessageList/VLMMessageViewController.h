@@ -16,6 +16,8 @@
 #include "List/EmptyFolder/OVLEmptyViewController.h"
 #include "List/MessageList/OVLMessageTableCellView.h"
 #include "List/MessageList/OVLMessageTableCellViewProtocol.h"
+#include "List/MessageList/OVLSendingViewController.h"
+#include "List/MessageList/OVLSyncingViewController.h"
 #include "List/MessageList/VLMMessageListServices.h"
 #include "List/MessageList/VLMMessageRowLook.h"
 #include "List/Roller/VLMMacTableRoller.h"
@@ -24,6 +26,7 @@
 #include "Platform/Data/MonitorObserver.h"
 #include "Platform/Dispatch/NotificationCenter.h"
 #include "Sync/Cycle/XCycleProtocolEventProtocol.h"
+#include "Toolkit/Layer/OVLNoConnectionViewController.h"
 #include "Toolkit/Table/VLMOVLTableViewController.h"
 
 #include <chrono>
@@ -79,6 +82,10 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   const std::string no_connection_view_bottom = "no_connection_view_bottom";
   const double no_connection_view_h = 60.0;
   std::shared_ptr<OVLEmptyViewController> empty_controller;
+  std::shared_ptr<OVLSyncingViewController> syncing_controller = std::make_shared<OVLSyncingViewController>();
+  std::shared_ptr<OVLSendingViewController> sending_controller;
+  std::shared_ptr<OVLNoConnectionViewController> noconnection_controller =
+      std::make_shared<OVLNoConnectionViewController>();
   // Made on first use.
   const std::shared_ptr<OVLView>& pull_to_refresh_view();
   const std::shared_ptr<OVLView>& message_sfondo_view();
@@ -106,26 +113,57 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   virtual void mark_as_read_later(const VLMThreadRefs& threads, std::chrono::milliseconds delay);
   virtual void mark_as_read_if_still_selected(const VLMThreadRefs& threads);
   virtual void open_draft_row(std::int64_t row);
-  // The banners and the background (filled by their own code).
-  virtual void build_banners() {}
-  virtual void show_sync_view(bool /*show*/, bool /*loading_more*/) {}
-  virtual void update_empty_view() {}
-  virtual void update_sync_view() {}
+  // ---- The banners and the background ----
+  // The four banners' root layers over the table, hidden; the background's label.
+  virtual void build_banners();
+  // apply_sync_view on the main queue at once to show, 2 seconds later to hide.
+  virtual void show_sync_view(bool show, bool loading_more);
+  virtual void apply_sync_view(bool show, bool loading_more);
+  // Whether the running refresh (refresh_info) concerns last_folder: shows or hides the banner.
+  virtual void update_sync_view();
+  // The empty-folder bar shows in the Trash and Spam folders, hides elsewhere.
+  virtual void update_empty_view();
+  // Sets the sending banner's send and places it; hops to the main queue when called elsewhere.
+  virtual void show_sending_view(bool show, std::shared_ptr<VLMActionShadow> shadow);
+  // Shows the no-connection banner unless the network is reachable again; hides it.
+  virtual void show_no_connection_view(bool show);
   virtual void update_inbox_zero_background();
-  virtual void show_inbox_zero_background() {}
-  virtual void start_send_delay_mail(const nova::Notification&) {}
-  virtual void start_sending_mail(const nova::Notification&) {}
-  virtual void end_sending_mail(const nova::Notification&) {}
+  virtual void show_inbox_zero_background();
+  virtual void start_send_delay_mail(const nova::Notification& notification);
+  virtual void start_sending_mail(const nova::Notification& notification);
+  virtual void end_sending_mail(const nova::Notification& notification);
+  // The offset of a banner's position constraint; its layer is laid out at once.
+  void place_banner(OVLViewController& banner, const std::string& identifier, double offset);
+  // The offset a banner's position constraint has now (none when not built).
+  std::optional<double> banner_offset(OVLViewController& banner, const std::string& identifier) const;
+
+  // ---- Row commands: swipes, removal and drop-in animations, load more, pull to refresh ----
+  std::shared_ptr<VLMOVLTableSwipeActions> swipe_actions_for_row(OVLTableView& table,
+                                                                 const std::vector<std::shared_ptr<OVLRowView>>& rows) override;
+  std::uint8_t swipe_end_mode(OVLTableView& table, const std::shared_ptr<OVLRowView>& row, bool toward_left) override;
+  void did_swipe_row(OVLTableView& table, const std::vector<std::shared_ptr<OVLRowView>>& rows, bool toward_left) override;
+  std::shared_ptr<VLMOVLTableAnimation> animation_for_row(OVLTableView& table, const std::shared_ptr<OVLRowView>& row,
+                                                          const std::shared_ptr<VLMOVLTableSwipeActions>& actions) override;
+  void did_layout_rows(OVLTableView& table, const std::vector<std::shared_ptr<OVLRowView>>& rows) override;
+  void did_scroll(OVLTableView& table, scroll_source source, bool finished, double x, double y) override;
+  void did_scroll_other(OVLTableView& table) override;
+  // A load-more refresh of the selected folder once the user has scrolled near the list's end.
+  virtual void load_more(double scroll_y);
+  virtual void load_more_done(const std::string& path);
+  // A refresh of the selected folder while the refresh cycle runs.
+  virtual void refresh_current();
 
   // ---- Account manager, refresh cycle, reachability, search box ----
   void account_manager_did_change(const VLMAccountRef& account, const VLMFolderRef& folder,
                                   const VLMThreadRefs& threads, account_manager_change kind, bool reveal) override;
   void refresh_event(const std::shared_ptr<const VLMMultipleRefreshInfo>& info, bool started) override;
-  void reachability_changed(bool) override {}
+  // The no-connection banner follows 2 seconds later.
+  void reachability_changed(bool reachable) override;
   void search_field_did_start_search() override { is_searching = true; }
   void search_field_did_end_search() override { is_searching = false; }
   void search_field_did_change_search_info(const VLMSearchInfoRef& search_info) override;
-  void empty_folder(const VLMFolderRef&) override {}
+  // The empty-folder bar's button: the folder is emptied at once.
+  void empty_folder(const VLMFolderRef& folder) override;
 
   // ---- Table delegate ----
   void did_change_selection(OVLTableView& table, std::int64_t row, bool selected, bool by_user) override;
@@ -133,6 +171,8 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   void did_press_row(OVLTableView& table, std::int64_t row, const OVLEvent* event) override;
   std::shared_ptr<Gio::MenuModel> menu_for_row(OVLTableView& table, std::int64_t row, const OVLEvent& event) override;
   std::shared_ptr<OVLCellView> new_cell_view(OVLTableView& table) override;
+  // The layer behind a row's cell that a swipe uncovers.
+  std::shared_ptr<OVLRowActionView> new_row_action_view(OVLTableView& table) override;
 
   // ---- Cells and the icon roller ----
   bool list_is_inbox() const override { return is_inbox; }
@@ -164,6 +204,14 @@ class VLMMessageViewController : public VLMOVLTableViewController,
  private:
   // The threads of the selected rows when every selected row is a sort row, else none.
   std::optional<VLMThreadRefs> selected_threads(const OVLTableView& table);
+  // The folder type of `folder` as stored, none when it is gone.
+  std::optional<std::int16_t> folder_type_of(const VLMFolderRef& folder);
+  // The threads of the rows' sort rows, in row order (rows without one are left out).
+  std::vector<VLMThreadRef> threads_of_rows(const std::vector<std::shared_ptr<OVLRowView>>& rows);
+  // The pull-to-refresh view's backdrop and its "Refresh" label.
+  static void build_pull_to_refresh(OVLView& view);
+  void add_banner(OVLViewController& banner, const char* name, double height, const std::string& identifier,
+                  bool at_top, double hidden_offset);
   // Every account-manager listener hears of the current selection.
   void notify_listeners(account_manager_change kind, bool reveal);
   bool threads_in_unread(const VLMThreadRefs& threads);

@@ -1,6 +1,7 @@
 // The message list over a store of two accounts (Alice and Bob, with the unified account), on a
 // stand-in host, with time on a manual clock, a recording action manager, preferences the test
-// sets, its own notification centre and a fixed "now" for the row dates.
+// sets, its own notification centre, a fixed "now" for the row dates, a scripted reachability
+// answer and a recording folder cleaner.
 #pragma once
 
 #include "Accounts/Manager/VLMAccountManager.h"
@@ -106,6 +107,8 @@ class MessageListRig : public VLMTwoAccountsFixture {
     made.refresh_icon = [](const std::optional<VLMIconSender>&, bool, bool, std::function<void()> done) { done(); };
     made.listen = [](const std::shared_ptr<VLMMessageViewController>&) {};
     made.now = [this] { return now_shown; };
+    made.reachable = [this] { return network_up; };
+    made.clean_folder = [this](const VLMFolderRef& folder) { cleaned.push_back(folder.id()); };
     return made;
   }
 
@@ -185,6 +188,9 @@ class MessageListRig : public VLMTwoAccountsFixture {
   std::vector<std::optional<VLMIconSender>> icon_requests;
   nova::NotificationCenter center;
   Clock::time_point now_shown = Clock::now();
+  // What the reachability monitor answers; the folders the cleaner was asked to empty.
+  bool network_up = true;
+  std::vector<ObjectId> cleaned;
   std::shared_ptr<VLMAccountManager> manager;
   std::shared_ptr<VLMMessageViewController> list;
 

@@ -1,15 +1,22 @@
 // The thread list in a window over a store of five Inbox threads, the second one selected: the
 // rows are 100 points high, the selected one tinted, every row with its sender, subject and
-// snippet drawn. The window is saved as message-list.png in the artifacts.
+// snippet drawn. The window is saved as message-list.png in the artifacts. Then the Trash with
+// its empty bar over the first row and the sync banner over the last ones (list-banners.png), and
+// the selected row dragged toward the left past the action limit (swipe-armed.png).
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Core/Preferences/VLMPreferenceData.h"
 #include "List/MessageList/VLMMessageViewController.h"
 #include "Platform/Dispatch/NotificationCenter.h"
 #include "Platform/System/UserDefaults.h"
 #include "Store/TwoAccountsFixture.h"
+#include "Sync/Refresh/VLMMultipleRefreshInfo.h"
 #include "Toolkit/Appearance/VLMColorManager.h"
 #include "Toolkit/Layer/OVLNSControllerView.h"
+#include "Toolkit/Layer/OVLViewControllerView.h"
+#include "List/MessageList/OVLMessageTableRowActionView.h"
+#include "Toolkit/Table/VLMOVLTableSwipeActions.h"
 #include "guisupport/GuiTest.h"
+#include "guisupport/XInput.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
@@ -86,8 +93,17 @@ class MessageListWindow : public VLMTwoAccountsFixture {
     manager->select_folder(
         stack->perform_read([&](Transaction& t) { return VLMFolderRef(alice.folder(t, folder_type::inbox)); }), false);
     ASSERT_TRUE(wait_until([&] { return list->table_view()->number_of_rows == 5; }));
+    ASSERT_TRUE(wait_until([&] { return rows_dropped_in(); }));
     list->table_view()->select_with_event(1, nullptr, 0);
-    ASSERT_TRUE(wait_frames(*host, 3));
+    // The tint of the first row, selected by the reload, fades out.
+    ASSERT_TRUE(wait_frames(*host, 30));
+  }
+  // The rows have ended the drop-in a reload starts.
+  bool rows_dropped_in() const {
+    for (const auto& row : list->table_view()->row_views) {
+      if (row->has_animation("message_animation_group")) return false;
+    }
+    return true;
   }
   void TearDown() override {
     if (window) {
@@ -141,6 +157,72 @@ TEST_F(MessageListWindow, FiveRowsOneSelected) {
     EXPECT_GT(inked(row, 33, 53), 40) << "subject";
     EXPECT_GT(inked(row, 56, 84), 40) << "snippet";
   }
+}
+
+TEST_F(MessageListWindow, TrashWithItsEmptyBarAndTheSyncBanner) {
+  stack->perform_sync([&](Transaction& t) { add_thread(t, alice, {folder_type::trash}); });
+  const VLMFolderRef trash =
+      stack->perform_read([&](Transaction& t) { return VLMFolderRef(alice.folder(t, folder_type::trash)); });
+  manager->select_folder(trash, false);
+  ASSERT_TRUE(wait_until([&] { return list->table_view()->number_of_rows == 1; }));
+  ASSERT_TRUE(wait_until([&] { return rows_dropped_in(); }));
+  // A refresh of the shown folder starts after the selection's own banner hide has run.
+  ASSERT_TRUE(wait_until([&] { return list->banner_offset(*list->syncing_controller, list->sync_view_bottom) == 60.0; }));
+  list->refresh_event(VLMMultipleRefreshInfo::of_folder(trash), true);
+  ASSERT_TRUE(wait_until([&] { return list->banner_offset(*list->syncing_controller, list->sync_view_bottom) == 0.0; }));
+  // The banner slides in.
+  ASSERT_TRUE(wait_frames(*host, 30));
+  const auto file = artifact("list-banners.png");
+  ASSERT_TRUE(save_png(*host, file));
+  Picture picture(file);
+  ASSERT_EQ(picture.height(), window_height);
+
+  // The bar is grey across the top 30 points, with the folder's name in white on it.
+  const Rgb bar = picture.at(10, 15);
+  EXPECT_NEAR(bar.red, 128, 3);
+  EXPECT_EQ(bar.red, bar.green);
+  int white = 0;
+  for (int y = 5; y < 25; ++y) {
+    for (int x = 25; x < 150; ++x) white += darkness(picture.at(x, y)) < 40 ? 1 : 0;
+  }
+  EXPECT_GT(white, 20) << "the bar's label";
+  // The sync banner's line is drawn near the bottom edge; the rows above it are white.
+  int inked = 0;
+  for (int y = window_height - 25; y < window_height - 5; ++y) {
+    for (int x = 27; x < window_width - 20; ++x) inked += darkness(picture.at(x, y)) > 40 ? 1 : 0;
+  }
+  EXPECT_GT(inked, 20) << "Syncing...";
+  EXPECT_EQ(picture.at(200, 300), (Rgb{255, 255, 255}));
+}
+
+TEST_F(MessageListWindow, ARowDraggedPastTheLimitShowsItsArmedAction) {
+  std::shared_ptr<OVLMessageTableRowActionView> behind;
+  for (const auto& row : list->table_view()->row_views) {
+    if (row->row() == 1) behind = std::dynamic_pointer_cast<OVLMessageTableRowActionView>(row->action_view);
+  }
+  ASSERT_NE(behind, nullptr);
+  ASSERT_TRUE(focus_window(*host));
+  ASSERT_TRUE(press_button_at(*host, 375, 150));
+  for (int x = 365; x >= 0; x -= 5) ASSERT_TRUE(move_pointer_to(*host, x, 150));
+  ASSERT_TRUE(wait_until([&] { return behind->action_label_right()->opacity() == 1.0; }));
+  ASSERT_TRUE(wait_frames(*host, 10));
+  const auto file = artifact("swipe-armed.png");
+  const bool saved = save_png(*host, file);
+  ASSERT_TRUE(release_button());
+  ASSERT_TRUE(saved);
+  Picture picture(file);
+  // The uncovered right side carries the archive colour, not the idle grey; the rows around
+  // stay white.
+  ASSERT_NE(behind->swipe_actions, nullptr);
+  ASSERT_NE(behind->swipe_actions->swipe_action_info_toward_left, nullptr);
+  const auto colour = behind->swipe_actions->swipe_action_info_toward_left->swipe_action_color;
+  const Rgb uncovered = picture.at(window_width - 5, 190);
+  // (The renderer's colour management moves the channels a little.)
+  EXPECT_NEAR(uncovered.red, static_cast<int>(colour.red * 255 + 0.5), 32);
+  EXPECT_NEAR(uncovered.green, static_cast<int>(colour.green * 255 + 0.5), 32);
+  EXPECT_NEAR(uncovered.blue, static_cast<int>(colour.blue * 255 + 0.5), 32);
+  EXPECT_GT(std::abs(uncovered.blue - uncovered.red), 60) << "not the idle grey";
+  EXPECT_EQ(picture.at(window_width - 5, 292), (Rgb{255, 255, 255}));
 }
 
 }  // namespace
