@@ -9,7 +9,6 @@
 #include "Core/Utilities/Color.h"
 #include "Formats/Attachments/VLMAttachmentUtility.h"
 #include "Platform/System/UserDefaults.h"
-#include "Platform/UI/Resources.h"
 #include "Platform/UI/UriLauncher.h"
 #include "Toolkit/Controllers/VLMViewController.h"
 #include "Toolkit/Helpers/VLMApplicationImages.h"
