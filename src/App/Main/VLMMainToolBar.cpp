@@ -9,9 +9,9 @@
 #include "Core/Utilities/Color.h"
 #include "Formats/Attachments/VLMAttachmentUtility.h"
 #include "Platform/System/UserDefaults.h"
-#include "Platform/UI/Resources.h"
 #include "Platform/UI/UriLauncher.h"
 #include "Toolkit/Controllers/VLMViewController.h"
+#include "Toolkit/Helpers/VLMApplicationImages.h"
 
 #include <gdkmm/memorytexture.h>
 #include <glib.h>
@@ -101,15 +101,9 @@ std::string VLMMainToolBar::image_name(const std::string& identifier) {
 }
 
 std::shared_ptr<const VLMImage> VLMMainToolBar::button_image(const std::string& name, bool dark) {
-  static std::map<std::string, std::shared_ptr<const VLMImage>> decoded;
-  auto found = decoded.find(name);
-  if (found == decoded.end()) {
-    std::shared_ptr<const VLMImage> image;
-    if (auto bytes = nova::ui::image_data_named(name)) image = VLMImage::decode(*bytes);
-    found = decoded.emplace(name, image).first;
-  }
-  if (!found->second || !dark) return found->second;
-  return VLMAttachmentUtility::tint_image(found->second, nova::Color::grey(1));
+  std::shared_ptr<const VLMImage> image = vlm_application_image(name);
+  if (!image || !dark) return image;
+  return VLMAttachmentUtility::tint_image(image, nova::Color::grey(1));
 }
 
 std::optional<std::string> VLMMainToolBar::parse_page_url(const std::string& text) {

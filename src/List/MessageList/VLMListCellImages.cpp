@@ -2,7 +2,7 @@
 
 #include "Core/Caches/VLMImage.h"
 #include "Formats/Attachments/VLMAttachmentUtility.h"
-#include "Platform/UI/Resources.h"
+#include "Toolkit/Helpers/VLMApplicationImages.h"
 
 #include <map>
 #include <utility>
@@ -10,15 +10,6 @@
 namespace {
 
 constexpr double list_cell_image_scale = 2.0;
-
-std::shared_ptr<const VLMImage> decoded_list_cell_image(const std::string& name) {
-  static std::map<std::string, std::shared_ptr<const VLMImage>> decoded;
-  if (auto found = decoded.find(name); found != decoded.end()) return found->second;
-  std::shared_ptr<const VLMImage> image;
-  if (auto bytes = nova::ui::image_data_named(name)) image = VLMImage::decode(*bytes);
-  decoded.emplace(name, image);
-  return image;
-}
 
 std::shared_ptr<const nova::layer::Image> list_cell_layer_image(const std::shared_ptr<const VLMImage>& image) {
   if (!image) return nullptr;
@@ -30,13 +21,13 @@ std::shared_ptr<const nova::layer::Image> list_cell_layer_image(const std::share
 std::shared_ptr<const nova::layer::Image> vlm_list_cell_image(const std::string& name) {
   static std::map<std::string, std::shared_ptr<const nova::layer::Image>> made;
   if (auto found = made.find(name); found != made.end()) return found->second;
-  auto image = list_cell_layer_image(decoded_list_cell_image(name));
+  auto image = list_cell_layer_image(vlm_application_image(name));
   made.emplace(name, image);
   return image;
 }
 
 std::shared_ptr<const nova::layer::Image> vlm_list_cell_tinted_image(const std::string& name, const nova::Color& color) {
-  auto image = decoded_list_cell_image(name);
+  auto image = vlm_application_image(name);
   if (!image) return nullptr;
   return list_cell_layer_image(VLMAttachmentUtility::tint_image(image, color));
 }

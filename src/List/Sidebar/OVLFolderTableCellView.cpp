@@ -2,10 +2,10 @@
 
 #include "Core/Caches/VLMFontManager.h"
 #include "Formats/Attachments/VLMAttachmentUtility.h"
-#include "List/Sidebar/VLMFolderIcons.h"
 #include "List/Sidebar/VLMFolderLook.h"
 #include "Platform/Layer/Image.h"
 #include "Toolkit/Appearance/VLMColorManager.h"
+#include "Toolkit/Helpers/VLMApplicationImages.h"
 #include "Toolkit/Layer/OVLLayerConstraints.h"
 
 #include <string>
@@ -84,7 +84,7 @@ void OVLFolderTableCellView::update_look() {
   set_font(*folder_label, VLMFontManager::shared().get_font(selected ? medium_font : regular_font, label_font_size));
 
   const nova::Color tint = look->palette_color ? look->palette_color->color() : text_color;
-  auto icon = vlm_folder_icon(look->icon_name);
+  auto icon = vlm_application_image(look->icon_name);
   if (!icon) {
     img_view->set_contents(nullptr);
     return;

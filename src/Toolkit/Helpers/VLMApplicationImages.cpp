@@ -1,10 +1,10 @@
-#include "List/Sidebar/VLMFolderIcons.h"
+#include "Toolkit/Helpers/VLMApplicationImages.h"
 
 #include "Platform/UI/Resources.h"
 
 #include <map>
 
-std::shared_ptr<const VLMImage> vlm_folder_icon(const std::string& name) {
+std::shared_ptr<const VLMImage> vlm_application_image(const std::string& name) {
   static std::map<std::string, std::shared_ptr<const VLMImage>> decoded;
   if (auto found = decoded.find(name); found != decoded.end()) return found->second;
   std::shared_ptr<const VLMImage> image;
