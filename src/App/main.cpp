@@ -96,7 +96,14 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
   nova::app::install_main_pane_factories({
       .sidebar = [] { return VLMFolderViewController::make(); },
       .list = [] { return VLMMessageListPane::make(); },
-      .viewer = [](const auto& list) { auto viewer = std::make_shared<VLMDetailFullWebViewController>(); viewer->detail_delegatex = list; return viewer; },
+      .viewer =
+          [](const auto& list) {
+            auto viewer = std::make_shared<VLMDetailFullWebViewController>();
+            viewer->detail_delegatex = list;
+            return viewer;
+          },
+      // The toolbar's plain search box until the search field takes its place.
+      .search_box = {},
   });
   VLMAppDelegate::install_launch_hooks({
       .menu_setup = [app, weak = std::weak_ptr<VLMAppDelegate>(delegate)](Gtk::Application&) {

@@ -194,6 +194,10 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   // there is no such folder.
   VLMShadowRef<VLMFolder> current_folder_for(const VLMShadowRef<VLMFolder>& chosen);
   // Runs the folder request, its failure logged under the handler's name.
+  // The request of a folder entry's handler: its action in the folder the selection is shown
+  // in (for the unified account, that folder's counterpart in the chosen folder's account);
+  // null without an action, a chosen folder or such a folder.
+  std::shared_ptr<VLMRunActionInfo> folder_request(const VLMMenuFolderInfoObject& object);
   void run_folder_request(const std::shared_ptr<VLMRunActionInfo>& request, const std::string& handler_name);
   void set_accelerators(const Glib::RefPtr<Gio::Menu>& menu);
   // Builds the Messages menu again whenever the window's focus moves.

@@ -109,6 +109,15 @@ VLMShadowRef<VLMFolder> VLMAppMenu::current_folder_for(const VLMShadowRef<VLMFol
   });
 }
 
+std::shared_ptr<VLMRunActionInfo> VLMAppMenu::folder_request(const VLMMenuFolderInfoObject& object) {
+  if (!object.act_ui_info || !object.folder) return nullptr;
+  const VLMShadowRef<VLMFolder> current = current_folder_for(object.folder);
+  if (!current) return nullptr;
+  auto request = std::make_shared<VLMRunActionInfo>(current);
+  request->action_type = object.act_ui_info->action_type;
+  return request;
+}
+
 void VLMAppMenu::run_folder_request(const std::shared_ptr<VLMRunActionInfo>& request, const std::string& handler_name) {
   request->block = [handler_name](const std::optional<VLMError>& error) {
     if (error) log_error(handler_name + " " + error->text());
@@ -117,11 +126,8 @@ void VLMAppMenu::run_folder_request(const std::shared_ptr<VLMRunActionInfo>& req
 }
 
 void VLMAppMenu::mac_thread_label_action(const VLMMenuFolderInfoObject& object) {
-  if (!object.act_ui_info || !object.folder) return;
-  const VLMShadowRef<VLMFolder> current = current_folder_for(object.folder);
-  if (!current) return;
-  auto request = std::make_shared<VLMRunActionInfo>(current);
-  request->action_type = object.act_ui_info->action_type;
+  auto request = folder_request(object);
+  if (!request) return;
   request->threads = object.threads.value_or(VLMRunActionInfo::Refs<VLMThread>());
   // The threads' labels toggle: a label one of them carries comes off all of them.
   if (threads_carry(*request->threads, object.folder)) {
@@ -133,14 +139,13 @@ void VLMAppMenu::mac_thread_label_action(const VLMMenuFolderInfoObject& object) 
 }
 
 void VLMAppMenu::mac_thread_move_to_action(const VLMMenuFolderInfoObject& object) {
-  if (!object.act_ui_info || !object.folder) return;
-  const VLMShadowRef<VLMFolder> current = current_folder_for(object.folder);
-  if (!current) return;
-  auto request = std::make_shared<VLMRunActionInfo>(current);
-  request->action_type = object.act_ui_info->action_type;
+  auto request = folder_request(object);
+  if (!request) return;
   request->threads = object.threads.value_or(VLMRunActionInfo::Refs<VLMThread>());
   request->folders_add = VLMRunActionInfo::Refs<VLMFolder>{object.folder};
-  if (threads_carry(*request->threads, current)) request->folders_remove = VLMRunActionInfo::Refs<VLMFolder>{current};
+  if (threads_carry(*request->threads, request->current_folder)) {
+    request->folders_remove = VLMRunActionInfo::Refs<VLMFolder>{request->current_folder};
+  }
   run_folder_request(request, "mac_thread_move_to_action");
 }
 
@@ -153,11 +158,9 @@ void VLMAppMenu::mac_thread_go_to_action(const VLMMenuFolderInfoObject& object) 
 }
 
 void VLMAppMenu::mac_message_label_action(const VLMMenuFolderInfoObject& object) {
-  if (!object.act_ui_info || !object.folder) return;
-  const VLMShadowRef<VLMFolder> current = current_folder_for(object.folder);
-  if (!current || !object.message) return;
-  auto request = std::make_shared<VLMRunActionInfo>(current);
-  request->action_type = object.act_ui_info->action_type;
+  if (!object.message) return;
+  auto request = folder_request(object);
+  if (!request) return;
   request->messages = VLMRunActionInfo::Refs<VLMMessage>{object.message};
   // The viewer's label submenu only adds, checked or not.
   request->folders_add = VLMRunActionInfo::Refs<VLMFolder>{object.folder};
@@ -165,13 +168,13 @@ void VLMAppMenu::mac_message_label_action(const VLMMenuFolderInfoObject& object)
 }
 
 void VLMAppMenu::mac_message_move_to_action(const VLMMenuFolderInfoObject& object) {
-  if (!object.act_ui_info || !object.folder) return;
-  const VLMShadowRef<VLMFolder> current = current_folder_for(object.folder);
-  if (!current || !object.message) return;
-  auto request = std::make_shared<VLMRunActionInfo>(current);
-  request->action_type = object.act_ui_info->action_type;
+  if (!object.message) return;
+  auto request = folder_request(object);
+  if (!request) return;
   request->messages = VLMRunActionInfo::Refs<VLMMessage>{object.message};
   request->folders_add = VLMRunActionInfo::Refs<VLMFolder>{object.folder};
-  if (message_carries(object.message, current)) request->folders_remove = VLMRunActionInfo::Refs<VLMFolder>{current};
+  if (message_carries(object.message, request->current_folder)) {
+    request->folders_remove = VLMRunActionInfo::Refs<VLMFolder>{request->current_folder};
+  }
   run_folder_request(request, "mac_message_move_to_action");
 }
