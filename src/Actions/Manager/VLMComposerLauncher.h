@@ -73,6 +73,9 @@ class VLMComposerLauncher {
   // The first composer whose draft has that zguid or answers the message of that zguid: brought
   // to the front when it has a window.
   virtual draft_shown bring_forward_composer_of(const std::string& zguid) = 0;
+  // How many composer saves are queued and not yet committed to the store; quitting waits for
+  // none before the store is drained.
+  virtual int pending_composer_saves() const { return 0; }
 
   static std::shared_ptr<VLMComposerLauncher> shared();
   static void install(std::shared_ptr<VLMComposerLauncher> launcher);
