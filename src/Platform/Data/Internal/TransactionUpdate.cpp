@@ -15,9 +15,7 @@ std::size_t TransactionImpl::update_all(const FetchRequest& request,
   std::vector<int> columns;
   std::string sets;
   for (const auto& [name, value] : values) {
-    const auto found = table->property_by_name.find(name);
-    const Attribute* attribute =
-        found == table->property_by_name.end() ? nullptr : table->properties[static_cast<size_t>(found->second)].attribute;
+    const Attribute* attribute = entity.attribute(name);
     if (!attribute) throw StoreError(StoreErrorCode::invalid_query, "entity " + entity.name() + " has no attribute " + name);
     if (attribute->encrypted() || attribute->folded()) {
       throw StoreError(StoreErrorCode::misuse, "attribute " + name + " cannot be set without loading its objects");
