@@ -14,6 +14,7 @@
 //                       launching one first when none runs
 //   nova --check-environment    the logging and configuration alone: reports the folders and ends
 //   nova --version
+#include "Actions/Manager/VLMActionManager.h"
 #include "App/Boot/VLMBoot.h"
 #include "App/Delegate/VLMAppDelegate.h"
 #include "App/Demo/VLMHeadlessDemo.h"
@@ -28,6 +29,7 @@
 #include "Core/Singletons/VLMLogger.h"
 #include "List/InboxZero/VLMInboxZeroImageManager.h"
 #include "List/MessageList/VLMMessageListPane.h"
+#include "List/Search/VLMSearchOperationMaker.h"
 #include "List/Sidebar/VLMFolderViewController.h"
 #include "Platform/UI/Resources.h"
 #include "Preferences/Panes/VLMPrefSupportViewController.h"
@@ -93,6 +95,7 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
       .composer = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_composer_resources(folder); },
       .signature = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_signature_resources(folder); },
   });
+  VLMActionManager::shared().set_search_operation_factory(std::make_shared<VLMSearchOperationMaker>());
   nova::app::install_main_pane_factories({
       .sidebar = [] { return VLMFolderViewController::make(); },
       .list = [] { return VLMMessageListPane::make(); },

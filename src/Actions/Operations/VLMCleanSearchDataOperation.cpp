@@ -1,30 +1,12 @@
 #include "Actions/Operations/VLMCleanSearchDataOperation.h"
 
 #include "Core/Errors/VLMErrorEnums.h"
-#include "Store/Entities/VLMEntities.h"
-
-using nova::data::Key;
+#include "Store/Queries/VLMSearchQueryUtility.h"
 
 std::int64_t VLMCleanSearchDataOperation::transaction_body(nova::data::Transaction& transaction) {
   if (!search_index) throw VLMError(data_error::missing_search_index);
-  const std::int64_t index = *search_index;
-  std::int64_t count = 0;
-  for (const VLMSearchSuggestion& suggestion :
-       VLMSearchSuggestion::fetch(transaction, VLMSearchSuggestion::request().where(Key("suggestion_type") != 2))) {
-    transaction.delete_object(suggestion.object());
-    ++count;
-  }
-  const auto online = wipe_all ? Key("search_online") > 0 : Key("search_online") == index;
-  for (const VLMThread& thread : VLMThread::fetch(transaction, VLMThread::request().where(online))) {
-    transaction.delete_object(thread.object());
-    ++count;
-  }
-  auto marked = VLMThread::request();
-  if (!wipe_all) marked.where(Key("search_index") == index);
-  for (const VLMThread& thread : VLMThread::fetch(transaction, marked)) {
-    thread.set_search_index(0);
-    thread.set_search_online(0);
-    ++count;
-  }
-  return count;
+  const std::int64_t suggestions = VLMSearchQueryUtility::delete_suggestions(transaction);
+  const std::int64_t threads = VLMSearchQueryUtility::delete_search_threads(*search_index, wipe_all, transaction);
+  const std::int64_t tags = VLMSearchQueryUtility::reset_search_tags(*search_index, wipe_all, transaction);
+  return suggestions + threads + tags;
 }

@@ -200,8 +200,8 @@ TEST_F(VLMActionManagerFixture, CleaningASearchClearsItsTracesOnly) {
       thread.set_search_online(online);
     };
     searched(5, 0);  // a stored thread the search found: unmarked
-    searched(5, 5);  // brought in by the search alone: deleted
-    searched(7, 7);  // another search's: kept
+    searched(5, 1);  // brought in by the search alone: deleted
+    searched(7, 1);  // another search's: kept
     for (std::int16_t type : {1, 2}) {
       VLMSearchSuggestion suggestion = VLMSearchSuggestion::create(t);
       suggestion.set_suggestion_type(type);
@@ -220,7 +220,7 @@ TEST_F(VLMActionManagerFixture, CleaningASearchClearsItsTracesOnly) {
     for (const VLMThread& thread : VLMThread::fetch(t, VLMThread::request()))
       left.emplace_back(thread.search_index(), thread.search_online());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}, {7, 7}}));
+    EXPECT_EQ(left, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}, {7, 1}}));
   });
 }
 

@@ -14,6 +14,7 @@ namespace nova::data::detail {
 namespace {
 
 thread_local std::uint64_t tls_serial = 0;
+thread_local TransactionImpl* tls_current = nullptr;
 std::atomic<std::uint64_t> next_serial{1};
 
 [[noreturn]] void misuse(const std::string& text) { throw StoreError(StoreErrorCode::misuse, text); }
@@ -61,6 +62,7 @@ void check_cell(const Attribute& a, const std::string& entity, Value& v) {
 }  // namespace
 
 std::uint64_t current_serial() { return tls_serial; }
+TransactionImpl* current_transaction() { return tls_serial != 0 ? tls_current : nullptr; }
 
 TransactionImpl::TransactionImpl(Stack::Impl& stack, StoreConnection& connection, bool write)
     : stack_(stack),
@@ -79,16 +81,23 @@ TransactionImpl::TransactionImpl(Stack::Impl& stack, StoreConnection& connection
 }
 
 TransactionImpl::~TransactionImpl() {
-  if (tls_serial == serial_) tls_serial = 0;
+  if (tls_serial == serial_) {
+    tls_serial = 0;
+    tls_current = nullptr;
+  }
 }
 
 void TransactionImpl::enter() {
   if (tls_serial != 0) misuse("a store transaction cannot start inside another one");
   tls_serial = serial_;
+  tls_current = this;
 }
 
 void TransactionImpl::leave() {
-  if (tls_serial == serial_) tls_serial = 0;
+  if (tls_serial == serial_) {
+    tls_serial = 0;
+    tls_current = nullptr;
+  }
 }
 
 // ---- Identity and loading ----------------------------------------------------------------------

@@ -30,6 +30,9 @@ struct LinkKeyHash {
 
 // The transaction the calling thread runs, if any (objects check it on every use).
 std::uint64_t current_serial();
+class TransactionImpl;
+// The transaction the calling thread runs, or null.
+TransactionImpl* current_transaction();
 
 class TransactionImpl {
  public:
@@ -90,6 +93,7 @@ class TransactionImpl {
   std::vector<ObjectId> fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys);
   std::size_t count(const FetchRequest& request);
   Object object(ObjectId id);
+  std::size_t update_all(const FetchRequest& request, const std::vector<std::pair<std::string, Value>>& values);
 
   // Writes every pending change into the open SQLite transaction.
   void flush();

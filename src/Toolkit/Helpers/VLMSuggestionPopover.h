@@ -1,0 +1,39 @@
+// A list of suggestions hanging under a text field while the user types into it: a popover
+// parented to the field, as wide as the field, that never takes the keyboard focus and never
+// hides itself (typing stays in the field). It closes on close(), on a press anywhere in the
+// field's window outside the field (presses inside the popover go to its content), and when
+// that window stops being the active one; on_closed is told each time it closes.
+//
+// Main thread only. The popover lives as long as this object.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace Gtk {
+class Widget;
+}
+
+class VLMSuggestionPopover {
+ public:
+  explicit VLMSuggestionPopover(Gtk::Widget& field);
+  ~VLMSuggestionPopover();
+  VLMSuggestionPopover(const VLMSuggestionPopover&) = delete;
+  VLMSuggestionPopover& operator=(const VLMSuggestionPopover&) = delete;
+
+  // What the popover shows (owned by the popover from now on).
+  void set_content(Gtk::Widget& content);
+  // Shows it under the field (or resizes it when shown) with the content `height` high and the
+  // field's width; the top edge stays under the field. A height of 0 hides it without closing.
+  void show(int height);
+  void close();
+  bool is_shown() const;
+  // The popover itself (for its content's size and for pictures).
+  Gtk::Widget& widget();
+
+  std::function<void()> on_closed;
+
+ private:
+  struct Parts;
+  std::unique_ptr<Parts> parts_;
+};
