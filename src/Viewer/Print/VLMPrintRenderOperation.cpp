@@ -61,7 +61,9 @@ void VLMPrintRenderOperation::execute() {
 }
 
 void VLMPrintRenderOperation::cancel_operation(bool finish) {
+  const bool running = state() == State::executing;
   VLMBaseOperation::cancel_operation(finish);
+  if (!running) return;
   if (auto me = self()) nova::DispatchQueue::main()->async([me] { me->end(std::nullopt); });
 }
 
@@ -78,6 +80,8 @@ void VLMPrintRenderOperation::load_page(const fs::path& file) {
   nova::web::WebViewOptions options;
   options.ephemeral = true;
   options.render = true;
+  // Script is on for our own world alone (the document check below); the page's markup runs
+  // none, and the policy forbids scripts besides. WebKit evaluates nothing with script off.
   options.javascript_markup = false;
   options.script_world = script_world;
   options.render_policy = VLMDetailWebViewMaker::render_policy();

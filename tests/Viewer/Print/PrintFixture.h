@@ -11,6 +11,7 @@
 #include "Platform/Data/Stack.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/System/UserDefaults.h"
+#include "Platform/UI/Alert.h"
 #include "Viewer/Print/VLMPrintFactory.h"
 #include "Viewer/Print/VLMPrintSettings.h"
 #include "Viewer/Render/RenderFixture.h"
@@ -25,10 +26,15 @@
 #include <string>
 #include <vector>
 
+// Notes each error shown, then shows it as the application does (the fixture's alert responder
+// answers the alert).
 class PrintRecordingEffects : public VLMInterfaceEffects {
  public:
   std::vector<std::string> alerts;
-  void present_error(const VLMError& error) override { alerts.push_back(error.text()); }
+  void present_error(const VLMError& error) override {
+    alerts.push_back(error.text());
+    VLMInterfaceEffects::present_error(error);
+  }
 };
 
 // The viewer's printer, or what `replacement` makes; every operation made is kept.
@@ -70,6 +76,10 @@ class VLMPrintFixture : public VLMRenderFixture {
     });
     server.start();
 
+    nova::ui::set_alert_responder([this](const nova::ui::AlertContent&, bool) {
+      ++alerts_answered;
+      return 0;
+    });
     defaults = std::make_unique<nova::UserDefaults>(folder.path() / "defaults.ini");
     accounts = std::make_shared<VLMAccountManager>(*defaults);
     ui = std::make_shared<VLMInterface>(accounts);
@@ -85,6 +95,7 @@ class VLMPrintFixture : public VLMRenderFixture {
     nova::test::wait_until([&] { return ui->interface_queue.operation_count() == 0; });
     nova::drain_main_queue();  // views and jobs are let go there
     server.stop();
+    nova::ui::set_alert_responder(nullptr);
     VLMPrintSettings::set_shared(saved_settings_);
     set_remote_images(0);
     nova::data::Stack::set_default_stack(saved_stack_);
@@ -128,6 +139,7 @@ class VLMPrintFixture : public VLMRenderFixture {
     return requests_;
   }
 
+  int alerts_answered = 0;  // alerts the application put up
   std::unique_ptr<nova::UserDefaults> defaults;
   std::shared_ptr<VLMAccountManager> accounts;
   std::shared_ptr<VLMInterface> ui;

@@ -12,6 +12,8 @@
 #include "Viewer/Print/VLMPrintRenderOperation.h"
 
 #include <gtest/gtest.h>
+#include <glibmm/main.h>
+#include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
@@ -148,6 +150,7 @@ TEST_F(PrintTest, NothingToPrintShowsTheErrorWithoutAnyDialog) {
   EXPECT_EQ(alerts(1), std::vector<std::string>{"data_error.missing_data"});
   ASSERT_TRUE(print_and_follow({}, orphan));
   EXPECT_EQ(alerts(2).back(), "data_error.missing_thread");
+  EXPECT_EQ(alerts_answered, 2) << "each error reaches the user as an alert";
   EXPECT_EQ(nova::test::toplevel_windows().size(), windows);
   EXPECT_FALSE(fs::exists(pdf()));
 }
@@ -276,4 +279,43 @@ TEST_F(PrintTest, RemoteImagesLoadOnlyWhenTheSettingAllowsThemOutsideSpam) {
     const auto seen = requests();
     EXPECT_EQ(std::find(seen.begin(), seen.end(), image) != seen.end(), c.requested);
   }
+}
+
+// Without an output file the print dialog comes up on the main window; cancelling it ends the
+// print with nothing shown to the user.
+TEST_F(PrintTest, TheDialogOpensOnTheMainWindowAndCancellingEndsThePrint) {
+  VLMPrintSettings::set_shared({});
+  Gtk::Window main_window;
+  main_window.present();
+  printer->real = VLMPrintFactory([&main_window] { return &main_window; });
+  const auto thread = thread_of({"Alpha oldest"});
+  select(inbox);
+
+  // The dialog runs a loop of its own: this watch runs there and answers it.
+  GtkWindow* parent = nullptr;
+  bool answered = false;
+  sigc::connection watch = Glib::signal_timeout().connect(
+      [&] {
+        GListModel* windows = gtk_window_get_toplevels();
+        for (guint i = 0; i < g_list_model_get_n_items(windows) && !answered; ++i) {
+          auto* window = static_cast<GtkWindow*>(g_list_model_get_item(windows, i));
+          if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(GTK_WIDGET(window))) {
+            parent = gtk_window_get_transient_for(window);
+            answered = true;
+            gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_CANCEL);
+          }
+          g_object_unref(window);
+        }
+        return !answered;
+      },
+      20);
+  ASSERT_TRUE(print_and_follow(thread, {}));
+  watch.disconnect();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(parent, main_window.gobj());
+  ASSERT_FALSE(printer->made.empty());
+  EXPECT_TRUE(printer->made.back()->is_finished());
+  EXPECT_FALSE(printer->made.back()->error());
+  EXPECT_TRUE(alerts(0).empty());
+  EXPECT_FALSE(fs::exists(pdf()));
 }
