@@ -148,6 +148,10 @@ TEST_F(QuickLookTest, ArrowKeysReachTheDelegateBeforeTheText) {
   ASSERT_TRUE(nova::test::press_key("Right"));
   ASSERT_TRUE(nova::test::wait_until([&] { return delegate->keys.size() >= 2; }));
   EXPECT_EQ(delegate->keys, (std::vector<unsigned>{GDK_KEY_Left, GDK_KEY_Right}));
+  // A key the delegate leaves keeps the window's own handling: Escape closes it.
+  ASSERT_TRUE(nova::test::press_key("Escape"));
+  ASSERT_TRUE(nova::test::wait_until([&] { return !window.get_visible(); }));
+  EXPECT_EQ(delegate->keys.back(), static_cast<unsigned>(GDK_KEY_Escape));
 
   EXPECT_TRUE(controller->handle_event({GDK_KEY_Right, 0, 0}));
   EXPECT_FALSE(controller->handle_event({GDK_KEY_a, 0, 0})) << "the delegate's answer";
