@@ -37,6 +37,7 @@
 #include "Toolkit/Windows/VLMApplicationWindowManager.h"
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
 #include "Viewer/Html/VLMHtmlManager.h"
+#include "Viewer/Print/VLMPrintFactory.h"
 
 #include <giomm/dbusconnection.h>
 #include <giomm/file.h>
@@ -108,6 +109,9 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
       // The toolbar's plain search box until the search field takes its place.
       .search_box = {},
   });
+  // Printing opens its dialog on the window in front (the main window).
+  VLMInterface::shared()->printer =
+      std::make_shared<VLMPrintFactory>([app]() -> Gtk::Window* { return app->get_active_window(); });
   VLMAppDelegate::install_launch_hooks({
       .menu_setup = [app, weak = std::weak_ptr<VLMAppDelegate>(delegate)](Gtk::Application&) {
             const auto& menu = VLMAppMenu::shared();
