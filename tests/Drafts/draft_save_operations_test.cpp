@@ -216,4 +216,15 @@ TEST_F(DraftSaveOperationsTest, CreationAndChangeOfSenderHandOnACommittedDraft) 
   });
 }
 
+TEST_F(DraftSaveOperationsTest, ADraftTheLastCommitDoesNotHoldIsNotHandedOn) {
+  const DraftRef old_ref = ref(draft);
+  delete_object(draft);
+  auto create = std::make_shared<VLMDraftCreateDataOperation>();
+  create->data_block = [old_ref](Transaction&) { return old_ref; };
+  run(create);
+  ASSERT_TRUE(create->error());
+  EXPECT_TRUE(create->error()->is(draft_error::cannot_create_draft)) << create->error()->text();
+  EXPECT_FALSE(create->result());
+}
+
 }  // namespace
