@@ -1,7 +1,10 @@
 // Sending a draft end to end against google-fake: the hold of 5 seconds on a manual clock, the
-// banner's notifications in order, the send and what it leaves in the store, a cancel during
-// the hold, a failed send, the ranking of a reply's contacts.
+// banner's notifications in order, the upload and the send and what they leave in the store, a
+// cancel during the hold, a failed send that puts the draft back, the upload's progress, the
+// ranking of a reply's contacts.
 #include "ActionNetTest.h"
+#include "Drafts/Operations/VLMDraftOperationsInstall.h"
+#include "Formats/Addresses/VLMAddressUtility.h"
 #include "Actions/Operations/VLMActionSendDraftOperation.h"
 #include "Actions/Run/VLMActionOperationRegistry.h"
 #include "Contacts/Records/VLMContactUtility.h"
@@ -12,6 +15,7 @@
 #include "Platform/System/EventsClient.h"
 #include "support/TestFolders.h"
 #include "Store/Actions/VLMActionUtility.h"
+#include "Store/Messages/VLMMessageUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -27,20 +31,6 @@ bool eventually(const std::function<bool()>& condition) {
   for (int i = 0; i < 30000 && !condition(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return condition();
 }
-
-// Stands in for the drafts' upload: finds the draft on google-fake by its Message-ID and stores
-// its id on the local draft, as the real upload's answer would.
-class SendTestUploadOperation : public VLMActionGenericOperation {
- public:
-  static inline std::function<std::string(const std::string&)> find_draft;
-  void run_action(const std::shared_ptr<VLMActionShadow>& shadow) override {
-    const std::string id = find_draft(shadow->draft_shadow->rfc_message_id);
-    nova::data::Stack::default_stack()->perform_sync([&](nova::data::Transaction& t) {
-      shadow->draft_shadow->local_message.in(t).set_draft_gmailMessageId(id);
-    });
-    finish(VLMValue(), std::nullopt);
-  }
-};
 
 // Records the folders the send asks to refresh.
 class SendTestRefreshTarget : public VLMActionFolderRefreshTarget {
@@ -68,11 +58,7 @@ class SendDraftNetTest : public ActionNetTest {
     ActionNetTest::SetUp();
     ASSERT_EQ(nova::EventsClient::shared().file().string().rfind(events_home.path().string(), 0), 0u)
         << "the events file was placed before the private state folder was set";
-    SendTestUploadOperation::find_draft = [this](const std::string& message_id) {
-      return ok(gmail + "/drafts?q=" + url_encode("rfc822msgid:" + message_id))["drafts"][0]["id"].get<std::string>();
-    };
-    VLMActionOperationRegistry::shared().register_factory(
-        "action_update_draft", [](const VLMActionShadow&) { return std::make_shared<SendTestUploadOperation>(); });
+    vlm_install_draft_operations();
     VLMActionFolderRefreshTarget::install(target);
     for (const char* name : {vlm_send_notification::start_delay, vlm_send_notification::start_sending,
                              vlm_send_notification::end_sending})
@@ -86,41 +72,50 @@ class SendDraftNetTest : public ActionNetTest {
   void TearDown() override {
     tokens.clear();
     VLMActionFolderRefreshTarget::install(nullptr);
-    VLMActionOperationRegistry::shared().unregister_factory("action_update_draft");
     ActionNetTest::TearDown();
   }
 
-  // A draft of Alice's on the fake and as a local draft in the store (answering the stored
-  // message of `reply_to` when given); the send record's shadow.
-  std::shared_ptr<VLMActionShadow> send_record(const std::string& reply_to = "") {
+  // A local draft of Alice's in her Drafts folder, as the composer's send leaves it (answering
+  // the stored message of `reply_to` when given, in its thread); the send record's shadow, which
+  // asks to delete the draft locally once uploaded. `html` replaces the body.
+  std::shared_ptr<VLMActionShadow> send_record(const std::string& reply_to = "", const std::string& html = "") {
     static int serial = 0;
-    const std::string message_id = "send-" + std::to_string(++serial) + "@example.org";
-    const std::string raw = "From: Alice <alice@example.org>\r\nTo: Bob <bob@example.com>\r\nSubject: Sent " +
-                            std::to_string(serial) + "\r\nMessage-ID: <" + message_id + ">\r\n\r\nHello\r\n";
-    const nlohmann::json created = ok("POST", gmail + "/drafts", {{"message", {{"raw", base64url_encode(raw)}}}});
-    const std::string gmail_id = created["message"]["id"].get<std::string>();
-    const std::string thread_id = created["message"]["threadId"].get<std::string>();
+    const std::string n = std::to_string(++serial);
+    const std::string message_id = "send-" + n + "@example.org";
     client().control("DELETE", "/_fake/requests");
     return stack().perform_sync([&](Transaction& t) {
       const VLMAccount alice = account->account.in(t);
-      VLMThread thread = VLMThread::create(t);
-      thread.set_gmailThreadId(thread_id);
-      thread.set_account(alice);
       VLMLocalMessage local = VLMLocalMessage::create(t);
       local.set_sender(alice);
       local.set_account(alice);
       local.set_local_draft(1);
-      local.set_gmailMessageId(gmail_id);
+      local.set_gmailMessageId("placeholder-" + n);
+      local.set_subject("Sent " + n);
+      local.set_html(html.empty() ? "<p>Hello " + n + "</p>" : html);
+      local.add_to_to(VLMAddressUtility::get_address("bob@example.com", "Bob", t));
       VLMMessageId record = VLMMessageId::create(t);
       record.set_messageId(message_id);
       local.set_messageId(record);
+      VLMThread thread;
+      for (const VLMMessage& m : VLMMessage::fetch(t, VLMMessage::request()))
+        if (!reply_to.empty() && m.gmailMessageId().value_or("") == reply_to) {
+          local.set_replyMessage(m);
+          local.set_composerType(raw_value(composer_type::reply));
+          thread = m.thread();
+        }
+      if (!thread) {
+        thread = VLMThread::create(t);
+        thread.set_gmailThreadId("LOCAL_GMAIL_THREAD_ID_send_" + n);
+        thread.set_account(alice);
+      }
       local.set_thread(thread);
       local.set_folders({folder(t, "DRAFT")});
-      for (const VLMMessage& m : VLMMessage::fetch(t, VLMMessage::request()))
-        if (!reply_to.empty() && m.gmailMessageId().value_or("") == reply_to) local.set_replyMessage(m);
+      VLMThreadUtility::refresh_thread(thread, t);
       VLMAction send = VLMActionUtility::create_action(vlm_action_type::send_draft, t);
       send.set_action_account(alice);
       send.set_draft(local);
+      send.set_draft_delete_local(1);
+      send.set_draft_include_attachments(1);
       send.set_action_is_retryable(1);
       draft_zguid = local.zguid();
       return VLMActionShadow::make(send);
@@ -189,6 +184,7 @@ TEST_F(SendDraftNetTest, ASentDraftIsInSentAndGoneFromDraftsAndTheStore) {
   const std::optional<VLMError> error = finish();
   EXPECT_FALSE(error) << error->text();
   EXPECT_EQ(posted_names(), kFullRun);
+  EXPECT_EQ(count_requests("gmail.users.drafts.create"), 1);
   EXPECT_EQ(count_requests("gmail.users.drafts.send"), 1);
   EXPECT_TRUE(ok(gmail + "/messages?q=" + url_encode("in:sent subject:\"Sent\""))["messages"].size() >= 1);
   EXPECT_FALSE(ok(gmail + "/drafts?q=" + url_encode("rfc822msgid:send-1@example.org")).contains("drafts"));
@@ -196,7 +192,8 @@ TEST_F(SendDraftNetTest, ASentDraftIsInSentAndGoneFromDraftsAndTheStore) {
   EXPECT_EQ(last_outcome(), "done 1 -");
   EXPECT_EQ(VLMPreferenceData::shared().get_text("pref_last_sender").value_or(""), alice_mail);
   EXPECT_EQ(sent_events(), events + 1);
-  EXPECT_EQ(target->ids(), folder_ids({"INBOX", "DRAFT"}));
+  // The upload's refresh of Drafts, then the send's of Inbox and Drafts.
+  EXPECT_EQ(target->ids(), folder_ids({"DRAFT", "INBOX", "DRAFT"}));
 }
 
 TEST_F(SendDraftNetTest, ACancelDuringTheHoldSendsNothingAndKeepsTheDraft) {
@@ -220,16 +217,57 @@ TEST_F(SendDraftNetTest, ACancelDuringTheHoldSendsNothingAndKeepsTheDraft) {
   EXPECT_TRUE(target->ids().empty());
 }
 
-TEST_F(SendDraftNetTest, AFailedSendKeepsTheDraftFailsTheRecordAndStillRefreshes) {
+TEST_F(SendDraftNetTest, AFailedSendPutsTheDraftBackInDraftsFailsTheRecordAndStillRefreshes) {
   client().control("POST", "/_fake/faults", {{"path", gmail + "/drafts/send"}, {"status", 500}, {"count", -1}});
   start(send_record());
   clock->advance(std::chrono::seconds(5));
   const std::optional<VLMError> error = finish();
   EXPECT_TRUE(error);
   EXPECT_EQ(posted_names(), kFullRun);
+  EXPECT_EQ(count_requests("gmail.users.drafts.create"), 1);
   EXPECT_TRUE(draft_in_store());
-  EXPECT_EQ(last_outcome().substr(0, 6), "failed");
-  EXPECT_EQ(target->ids(), folder_ids({"INBOX", "DRAFT"}));
+  stack().perform_read([&](Transaction& t) {
+    for (const VLMLocalMessage& local : VLMLocalMessage::fetch(t, VLMLocalMessage::request())) {
+      if (local.zguid() != draft_zguid) continue;
+      EXPECT_TRUE(VLMMessageUtility::is_in_folder_type(local, folder_type::draft)) << "not back in Drafts";
+      EXPECT_EQ(local.local_editing_draft(), 0);
+      EXPECT_EQ(local.draft_is_online(), 1);
+      EXPECT_FALSE(local.draft_gmailMessageId().value_or("").empty());
+      EXPECT_EQ(local.html().value_or(""), "<p>Hello 1</p>");
+      bool shown = false;
+      for (const VLMThreadSort& row : local.sort_message_threads())
+        shown |= row.folder().gmailLabelId().value_or("") == "DRAFT";
+      EXPECT_TRUE(shown) << "the Drafts list does not show it";
+    }
+  });
+  EXPECT_EQ(last_outcome().substr(0, 7), "failed ");
+  EXPECT_EQ(target->ids(), folder_ids({"DRAFT", "INBOX", "DRAFT"}));
+}
+
+TEST_F(SendDraftNetTest, TheUploadReportsItsProgressToTheSendersBlock) {
+  std::string html = "<p>";
+  while (html.size() < 2 * 1024 * 1024) html += "Two megabytes of words, and then some more. ";
+  html += "</p>";
+  const std::shared_ptr<VLMActionShadow> shadow = send_record("", html);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> steps;
+  std::mutex steps_mutex;
+  shadow->upload_progress_block = [&](const void*, std::uint64_t sent, std::uint64_t expected) {
+    std::lock_guard lock(steps_mutex);
+    if (expected > 0) steps.emplace_back(sent, expected);  // the size is not known at the very start
+  };
+  start(shadow);
+  clock->advance(std::chrono::seconds(5));
+  EXPECT_FALSE(finish());
+  std::lock_guard lock(steps_mutex);
+  ASSERT_GE(steps.size(), 2u);
+  const std::uint64_t expected = steps.back().second;
+  EXPECT_GT(expected, 2u * 1024 * 1024);
+  EXPECT_EQ(steps.back().first, expected);
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    EXPECT_GE(steps[i].first, steps[i - 1].first) << "step " << i;
+    EXPECT_EQ(steps[i].second, expected) << "step " << i;
+  }
+  EXPECT_LT(steps.front().first, expected) << "no progress before the end";
 }
 
 TEST_F(SendDraftNetTest, AReplyRanksTheAnsweredMessagesRecipients) {
