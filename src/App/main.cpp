@@ -27,6 +27,7 @@
 #include "Core/Config/VLMConfig.h"
 #include "Core/Logging/VLMLog.h"
 #include "Core/Singletons/VLMLogger.h"
+#include "Drafts/Operations/VLMDraftOperationsInstall.h"
 #include "List/InboxZero/VLMInboxZeroImageManager.h"
 #include "List/MessageList/VLMMessageListPane.h"
 #include "List/Search/VLMSearchOperationMaker.h"
@@ -96,6 +97,8 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
       .composer = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_composer_resources(folder); },
       .signature = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_signature_resources(folder); },
   });
+  // The draft records (find, get, create, update, delete) and the send's upload step.
+  vlm_install_draft_operations();
   VLMActionManager::shared().set_search_operation_factory(std::make_shared<VLMSearchOperationMaker>());
   nova::app::install_main_pane_factories({
       .sidebar = [] { return VLMFolderViewController::make(); },
