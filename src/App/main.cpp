@@ -21,6 +21,7 @@
 #include "App/Interface/VLMInterface.h"
 #include "App/Main/VLMMainPaneFactories.h"
 #include "App/Menus/VLMAppMenu.h"
+#include "Composer/Manager/VLMComposerMacManager.h"
 #include "BuildSettings.h"
 #include "Core/Config/VLMAppDisplayTitle.h"
 #include "Core/Config/VLMConfig.h"
@@ -93,6 +94,7 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
       .composer = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_composer_resources(folder); },
       .signature = [](const auto& folder) { VLMHtmlManager::shared().copy_mac_signature_resources(folder); },
   });
+  VLMComposerMacManager::install();
   nova::app::install_main_pane_factories({
       .sidebar = [] { return VLMFolderViewController::make(); },
       .list = [] { return VLMMessageListPane::make(); },
