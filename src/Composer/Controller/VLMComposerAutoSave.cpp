@@ -84,14 +84,15 @@ void VLMComposerViewController::save_draft(draft_save_flags request, SaveComplet
     });
     return;
   }
-  // A tick's failure is logged by the tick; a save the user asked for presents its error.
+  // A tick's failure is logged by the tick and shown once; a caller that hears of the local save
+  // shows its failure itself; other saves present it here.
   const bool quiet = request.include_attachments == 0 && request.end_editing == 0 && request.run_update_action;
   create_draft_info(
       [self, request, completion, committed](DraftInfo info) {
         self->queue_draft_update(info, request, completion, committed);
       },
       [self, completion, committed](const VLMError& error) { self->save_failed(error, completion, committed); },
-      quiet && self->auto_save_error_shown_);
+      static_cast<bool>(committed) || (quiet && self->auto_save_error_shown_));
   if (quiet) auto_save_error_shown_ = true;
 }
 

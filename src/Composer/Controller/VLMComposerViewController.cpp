@@ -134,13 +134,16 @@ void VLMComposerViewController::setup_view() {
 void VLMComposerViewController::start() { VLMComposerBaseViewController::start(); }
 
 void VLMComposerViewController::apply_appearance() {
-  static const Glib::RefPtr<Gtk::CssProvider> light = [] {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(".composer-light { background-color: white; }");
-    return provider;
-  }();
   Gtk::Widget& root = view();
-  root.get_style_context()->add_provider(light, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  if (!appearance_styled_) {
+    appearance_styled_ = true;
+    static const Glib::RefPtr<Gtk::CssProvider> light = [] {
+      auto provider = Gtk::CssProvider::create();
+      provider->load_from_data(".composer-light { background-color: white; }");
+      return provider;
+    }();
+    root.get_style_context()->add_provider(light, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
   if (dark_mode) {
     root.remove_css_class("composer-light");
   } else {

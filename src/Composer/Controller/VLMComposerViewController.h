@@ -158,5 +158,6 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
   std::shared_ptr<VLMComposerBaseViewController> recipient_view_controller_;
   std::shared_ptr<VLMComposerEditorPane> editor_view_controller_;
   bool editor_made_ = false;
+  bool appearance_styled_ = false;
   std::shared_ptr<VLMComposerBaseViewController> attachment_view_controller_;
 };
