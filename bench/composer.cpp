@@ -99,7 +99,7 @@ World& world() {
         made.last_message = m.object_id();
       }
       VLMLocalMessage d = VLMLocalMessage::create(t);
-      d.set_zguid(std::string("bench-draft"));
+      d.set_zguid(std::string("7d1c2e40-0000-4000-8000-0000000be7c4"));
       d.set_local_draft(1);
       d.set_sender(ann);
       d.set_account(ann);
@@ -213,7 +213,8 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(data) = true;
 }
 
-// The raw baseline: a bare web view in a window loading a page of a reply's size.
+// The raw baseline: a bare web view in a window loading a page of about the reply composer's
+// page size (page_bytes of BM_OpenReplyComposer).
 void BM_BareWebViewLoad(benchmark::State& state) {
   if (!gtk_up()) {
     state.SkipWithError("no display");
@@ -237,7 +238,7 @@ void BM_BareWebViewLoad(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BareWebViewLoad)->Arg(44000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_BareWebViewLoad)->Arg(5800)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 
