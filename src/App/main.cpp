@@ -22,6 +22,7 @@
 #include "App/Interface/VLMInterface.h"
 #include "App/Main/VLMMainPaneFactories.h"
 #include "App/Menus/VLMAppMenu.h"
+#include "Composer/Manager/VLMComposerMacManager.h"
 #include "BuildSettings.h"
 #include "Core/Config/VLMAppDisplayTitle.h"
 #include "Core/Config/VLMConfig.h"
@@ -100,6 +101,7 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
   // The draft records (find, get, create, update, delete) and the send's upload step.
   vlm_install_draft_operations();
   VLMActionManager::shared().set_search_operation_factory(std::make_shared<VLMSearchOperationMaker>());
+  VLMComposerMacManager::install();
   nova::app::install_main_pane_factories({
       .sidebar = [] { return VLMFolderViewController::make(); },
       .list = [] { return VLMMessageListPane::make(); },

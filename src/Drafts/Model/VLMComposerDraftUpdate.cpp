@@ -8,6 +8,7 @@
 #include "Formats/Mime/VLMMimeAttachment.h"
 #include "Formats/Mime/VLMMimeUtility.h"
 #include "Platform/Html/HtmlDocument.h"
+#include "Store/Files/VLMPathUtility.h"
 #include "Store/Signatures/VLMSignatureUtility.h"
 
 #include <algorithm>
@@ -53,7 +54,21 @@ struct AttachmentOwner {
 void remove_attachment_record(const AttachmentOwner& owner, const VLMAttachment& attachment, Transaction& t) {
   const VLMSignatureAttachment signature_attachment = VLMSignatureAttachment::cast(attachment.object());
   if (!owner.message && !(owner.signature && signature_attachment)) throw VLMError(data_error::missing_attachment);
-  VLMAttachmentUtility::delete_attachment_file(attachment);
+  // The file goes once the deletion has committed: a save that is rolled back (or never
+  // commits) keeps the file its record still names.
+  std::optional<std::filesystem::path> file;
+  try {
+    file = VLMPathUtility::get_attachment_path(attachment);
+  } catch (const std::exception& error) {
+    log_error(std::string("cannot delete_attachment_file ") + error.what());
+  }
+  if (file) {
+    t.after_commit([file = std::move(*file)] {
+      std::error_code error;
+      std::filesystem::remove(file, error);
+      if (error) log_error("cannot delete_attachment_file " + error.message() + " (" + file.string() + ")");
+    });
+  }
   if (owner.signature) {
     owner.signature.remove_from_signature_attachments(signature_attachment);
   } else {

@@ -1,0 +1,99 @@
+#include "Composer/Manager/VLMComposerMacManager.h"
+
+#include "Composer/Controller/VLMComposerViewController.h"
+#include "Drafts/Save/VLMDraftCreateDataOperation.h"
+#include "Composer/Window/VLMComposerWindowController.h"
+#include "Core/Errors/VLMErrorEnums.h"
+#include "Core/Logging/VLMLog.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Toolkit/Windows/VLMPresenterUtility.h"
+
+#include <gtkmm/window.h>
+
+std::shared_ptr<VLMComposerMacManager> VLMComposerMacManager::shared() {
+  static const std::shared_ptr<VLMComposerMacManager> manager = std::make_shared<VLMComposerMacManager>();
+  return manager;
+}
+
+void VLMComposerMacManager::install() { VLMComposerLauncher::install(shared()); }
+
+VLMComposerMacManager::VLMComposerMacManager() : composer_queue("composer_queue", 1) {}
+
+void VLMComposerMacManager::launch_composer(const VLMComposerInfo& info) {
+  auto operation = std::make_shared<VLMDraftCreateDataOperation>();
+  operation->composer_info = info;
+  std::weak_ptr<VLMComposerMacManager> weak = weak_from_this();
+  operation->set_complete_block([weak](VLMBaseOperation& done) {
+    if (auto manager = weak.lock()) manager->launch_composer(done);
+  });
+  composer_queue.add_operation(operation);
+}
+
+void VLMComposerMacManager::launch_composer(VLMBaseOperation& operation) {
+  if (const std::optional<VLMError> error = operation.error()) {
+    log_error("launch_composer " + error->text());
+    show_error(*error);
+    return;
+  }
+  const VLMValue result = operation.result();
+  if (const auto* draft = result.get<VLMShadowRef<VLMLocalMessage>>()) {
+    open_composer(draft->id());
+    return;
+  }
+  log_error("launch_composer missing draft");
+  show_error(VLMError(draft_error::missing_draft));
+}
+
+void VLMComposerMacManager::open_composer(nova::data::ObjectId draft) {
+  std::weak_ptr<VLMComposerMacManager> weak = weak_from_this();
+  nova::DispatchQueue::main()->async([weak, draft] {
+    const auto manager = weak.lock();
+    if (!manager) return;
+    const auto controller = VLMGenericWindowController::create_window<VLMComposerWindowController>(
+        manager, composer_frame_key, nullptr, nullptr);
+    if (const auto composer = controller->composer_view_controller()) composer->create_composer_message(draft);
+    controller->show_window();
+  });
+}
+
+VLMComposerLauncher::View VLMComposerMacManager::show_fetching_view() {
+  // The fetching view is not part of this composer yet: the compose path goes on without it.
+  return nullptr;
+}
+
+void VLMComposerMacManager::delay_then_continue(const View& view, std::function<void()> continuation) {
+  if (auto controller = std::static_pointer_cast<VLMViewController>(view)) VLMPresenterUtility::dismiss_after_delay(controller);
+  if (continuation) continuation();
+}
+
+VLMComposerLauncher::draft_shown VLMComposerMacManager::bring_forward_composer_of(const std::string& zguid) {
+  for (const auto& controller : composers_) {
+    const auto composer = std::dynamic_pointer_cast<VLMComposerWindowController>(controller);
+    const auto content = composer ? composer->composer_view_controller() : nullptr;
+    if (!content || content->draft_zguid() != zguid) continue;
+    Gtk::Window* window = controller->window();
+    if (!window) return draft_shown::without_window;
+    window->present();
+    return draft_shown::brought_forward;
+  }
+  return draft_shown::none;
+}
+
+int VLMComposerMacManager::pending_composer_saves() const { return VLMComposerViewController::pending_saves(); }
+
+void VLMComposerMacManager::window_controller_opened(const std::shared_ptr<VLMGenericWindowController>& controller) {
+  composers_.insert(controller);
+}
+
+void VLMComposerMacManager::window_controller_closed(const std::shared_ptr<VLMGenericWindowController>& controller) {
+  composers_.erase(controller);
+}
+
+std::vector<std::shared_ptr<VLMComposerViewController>> VLMComposerMacManager::composer_view_controllers() const {
+  std::vector<std::shared_ptr<VLMComposerViewController>> found;
+  for (const auto& controller : composers_) {
+    if (auto content = std::dynamic_pointer_cast<VLMComposerViewController>(controller->content_view_controller()))
+      found.push_back(std::move(content));
+  }
+  return found;
+}
