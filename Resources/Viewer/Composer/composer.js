@@ -294,6 +294,8 @@
       editor.focus();
       caret_at(true);
     }
+    // The settings are the page's starting form, not a change of the text.
+    if (observer) observer.takeRecords();
     return true;
   };
 
@@ -315,12 +317,15 @@
 
   // --- Start ---
 
+  let observer = null;
+
   function start() {
     const editor = root();
     if (editor) {
       editor.addEventListener('input', content_changed);
       editor.addEventListener('click', link_clicked);
-      new MutationObserver(content_changed).observe(editor, {childList: true, subtree: true, characterData: true,
+      observer = new MutationObserver(content_changed);
+      observer.observe(editor, {childList: true, subtree: true, characterData: true,
         attributes: true});
     }
     document.addEventListener('selectionchange', selection_changed);

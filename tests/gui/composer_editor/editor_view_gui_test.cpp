@@ -162,9 +162,15 @@ TEST_F(EditorViewTest, PastingAFileListAttachesItAndCtrlBBoldsOnlyInTheEditor) {
   auto model = make_model(composer_type::new_message, "<p>Some words</p>");
   ASSERT_TRUE(bind(model));
   ASSERT_TRUE(nova::test::wait_frames(web_view().widget(), 2));
-  ASSERT_TRUE(nova::test::focus_window(*window));
-  ASSERT_TRUE(nova::test::click_at(web_view().widget(), 100, 20));
-  ASSERT_TRUE(wait_until([&] { return web_view().widget().is_focus(); }));
+  ASSERT_TRUE(nova::test::focus_window(web_view().widget()));
+  ASSERT_TRUE(wait_until([&] { return window->is_active(); }));
+  const auto focus_within = [&](Gtk::Widget* target) {
+    for (Gtk::Widget* widget = window->get_focus(); widget; widget = widget->get_parent())
+      if (widget == target) return true;
+    return false;
+  };
+  ASSERT_TRUE(web_view().widget().grab_focus());
+  ASSERT_TRUE(wait_until([&] { return focus_within(&web_view().widget()); }));
   select_all_text();
   ASSERT_TRUE(nova::test::press_key("ctrl+b"));
   ASSERT_TRUE(wait_until([&] { return page_html().find("<b>") != std::string::npos; }));
@@ -181,8 +187,8 @@ TEST_F(EditorViewTest, PastingAFileListAttachesItAndCtrlBBoldsOnlyInTheEditor) {
       },
       false);
   other_field->add_controller(keys);
-  other_field->grab_focus();
-  ASSERT_TRUE(wait_until([&] { return window->get_focus() && (window->get_focus() == other_field || window->get_focus()->is_ancestor(*other_field)); }));
+  ASSERT_TRUE(other_field->grab_focus());
+  ASSERT_TRUE(wait_until([&] { return focus_within(other_field); }));
   ASSERT_TRUE(nova::test::press_key("ctrl+b"));
   ASSERT_TRUE(wait_until([&] { return field_got_it; }));
   ASSERT_TRUE(command(editor_command::spacer, nlohmann::json::object()));
@@ -199,8 +205,8 @@ TEST_F(EditorViewTest, PastingAFileListAttachesItAndCtrlBBoldsOnlyInTheEditor) {
   GdkClipboard* clipboard = gtk_widget_get_clipboard(web_view().widget().gobj());
   gdk_clipboard_set(clipboard, GDK_TYPE_FILE_LIST, files);
   g_boxed_free(GDK_TYPE_FILE_LIST, files);
-  ASSERT_TRUE(nova::test::click_at(web_view().widget(), 100, 20));
-  ASSERT_TRUE(wait_until([&] { return web_view().widget().is_focus(); }));
+  ASSERT_TRUE(web_view().widget().grab_focus());
+  ASSERT_TRUE(wait_until([&] { return focus_within(&web_view().widget()); }));
   ASSERT_TRUE(nova::test::press_key("ctrl+v"));
   ASSERT_TRUE(wait_until([&] { return !owner->external.empty(); }));
   EXPECT_EQ(owner->external, std::vector<fs::path>{file});
