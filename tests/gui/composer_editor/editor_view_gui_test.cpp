@@ -236,7 +236,8 @@ TEST_F(EditorViewTest, TheSignatureEditorHasABorderAndTheEditorIsPictured) {
                                                 "<div class=\"gmail_signature\">Ann</div>");
   ASSERT_TRUE(bind(model));
   EXPECT_FALSE(web_view().widget().has_css_class("nova-signature-editor"));
-  EXPECT_TRUE(nova::test::save_png_when_drawn(*window, nova::test::artifact("editor.png"), 0.01));
+  // The toolbar's empty slot is the window's colour; the drawn page is white below it.
+  EXPECT_TRUE(nova::test::save_png_when_drawn(pane->view(), nova::test::artifact("editor.png"), 0.5));
 
   auto signature = make_model(composer_type::editor, "<div>Ann</div>");
   signature->signature_editor = true;
