@@ -149,13 +149,31 @@ TEST_F(EditorViewTest, DroppedFilesBecomeInlineImagesOrAttachments) {
   web_view().handle_files({files / "scan.TIFF"});
   ASSERT_TRUE(wait_until([&] { return owner->internal.size() == 3; }));
   EXPECT_EQ(owner->internal[2], temp / "Drops" / "scan_1.png");
+  ASSERT_TRUE(wait_until([&] { return page_html().find("src=\"scan_1.png\"") != std::string::npos; }));
+
+  // The toolbar's chooser: an image inline, files attached in order; an image the message
+  // cannot take sends nothing to the page.
+  const std::size_t images = static_cast<std::size_t>(std::stoi(js("document.images.length")));
+  pane->handle_toolbar_command(editor_command::attach_file,
+                               {{"attach_file", {"file://" + (files / "doc.pdf").string(), (files / "notes.txt").string()}}});
+  EXPECT_EQ(owner->external.size(), 5u);
+  EXPECT_EQ(owner->external[3], files / "doc.pdf");
+  EXPECT_EQ(owner->external[4], files / "notes.txt");
+  pane->handle_toolbar_command(editor_command::insert_image, {{"insert_image", "file://" + (files / "a%22b.png").string()}});
+  ASSERT_TRUE(wait_until([&] { return js("document.images.length") == std::to_string(images + 1); }));
+  EXPECT_EQ(owner->internal.back(), files / "a\"b.png");
+  owner->folder = folder.path() / "no such folder";
+  pane->handle_toolbar_command(editor_command::insert_image, {{"insert_image", (files / "a\"b.png").string()}});
+  ASSERT_TRUE(command(editor_command::spacer, nlohmann::json::object()));
+  EXPECT_EQ(js("document.images.length"), std::to_string(images + 1));
+  EXPECT_EQ(owner->internal.size(), 5u);
 
   // Without an owner nothing is inserted or attached.
   pane->composer_editor_delegatex.reset();
   web_view().wk_handle_file_url(files / "a\"b.png");
   web_view().wk_handle_file_url(files / "notes.txt");
-  EXPECT_EQ(owner->internal.size(), 3u);
-  EXPECT_EQ(owner->external.size(), 3u);
+  EXPECT_EQ(owner->internal.size(), 5u);
+  EXPECT_EQ(owner->external.size(), 5u);
 }
 
 TEST_F(EditorViewTest, PastingAFileListAttachesItAndCtrlBBoldsOnlyInTheEditor) {
