@@ -133,12 +133,14 @@ void VLMComposerEditorWebViewController::load_composer_html(std::shared_ptr<VLMC
     remote_rules_ = remote;
   }
   page_url_ = url;
+  own_load_pending_ = true;
   view->load_uri(url);
 }
 
 void VLMComposerEditorWebViewController::show_page_error(const std::string& text) {
   log_error(text);
   page_url_ = "about:blank";
+  own_load_pending_ = true;
   composer_wk_web_view()->load_html(nova::html::escape_html(text), "");
 }
 
@@ -147,7 +149,12 @@ nova::web::NavigationDecision VLMComposerEditorWebViewController::decide_policy(
   using nova::web::NavigationDecision;
   if (!request.url) return NavigationDecision::allow;
   const std::string& url = *request.url;
-  if (url == page_url_ && !request.main_frame) return NavigationDecision::allow;
+  // The load asked for, once: the page loading itself again (a refresh) would drop what was
+  // written since.
+  if (url == page_url_ && own_load_pending_ && !request.main_frame) {
+    own_load_pending_ = false;
+    return NavigationDecision::allow;
+  }
   const std::string scheme = lower_scheme(url);
   const bool clicked = request.type == nova::web::NavigationRequest::Type::link_clicked || request.user_gesture;
   if (clicked && !request.redirect && (scheme == "http" || scheme == "https" || scheme == "mailto")) {

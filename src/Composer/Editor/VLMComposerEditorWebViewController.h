@@ -73,7 +73,7 @@ class VLMComposerEditorWebViewController : public VLMComposerBaseViewController,
 
   // The settings object of vlm_initialize for the message.
   nlohmann::json editor_settings() const;
-  // Only the page's own load; links of the page the user clicks (http, https, mailto) open
+  // Only the page's own load (once for each load); links of the page the user clicks (http, https, mailto) open
   // outside; every other navigation is cancelled.
   nova::web::NavigationDecision decide_policy(const nova::web::NavigationRequest& request);
 
@@ -105,5 +105,6 @@ class VLMComposerEditorWebViewController : public VLMComposerBaseViewController,
   std::shared_ptr<VLMComposerMacEditorJavascriptManager> editor_javascript_;
   std::string page_url_;
   std::optional<bool> remote_rules_;
+  bool own_load_pending_ = false;
   bool page_ready_ = false;
 };

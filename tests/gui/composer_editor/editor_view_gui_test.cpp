@@ -61,7 +61,8 @@ TEST_F(EditorViewTest, ClickedWebAndMailLinksOpenOutsideAndNothingElseNavigates)
   EXPECT_EQ(web_view().uri(), page);
   EXPECT_EQ(js("document.getElementById('vlm_editor') !== null"), "true");
 
-  // The policy itself: only the page's own load; a link the page follows by itself opens nothing.
+  // The policy itself: the page's own load was allowed once (it loading itself again would drop
+  // the text written since); a link the page follows by itself opens nothing.
   using Request = nova::web::NavigationRequest;
   auto& controller = *pane->web_view_controller();
   struct Case {
@@ -70,7 +71,8 @@ TEST_F(EditorViewTest, ClickedWebAndMailLinksOpenOutsideAndNothingElseNavigates)
     nova::web::NavigationDecision decision;
   };
   const Case cases[] = {
-      {page, Request::Type::other, nova::web::NavigationDecision::allow},
+      {page, Request::Type::other, nova::web::NavigationDecision::cancel},
+      {page, Request::Type::reload, nova::web::NavigationDecision::cancel},
       {"https://example.org/refresh", Request::Type::other, nova::web::NavigationDecision::cancel},
       {"file:///etc/passwd", Request::Type::link_clicked, nova::web::NavigationDecision::cancel},
       {"javascript:alert(1)", Request::Type::link_clicked, nova::web::NavigationDecision::cancel},
