@@ -24,6 +24,7 @@
 #include "App/Menus/VLMAppMenu.h"
 #include "Composer/Manager/VLMComposerMacManager.h"
 #include "BuildSettings.h"
+#include "Composer/Editor/VLMComposerEditorPaneFactory.h"
 #include "Core/Config/VLMAppDisplayTitle.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Logging/VLMLog.h"
@@ -102,6 +103,8 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
   vlm_install_draft_operations();
   VLMActionManager::shared().set_search_operation_factory(std::make_shared<VLMSearchOperationMaker>());
   VLMComposerMacManager::install();
+  // Composers write in the web editor.
+  nova::composer::install_editor_pane_factory();
   nova::app::install_main_pane_factories({
       .sidebar = [] { return VLMFolderViewController::make(); },
       .list = [] { return VLMMessageListPane::make(); },

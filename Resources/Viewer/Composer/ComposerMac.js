@@ -1,2 +1,2 @@
-// The composer editor's script, copied into the composer's and the signature editor's assets.
-// A placeholder until the composer writes it; it defines nothing.
+// Empty on purpose: the composer page loads no script file. Its functions and listeners are
+// composer.js, which the editor's web view injects in a script world of its own.
