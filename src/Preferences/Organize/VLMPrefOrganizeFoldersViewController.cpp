@@ -94,6 +94,24 @@ void VLMPrefOrganizeFoldersViewController::color_menu_chosen(const Glib::Variant
   if (folder) change_folder_color(*folder, choice->entry);
 }
 
+void VLMPrefOrganizeFoldersViewController::select_when_listed(const nova::data::ObjectId& folder) {
+  pending_selection_ = folder;
+  select_pending();
+}
+
+void VLMPrefOrganizeFoldersViewController::end_updates() {
+  VLMCoreTableViewController::end_updates();
+  select_pending();
+}
+
+void VLMPrefOrganizeFoldersViewController::select_pending() {
+  if (!pending_selection_) return;
+  const auto row = index_of_item(std::any(*pending_selection_));
+  if (!row || *row >= table_view().number_of_rows()) return;
+  pending_selection_.reset();
+  table_view().select_row(*row);
+}
+
 std::optional<VLMFolderRef> VLMPrefOrganizeFoldersViewController::selected_folder() {
   auto row = table_view().selected_row();
   if (!row || !monitor() || *row >= monitor()->count()) return std::nullopt;

@@ -40,6 +40,9 @@ class VLMPrefOrganizeFoldersViewController : public VLMCoreTableViewController,
   void change_visibility(const VLMFolderRef& folder, std::int16_t value);
   // A colour chosen in a row's menu: the parameter names the folder (by zguid) and the colour.
   void color_menu_chosen(const Glib::VariantBase& parameter);
+  // Selects the folder's row now, or as soon as the table lists it.
+  void select_when_listed(const nova::data::ObjectId& folder);
+  void end_updates() override;
   // The folder of the selected row, if any.
   std::optional<VLMFolderRef> selected_folder();
 
@@ -51,5 +54,10 @@ class VLMPrefOrganizeFoldersViewController : public VLMCoreTableViewController,
   void rename_folder(const VLMFolderRef& folder, const std::string& name) override;
 
   static constexpr const char* menu_group = "organize";
+
+ private:
+  void select_pending();
+  std::optional<nova::data::ObjectId> pending_selection_;
+ public:
   static constexpr const char* menu_action = "label-color";
 };

@@ -3,6 +3,7 @@
 #include "Accounts/Palette/VLMFolderColor.h"
 #include "Core/Caches/VLMImage.h"
 #include "Formats/Attachments/VLMAttachmentUtility.h"
+#include "Platform/Data/Stack.h"
 #include "Platform/UI/Resources.h"
 #include "Preferences/Accounts/VLMPrefImageTexture.h"
 #include "Preferences/Organize/VLMGmailColorWell.h"
@@ -118,6 +119,15 @@ void VLMPrefOrganizeTableCellView::end_editing() {
 
 void VLMPrefOrganizeTableCellView::show_folder() {
   if (!folder_) return;
-  const std::int16_t value = visible_ == 1 ? 0 : 1;
+  // The stored state, not the one of the last fill: a second click may come before the row has
+  // been filled again.
+  std::int16_t visible = visible_;
+  if (auto stack = nova::data::Stack::default_stack()) {
+    visible = stack->perform_read([&](nova::data::Transaction& t) {
+      VLMFolder folder = folder_->in(t);
+      return folder ? folder.folder_visible() : visible_;
+    });
+  }
+  const std::int16_t value = visible == 1 ? 0 : 1;
   if (auto table = organize_folder_cell_delegatex.lock()) table->change_folder_visibility(*folder_, value);
 }

@@ -254,7 +254,7 @@ void VLMPrefOrganizeViewController::edit_done(VLMBaseOperation& operation, std::
     // A refused rename leaves the typed text in its row: show what the store keeps.
     folder_controller().reload_keeping_selection();
   } else if (created_in) {
-    if (const auto* label = operation.result().get<VLMGmailLabel>(); label && label->id) {
+    if (const auto label = operation.result().as<VLMGmailLabel>(); label && label->id) {
       select_folder_with_label(*label->id, *created_in);
     }
   }
@@ -274,6 +274,6 @@ void VLMPrefOrganizeViewController::select_folder_with_label(const std::string& 
       if (!folder) return std::nullopt;
       return folder.object_id();
     });
-    if (found) pane->folder_controller().select_object(std::any(*found));
+    if (found) pane->folder_controller().select_when_listed(*found);
   });
 }

@@ -6,6 +6,7 @@
 #include "PanesFakeTest.h"
 #include "Platform/System/UserDefaults.h"
 #include "Store/Accounts/VLMAccountUtility.h"
+#include "Toolkit/WidgetTables/VLMTableView.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -85,11 +86,11 @@ class AccountDetailTest : public PanesFakeTest {
 };
 
 TEST_F(AccountDetailTest, ShowsTheAccountAndSavingWithoutAPictureKeepsTheStoredOne) {
-  EXPECT_EQ(detail->name_edit->get_text(), "Alice A.");
-  EXPECT_EQ(detail->mail_edit->get_text(), alice_mail);
+  EXPECT_EQ(std::string(detail->name_edit->get_text()), "Alice A.");
+  EXPECT_EQ(std::string(detail->mail_edit->get_text()), alice_mail);
   EXPECT_TRUE(detail->mail_edit->get_selectable());
   ASSERT_NE(detail->shown_image, nullptr);
-  EXPECT_TRUE(save_png(detail->view(), artifact("account-detail.png")));
+  EXPECT_TRUE(save_png(*detail->window(), artifact("account-detail.png")));
 
   const auto before = stored_image();
   detail->name_edit->set_text("");

@@ -10,6 +10,8 @@
 #include "Platform/System/UserDefaults.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Toolkit/WidgetTables/VLMTableView.h"
+#include "Toolkit/Windows/VLMApplicationWindowManager.h"
+#include "Toolkit/Windows/VLMPresenterUtility.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -24,8 +26,10 @@ class AccountsPaneTest : public PanesFakeTest {
   void SetUp() override {
     PanesFakeTest::SetUp();
     manager = std::make_shared<VLMAccountManager>(nova::UserDefaults::standard());
+    vlm_set_application_window_manager(VLMPresenterUtility::window_manager());
   }
   void TearDown() override {
+    vlm_set_application_window_manager(nullptr);
     accounts_pane.reset();
     PanesFakeTest::TearDown();
   }
@@ -94,7 +98,7 @@ TEST_F(AccountsPaneTest, ListsEveryAccountButTheAliasAndTheUnifiedOneAndFollowsT
   auto shown = open_pane();
   ASSERT_TRUE(wait_until([&] { return shown->table_view().number_of_rows() == 3; }));
   EXPECT_EQ(listed_mails(), (std::vector<std::string>{alice_mail, bob_mail, "carol@example.com"}));
-  EXPECT_EQ(row_of(bob)->account_cell->name_field->get_text(), bob_mail);
+  EXPECT_EQ(std::string(row_of(bob)->account_cell->name_field->get_text()), bob_mail);
 
   EXPECT_FALSE(shown->btn_del->get_sensitive());
   EXPECT_FALSE(shown->btn_edit->get_sensitive());
@@ -125,9 +129,11 @@ TEST_F(AccountsPaneTest, AddingOpensTheSignInAndItsEndAlwaysPostsTheAccountsChan
   spin_for(std::chrono::milliseconds(50));
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 
-  // The chain's other errors (an account already present, say) are shown; the change is posted.
-  VLMPrefAccountViewController::add_account_done(VLMError(data_error::account_mail_already_exist));
+  // An account already present: its error is shown, and the change is posted all the same.
+  client().control("PUT", "/_fake/consent", {{"approve_as", bob_mail}});
+  click(*shown->btn_add);
   ASSERT_TRUE(wait_until([&] { return ordigno_posts.load() == 2 && alerts.size() == 1; }));
+  EXPECT_NE(alerts.front().find("already"), std::string::npos) << alerts.front();
 }
 
 TEST_F(AccountsPaneTest, RemovingShowsTheWaitingSheetASecondLaterAndLogsTheRemoval) {
@@ -142,7 +148,7 @@ TEST_F(AccountsPaneTest, RemovingShowsTheWaitingSheetASecondLaterAndLogsTheRemov
   EXPECT_EQ(waiting->window(), nullptr) << "not before a second has passed";
   clock->advance(std::chrono::seconds(1));
   ASSERT_TRUE(wait_until([&] { return waiting->window() && waiting->window()->get_visible(); }));
-  EXPECT_EQ(waiting->label()->get_text(), "Removing...");
+  EXPECT_EQ(std::string(waiting->label()->get_text()), "Removing...");
 
   ASSERT_TRUE(wait_until([&] { return ordigno_posts.load() == 1; }));
   EXPECT_FALSE(with_account(bob, [](const VLMAccount& a) { return static_cast<bool>(a); }));
@@ -175,7 +181,13 @@ TEST_F(AccountsPaneTest, DraggingTheFirstBelowTheLastStoresTheNewOrder) {
   EXPECT_EQ(order(alice), 2);
   EXPECT_TRUE(wait_until([&] { return ordigno_posts.load() == 1; }));
   // The table follows: its first row shows Bob now.
-  EXPECT_TRUE(wait_until([&] { return row_of(bob) && row_of(bob)->get_allocation().get_y() < row_of(alice)->get_allocation().get_y(); }));
+  const auto top = [&](const std::shared_ptr<VLMAccountShadow>& s) {
+    graphene_rect_t bounds;
+    VLMAccountsRowView* row = row_of(s);
+    if (!row || !gtk_widget_compute_bounds(GTK_WIDGET(row->gobj()), GTK_WIDGET(shown->table_view().gobj()), &bounds)) return -1.0f;
+    return bounds.origin.y;
+  };
+  EXPECT_TRUE(wait_until([&] { return top(bob) >= 0 && top(bob) < top(carol) && top(carol) < top(alice); }));
 }
 
 TEST_F(AccountsPaneTest, TheNotificationsBoxStoresWhatItShows) {
