@@ -15,6 +15,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/editablelabel.h>
 #include <gtkmm/image.h>
+#include <gtkmm/popovermenu.h>
 #include <gtkmm/spinner.h>
 
 #include <algorithm>
@@ -67,8 +68,10 @@ class OrganizePaneTest : public PanesFakeTest {
     }
     return std::nullopt;
   }
-  // The cell showing the folder of that path, once on screen.
+  // The cell showing the folder of that path, once on screen (its row selected, which scrolls it
+  // into view).
   VLMPrefOrganizeTableCellView* cell_named(const std::string& name) {
+    if (auto row = row_named(name)) table().table_view().select_row(*row);
     VLMPrefOrganizeTableCellView* shown = nullptr;
     wait_until([&] {
       std::vector<VLMPrefOrganizeTableCellView*> cells;
@@ -168,6 +171,7 @@ TEST_F(OrganizePaneTest, ARenameSendsTheNameOnlyAndBlanksAroundTheSameNameSendNo
 
 TEST_F(OrganizePaneTest, AColourIsSentAsTheTextColourOnWhite) {
   open_pane();
+  if (!VLMGmailPalette::shared().my_gmail_label_colors) VLMGmailPalette::shared().load_colors();
   const auto& entry = VLMGmailPalette::shared().my_gmail_label_colors->at(3);
   const std::string receipts = rows().at(*row_named("Receipts")).label_id;
   organize->change_folder_color(folder_ref(receipts), entry);
@@ -176,11 +180,22 @@ TEST_F(OrganizePaneTest, AColourIsSentAsTheTextColourOnWhite) {
   EXPECT_TRUE(wait_until([&] {
     return with_folder(alice, receipts, [](const VLMFolder& f) { return f.folder_color().value_or(""); }) == entry->hex;
   }));
+  // The well of a label's row offers the same palette.
+  VLMPrefOrganizeTableCellView* clients = cell_named("Work/Clients");
+  ASSERT_NE(clients, nullptr);
+  const auto& other = VLMGmailPalette::shared().my_gmail_label_colors->at(5);
+  clients->folder_color_wheel->mouse_down();
+  ASSERT_NE(clients->folder_color_wheel->menu(), nullptr);
+  clients->folder_color_wheel->color_chosen(
+      Glib::VariantBase(g_variant_new(VLMGmailPalette::menu_parameter_type, nullptr, other->hex.c_str())));
+  ASSERT_TRUE(wait_until([&] { return fake_label("Label_2").value("color", json())["textColor"] == other->hex; }));
+  clients->folder_color_wheel->menu()->popdown();
+
   // A system folder takes no colour.
   organize->change_folder_color(folder_ref("SENT"), entry);
   organize->refresh_folders();
   ASSERT_TRUE(wait_until([&] { return count_requests("gmail.users.labels.list") >= 2; }));
-  EXPECT_EQ(count_requests("gmail.users.labels.patch"), 1);
+  EXPECT_EQ(count_requests("gmail.users.labels.patch"), 2);
 }
 
 TEST_F(OrganizePaneTest, RemovingSendsTheDeleteAtOnceAndTheRowGoes) {
