@@ -90,7 +90,7 @@ TEST_F(AccountDetailTest, ShowsTheAccountAndSavingWithoutAPictureKeepsTheStoredO
   EXPECT_EQ(std::string(detail->mail_edit->get_text()), alice_mail);
   EXPECT_TRUE(detail->mail_edit->get_selectable());
   ASSERT_NE(detail->shown_image, nullptr);
-  EXPECT_TRUE(save_png(*detail->window(), artifact("account-detail.png")));
+  EXPECT_TRUE(save_png_when_drawn(*detail->window(), artifact("account-detail.png"), 0.05));
 
   const auto before = stored_image();
   detail->name_edit->set_text("");

@@ -131,7 +131,7 @@ TEST_F(OrganizePaneTest, ListsTheFoldersButTheInboxSystemFoldersFirstThenLabelsB
   EXPECT_TRUE(work->name_field->get_editable());
   EXPECT_FALSE(work->folder_image->get_visible());
   EXPECT_TRUE(work->folder_color_wheel->get_visible());
-  EXPECT_TRUE(save_png(organize->view(), artifact("organize.png")));
+  EXPECT_TRUE(save_png_when_drawn(*window, artifact("organize.png"), 0.05));
 
   // Only a user label's row has the colour menu.
   EXPECT_FALSE(table().menu_for_row(*row_named("Sent"), {}));
