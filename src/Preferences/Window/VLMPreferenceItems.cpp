@@ -1,5 +1,7 @@
 #include "Preferences/Window/VLMPreferenceItems.h"
 
+#include "Preferences/Accounts/VLMPrefAccountViewController.h"
+#include "Preferences/Organize/VLMPrefOrganizeViewController.h"
 #include "Preferences/Panes/VLMPrefAdvancedViewController.h"
 #include "Preferences/Panes/VLMPrefEmptyViewController.h"
 #include "Preferences/Panes/VLMPrefGeneralViewController.h"
@@ -19,9 +21,9 @@ const std::vector<VLMPreferenceItem>& vlm_preference_items() {
   using namespace vlm_pref_item;
   static const std::vector<VLMPreferenceItem> items = {
       {general, "General", "prefs-general", &make_pref_pane<VLMPrefGeneralViewController>},
-      {accounts, "Accounts", "prefs-accounts", &make_pref_empty_pane},
+      {accounts, "Accounts", "prefs-accounts", &make_pref_pane<VLMPrefAccountViewController>},
       {signature, "Signature", "prefs-signatures", &make_pref_empty_pane},
-      {organize, "Organize", "prefs-organize", &make_pref_empty_pane},
+      {organize, "Organize", "prefs-organize", &make_pref_pane<VLMPrefOrganizeViewController>},
       {alias, "Aliases", "prefs-aliases", &make_pref_pane<VLMPrefAliasViewController>},
       {advanced, "Advanced", "prefs-advanced", &make_pref_pane<VLMPrefAdvancedViewController>},
   };

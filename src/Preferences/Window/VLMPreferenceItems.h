@@ -1,5 +1,5 @@
 // The panes the preferences toolbar knows: identifier, label, image, the pane made on a click
-//. The Accounts, Signature and Organize panes are empty areas of 500 x 400 for now.
+//. The Signature pane is an empty area of 500 x 400 for now.
 #pragma once
 
 #include "Toolkit/Controllers/VLMViewController.h"

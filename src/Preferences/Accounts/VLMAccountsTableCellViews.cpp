@@ -1,0 +1,132 @@
+#include "Preferences/Accounts/VLMAccountsTableCellViews.h"
+
+#include "Platform/UI/Resources.h"
+#include "Preferences/Accounts/VLMPrefImageTexture.h"
+#include "Store/Accounts/VLMAccountUtility.h"
+#include "Store/Entities/VLMEntities.h"
+#include "Store/Enums/VLMStoredEnums.h"
+#include "Toolkit/Helpers/VLMLabel.h"
+#include "Toolkit/Helpers/VLMViewConstraints.h"
+
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+#include <gtkmm/picture.h>
+
+namespace {
+
+VLMAccount row_account(const std::any& object) {
+  const auto* handle = std::any_cast<nova::data::Object>(&object);
+  return handle ? VLMAccount::cast(*handle) : VLMAccount();
+}
+
+// The round picture with its thin border at 20 % black.
+void install_account_icon_style() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(".vlm-account-icon { border-radius: 16px; border: 1px solid rgba(0,0,0,0.2); }");
+  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+}  // namespace
+
+VLMAccountsImageTableCellView::VLMAccountsImageTableCellView() : name_icon(Gtk::make_managed<Gtk::Picture>()) {
+  install_account_icon_style();
+  name_icon->add_css_class("vlm-account-icon");
+  name_icon->set_overflow(Gtk::Overflow::HIDDEN);
+  name_icon->set_content_fit(Gtk::ContentFit::COVER);
+  name_icon->set_paintable(nova::ui::image_named("velnova_icon"));
+  add_subview(*name_icon);
+  pin_left(*name_icon, 10);
+  center_y_in_superview(*name_icon);
+  pin_width(*name_icon, 32);
+  pin_height(*name_icon, 32);
+}
+
+VLMAccountsImageTableCellView::~VLMAccountsImageTableCellView() = default;
+
+void VLMAccountsImageTableCellView::set_object(const std::any& object) {
+  VLMTableCellView::set_object(object);
+  VLMAccount account = row_account(object);
+  if (!account) return;
+  name_icon->set_paintable(vlm_pref_texture(VLMAccountUtility::account_image(account)));
+}
+
+VLMAccountsTableCellView::VLMAccountsTableCellView() : name_field(make_label_with_point_size(14)) {
+  name_field->set_ellipsize(Pango::EllipsizeMode::END);
+  add_subview(*name_field);
+  pin_left(*name_field, 10);
+  pin_right(*name_field, 10);
+  center_y_in_superview(*name_field);
+  pin_height(*name_field, 20);
+}
+
+VLMAccountsTableCellView::~VLMAccountsTableCellView() = default;
+
+void VLMAccountsTableCellView::set_object(const std::any& object) {
+  VLMTableCellView::set_object(object);
+  VLMAccount account = row_account(object);
+  name_field->set_text(account ? account.mail().value_or("") : "");
+}
+
+VLMAccountsNotificationsTableCellView::VLMAccountsNotificationsTableCellView()
+    : noty_btn(Gtk::make_managed<Gtk::CheckButton>()) {
+  add_subview(*noty_btn);
+  pin_right(*noty_btn, 20);
+  center_y_in_superview(*noty_btn);
+  pin_width(*noty_btn, 30);
+  pin_height(*noty_btn, 20);
+  noty_btn->signal_toggled().connect([this] {
+    if (!filling_) toggle_push();
+  });
+}
+
+VLMAccountsNotificationsTableCellView::~VLMAccountsNotificationsTableCellView() = default;
+
+void VLMAccountsNotificationsTableCellView::set_object(const std::any& object) {
+  VLMTableCellView::set_object(object);
+  VLMAccount account = row_account(object);
+  account_.reset();
+  if (!account) return;
+  account_ = account.object_id();
+  filling_ = true;
+  noty_btn->set_active(account.pushState() != static_cast<std::int16_t>(push_condition::p_none));
+  filling_ = false;
+}
+
+void VLMAccountsNotificationsTableCellView::toggle_push() {
+  if (!account_) return;
+  if (auto delegate = noty_delegatex.lock()) delegate->switch_push(*account_, noty_btn->get_active());
+}
+
+VLMAccountsRowView::VLMAccountsRowView()
+    : image_cell(Gtk::make_managed<VLMAccountsImageTableCellView>()),
+      account_cell(Gtk::make_managed<VLMAccountsTableCellView>()),
+      noty_cell(Gtk::make_managed<VLMAccountsNotificationsTableCellView>()) {
+  for (VLMTableCellView* cell : {static_cast<VLMTableCellView*>(image_cell), static_cast<VLMTableCellView*>(account_cell),
+                                 static_cast<VLMTableCellView*>(noty_cell)}) {
+    add_subview(*cell);
+    pin_top(*cell, 0);
+    pin_bottom(*cell, 0);
+  }
+  pin_left(*image_cell, 0);
+  pin_width(*image_cell, image_width);
+  place_right_of(*account_cell, *image_cell, 0);
+  place_left_of(*account_cell, *noty_cell, 0);
+  pin_right(*noty_cell, 0);
+  pin_width(*noty_cell, notifications_width);
+}
+
+VLMAccountsRowView::~VLMAccountsRowView() = default;
+
+void VLMAccountsRowView::set_object(const std::any& object) {
+  VLMTableCellView::set_object(object);
+  VLMAccount account = row_account(object);
+  zguid = account ? account.zguid() : std::string();
+  image_cell->set_object(object);
+  account_cell->set_object(object);
+  noty_cell->set_object(object);
+}
