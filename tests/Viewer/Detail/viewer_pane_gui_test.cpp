@@ -9,6 +9,7 @@
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/UserDefaults.h"
+#include "Platform/UI/DesktopAppearance.h"
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
 #include "Viewer/Detail/VLMDetailPageStack.h"
 #include "Viewer/Render/RenderFixture.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
+#include <webkit/webkit.h>
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -402,6 +404,19 @@ TEST_F(ViewerPaneTest, AccountAndSearchEventsLeaveThePage) {
   EXPECT_EQ(viewer->last_thread_zguid, zguids[1]);
 }
 
+// The page's own background as the page computes it (JSON text of the colour).
+std::optional<std::string> page_background(VLMDetailWKWebView& view) {
+  std::optional<std::string> answer;
+  bool done = false;
+  view.evaluate_javascript("getComputedStyle(document.body).backgroundColor",
+                           [&](std::optional<std::string> json, std::optional<std::string>) {
+                             answer = json;
+                             done = true;
+                           });
+  if (!nova::test::wait_until([&] { return done; })) return std::nullopt;
+  return answer;
+}
+
 TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
   ASSERT_TRUE(select_and_load({threads[0]}));
   ASSERT_TRUE(select_and_load({threads[1]}));
@@ -409,7 +424,9 @@ TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
   for (bool dark : {true, false}) {
     VLMDetailWKWebView* current = viewer->current_view;
     const std::size_t before = loads.size();
-    set_dark_mode_active(dark);  // what the templates read
+    // What the application's appearance switch does: the templates' flag and GTK's theme.
+    set_dark_mode_active(dark);
+    nova::ui::set_gtk_prefers_dark(dark);
     viewer->dark_mode = dark;
     viewer->apply_appearance();
     EXPECT_EQ(viewer->page_stack()->running_slides(), 0u);
@@ -417,8 +434,27 @@ TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
     ASSERT_TRUE(nova::test::wait_until([&] { return loads.size() > before && loads.back() == current; }));
     EXPECT_EQ(viewer->wk_circular_buffer.size(), 2u);
     EXPECT_EQ(viewer->page_stack()->background_grey().has_value(), !dark);
+    for (const auto& view : viewer->wk_circular_buffer) {
+      GdkRGBA colour;
+      webkit_web_view_get_background_color(view->native(), &colour);
+      EXPECT_DOUBLE_EQ(colour.alpha, dark ? 0.0 : 1.0) << "every pool view's background follows";
+      if (!dark) EXPECT_DOUBLE_EQ(colour.red + colour.green + colour.blue, 3.0);
+    }
+    // The page itself carries the dark style sheet: its body lets the pane show through.
+    EXPECT_EQ(page_background(*current), dark ? "\"rgba(0, 0, 0, 0)\"" : "\"rgb(255, 255, 255)\"");
     nova::test::wait_frames(viewer->view(), 3);
-    nova::test::save_png_when_drawn(viewer->view(), nova::test::artifact(dark ? "viewer-dark.png" : "viewer-light.png"), 0.01);
+    const auto file = nova::test::artifact(dark ? "viewer-dark.png" : "viewer-light.png");
+    // The window's picture: where the pane and the page are clear, the window's own background.
+    ASSERT_TRUE(nova::test::save_png_when_drawn(*window, file, 0.01));
+    const nova::test::Picture picture(file);
+    ASSERT_TRUE(picture.loaded());
+    const nova::test::Rgb below = picture.at(picture.width() / 2, picture.height() - 20);  // under the message
+    const int brightness = (below.red + below.green + below.blue) / 3;
+    if (dark) {
+      EXPECT_LT(brightness, 80) << below.red << "," << below.green << "," << below.blue;
+    } else {
+      EXPECT_GT(brightness, 240) << below.red << "," << below.green << "," << below.blue;
+    }
   }
 }
 
