@@ -120,6 +120,7 @@ void VLMDetailFullWebViewController::load_view() {
   stack_ = stack.get();
   // The menus of the page open where the pointer was last.
   auto motion = Gtk::EventControllerMotion::create();
+  motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   motion->signal_motion().connect([this](double x, double y) {
     pointer_x = x;
     pointer_y = y;
