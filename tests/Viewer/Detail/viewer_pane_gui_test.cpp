@@ -460,19 +460,21 @@ TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
     }
     // The page itself carries the dark style sheet: its body lets the pane show through.
     EXPECT_EQ(page_background(*current), dark ? "\"rgba(0, 0, 0, 0)\"" : "\"rgb(255, 255, 255)\"");
-    nova::test::wait_frames(viewer->view(), 3);
-    const auto file = nova::test::artifact(dark ? "viewer-dark.png" : "viewer-light.png");
     // The window's picture: where the pane and the page are clear, the window's own background.
-    ASSERT_TRUE(nova::test::save_png_when_drawn(*window, file, 0.01));
-    const nova::test::Picture picture(file);
-    ASSERT_TRUE(picture.loaded());
-    const nova::test::Rgb below = picture.at(picture.width() / 2, picture.height() - 20);  // under the message
-    const int brightness = (below.red + below.green + below.blue) / 3;
-    if (dark) {
-      EXPECT_LT(brightness, 80) << below.red << "," << below.green << "," << below.blue;
-    } else {
-      EXPECT_GT(brightness, 240) << below.red << "," << below.green << "," << below.blue;
-    }
+    // The web process paints the new page a moment after its load: pictures are taken until the
+    // area under the message shows the appearance (the cap only catches a page never painted).
+    const auto file = nova::test::artifact(dark ? "viewer-dark.png" : "viewer-light.png");
+    nova::test::Rgb below;
+    const bool painted = nova::test::wait_until([&] {
+      nova::test::spin_for(std::chrono::milliseconds(100));
+      if (!nova::test::save_png(*window, file)) return false;
+      const nova::test::Picture picture(file);
+      if (!picture.loaded() || nova::test::picture_variety(file) <= 0.01) return false;
+      below = picture.at(picture.width() / 2, picture.height() - 20);  // under the message
+      const int brightness = (below.red + below.green + below.blue) / 3;
+      return dark ? brightness < 80 : brightness > 240;
+    });
+    EXPECT_TRUE(painted) << (dark ? "dark " : "light ") << below.red << "," << below.green << "," << below.blue;
   }
 }
 
