@@ -112,6 +112,10 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
           [](const auto& list) {
             auto viewer = std::make_shared<VLMDetailFullWebViewController>();
             viewer->detail_delegatex = list;
+            // The demo's picture waits for the first thread's page.
+            viewer->on_page_loaded = [](VLMDetailWKWebView& page) {
+              if (page.page_url().ends_with("/body.html")) VLMHeadlessDemo::note_page_shown();
+            };
             return viewer;
           },
       // The toolbar's plain search box until the search field takes its place.

@@ -10,6 +10,7 @@
 #include "App/Main/VLMMainWindow.h"
 #include "Platform/UI/WindowScreenshot.h"
 
+#include <atomic>
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 
@@ -73,6 +74,12 @@ void VLMHeadlessDemo::startup_done(bool started) {
   }
 }
 
+namespace {
+std::atomic<bool> demo_page_shown{false};
+}  // namespace
+
+void VLMHeadlessDemo::note_page_shown() { demo_page_shown = true; }
+
 bool VLMHeadlessDemo::poll() {
   if (finished_) return false;
   VLMMainWindow* main_window = delegate_->window.get();
@@ -98,6 +105,9 @@ bool VLMHeadlessDemo::poll() {
   if (settle_polls_ < 30) return true;
   VLMMainSplitView* split = delegate_->main_controller ? delegate_->main_controller->split_view_controller : nullptr;
   if (main_window && main_window->get_width() != demo_width && settle_polls_ < 50) return true;
+  // The viewer's first page, then a few frames for it to be drawn.
+  if (!demo_page_shown.load() && settle_polls_ < 30 + page_wait_polls) return true;
+  if (demo_page_shown.load() && ++page_drawn_polls_ < 30) return true;
   if (split && split->pane(0) && split->pane(1) && split->pane(2)) {
     demo_say("main window " + std::to_string(main_window->get_width()) + " wide: panes " +
              std::to_string(split->pane(0)->get_width()) + " " + std::to_string(split->pane(1)->get_width()) + " " +

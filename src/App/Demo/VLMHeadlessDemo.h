@@ -46,6 +46,10 @@ class VLMHeadlessDemo : public std::enable_shared_from_this<VLMHeadlessDemo> {
 
   // Before its picture the demo's main window takes this width.
   static constexpr int demo_width = 1280;
+  // The viewer has loaded a thread's page; the picture waits for the first one (at most
+  // page_wait_polls polls after the settling).
+  static void note_page_shown();
+  static constexpr int page_wait_polls = 150;
 
   // The welcome sheet's picture next to the main window's: "<stem>-welcome<extension>".
   static std::filesystem::path welcome_screenshot(const std::filesystem::path& screenshot);
@@ -62,5 +66,6 @@ class VLMHeadlessDemo : public std::enable_shared_from_this<VLMHeadlessDemo> {
   bool first_frame_reported_ = false;
   bool finished_ = false;
   int settle_polls_ = 0;
+  int page_drawn_polls_ = 0;
   std::set<Gtk::Window*> alerts_seen_;
 };

@@ -218,8 +218,24 @@ void VLMMessageViewController::reload_list() {
 }
 
 void VLMMessageViewController::monitor_updater_did_change(VLMOVLTableMonitorUpdater&) {
-  table_view()->layout_rows(false, true);
+  const auto& table = table_view();
+  table->layout_rows(false, true);
   update_inbox_zero_background();
+  // Rows arriving in a list that has had no selection since its reload (the first sync of a
+  // folder fills it after the reload found it empty): the first row is selected as the reload
+  // would have, so the viewer shows it instead of the empty page. The table puts the new rows in
+  // place on the main operation queue; the selection follows once they are there.
+  if (!first_row_wanted()) return;
+  std::weak_ptr<VLMMessageViewController> weak = std::static_pointer_cast<VLMMessageViewController>(shared_from_this());
+  nova::OperationQueue::main().add_block([weak] {
+    auto self = weak.lock();
+    if (self && self->first_row_wanted()) self->table_view()->set_row_selected(0, true, true, true, false);
+  });
+}
+
+bool VLMMessageViewController::first_row_wanted() {
+  const auto& table = table_view();
+  return last_message_selected_row == -1 && table->selected_rows.empty() && table->number_of_rows > 0;
 }
 
 void VLMMessageViewController::apply_appearance() {

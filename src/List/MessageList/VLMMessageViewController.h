@@ -105,6 +105,8 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   const std::string& updater_identifier() const { return updater_identifier_; }
   std::optional<std::string> monitor_updater_guid() override { return updater_identifier_; }
   void monitor_updater_did_change(VLMOVLTableMonitorUpdater& updater) override;
+  // No row has been selected since the last reload, and the table has rows.
+  bool first_row_wanted();
   void apply_appearance() override;
   virtual void apply_background();
   virtual void focus_list();

@@ -1,6 +1,9 @@
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
 
 #include "Accounts/Manager/VLMAccountManager.h"
+#include "Actions/Manager/VLMActionManager.h"
+#include "App/Menus/VLMAppMenu.h"
+#include "Core/Config/VLMConfig.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Core/Operations/VLMBaseOperation.h"
@@ -12,11 +15,17 @@
 #include "Platform/Dispatch/NotificationCenter.h"
 #include "Platform/UI/FileReveal.h"
 #include "Store/Enums/VLMStoredEnums.h"
+#include "Store/Files/VLMPathUtility.h"
 #include "Store/Threads/VLMThreadUtility.h"
 #include "Viewer/Detail/VLMDetailPageStack.h"
+#include "Viewer/Detail/VLMDetailStoreRead.h"
+#include "Sync/Attachments/VLMAttachmentsMessageOperation.h"
+#include "Sync/Attachments/VLMAttachmentsThreadOperation.h"
+#include "Viewer/Attachments/VLMViewerAttachmentManager.h"
 #include "Viewer/Page/VLMDetailWebViewMaker.h"
 #include "Viewer/Render/VLMThreadMacWebDetailDataOperation.h"
 
+#include <gtkmm/eventcontrollermotion.h>
 #include <nlohmann/json.hpp>
 
 #include <exception>
@@ -30,20 +39,33 @@ VLMDetailViewerServices viewer_complete_services(VLMDetailViewerServices service
   if (!services.notifications) services.notifications = &nova::NotificationCenter::default_center();
   if (!services.inbox_zero_image) services.inbox_zero_image = [] { return VLMInboxZeroImageManager::shared().current_image(); };
   if (!services.reveal) services.reveal = [](const std::filesystem::path& file) { nova::ui::reveal_file(file); };
-  return services;
-}
-
-// A read of the store on the calling thread; `fallback` without a store or when the read fails.
-template <class T, class F>
-T viewer_read(F&& body, T fallback) {
-  auto stack = nova::data::Stack::default_stack();
-  if (!stack) return fallback;
-  try {
-    return stack->perform_read([&](nova::data::Transaction& t) -> T { return body(t); });
-  } catch (const std::exception& error) {
-    log_error(std::string("viewer read ") + error.what());
-    return fallback;
+  if (!services.run_action) services.run_action = [](VLMActionCommand command) { VLMActionManager::shared().run_action(std::move(command)); };
+  if (!services.run) services.run = [](std::shared_ptr<VLMRunActionInfo> info) { VLMActionManager::shared().run(info); };
+  if (!services.get_icon) {
+    services.get_icon = [](const std::string& mail, const std::string& name, bool fetch, VLMIconManager::IconCompletion done) {
+      VLMIconManager::shared().get_icon(mail, name, false, fetch, std::move(done));
+    };
   }
+  if (!services.thread_attachments_op) {
+    services.thread_attachments_op = [](const VLMThread& thread, VLMAttachmentManager::Completion done) -> VLMOperationPtr {
+      return VLMAttachmentManager::shared().fetch_thread_attachments_op(thread, attachment_type_filter::all, false, std::move(done));
+    };
+  }
+  if (!services.message_attachments_op) {
+    services.message_attachments_op = [](const VLMMessage& message, VLMAttachmentManager::Completion done) -> VLMOperationPtr {
+      return VLMAttachmentManager::shared().fetch_message_attachments_op(message, attachment_type_filter::all, false, std::move(done));
+    };
+  }
+  if (!services.downloads_folder) services.downloads_folder = [] { return VLMPathUtility::downloads_directory_url(); };
+  if (!services.icon_folder) {
+    services.icon_folder = []() -> std::optional<std::filesystem::path> {
+      const auto& folder = VLMConfig::shared().app_render_icon_path;
+      if (!folder) return std::nullopt;
+      return std::filesystem::path(*folder);
+    };
+  }
+  if (!services.message_menu_items) services.message_menu_items = [](const VLMMessage& message) { return vlm_message_menu_items(message); };
+  return services;
 }
 
 }  // namespace
@@ -85,6 +107,8 @@ VLMDetailFullWebViewController::VLMDetailFullWebViewController(VLMDetailViewerSe
 VLMDetailFullWebViewController::~VLMDetailFullWebViewController() {
   render_queue.cancel_all_operations();
   attachment_detail_queue.cancel_all_operations();
+  if (thread_monitor) thread_monitor->remove_observer(this);
+  if (page_menu_) page_menu_->unparent();
 }
 
 std::shared_ptr<VLMDetailFullWebViewController> VLMDetailFullWebViewController::self() {
@@ -94,6 +118,14 @@ std::shared_ptr<VLMDetailFullWebViewController> VLMDetailFullWebViewController::
 void VLMDetailFullWebViewController::load_view() {
   auto stack = std::make_unique<VLMDetailPageStack>(services_.clock);
   stack_ = stack.get();
+  // The menus of the page open where the pointer was last.
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  motion->signal_motion().connect([this](double x, double y) {
+    pointer_x = x;
+    pointer_y = y;
+  });
+  stack_->add_controller(motion);
   set_view(std::move(stack));
 }
 
@@ -104,6 +136,7 @@ void VLMDetailFullWebViewController::start() {
   observe_notification("icon_downloaded_noty", [weak](const nova::Notification& notification) {
     if (auto viewer = weak.lock()) viewer->detail_icon_changed(notification);
   });
+  VLMViewerAttachmentManager::shared().start_observing(*services_.notifications);
 }
 
 void VLMDetailFullWebViewController::apply_appearance() {
@@ -129,6 +162,7 @@ void VLMDetailFullWebViewController::schedule_show_threads(const VLMThreadRefs& 
 void VLMDetailFullWebViewController::show_threads(const VLMThreadRefs& threads) {
   selected_message_ref = {};
   is_expanded = false;
+  if (thread_monitor) thread_monitor->remove_observer(this);
   last_threads = threads;
   last_thread_ref = threads.empty() ? VLMThreadRef() : threads.front();
   last_thread_zguid = viewer_read<std::string>(
@@ -309,12 +343,8 @@ std::int64_t VLMDetailFullWebViewController::remote_images_setting() {
   return services_.preferences->get_integer("pref_auto_load_remote_images").value_or(0);
 }
 
-void VLMDetailFullWebViewController::fetch_page_attachments(const VLMThreadRef&, bool, bool) {}
-
 void VLMDetailFullWebViewController::reveal_render_in_finder() {
   if (last_render && last_render->url) services_.reveal(*last_render->url);
 }
 
-void VLMDetailFullWebViewController::handle_page_command(const nlohmann::json& command) {
-  if (on_page_command) on_page_command(command);
-}
+

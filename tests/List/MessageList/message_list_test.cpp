@@ -342,6 +342,36 @@ TEST_F(MessageList, AChangeOfTheShownFolderReachesTheRows) {
   EXPECT_EQ(thread_at(0), added[0]);
 }
 
+// The first sync of a folder fills the list after its reload found it empty: the first row is
+// selected then, as by the reload, without marking it read. Rows arriving once the user has
+// emptied the selection select nothing.
+TEST_F(MessageList, RowsArrivingInAListEmptySinceItsReloadSelectTheFirstRow) {
+  preferences.values["pref_mark_as_read"] = std::int64_t{0};
+  start();
+  select(alice, folder_type::inbox);
+  EXPECT_TRUE(list->inbox_zero);
+  events->events.clear();
+  const auto arrived = add_threads(2, {folder_type::inbox}, true);
+  ASSERT_TRUE(nova::run_main_until([&] { return table().number_of_rows == 2; }));
+  settle();
+  EXPECT_EQ(table().selected_rows, (std::set<std::int64_t>{0}));
+  EXPECT_EQ(ids(manager->my_selected_threads), std::vector<ObjectId>{arrived.back()});
+  ASSERT_EQ(events->events.size(), 1u);
+  EXPECT_EQ(events->events[0].kind, account_manager_change::threads);
+  EXPECT_FALSE(list->inbox_zero);
+  EXPECT_TRUE(actions->commands.empty()) << "a selection the list made is not marked read";
+
+  // What a click below the rows does.
+  table().deselect_rows(0, true, true);
+  list->did_change_selection(table(), -1, false, false);
+  ASSERT_TRUE(table().selected_rows.empty());
+  add_threads(1, {folder_type::inbox});
+  ASSERT_TRUE(nova::run_main_until([&] { return table().number_of_rows == 3; }));
+  settle();
+  EXPECT_TRUE(table().selected_rows.empty());
+  EXPECT_TRUE(manager->my_selected_threads.empty());
+}
+
 TEST_F(MessageList, APreferenceNoticeOffTheMainThreadReloadsOnItAndSelectsTheFirstRow) {
   add_threads(4, {folder_type::inbox});
   start();

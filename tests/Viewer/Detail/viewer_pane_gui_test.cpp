@@ -9,15 +9,21 @@
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/UserDefaults.h"
+#include "Platform/UI/DesktopAppearance.h"
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
 #include "Viewer/Detail/VLMDetailPageStack.h"
 #include "Viewer/Render/RenderFixture.h"
 #include "Viewer/Render/VLMThreadMacWebDetailDataOperation.h"
 #include "guisupport/GuiTest.h"
+#include "guisupport/XInput.h"
+#include "Viewer/Html/VLMHtmlRenderUtility.h"
+#include "Store/Threads/VLMThreadUtility.h"
+#include "Core/Config/VLMConfig.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
+#include <webkit/webkit.h>
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -83,6 +89,18 @@ class ViewerPaneTest : public VLMRenderFixture {
     services.clock = clock;
     services.inbox_zero_image = [] { return std::optional<std::string>(); };
     services.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
+    services.run = [](std::shared_ptr<VLMRunActionInfo>) {};
+    services.run_action = [](VLMActionCommand) {};
+    services.get_icon = [](const std::string&, const std::string&, bool, VLMIconManager::IconCompletion) {};
+    // A download that has nothing more to fetch.
+    services.message_attachments_op = [](const VLMMessage&, VLMAttachmentManager::Completion done) -> VLMOperationPtr {
+      auto operation = std::make_shared<VLMBaseOperation>();
+      operation->set_execute_block([done](VLMBaseOperation& op) {
+        done(VLMAttachmentManager::AttachmentList{}, std::nullopt);
+        op.finish(VLMValue(), std::nullopt);
+      });
+      return operation;
+    };
     viewer = std::make_shared<CountingViewer>(services);
     viewer->detail_delegatex = list;
     viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loads.push_back(&view); };
@@ -229,7 +247,9 @@ TEST_F(ViewerPaneTest, SlideFollowsTheListsDirection) {
 }
 
 TEST_F(ViewerPaneTest, QuickSelectionsLoadOnlyTheLastPage) {
+  viewer->is_expanded = true;
   viewer->show_threads({threads[0]});
+  EXPECT_FALSE(viewer->is_expanded) << "a new thread starts collapsed";
   viewer->show_threads({threads[1]});
   ASSERT_TRUE(select_and_load({threads[2]}));
   flush_main();
@@ -402,6 +422,19 @@ TEST_F(ViewerPaneTest, AccountAndSearchEventsLeaveThePage) {
   EXPECT_EQ(viewer->last_thread_zguid, zguids[1]);
 }
 
+// The page's own background as the page computes it (JSON text of the colour).
+std::optional<std::string> page_background(VLMDetailWKWebView& view) {
+  std::optional<std::string> answer;
+  bool done = false;
+  view.evaluate_javascript("getComputedStyle(document.body).backgroundColor",
+                           [&](std::optional<std::string> json, std::optional<std::string>) {
+                             answer = json;
+                             done = true;
+                           });
+  if (!nova::test::wait_until([&] { return done; })) return std::nullopt;
+  return answer;
+}
+
 TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
   ASSERT_TRUE(select_and_load({threads[0]}));
   ASSERT_TRUE(select_and_load({threads[1]}));
@@ -409,7 +442,9 @@ TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
   for (bool dark : {true, false}) {
     VLMDetailWKWebView* current = viewer->current_view;
     const std::size_t before = loads.size();
-    set_dark_mode_active(dark);  // what the templates read
+    // What the application's appearance switch does: the templates' flag and GTK's theme.
+    set_dark_mode_active(dark);
+    nova::ui::set_gtk_prefers_dark(dark);
     viewer->dark_mode = dark;
     viewer->apply_appearance();
     EXPECT_EQ(viewer->page_stack()->running_slides(), 0u);
@@ -417,8 +452,29 @@ TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
     ASSERT_TRUE(nova::test::wait_until([&] { return loads.size() > before && loads.back() == current; }));
     EXPECT_EQ(viewer->wk_circular_buffer.size(), 2u);
     EXPECT_EQ(viewer->page_stack()->background_grey().has_value(), !dark);
-    nova::test::wait_frames(viewer->view(), 3);
-    nova::test::save_png_when_drawn(viewer->view(), nova::test::artifact(dark ? "viewer-dark.png" : "viewer-light.png"), 0.01);
+    for (const auto& view : viewer->wk_circular_buffer) {
+      GdkRGBA colour;
+      webkit_web_view_get_background_color(view->native(), &colour);
+      EXPECT_DOUBLE_EQ(colour.alpha, dark ? 0.0 : 1.0) << "every pool view's background follows";
+      if (!dark) EXPECT_DOUBLE_EQ(colour.red + colour.green + colour.blue, 3.0);
+    }
+    // The page itself carries the dark style sheet: its body lets the pane show through.
+    EXPECT_EQ(page_background(*current), dark ? "\"rgba(0, 0, 0, 0)\"" : "\"rgb(255, 255, 255)\"");
+    // The window's picture: where the pane and the page are clear, the window's own background.
+    // The web process paints the new page a moment after its load: pictures are taken until the
+    // area under the message shows the appearance (the cap only catches a page never painted).
+    const auto file = nova::test::artifact(dark ? "viewer-dark.png" : "viewer-light.png");
+    nova::test::Rgb below;
+    const bool painted = nova::test::wait_until([&] {
+      nova::test::spin_for(std::chrono::milliseconds(100));
+      if (!nova::test::save_png(*window, file)) return false;
+      const nova::test::Picture picture(file);
+      if (!picture.loaded() || nova::test::picture_variety(file) <= 0.01) return false;
+      below = picture.at(picture.width() / 2, picture.height() - 20);  // under the message
+      const int brightness = (below.red + below.green + below.blue) / 3;
+      return dark ? brightness < 80 : brightness > 240;
+    });
+    EXPECT_TRUE(painted) << (dark ? "dark " : "light ") << below.red << "," << below.green << "," << below.blue;
   }
 }
 
@@ -441,6 +497,78 @@ TEST_F(ViewerPaneTest, MessagesOfALeavingPageReachNoHandler) {
   flush_main();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_TRUE(commands[0].contains("from_current"));
+}
+
+// The entries of a menu, its sections' included.
+int menu_entries(const Glib::RefPtr<Gio::MenuModel>& model) {
+  int count = 0;
+  for (int i = 0; model && i < model->get_n_items(); ++i) {
+    if (auto section = model->get_item_link(i, Gio::MenuModel::Link::SECTION)) {
+      count += menu_entries(section);
+    } else {
+      ++count;
+    }
+  }
+  return count;
+}
+
+TEST_F(ViewerPaneTest, TheMessageAndAddressMenusOpenOverThePage) {
+  ASSERT_TRUE(select_and_load({threads[0]}));
+  const auto ids = nova::data::Stack::default_stack()->perform_read([&](nova::data::Transaction& t) {
+    VLMMessage message = VLMThreadUtility::get_messages(threads[0].in(t)).front();
+    return std::make_pair(VLMHtmlRenderUtility::page_id(message.zguid()), VLMHtmlRenderUtility::page_id(message.from().zguid()));
+  });
+  viewer->handle_page_command({{"vlm_menu", ids.first}});
+  ASSERT_TRUE(viewer->page_menu());
+  ASSERT_TRUE(nova::test::wait_until([&] { return viewer->page_menu()->get_mapped(); }));
+  EXPECT_GT(menu_entries(viewer->page_menu()->get_menu_model()), 3);
+  nova::test::wait_frames(*viewer->page_menu(), 3);
+  EXPECT_TRUE(nova::test::save_png_when_drawn(*viewer->page_menu(), nova::test::artifact("message-menu.png"), 0.01));
+  viewer->page_menu()->popdown();
+
+  viewer->handle_page_command({{"vlm_address_menu", ids.second}});
+  ASSERT_TRUE(nova::test::wait_until([&] { return viewer->page_menu()->get_mapped(); }));
+  EXPECT_EQ(menu_entries(viewer->page_menu()->get_menu_model()), 4) << "compose, copy, add to contacts, search";
+  viewer->page_menu()->popdown();
+}
+
+TEST_F(ViewerPaneTest, AClickedAttachmentSavesTheMessagesAttachmentsIntoItsOwnTemporaryFolder) {
+  const nova::test::ScratchFolder temp;
+  VLMConfig::shared().app_custom_temp_path = temp.path().string();
+  VLMThreadRef with_files;
+  std::string message_zguid;
+  stack->perform_sync([&](nova::data::Transaction& t) {
+    VLMThread thread = make_thread(t, VLMFolder(inbox.in(t)).account(), 1, {inbox.in(t)});
+    VLMMessage message = thread.messages().front();
+    add_attachment(t, message, "notes.txt", 0, std::string("notes"));
+    add_attachment(t, message, "plan.txt", 0, std::string("plan"));
+    message_zguid = message.zguid();
+    with_files = VLMThreadRef(thread);
+    return 0;
+  });
+  ASSERT_TRUE(select_and_load({with_files}));
+  VLMDetailWKWebView& view = *viewer->current_view;
+  const std::string shown = view.page_url();
+  std::optional<std::string> where;
+  bool done = false;
+  view.evaluate_javascript(
+      "(() => { const r = document.querySelector('a[href^=\"novaattachment:\"]').getBoundingClientRect();"
+      " return [r.x + r.width / 2, r.y + r.height / 2]; })()",
+      [&](std::optional<std::string> json, std::optional<std::string>) {
+        where = json;
+        done = true;
+      });
+  ASSERT_TRUE(nova::test::wait_until([&] { return done; }));
+  ASSERT_TRUE(where);
+  const auto point = nlohmann::json::parse(*where);
+  ASSERT_TRUE(nova::test::click_at(view.widget(), point[0].get<double>(), point[1].get<double>()));
+  ASSERT_TRUE(nova::test::wait_until([&] { return !revealed.empty(); }));
+  const std::filesystem::path folder = temp.path() / message_zguid;
+  EXPECT_TRUE(std::filesystem::exists(folder / "notes.txt"));
+  EXPECT_TRUE(std::filesystem::exists(folder / "plan.txt"));
+  EXPECT_EQ(revealed.back().parent_path(), folder);
+  EXPECT_EQ(view.page_url(), shown) << "the link itself goes nowhere";
+  VLMConfig::shared().app_custom_temp_path.reset();
 }
 
 }  // namespace
