@@ -1,5 +1,7 @@
 #include "Platform/UI/Resources.h"
 
+#include "Platform/System/StaticResource.h"
+
 #include <gdkmm/texture.h>
 #include <gdk/gdk.h>
 #include <gio/gio.h>
@@ -7,6 +9,7 @@
 #include <mutex>
 
 extern "C" void nova_resources_register_resource(void);
+extern "C" GResource* nova_resources_get_resource(void);
 
 namespace nova::ui {
 
@@ -16,7 +19,8 @@ constexpr std::string_view kPrefix = "/org/novamail/Nova/";
 
 void register_resources() {
   static std::once_flag once;
-  std::call_once(once, [] { nova_resources_register_resource(); });
+  // Loaded here, not lazily at the first lookup, which another thread's loading could make miss.
+  std::call_once(once, [] { nova::load_static_resource(nova_resources_register_resource, nova_resources_get_resource); });
 }
 
 std::string resource_path(std::string_view relative) {

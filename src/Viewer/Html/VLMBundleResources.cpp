@@ -1,4 +1,5 @@
 #include "Core/Errors/VLMError.h"
+#include "Platform/System/StaticResource.h"
 #include "Viewer/Html/VLMResourceSource.h"
 
 #include <gio/gio.h>
@@ -12,12 +13,10 @@ extern "C" GResource* nova_viewer_resources_get_resource(void);
 
 namespace {
 
-// The bundle, registered on first use (once, from any thread).
+// The bundle, registered and loaded on first use (once, from any thread).
 GResource* bundle() {
-  static GResource* const resource = [] {
-    nova_viewer_resources_register_resource();
-    return nova_viewer_resources_get_resource();
-  }();
+  static GResource* const resource =
+      nova::load_static_resource(nova_viewer_resources_register_resource, nova_viewer_resources_get_resource);
   return resource;
 }
 

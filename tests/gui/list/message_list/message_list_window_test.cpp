@@ -170,10 +170,21 @@ TEST_F(MessageListWindow, TrashWithItsEmptyBarAndTheSyncBanner) {
   ASSERT_TRUE(wait_until([&] { return list->banner_offset(*list->syncing_controller, list->sync_view_bottom) == 60.0; }));
   list->refresh_event(VLMMultipleRefreshInfo::of_folder(trash), true);
   ASSERT_TRUE(wait_until([&] { return list->banner_offset(*list->syncing_controller, list->sync_view_bottom) == 0.0; }));
-  // The banner slides in.
-  ASSERT_TRUE(wait_frames(*host, 30));
+  // The banner slides in, on its own time: the picture is taken again until its line is drawn
+  // near the bottom edge (the rows above it stay white).
   const auto file = artifact("list-banners.png");
-  ASSERT_TRUE(save_png(*host, file));
+  const auto banner_ink = [&](const Picture& shot) {
+    int inked = 0;
+    for (int y = window_height - 25; y < window_height - 5; ++y) {
+      for (int x = 27; x < window_width - 20; ++x) inked += darkness(shot.at(x, y)) > 40 ? 1 : 0;
+    }
+    return inked;
+  };
+  for (int shots = 0; shots < 100; ++shots) {
+    ASSERT_TRUE(wait_frames(*host, 10));
+    ASSERT_TRUE(save_png(*host, file));
+    if (banner_ink(Picture(file)) > 20) break;
+  }
   Picture picture(file);
   ASSERT_EQ(picture.height(), window_height);
 
@@ -186,12 +197,7 @@ TEST_F(MessageListWindow, TrashWithItsEmptyBarAndTheSyncBanner) {
     for (int x = 25; x < 150; ++x) white += darkness(picture.at(x, y)) < 40 ? 1 : 0;
   }
   EXPECT_GT(white, 20) << "the bar's label";
-  // The sync banner's line is drawn near the bottom edge; the rows above it are white.
-  int inked = 0;
-  for (int y = window_height - 25; y < window_height - 5; ++y) {
-    for (int x = 27; x < window_width - 20; ++x) inked += darkness(picture.at(x, y)) > 40 ? 1 : 0;
-  }
-  EXPECT_GT(inked, 20) << "Syncing...";
+  EXPECT_GT(banner_ink(picture), 20) << "Syncing...";
   EXPECT_EQ(picture.at(200, 300), (Rgb{255, 255, 255}));
 }
 
