@@ -95,8 +95,17 @@ class QuitSequence : public ActionNetTest {
   // until clear_send.
   std::string mark_send() {
     auto [shadow, guid] = stack().perform_sync([&](Transaction& t) {
+      static int serial = 0;
+      const VLMAccount owner = account->account.in(t);
+      VLMThread thread = VLMThread::create(t);
+      thread.set_account(owner);
+      thread.set_gmailThreadId("sending-thread-" + std::to_string(serial + 1));
       VLMLocalMessage draft = VLMLocalMessage::create(t);
       draft.set_subject(std::string("being sent"));
+      draft.set_sender(owner);
+      draft.set_account(owner);
+      draft.set_thread(thread);
+      draft.set_gmailMessageId("sending-" + std::to_string(++serial));
       VLMAction send = VLMActionUtility::create_action(vlm_action_type::send_draft, t);
       send.set_action_account(account->account.in(t));
       send.set_draft(draft);
