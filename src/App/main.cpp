@@ -168,6 +168,8 @@ int main(int argc, char** argv) {
     }
     launched = true;
     app->hold();
+    // A signal that asks Nova to end takes the quit path: drafts saved, the store closed.
+    delegate->watch_termination_signals();
     nova::ui::register_resources();
     install_launch_parts(app, delegate);
     vlm_set_application_window_manager(delegate);
@@ -187,6 +189,8 @@ int main(int argc, char** argv) {
     app->release();
   };
   app->signal_activate().connect(activate);
+  // The session manager asks before the session ends (set before the application registers).
+  delegate->watch_session_end(*app);
   if (!options.action.empty()) {
     // A running Nova runs the action; without one this process launches and then runs it.
     if (!app->register_application()) return 1;

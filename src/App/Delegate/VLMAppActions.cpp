@@ -40,6 +40,8 @@ void VLMAppDelegate::install_app_actions(Gtk::Application& application) {
       {"compose-new-message", &VLMAppDelegate::app_del_compose_new_message},
       {"print", &VLMAppDelegate::print_nova},
       {"show-main-window", &VLMAppDelegate::show_main_window},
+      {"quit", &VLMAppDelegate::terminate},
+      {"quit-now", &VLMAppDelegate::quit_now},
   };
   for (const auto& [name, method] : actions) {
     if (application.lookup_action(name)) continue;
@@ -47,4 +49,5 @@ void VLMAppDelegate::install_app_actions(Gtk::Application& application) {
       if (auto self = weak.lock()) ((*self).*method)();
     });
   }
+  application.set_accel_for_action("app.quit", "<Control>q");
 }

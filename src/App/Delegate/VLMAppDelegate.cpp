@@ -13,6 +13,8 @@
 #include "App/Delegate/VLMAppAttachmentFetcher.h"
 #include "App/Delegate/VLMCrashReporter.h"
 #include "App/Main/VLMMainToolBar.h"
+#include "App/Quit/VLMProcessEnd.h"
+#include "App/Quit/VLMSessionEnd.h"
 #include "App/Main/VLMMainViewController.h"
 #include "App/Main/VLMMainWindow.h"
 #include "App/Main/VLMSearchFieldProtocols.h"
@@ -26,6 +28,7 @@
 #include "App/Shortcuts/VLMKeyBoardEvents.h"
 #include "App/Startup/VLMReachabilityActionAdapter.h"
 #include "App/Startup/VLMStartupOperation.h"
+#include "Core/Concurrency/VLMRepeater.h"
 #include "Contacts/Window/VLMContactWindowController.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -166,6 +169,8 @@ void VLMAppDelegate::build_main_window(const Glib::RefPtr<Gtk::Application>& app
 }
 
 void VLMAppDelegate::show_main_window() {
+  // No way back from terminating: the notification stands for the hidden windows.
+  if (remind_finishing()) return;
   if (window && VLMWindowQueries::visible_windows().empty()) {
     window->unset_focus();
     window->present();
@@ -203,6 +208,7 @@ void VLMAppDelegate::did_resign_active() {
 }
 
 void VLMAppDelegate::application_activated() {
+  if (remind_finishing()) return;
   if (activation_watcher) {
     activation_watcher->application_activated();
   } else {

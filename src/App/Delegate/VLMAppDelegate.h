@@ -27,8 +27,16 @@ namespace Gtk {
 class Application;
 class Window;
 }
+class VLMActionManager;
 class VLMActivationWatcher;
 class VLMAppLifeCycle;
+class VLMComposerContentController;
+class VLMProcessEnd;
+class VLMRepeater;
+class VLMSessionEnd;
+namespace nova {
+class Clock;
+}
 class VLMGenericWindowController;
 class VLMKeyBoardEvents;
 class VLMMainViewController;
@@ -137,12 +145,73 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol,
   void open_paths(const std::vector<std::filesystem::path>& paths);
   // The links opened with Nova: a waiting sign-in's answer, else files (VLMOpenedItems).
   void open_urls(const std::vector<std::string>& urls);
-  // The application's actions app.refresh-inboxes, app.compose-new-message, app.print and
-  // app.show-main-window, for the menus and the desktop entry's actions.
+  // The application's actions app.refresh-inboxes, app.compose-new-message, app.print,
+  // app.show-main-window, app.quit (Ctrl+Q; the quit request) and app.quit-now (the "finishing"
+  // notification's button), for the menus, the desktop entry's actions and the notification.
   void install_app_actions(Gtk::Application& application);
   // Where the commands go; absent: the shared action manager's run_action.
   std::function<void(VLMActionCommand)> action_runner;
   void send_action(VLMActionCommand command);
+
+  // ---- Quitting (VLMAppQuit.cpp) ----
+  // Every quit request goes through the termination reply, asked asynchronously (the alerts
+  // answer later): terminate_now ends the process, terminate_cancel leaves everything as it was.
+  enum class terminate_reply { terminate_now, terminate_cancel };
+  using TerminateReply = std::function<void(terminate_reply)>;
+
+  // What the quit sequence uses; each absent one is the process-wide one.
+  struct QuitTargets {
+    VLMActionManager* actions = nullptr;
+    // The clock of the quit poll (absent: the system's).
+    std::shared_ptr<nova::Clock> clock;
+    // Ends the process once the store is closed (absent: the application quits).
+    std::function<void()> exit;
+    // Shows the "finishing its work" notification (absent: VLMFinishingNotice on the default
+    // application).
+    std::function<void()> post_finishing_notice;
+  };
+  QuitTargets quit_targets;
+
+  // The termination reply: at once when terminating; otherwise the three checks in order, each
+  // asking its alert when it finds something. A request while an earlier one still waits for
+  // its answer gets that answer. Main thread.
+  void application_should_terminate(TerminateReply reply);
+  // A quit request (the menu's Quit, Ctrl+Q, the poll): the reply, then the end when granted.
+  void terminate();
+  // The checks; `next` gets true when the quit must be cancelled (an alert was answered so).
+  void check_editing_drafts(std::function<void(bool)> next);
+  void check_sending_messages(std::function<void(bool)> next);
+  void check_pending_operations(std::function<void(bool)> next);
+  // Terminating from now on: every window hidden, the action manager terminating (its retries
+  // paused), the poll started, the notification shown. Nothing when already terminating.
+  void complete_and_quit();
+  // Each second while terminating: terminate once ready_to_quit.
+  void close_timer_tick();
+  // Nothing sent, no batch running, no composer visible and no composer save pending.
+  bool ready_to_quit();
+  // The reachability monitor stopped ("applicationWillTerminate").
+  void application_will_terminate();
+  // The "Quit" path without questions (a signal, the notification's "Quit Now"): terminating and
+  // dirty_close set, the windows hidden, every visible composer closed with force_closing (each
+  // saves its draft), then the end. `reason` is logged.
+  void quit_without_questions(const std::string& reason);
+  // The notification's "Quit Now".
+  void quit_now();
+  // The session manager's query-end: the logout inhibitor held while the reply is asked and,
+  // once "Complete and Quit" has been chosen, until the end.
+  void session_query_end();
+  // Registers with the session manager, for session_query_end (before the application is
+  // registered).
+  void watch_session_end(Gtk::Application& application);
+  // SIGTERM, SIGINT and SIGHUP take quit_without_questions.
+  void watch_termination_signals();
+  // The notification again when terminating (instead of any window); false otherwise.
+  bool remind_finishing();
+
+  // The quit poll: a 1-second repeater on the main queue, made (and started) on first use.
+  std::shared_ptr<VLMRepeater> app_close_timer;
+  std::shared_ptr<VLMProcessEnd> process_end;
+  std::unique_ptr<VLMSessionEnd> session_end;
 
   // The life cycle's listener: the monitor started and stopped by sleep and wake.
   VLMReachability& life_cycle_reachability() override;
@@ -204,6 +273,18 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol,
   static constexpr const char* sign_in_timeout_key = "sign_in_browser_timeout";
 
  private:
+  VLMActionManager& quit_actions();
+  VLMAppLifeCycle& quit_life_cycle();
+  // The end of the process, after the stop of the reachability monitor.
+  void end_process();
+  // Closes every visible composer with force_closing set.
+  void force_close_composers();
+  void hide_windows();
+  void post_finishing_notice();
+  // The answer of the request that waits.
+  void answer_termination(terminate_reply reply);
+  std::vector<TerminateReply> waiting_replies_;
+
   // The field that keeps the controllers made with the frame key, or null.
   std::shared_ptr<VLMGenericWindowController>* field_for_key(const std::string& frame_key);
 };

@@ -35,6 +35,8 @@ nova::EventAttributes masked_attributes(const nova::EventAttributes& attributes)
 
 bool log_enabled(VLMLogFlag flag) { return (VLMLogger::shared().dynamic_level() & static_cast<int>(flag)) != 0; }
 
+void log_flush() { VLMLogger::shared().flush(); }
+
 void log_error(std::string_view text) { write_if_enabled(VLMLogFlag::error, text); }
 void log_warn(std::string_view text) { write_if_enabled(VLMLogFlag::warning, text); }
 void log_info(std::string_view text) { write_if_enabled(VLMLogFlag::info, text); }

@@ -20,6 +20,10 @@ void log_warn(std::string_view text);
 void log_info(std::string_view text);
 void log_verbose(std::string_view text);
 
+// Hands every line written so far to the log files (info and verbose lines are buffered; error
+// and warning lines are already there). The end of the process calls it last.
+void log_flush();
+
 // True when a line of that level would be written (to skip building costly texts).
 bool log_enabled(VLMLogFlag flag);
 

@@ -1,19 +1,24 @@
 #include "NovaChild.h"
 
+#include "support/TestFolders.h"
 #include "support/TestPaths.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace nova::test {
 
-NovaChild::NovaChild(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment) {
+NovaChild::NovaChild(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment)
+    : NovaChild(nova_executable().string(), args, environment) {}
+
+NovaChild::NovaChild(const std::string& program, const std::vector<std::string>& args,
+                     const std::map<std::string, std::string>& environment) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return;
-  const std::string program = nova_executable().string();
   pid_ = fork();
   if (pid_ == 0) {
     dup2(pipe_fds[1], STDOUT_FILENO);
@@ -37,6 +42,24 @@ NovaChild::~NovaChild() {
     waitpid(pid_, nullptr, 0);
   }
   if (fd_ >= 0) close(fd_);
+}
+
+void NovaChild::send_signal(int signal) {
+  if (pid_ > 0) kill(pid_, signal);
+}
+
+std::string session_logs(const std::string& prefix) {
+  namespace fs = std::filesystem;
+  const char* state = std::getenv("XDG_STATE_HOME");
+  const fs::path folder = state ? fs::path(state) : fs::path(std::getenv("HOME")) / ".local/state";
+  std::string text;
+  if (!fs::exists(folder)) return text;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file() && entry.path().filename().string().rfind(prefix, 0) == 0) {
+      text += read_file(entry.path());
+    }
+  }
+  return text;
 }
 
 bool NovaChild::read_some(std::chrono::milliseconds timeout) {

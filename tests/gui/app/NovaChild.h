@@ -14,6 +14,9 @@ class NovaChild {
  public:
   // Starts nova with the arguments; `environment` is added to (or replaces in) this process's.
   explicit NovaChild(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment = {});
+  // Starts another program the same way.
+  NovaChild(const std::string& program, const std::vector<std::string>& args,
+            const std::map<std::string, std::string>& environment);
   ~NovaChild();
   NovaChild(const NovaChild&) = delete;
   NovaChild& operator=(const NovaChild&) = delete;
@@ -23,6 +26,8 @@ class NovaChild {
   // Reads to the end and waits for the exit; the exit status (-1 when it ended by a signal).
   int wait_exit(std::chrono::seconds cap = std::chrono::seconds(120));
   const std::string& output() const { return output_; }
+  // Sends the signal to the running child.
+  void send_signal(int signal);
 
  private:
   bool read_some(std::chrono::milliseconds timeout);
@@ -31,5 +36,9 @@ class NovaChild {
   int fd_ = -1;
   std::string output_;
 };
+
+// Every file whose name begins with `prefix` under the session's state folder (where Nova keeps
+// its logs: the rolling log "nova…", the events log, crash reports), one after the other.
+std::string session_logs(const std::string& prefix);
 
 }  // namespace nova::test

@@ -22,22 +22,7 @@ using nova::test::NovaChild;
 
 namespace {
 
-fs::path state_home() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  return state ? fs::path(state) : fs::path(std::getenv("HOME")) / ".local/state";
-}
-
-// Every log file of the session's Nova (the rolling log, the events log, crash reports).
-std::string logs_named(const std::string& prefix) {
-  std::string text;
-  if (!fs::exists(state_home())) return text;
-  for (const auto& entry : fs::recursive_directory_iterator(state_home())) {
-    if (entry.is_regular_file() && entry.path().filename().string().rfind(prefix, 0) == 0) {
-      text += nova::test::read_file(entry.path());
-    }
-  }
-  return text;
-}
+using nova::test::session_logs;
 
 class NovaMainWindow : public ::testing::Test {
  protected:
@@ -59,7 +44,7 @@ TEST_F(NovaMainWindow, ShowsToolbarAndPanesWithTheSignInOverItAndLogsTheLaunch) 
   const fs::path picture = nova::test::artifacts_dir() / "nova-main-window.png";
   fs::remove(picture);
   NovaChild nova({"--headless-demo", "--screenshot", picture.string()});
-  EXPECT_EQ(nova.wait_exit(), 0) << nova.output() << logs_named("crash");
+  EXPECT_EQ(nova.wait_exit(), 0) << nova.output() << session_logs("crash");
   const std::string& out = nova.output();
   EXPECT_THAT(out, HasSubstr("main window shown: " + std::to_string(toolbar_items) + " toolbar items"));
   EXPECT_THAT(out, HasSubstr("main window 1280 wide: panes 216 380 682"));
@@ -68,12 +53,12 @@ TEST_F(NovaMainWindow, ShowsToolbarAndPanesWithTheSignInOverItAndLogsTheLaunch) 
   EXPECT_THAT(out, HasSubstr("alerts shown: 0"));
   EXPECT_TRUE(fs::exists(picture));
 
-  const std::string log = logs_named("nova");
+  const std::string log = session_logs("nova");
   EXPECT_THAT(log, HasSubstr("VLMBoot_data NovaOSX"));
   EXPECT_THAT(log, HasSubstr("Successfully added sqlite store"));
   EXPECT_THAT(log, HasSubstr("app_post_load_interface"));
   EXPECT_THAT(log, Not(HasSubstr("Nil my_main_controller")));
-  const std::string events = logs_named("events");
+  const std::string events = session_logs("events");
   EXPECT_THAT(events, HasSubstr("\"name\":\"Launch\""));
   EXPECT_THAT(events, HasSubstr("] accounts_1\""));
   EXPECT_THAT(events, Not(HasSubstr("] Launch")));
@@ -91,7 +76,7 @@ TEST_F(NovaMainWindow, SecondNovaEndsAtOnceAndTheFirstBringsItsWindowForward) {
   EXPECT_EQ(third.wait_exit(), 0) << third.output();
   EXPECT_TRUE(first.wait_for("handed over: 2 files or links")) << first.output();
   // The launch ran once: one "Launch" event.
-  const std::string events = logs_named("events");
+  const std::string events = session_logs("events");
   EXPECT_EQ(events.find("\"Launch\""), events.rfind("\"Launch\"")) << events;
 }
 
@@ -111,7 +96,7 @@ TEST_F(NovaMainWindow, StoreThatCannotBeOpenedLeavesTheWindowAndShowsItsErrorOnc
   // The window is still there to be pictured, with the alert over it.
   EXPECT_THAT(out, HasSubstr("screenshot " + picture.string()));
   EXPECT_THAT(out, Not(HasSubstr("sign-in window shown")));
-  EXPECT_THAT(logs_named("nova"), HasSubstr("Failed adding sqlite store with error: "));
+  EXPECT_THAT(session_logs("nova"), HasSubstr("Failed adding sqlite store with error: "));
 }
 
 TEST_F(NovaMainWindow, UnusableDataRootEndsWithFatalErrorBeforeAnyWindow) {
@@ -122,7 +107,7 @@ TEST_F(NovaMainWindow, UnusableDataRootEndsWithFatalErrorBeforeAnyWindow) {
   EXPECT_EQ(nova.wait_exit(), 1) << nova.output();
   EXPECT_THAT(nova.output(), HasSubstr("Fatal error"));
   EXPECT_THAT(nova.output(), Not(HasSubstr("main window shown")));
-  EXPECT_THAT(logs_named("nova"), HasSubstr("Failed VLMConfig: "));
+  EXPECT_THAT(session_logs("nova"), HasSubstr("Failed VLMConfig: "));
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+#include "App/Quit/VLMProcessEnd.h"
+
+#include "Actions/Manager/VLMComposerLauncher.h"
+#include "Core/Logging/VLMLog.h"
+#include "Platform/Data/Stack.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+
+void VLMProcessEnd::finish(std::function<void()> exit) {
+  if (started_) return;
+  started_ = true;
+  exit_ = std::move(exit);
+  log_info("quit: finishing");
+  wait_for_composer_saves();
+}
+
+void VLMProcessEnd::wait_for_composer_saves() {
+  const auto launcher = VLMComposerLauncher::shared();
+  if (launcher && launcher->pending_composer_saves() > 0) {
+    auto self = shared_from_this();
+    nova::DispatchQueue::main()->after(save_poll, [self] { self->wait_for_composer_saves(); });
+    return;
+  }
+  drain_store();
+}
+
+void VLMProcessEnd::drain_store() {
+  auto self = shared_from_this();
+  const auto stack = nova::data::Stack::default_stack();
+  if (!stack) {
+    close_and_exit();
+    return;
+  }
+  // Off the main thread: a transaction's completion may still hop to the main queue.
+  nova::DispatchQueue::global()->async([self, stack] {
+    stack->drain();
+    nova::DispatchQueue::main()->async([self] { self->close_and_exit(); });
+  });
+}
+
+void VLMProcessEnd::close_and_exit() {
+  if (const auto stack = nova::data::Stack::default_stack()) {
+    nova::data::Stack::set_default_stack(nullptr);
+    log_info("quit: store closed");
+  }
+  log_flush();
+  ended_ = true;
+  if (auto exit = std::move(exit_)) exit();
+}
