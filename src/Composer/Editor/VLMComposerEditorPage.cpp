@@ -7,6 +7,7 @@
 #include "Platform/Web/RenderScheme.h"
 #include "Viewer/Html/VLMHtmlManager.h"
 #include "Viewer/Html/VLMPageSecurity.h"
+#include "Viewer/Html/VLMRenderPolicy.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/cssprovider.h>
@@ -60,14 +61,7 @@ const std::string& page_script() {
   return script;
 }
 
-const std::string& render_policy() {
-  static const std::string policy =
-      "default-src 'none'; img-src nova-render: data: http: https:; style-src nova-render: 'unsafe-inline'; "
-      "font-src nova-render:; script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; "
-      "worker-src 'none'; connect-src 'none'; media-src 'none'; manifest-src 'none'; form-action 'none'; "
-      "base-uri 'none'";
-  return policy;
-}
+const std::string& render_policy() { return vlm_render_policy(); }
 
 nova::web::LoadRules load_rules(bool remote_images) {
   nova::web::LoadRules rules;

@@ -5,6 +5,7 @@
 #include "Core/Utilities/VLMDarkModeActive.h"
 #include "Platform/Web/RenderFolders.h"
 #include "Platform/Web/RenderScheme.h"
+#include "Viewer/Html/VLMRenderPolicy.h"
 #include "Viewer/Html/VLMResourceSource.h"
 #include "Viewer/Page/VLMDetailNavigationPolicy.h"
 #include "Viewer/Page/VLMDetailPageDelegate.h"
@@ -40,14 +41,7 @@ void register_render_folder() {
 
 }  // namespace
 
-const std::string& VLMDetailWebViewMaker::render_policy() {
-  static const std::string policy =
-      "default-src 'none'; img-src nova-render: data: http: https:; style-src nova-render: 'unsafe-inline'; "
-      "font-src nova-render:; script-src 'none'; object-src 'none'; frame-src 'none'; child-src 'none'; "
-      "worker-src 'none'; connect-src 'none'; media-src 'none'; manifest-src 'none'; form-action 'none'; "
-      "base-uri 'none'";
-  return policy;
-}
+const std::string& VLMDetailWebViewMaker::render_policy() { return vlm_render_policy(); }
 
 std::unique_ptr<VLMDetailWKWebView> VLMDetailWebViewMaker::make_web_view(std::weak_ptr<VLMDetailPageDelegate> delegate) {
   register_render_folder();

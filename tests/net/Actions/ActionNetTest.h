@@ -15,9 +15,27 @@
 #include "Sync/ListSync/VLMListSyncThreadAddMessagesOperation.h"
 
 #include <future>
+#include <mutex>
 #include <set>
 
 namespace nova::test {
+
+// Records the folders the actions ask to refresh.
+class RecordingRefreshTarget : public VLMActionFolderRefreshTarget {
+ public:
+  void refresh_folder_info(const VLMFolderRef&) override {}
+  bool cycle_active() const override { return true; }
+  void refresh_folder(const VLMFolderRef& folder) override {
+    std::lock_guard lock(mutex);
+    refreshed.push_back(folder.id());
+  }
+  std::vector<nova::data::ObjectId> ids() {
+    std::lock_guard lock(mutex);
+    return refreshed;
+  }
+  std::mutex mutex;
+  std::vector<nova::data::ObjectId> refreshed;
+};
 
 class ActionNetTest : public StoredAccountNetTest {
  protected:

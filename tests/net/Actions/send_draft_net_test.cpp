@@ -32,23 +32,6 @@ bool eventually(const std::function<bool()>& condition) {
   return condition();
 }
 
-// Records the folders the send asks to refresh.
-class SendTestRefreshTarget : public VLMActionFolderRefreshTarget {
- public:
-  void refresh_folder_info(const VLMFolderRef&) override {}
-  bool cycle_active() const override { return true; }
-  void refresh_folder(const VLMFolderRef& folder) override {
-    std::lock_guard lock(mutex);
-    refreshed.push_back(folder.id());
-  }
-  std::vector<nova::data::ObjectId> ids() {
-    std::lock_guard lock(mutex);
-    return refreshed;
-  }
-  std::mutex mutex;
-  std::vector<nova::data::ObjectId> refreshed;
-};
-
 class SendDraftNetTest : public ActionNetTest {
  protected:
   // The events file lives in the state folder: a private one, so that sends of test programs
@@ -164,7 +147,7 @@ class SendDraftNetTest : public ActionNetTest {
   nova::test::ScopedEnvironment events_env;
   std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
   nova::ScopedClock use_clock{clock};
-  std::shared_ptr<SendTestRefreshTarget> target = std::make_shared<SendTestRefreshTarget>();
+  std::shared_ptr<RecordingRefreshTarget> target = std::make_shared<RecordingRefreshTarget>();
   std::vector<nova::ObserverToken> tokens;
   std::mutex mutex;
   std::vector<std::string> posted;

@@ -13,23 +13,6 @@
 
 namespace nova::test {
 
-// Records the folders the actions ask to refresh.
-class RecordingRefreshTarget : public VLMActionFolderRefreshTarget {
- public:
-  void refresh_folder_info(const VLMFolderRef&) override {}
-  bool cycle_active() const override { return true; }
-  void refresh_folder(const VLMFolderRef& folder) override {
-    std::lock_guard lock(mutex);
-    refreshed.push_back(folder.id());
-  }
-  std::vector<nova::data::ObjectId> ids() {
-    std::lock_guard lock(mutex);
-    return refreshed;
-  }
-  std::mutex mutex;
-  std::vector<nova::data::ObjectId> refreshed;
-};
-
 class DraftNetTest : public ActionNetTest {
  protected:
   using ObjectId = nova::data::ObjectId;
