@@ -196,7 +196,9 @@ TEST_F(SendDraftNetTest, ACancelDuringTheHoldSendsNothingAndKeepsTheDraft) {
   EXPECT_EQ(requests().size(), 0u);
   EXPECT_EQ(sent_events(), events);
   EXPECT_TRUE(draft_in_store());
-  EXPECT_EQ(last_outcome().substr(0, 8), "canceled");
+  // The cancelled upload step's own ending can be written after the batch has answered; the
+  // record ends cancelled all the same.
+  EXPECT_TRUE(eventually([&] { return last_outcome().substr(0, 8) == "canceled"; })) << last_outcome();
   EXPECT_TRUE(target->ids().empty());
 }
 
