@@ -93,7 +93,6 @@ void VLMPrefSignatureViewController::setup_view() {
   }
 
   btn_org_update = Gtk::make_managed<Gtk::Button>(vlm_localized("Save"));
-  btn_org_update->add_css_class("flat");
   btn_org_update->signal_clicked().connect([this] { act_update_signature(); });
   root.add_subview(*btn_org_update);
   pin_right(*btn_org_update, 20);

@@ -20,6 +20,7 @@
 #include "support/TextCount.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/spinner.h>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -203,6 +204,10 @@ TEST_F(SignaturePaneTest, OnePressAfterAnEditSavesOnceAndTheNextReplyCarriesTheS
   EXPECT_EQ(count_of(text, "save_signature saving skip"), 1u) << text;
   EXPECT_EQ(count_of(text, "save_signature"), 2u) << text;
   EXPECT_TRUE(alerts.empty()) << alerts.front();
+  // The picture once the spinner has gone and the page shows the signature's text.
+  EXPECT_TRUE(wait_until([&] { return !signature->btn_org_progress->get_visible(); }));
+  EXPECT_TRUE(save_png_when_drawn(editor()->web_view_controller()->composer_wk_web_view()->widget(),
+                                  artifact("signature-pane.png"), 0.01));
   EXPECT_TRUE(save_png_when_drawn(*window, artifact("signature-pane.png"), 0.05));
 
   // A reply from Alice now carries the edited signature in its block.
