@@ -26,7 +26,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/droptarget.h>
-#include <gtkmm/gestureclick.h>
 #include <gtkmm/scrolledwindow.h>
 
 namespace {
@@ -179,14 +178,11 @@ void VLMPrefAccountViewController::install_drag_and_drop() {
       false);
   table.add_controller(target);
 
-  // The table reports single clicks only; a double click opens the detail sheet.
-  auto clicks = Gtk::GestureClick::create();
-  clicks->set_button(GDK_BUTTON_PRIMARY);
-  clicks->signal_pressed().connect([weak](int presses, double, double) {
-    if (presses != 2) return;
+  // The table reports single clicks only; a double click on a row (the table's activation of
+  // the row, which the first click selected) opens the detail sheet.
+  table.signal_activate().connect([weak](guint) {
     if (auto pane = std::static_pointer_cast<VLMPrefAccountViewController>(weak.lock())) pane->edit_account();
   });
-  table.add_controller(clicks);
 }
 
 void VLMPrefAccountViewController::end_updates() {

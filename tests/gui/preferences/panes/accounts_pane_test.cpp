@@ -15,15 +15,18 @@
 #include "Sync/Messages/VLMNewMailSink.h"
 #include "Sync/Notifications/VLMNotificationCenterUtility.h"
 #include "Toolkit/WidgetTables/VLMColumnTableView.h"
+#include "guisupport/XInput.h"
 #include "support/RecordingUserNotifier.h"
 #include "Toolkit/Windows/VLMApplicationWindowManager.h"
 #include "Toolkit/Windows/VLMPresenterUtility.h"
+#include "Preferences/Accounts/VLMPrefAccountDetailViewController.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/columnviewcolumn.h>
 #include <gtkmm/label.h>
 #include <gtkmm/picture.h>
+#include <gtkmm/settings.h>
 
 #include <mutex>
 
@@ -137,6 +140,25 @@ TEST_F(AccountsPaneTest, ListsEveryAccountButTheAliasAndTheUnifiedOneAndFollowsT
   EXPECT_TRUE(shown->btn_edit->get_sensitive());
   shown->column_view().deselect_all();
   EXPECT_FALSE(shown->btn_del->get_sensitive());
+}
+
+TEST_F(AccountsPaneTest, ADoubleClickOnARowOpensTheDetailSheetOfItsAccount) {
+  auto shown = open_pane();
+  ASSERT_TRUE(wait_until([&] { return top_of(bob) > 0; }));
+  // A long double-click time, so that a busy machine still sees the two clicks as one double
+  // click.
+  auto settings = Gtk::Settings::get_default();
+  const int double_click_time = settings->property_gtk_double_click_time();
+  settings->property_gtk_double_click_time() = 5000;
+  auto point = x_point(shown->column_view(), 200, top_of(bob) + 20);
+  ASSERT_TRUE(point);
+  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", std::to_string(point->window), std::to_string(point->x),
+                       std::to_string(point->y), "click", "--repeat", "2", "--delay", "60", "1"}));
+  ASSERT_TRUE(wait_until([&] { return shown->detail_controller != nullptr; }));
+  settings->property_gtk_double_click_time() = double_click_time;
+  ASSERT_TRUE(shown->detail_controller->account);
+  EXPECT_EQ(shown->detail_controller->account->id(), bob->account.id());
+  EXPECT_TRUE(wait_until([&] { return shown->detail_controller->window() && shown->detail_controller->window()->get_visible(); }));
 }
 
 TEST_F(AccountsPaneTest, AddingOpensTheSignInAndItsEndAlwaysPostsTheAccountsChange) {
