@@ -27,7 +27,8 @@ class VLMTableViewController : public VLMViewController,
   ~VLMTableViewController() override;
 
   // The scrolled window holding the table, and the table, each made on first use: the
-  // single-column list, or the table of columns of a controller with columns.
+  // single-column list (table_view), or the table of columns (column_view) of a controller
+  // with columns. Only the one of the controller's form is shown and fed.
   Gtk::ScrolledWindow& scroll_view();
   VLMTableView& table_view();
   VLMColumnTableView& column_view();
