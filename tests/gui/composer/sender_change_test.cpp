@@ -9,6 +9,7 @@
 #include "Composer/Manager/VLMComposerMacManager.h"
 #include "Composer/Sender/VLMComposerSenderPopUpBtnViewController.h"
 #include "Composer/Window/VLMComposerWindow.h"
+#include "Toolkit/Windows/VLMGenericWindowController.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Network/VLMReachability.h"
 #include "Platform/Dispatch/Clock.h"
@@ -169,8 +170,10 @@ class SenderChangeTest : public DraftNetTest {
       return found != nullptr;
     });
     if (!found) return nullptr;
-    if (!wait_until([&] { return web(found).is_page_ready() && found->composer_message()->html().find("<html") == std::string::npos; }))
-      return nullptr;
+    if (!wait_until([&] { return web(found).is_page_ready(); })) return nullptr;
+    // A page call after the ready page's own reads: the message holds the page's form by then.
+    page_html(found);
+    nova::drain_main_queue();
     return found;
   }
 
