@@ -27,6 +27,8 @@
 #include "support/TestFolders.h"
 
 #include <giomm/menu.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtk/gtk.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
@@ -38,6 +40,32 @@ namespace {
 
 using namespace nova::test;
 namespace fs = std::filesystem;
+
+// The window's picture with the popover (a surface of its own) drawn where it shows.
+bool save_with_popover(Gtk::Window& window, Gtk::Popover& popover, const fs::path& file) {
+  const fs::path menu = file.parent_path() / (file.stem().string() + "-menu.png");
+  if (!save_png(window, file) || !save_png(popover, menu)) return false;
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(popover.gobj()));
+  if (!surface || !GDK_IS_POPUP(surface)) return false;
+  GdkPixbuf* base = gdk_pixbuf_new_from_file(file.c_str(), nullptr);
+  GdkPixbuf* over = gdk_pixbuf_new_from_file(menu.c_str(), nullptr);
+  bool saved = false;
+  if (base && over) {
+    const int left = std::max(0, gdk_popup_get_position_x(GDK_POPUP(surface)));
+    const int top = std::max(0, gdk_popup_get_position_y(GDK_POPUP(surface)));
+    const int width = std::min(gdk_pixbuf_get_width(over), gdk_pixbuf_get_width(base) - left);
+    const int height = std::min(gdk_pixbuf_get_height(over), gdk_pixbuf_get_height(base) - top);
+    if (width > 0 && height > 0) {
+      gdk_pixbuf_composite(over, base, left, top, width, height, left, top, 1, 1, GDK_INTERP_NEAREST, 255);
+      saved = gdk_pixbuf_save(base, file.c_str(), "png", nullptr, nullptr);
+    }
+  }
+  if (base) g_object_unref(base);
+  if (over) g_object_unref(over);
+  std::error_code ignored;
+  fs::remove(menu, ignored);
+  return saved;
+}
 
 // The title of a menu's item.
 std::string item_title(const Gio::MenuModel& menu, int index) {
@@ -82,6 +110,8 @@ class SenderChangeTest : public DraftNetTest {
     stack().perform_sync([&](Transaction& t) {
       VLMAccount alice = account->account.in(t);
       alice.set_useSignature(1);
+      const std::string picture_png = read_file(fixture("google-fake-mailbox") / "pictures" / "alice.png");
+      alice.set_imageData(nova::data::Bytes(picture_png.begin(), picture_png.end()));
       sign(t, alice, "<div>Alice signs</div>");
       VLMAlias alias = VLMAlias::create(t);
       alias.set_mail(alias_mail);
@@ -318,6 +348,7 @@ TEST_F(SenderChangeTest, TheMenuListsTheOtherAccountAndTheAliasAndTheSetUpChange
   auto composer = launch();
   ASSERT_TRUE(composer);
   EXPECT_EQ(shown_mail(composer), alice_mail);
+  EXPECT_TRUE(row_of(composer)->composer_account_drop_btn()->account_composer_image_view()->contents());
   EXPECT_EQ(sender_mail(composer), alice_mail);
   EXPECT_EQ(signature_text(composer), "Alice signs");
   const auto menu = row_of(composer)->build_account_menu();
@@ -340,7 +371,7 @@ TEST_F(SenderChangeTest, TheMenuListsTheOtherAccountAndTheAliasAndTheSetUpChange
   button->mouse_up(nova::layer::InputEvent{});
   ASSERT_TRUE(wait_until([&] { return host->menu_popover() && host->menu_popover()->get_mapped(); }));
   EXPECT_TRUE(wait_frames(*host->menu_popover(), 3));
-  EXPECT_TRUE(save_png(*composer->window(), artifact("sender-popup.png")));
+  EXPECT_TRUE(save_with_popover(*composer->window(), *host->menu_popover(), artifact("sender-popup.png")));
   host->menu_popover()->popdown();
 }
 
