@@ -2,6 +2,7 @@
 // second account and an alias of Alice's, each with a signature (Bob's with a picture); the
 // drafts saved, copied, uploaded and deleted by an action manager of the test's own; the test
 // clock drives the auto-save.
+#include "ComposerHarness.h"
 #include "Drafts/DraftNetTest.h"
 
 #include "Composer/Controller/VLMComposerViewController.h"
@@ -92,15 +93,13 @@ class SenderChangeTest : public DraftNetTest {
   void SetUp() override {
     ASSERT_TRUE(gtk_ready()) << "no display";
     DraftNetTest::SetUp();
+    // The web editor's page and its resources in the render folder.
     auto& config = VLMConfig::shared();
-    saved_render = config.app_html_composer_path;
     saved_assets = config.app_composer_assets_path;
     const fs::path render = files().parent_path() / "RenderComposer" / "v1";
-    config.app_html_composer_path = render.string();
     config.app_composer_assets_path = (render / "Assets").string();
     fs::create_directories(*config.app_composer_assets_path);
     VLMHtmlManager::shared().copy_mac_composer_resources(*config.app_composer_assets_path);
-    nova::UserDefaults::standard().remove(VLMComposerMacManager::composer_frame_key);
 
     bob = store_account(bob_mail, 1);
     auto list = std::make_shared<VLMListFoldersConnOperation>();
@@ -136,13 +135,7 @@ class SenderChangeTest : public DraftNetTest {
     });
     client().control("DELETE", "/_fake/requests");
 
-    VLMReachability::shared().set_manager(network);
-    VLMComposerEditorPane::install_factory([this] {
-      auto pane = std::make_shared<VLMComposerEditorViewController>();
-      panes.push_back(pane);
-      return pane;
-    });
-    VLMComposerViewController::set_action_runner([this](VLMActionCommand command) {
+    harness.set_up(render, network, [this](VLMActionCommand command) {
       ++started;
       auto block = std::move(command.block);
       command.block = [this, block](const std::optional<VLMError>& error) {
@@ -151,6 +144,7 @@ class SenderChangeTest : public DraftNetTest {
       };
       manager->run_action(std::move(command));
     });
+    VLMComposerEditorPane::install_factory([] { return std::make_shared<VLMComposerEditorViewController>(); });
     nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
       alerts.push_back(content.message + " | " + content.detail);
       return -1;
@@ -158,19 +152,11 @@ class SenderChangeTest : public DraftNetTest {
   }
 
   void TearDown() override {
-    for (const auto& controller : composers->composers()) {
-      if (auto* window = dynamic_cast<VLMComposerWindow*>(controller->window())) window->close_now(true);
-    }
-    wait_until([&] { return composers->composers().empty() && VLMComposerViewController::pending_saves() == 0; });
+    ComposerHarness::close_all(*composers);
     actions_done();
     composers.reset();
-    panes.clear();
-    nova::drain_main_queue();
+    harness.tear_down();
     nova::ui::set_alert_responder(nullptr);
-    VLMComposerViewController::set_action_runner(nullptr);
-    VLMComposerEditorPane::install_factory(nullptr);
-    VLMReachability::shared().set_manager(nullptr);
-    VLMConfig::shared().app_html_composer_path = saved_render;
     VLMConfig::shared().app_composer_assets_path = saved_assets;
     DraftNetTest::TearDown();
   }
@@ -193,12 +179,7 @@ class SenderChangeTest : public DraftNetTest {
     });
     info.type = composer_type::new_message;
     composers->launch_composer(info);
-    std::shared_ptr<VLMComposerViewController> found;
-    wait_until([&] {
-      for (const auto& composer : composers->composer_view_controllers())
-        if (composer->composer_message() && composer->window() && composer->window()->get_mapped()) found = composer;
-      return found != nullptr;
-    });
+    const auto found = ComposerHarness::wait_for_new(*composers, seen);
     if (!found) return nullptr;
     if (!wait_until([&] { return web(found).is_page_ready(); })) return nullptr;
     // A page call after the ready page's own reads: the message holds the page's form by then.
@@ -338,10 +319,11 @@ class SenderChangeTest : public DraftNetTest {
   nova::ScopedClock use_clock{clock};
   std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
   std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
-  std::vector<std::shared_ptr<VLMComposerEditorViewController>> panes;
+  ComposerHarness harness;
+  std::vector<ComposerHarness::Composer> seen;
   std::atomic<int> started{0}, finished{0};
   std::vector<std::string> alerts;
-  std::optional<std::string> saved_render, saved_assets;
+  std::optional<std::string> saved_assets;
 };
 
 TEST_F(SenderChangeTest, TheMenuListsTheOtherAccountAndTheAliasAndTheSetUpChangesNothing) {

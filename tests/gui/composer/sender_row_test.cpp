@@ -128,11 +128,15 @@ TEST_F(SenderRowTest, ChoosingTheShownSenderAgainChangesNothing) {
   ASSERT_TRUE(composer);
   auto row = row_of(composer);
   nova::drain_main_queue();
+  // The shown account itself, another stored row of the same mail, and no account.
   row->select_account(row->current_account);
-  auto same_mail = row->current_account;
-  ASSERT_TRUE(same_mail);
-  same_mail->account = VLMShadowRef<VLMAccount>();
-  row->select_account(same_mail);
+  const auto twin = stack->perform_sync([&](Transaction& t) {
+    VLMAccount same = VLMAccount::create(t);
+    same.set_mail(std::string("ann@example.org"));
+    same.set_accountState(raw_value(account_state::disabled));
+    return VLMComposerSenderPopUpBtnViewController::SenderAccount{VLMShadowRef<VLMAccount>(same), same.zguid(), same.mail()};
+  });
+  row->select_account(twin);
   row->select_account(std::nullopt);
   nova::drain_main_queue();
   EXPECT_EQ(shown_mail(row), "ann@example.org");
