@@ -6,9 +6,13 @@
 
 #include "Composer/Base/VLMComposerBaseViewController.h"
 #include "Composer/Base/VLMComposerEditorViewControllerProtocol.h"
+#include "Core/Errors/VLMError.h"
+#include "Store/Entities/VLMEntities.h"
+#include "Store/Shadows/VLMShadowRef.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class VLMComposerEditorPane : public VLMComposerBaseViewController {
  public:
@@ -20,6 +24,13 @@ class VLMComposerEditorPane : public VLMComposerBaseViewController {
   virtual void sync_html(std::function<void()> completion) = 0;
   // Gives the keyboard focus to the text.
   virtual void focus_editor() = 0;
+  // Puts the account's signature in place of the page's signature block; the completion runs
+  // once the page has it. A pane without a signature block (the base) never completes.
+  virtual void change_signature(VLMShadowRef<VLMAccount> account,
+                                std::function<void(const std::optional<VLMError>& error)> completion) {
+    (void)account;
+    (void)completion;
+  }
 
   using Factory = std::function<std::shared_ptr<VLMComposerEditorPane>()>;
   // The factory composers use; installed once at start-up. Without one, make() answers null.

@@ -2,6 +2,7 @@
 
 #include "Actions/Manager/VLMActionManager.h"
 #include "Composer/Controller/VLMComposerPlaceholderPane.h"
+#include "Composer/Sender/VLMComposerSenderPopUpBtnViewController.h"
 #include "Composer/Window/VLMComposerWindow.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
@@ -70,7 +71,8 @@ VLMComposerWindow* VLMComposerViewController::composer_window() const {
 // --- Panes -----------------------------------------------------------------------------------
 
 std::shared_ptr<VLMComposerBaseViewController> VLMComposerViewController::account_pop_up_controller() {
-  return placeholder(account_pop_up_controller_, "account_pop_up_controller");
+  if (!account_pop_up_controller_) account_pop_up_controller_ = VLMComposerSenderPopUpBtnViewController::make(weak_from_this());
+  return account_pop_up_controller_;
 }
 std::shared_ptr<VLMComposerBaseViewController> VLMComposerViewController::buttons_controller() {
   return placeholder(buttons_controller_, "buttons_controller");

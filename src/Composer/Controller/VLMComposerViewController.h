@@ -100,6 +100,21 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
   // True while a save of this composer is queued and not yet through its upload request.
   bool upload_pending() const { return upload_pending_; }
 
+  // --- Change of sender (the sender row chose another account or alias) ---
+  // The page has the new account's signature (or its change failed: logged, nothing more): the
+  // page is read, the draft saved, then start_change_sender. `previous` is the sender before.
+  void editor_did_change_sender(const std::optional<VLMError>& error, const VLMShadowRef<VLMAccount>& account,
+                                const VLMShadowRef<VLMAccount>& previous = {});
+  // Auto-save off and the draft unobserved while the message is copied into a new draft of the
+  // account on composer_queue; a failed copy is shown and the previous sender put back.
+  void start_change_sender(const VLMShadowRef<VLMAccount>& account, const VLMShadowRef<VLMAccount>& previous = {});
+  // The new draft observed, auto-save on, the old draft deleted (locally too) as an action.
+  void end_change_sender(const VLMShadowRef<VLMLocalMessage>& new_draft, const VLMShadowRef<VLMLocalMessage>& old_draft,
+                         const std::shared_ptr<VLMComposerProxyMessage>& saved_copy);
+  // After a failed copy: the previous sender back in the message, the sender row and the page,
+  // the old draft observed again and auto-save on, the message marked changed.
+  void restore_sender(const VLMShadowRef<VLMAccount>& previous, const VLMShadowRef<VLMLocalMessage>& old_draft);
+
   // --- Closing ---
   void window_should_close(VLMComposerWindow& window) override;
   void ask_save_draft();

@@ -85,6 +85,11 @@ void VLMComposerEditorViewController::sync_html(std::function<void()> completion
   web_view_controller()->sync_html(std::move(completion));
 }
 
+void VLMComposerEditorViewController::change_signature(
+    VLMShadowRef<VLMAccount> account, std::function<void(const std::optional<VLMError>& error)> completion) {
+  web_view_controller()->change_signature(account, std::move(completion));
+}
+
 void VLMComposerEditorViewController::focus_editor() {
   const auto& web = web_view_controller();
   web->make_web_view_first_responder();

@@ -36,6 +36,9 @@ class VLMComposerEditorViewController : public VLMComposerEditorPane,
   void set_composer_message(std::shared_ptr<VLMComposerMessageProtocol> message) override;
   void sync_html(std::function<void()> completion) override;
   void focus_editor() override;
+  // The web view controller's change_signature.
+  void change_signature(VLMShadowRef<VLMAccount> account,
+                        std::function<void(const std::optional<VLMError>& error)> completion) override;
 
   void handle_toolbar_command(editor_command command, nlohmann::json arguments,
                               VLMComposerMacEditorJavascriptManager::CommandCompletion completion = {}) override;

@@ -3,13 +3,17 @@
 #include "Composer/Editor/VLMComposerEditorPage.h"
 #include "Core/Logging/VLMLog.h"
 #include "Core/Preferences/VLMPreferenceData.h"
+#include "Drafts/Body/VLMComposerContentBag.h"
+#include "Drafts/Body/VLMDraftSignatureUtility.h"
 #include "Drafts/Model/VLMComposerProxyMessageUtility.h"
+#include "Platform/Data/Stack.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Html/HtmlEscape.h"
 #include "Platform/Web/RenderFolders.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
 #include "Toolkit/Helpers/VLMViewConstraints.h"
 #include "Toolkit/Windows/VLMPresenterUtility.h"
+#include "Viewer/Html/VLMHtmlRenderUtility.h"
 
 #include <gtkmm/window.h>
 
@@ -304,5 +308,52 @@ void VLMComposerEditorWebViewController::wk_insert_html(const std::string& html)
   const std::weak_ptr<VLMComposerEditorWebViewController> self = shared_self();
   editor_javascript()->evaluate_javascript("vlm_focus()", [self, html](const std::string&) {
     if (auto strong = self.lock()) strong->editor_javascript()->insert_html(html);
+  });
+}
+
+std::optional<std::string> VLMComposerEditorWebViewController::signature_block(const VLMShadowRef<VLMAccount>& account,
+                                                                               const VLMComposerMessageProtocol& message,
+                                                                               const std::filesystem::path& folder) {
+  const std::shared_ptr<nova::data::Stack> stack = nova::data::Stack::default_stack();
+  if (!stack) return std::nullopt;
+  return stack->perform_read([&](nova::data::Transaction& t) -> std::optional<std::string> {
+    const VLMAccount sender = account.in(t);
+    if (!sender) return std::nullopt;
+    VLMComposerContentBag bag = VLMComposerContentBag::init(sender);
+    bag.composer_typex = message.type();
+    bag.composer_stylex = message.style();
+    std::string html = VLMDraftSignatureUtility::wrap_signature(bag);
+    if (sender.useSignature() > 0 && bag.signature) {
+      std::vector<VLMAttachment> pictures;
+      for (const VLMSignatureAttachment& picture : bag.signature.signature_attachments()) pictures.push_back(picture);
+      html = VLMHtmlRenderUtility::link_internal_attachments(html, folder.string(), pictures, false, true);
+    }
+    return html;
+  });
+}
+
+void VLMComposerEditorWebViewController::change_signature(
+    VLMShadowRef<VLMAccount> account, std::function<void(const std::optional<VLMError>& error)> completion) {
+  const auto& message = composer_message();
+  if (!message || !message->composer_folder()) return;
+  std::optional<std::string> html;
+  try {
+    html = signature_block(account, *message, *message->composer_folder());
+  } catch (const std::exception& error) {
+    log_error(std::string("change_signature ") + error.what());
+    return;
+  }
+  if (!html) {
+    log_error("change_signature missing account");
+    return;
+  }
+  const std::weak_ptr<VLMComposerEditorWebViewController> self = shared_self();
+  editor_javascript()->evaluate_javascript("vlm_focus()", [self, html = std::move(*html),
+                                                           completion = std::move(completion)](const std::string&) {
+    auto strong = self.lock();
+    if (!strong) return;
+    strong->editor_javascript()->change_signature(html, [completion](const std::string&) {
+      if (completion) completion(std::nullopt);
+    });
   });
 }

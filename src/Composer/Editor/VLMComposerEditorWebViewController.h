@@ -71,6 +71,20 @@ class VLMComposerEditorWebViewController : public VLMComposerBaseViewController,
   // True from "composer_doc_ready" of the page loaded last.
   bool is_page_ready() const { return page_ready_; }
 
+  // The change of sender's new signature: the account's signature block (empty when the account
+  // does not sign), its pictures copied into the message's composer folder and linked there,
+  // takes the place of the page's block ("vlm_focus()", then the change_signature command). The
+  // completion runs once the page has it; never without a message, without a composer folder,
+  // for an account no longer stored, or after a failed page call (the bridge reports it).
+  void change_signature(VLMShadowRef<VLMAccount> account,
+                        std::function<void(const std::optional<VLMError>& error)> completion);
+  // The signature block of the account for the message, its pictures linked into `folder`
+  // (copied there when missing). Inside a read of the default stack; none for an account no
+  // longer stored.
+  static std::optional<std::string> signature_block(const VLMShadowRef<VLMAccount>& account,
+                                                    const VLMComposerMessageProtocol& message,
+                                                    const std::filesystem::path& folder);
+
   // The settings object of vlm_initialize for the message.
   nlohmann::json editor_settings() const;
   // Only the page's own load (once for each load); links of the page the user clicks (http, https, mailto) open

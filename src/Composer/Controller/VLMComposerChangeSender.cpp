@@ -1,0 +1,200 @@
+// The change of sender of an open composer, after the sender row made another account or alias
+// the message's sender and the editor put its signature in the page: the page read into the
+// message, the draft saved, the message copied into a new draft of that account (on
+// composer_queue, while auto-save is off and the draft unobserved), the composer bound to the new
+// draft and the old one deleted, locally too. A copy that fails puts the previous sender back
+// everywhere and the composer keeps saving into the old draft.
+#include "Composer/Controller/VLMComposerViewController.h"
+
+#include "Composer/Sender/VLMComposerSenderPopUpBtnViewController.h"
+#include "Core/Errors/VLMErrorEnums.h"
+#include "Core/Logging/VLMLog.h"
+#include "Drafts/Save/VLMDraftChangeSenderDataOperation.h"
+#include "Platform/Data/Stack.h"
+#include "Platform/Dispatch/DispatchQueue.h"
+#include "Toolkit/Errors/VLMErrorUtility.h"
+
+#include <utility>
+
+namespace {
+
+// The save before the copy: nothing more than the local save.
+constexpr draft_save_flags change_sender_save{0, 0, 0, 0, false};
+
+template <class Body>
+auto read_store(Body body) -> decltype(body(std::declval<nova::data::Transaction&>())) {
+  using Result = decltype(body(std::declval<nova::data::Transaction&>()));
+  const std::shared_ptr<nova::data::Stack> stack = nova::data::Stack::default_stack();
+  if (!stack) return Result();
+  try {
+    return stack->perform_read(body);
+  } catch (const std::exception& error) {
+    log_error(std::string("change sender ") + error.what());
+    return Result();
+  }
+}
+
+std::optional<VLMComposerRenderSender> render_sender_of(const VLMShadowRef<VLMAccount>& account) {
+  return read_store([&](nova::data::Transaction& t) -> std::optional<VLMComposerRenderSender> {
+    const VLMAccount stored = account.in(t);
+    if (!stored) return std::nullopt;
+    return VLMComposerRenderSender::with_account(stored);
+  });
+}
+
+// The saved copy's attachments are bound to the new draft's records: the window's attachments of
+// the same files take those records, so later saves keep them instead of making them again.
+void adopt_saved_attachments(VLMComposerMessageProtocol& message, const VLMComposerProxyMessage& saved_copy) {
+  for (VLMComposerAttachment& attachment : message.attachments()) {
+    for (const VLMComposerAttachment& saved : saved_copy.attachments()) {
+      if (saved.local_url == attachment.local_url && !saved.original_attachment_zguid.empty()) {
+        attachment.original_attachment_zguid = saved.original_attachment_zguid;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void VLMComposerViewController::editor_did_change_sender(const std::optional<VLMError>& error,
+                                                         const VLMShadowRef<VLMAccount>& account,
+                                                         const VLMShadowRef<VLMAccount>& previous) {
+  if (error) {
+    log_error("editor_did_change_sender " + error->text());
+    return;
+  }
+  if (!composer_message()) return;
+  const std::shared_ptr<VLMComposerViewController> self = shared_composer();
+  // The page holds the new signature: the save takes the page as it is now.
+  sync_then([self, account, previous] {
+    const auto& message = self->composer_message();
+    if (!message) return;
+    // The old draft keeps its own sender: it stays in that account's mailbox until it is deleted
+    // there, with that account's authorization. The save takes its copy of the message at once.
+    const VLMComposerRenderSender chosen = message->sender();
+    const std::optional<VLMComposerRenderSender> before = previous ? render_sender_of(previous) : std::nullopt;
+    if (before) message->set_sender(*before);
+    self->save_draft(change_sender_save,
+                     [self, account, previous](const DraftInfo&, const std::optional<VLMError>& saved) {
+                       if (saved) {
+                         log_error("editor_did_change_sender composer_save " + saved->text());
+                         return;
+                       }
+                       self->start_change_sender(account, previous);
+                     });
+    message->set_sender(chosen);
+  });
+}
+
+void VLMComposerViewController::start_change_sender(const VLMShadowRef<VLMAccount>& account,
+                                                    const VLMShadowRef<VLMAccount>& previous) {
+  const nova::data::ObjectId old_id = draft_monitor ? draft_monitor->object() : nova::data::ObjectId();
+  const VLMShadowRef<VLMLocalMessage> old_draft = read_store([&](nova::data::Transaction& t) {
+    return old_id ? VLMShadowRef<VLMLocalMessage>(VLMLocalMessage::cast(t.object(old_id))) : VLMShadowRef<VLMLocalMessage>();
+  });
+  auto_saving = true;
+  set_auto_save(false);
+  remove_draft_monitor();
+
+  auto operation = std::make_shared<VLMDraftChangeSenderDataOperation>();
+  operation->account = account;
+  operation->draft = old_draft;
+  operation->composer_message = copy_composer_message();
+  if (!operation->composer_message) {
+    VLMErrorUtility::present_error(VLMError(draft_error::missing_composer_message), shared_from_this());
+    restore_sender(previous, old_draft);
+    return;
+  }
+  std::shared_ptr<VLMComposerViewController> self = shared_composer();
+  operation->set_complete_block([self, account, previous, old_draft](VLMBaseOperation& done) mutable {
+    const std::optional<VLMError> error = done.error();
+    const VLMValue result = done.result();
+    const auto* made = result.get<VLMShadowRef<VLMLocalMessage>>();
+    const VLMShadowRef<VLMLocalMessage> new_draft = made ? *made : VLMShadowRef<VLMLocalMessage>();
+    const auto* change = dynamic_cast<VLMDraftChangeSenderDataOperation*>(&done);
+    std::shared_ptr<VLMComposerProxyMessage> saved_copy = change ? change->composer_message : nullptr;
+    // The composer is let go on the main thread only.
+    nova::DispatchQueue::main()->async([self = std::move(self), account, previous, old_draft, error, new_draft,
+                                        saved_copy = std::move(saved_copy)] {
+      if (error) {
+        log_error("start_change_sender " + error->text());
+        VLMErrorUtility::present_error(*error, self);
+        self->restore_sender(previous, old_draft);
+        return;
+      }
+      if (!new_draft) {
+        log_error("start_change_sender missing draft");
+        VLMErrorUtility::present_error(VLMError(draft_error::missing_draft), self);
+        self->restore_sender(previous, old_draft);
+        return;
+      }
+      if (const auto& message = self->composer_message()) {
+        if (auto sender = render_sender_of(account)) message->set_sender(std::move(*sender));
+      }
+      self->end_change_sender(new_draft, old_draft, saved_copy);
+    });
+  });
+  composer_queue->add_operation(operation);
+}
+
+void VLMComposerViewController::end_change_sender(const VLMShadowRef<VLMLocalMessage>& new_draft,
+                                                  const VLMShadowRef<VLMLocalMessage>& old_draft,
+                                                  const std::shared_ptr<VLMComposerProxyMessage>& saved_copy) {
+  const std::shared_ptr<nova::data::Stack> stack = nova::data::Stack::default_stack();
+  remove_draft_monitor();
+  if (stack) {
+    draft_monitor = nova::data::ObjectMonitor::make(stack, new_draft.id());
+    draft_monitor->add_observer(this);
+  }
+  draft_zguid_ = read_store([&](nova::data::Transaction& t) {
+    const VLMLocalMessage made = new_draft.in(t);
+    return made ? made.zguid() : std::string();
+  });
+  if (const auto proxy = std::dynamic_pointer_cast<VLMComposerProxyMessage>(composer_message())) {
+    proxy->draft = new_draft;
+    if (saved_copy) adopt_saved_attachments(*proxy, *saved_copy);
+  }
+  set_auto_save(true);
+
+  if (!old_draft) return;
+  const DraftInfo info = read_store([&](nova::data::Transaction& t) -> DraftInfo {
+    const VLMLocalMessage old = old_draft.in(t);
+    return old ? VLMLocalMessageInfo::make(old) : nullptr;
+  });
+  if (!info) {
+    log_error("end_change_sender");
+    return;
+  }
+  // The old draft leaves Drafts here as well: it is no longer being edited.
+  info->delete_local = 1;
+  VLMActionCommand command;
+  command.action_type = vlm_action_type::delete_draft;
+  command.draft_info = info;
+  command.block = [](const std::optional<VLMError>& error) {
+    if (error) log_error("end_change_sender delete_draft " + error->text());
+  };
+  run_action(std::move(command));
+}
+
+void VLMComposerViewController::restore_sender(const VLMShadowRef<VLMAccount>& previous,
+                                               const VLMShadowRef<VLMLocalMessage>& old_draft) {
+  const auto& message = composer_message();
+  if (previous) {
+    if (message) {
+      if (auto sender = render_sender_of(previous)) message->set_sender(std::move(*sender));
+    }
+    if (auto row = std::dynamic_pointer_cast<VLMComposerSenderPopUpBtnViewController>(account_pop_up_controller()))
+      row->show_account(previous);
+    if (const auto editor = editor_view_controller()) editor->change_signature(previous, {});
+  }
+  const std::shared_ptr<nova::data::Stack> stack = nova::data::Stack::default_stack();
+  remove_draft_monitor();
+  if (stack && old_draft) {
+    draft_monitor = nova::data::ObjectMonitor::make(stack, old_draft.id());
+    draft_monitor->add_observer(this);
+  }
+  set_auto_save(true);
+  // The old draft took the new sender with the save before the copy: the next save puts it back.
+  if (message) message->mark_modified();
+}
