@@ -105,10 +105,10 @@ class SearchBoxWindow : public VLMTwoAccountsFixture {
     box->view().set_halign(Gtk::Align::START);
     box->view().set_valign(Gtk::Align::START);
     rig->column.append(box->view());
-    list().set_size_request(340, 200);
+    list().set_size_request(340, 400);
     rig->column.append(list());
     window().set_child(rig->column);
-    window().set_default_size(400, 300);
+    window().set_default_size(400, 460);
     window().present();
     ASSERT_TRUE(wait_until([&] { return field().get_mapped() && field().get_width() > 0; }, 10s))
         << field().get_mapped() << " " << field().get_width() << " " << box->view().get_width();
@@ -394,14 +394,15 @@ TEST_F(SearchBoxWindow, APressInTheFieldKeepsThemOneOnTheListClosesThem) {
   ASSERT_NE(suggestions(), nullptr);
   EXPECT_TRUE(suggestions()->is_attached());
 
-  ASSERT_TRUE(click_at(list(), 100, 100));
+  // Below the suggestions, which hang over the top of the list.
+  ASSERT_TRUE(click_at(list(), 170, 380));
   ASSERT_TRUE(wait_until([&] { return suggestions() == nullptr; }));
   EXPECT_TRUE(box->searching);
   // The next word makes new ones.
   ASSERT_TRUE(click_at(field(), 60, field().get_height() / 2.0));
   ASSERT_TRUE(wait_until([&] { return field().has_focus_within(); }));
-  erase(1);
-  suggest("n");
+  erase(3);
+  suggest("solo");
   ASSERT_TRUE(wait_until([&] { return suggestions()->window().get_mapped(); }));
 }
 
