@@ -7,7 +7,7 @@
 
 #include <gtkmm/label.h>
 
-VLMSearchSuggestionTableCellView::VLMSearchSuggestionTableCellView() : contact_name_field(make_label_with_point_size(13)) {
+VLMSearchSuggestionTableCellView::VLMSearchSuggestionTableCellView() : contact_name_field(make_label_with_pixel_size(13)) {
   add_subview(*contact_name_field);
   pin_left(*contact_name_field, 5);
   pin_right(*contact_name_field, 5);

@@ -1,5 +1,5 @@
 // One row of the search box's contact suggestions: the contact's name and mail
-// ("Ann Lee <ann@x.org>", "<ann@x.org>" without a name) in the system font at 13 points, 5 from
+// ("Ann Lee <ann@x.org>", "<ann@x.org>" without a name) in the system font 13 pixels high, 5 from
 // either side, cut at the end.
 #pragma once
 

@@ -9,7 +9,9 @@
 #include "List/Search/VLMSearchSuggestionViewControllerProtocol.h"
 #include "Toolkit/WidgetTables/VLMCoreTableViewController.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace nova::data {
@@ -50,4 +52,6 @@ class VLMSearchSuggestionViewController : public VLMCoreTableViewController {
   // after a reload select the first row.
   void reload_and_fit(bool reload);
   std::shared_ptr<nova::data::Stack> stack_;
+  // The time of a primary press that may begin a double click.
+  std::optional<std::uint32_t> last_press_;
 };

@@ -334,6 +334,20 @@ TEST_F(SearchBoxWindow, TenOfTwelveContactsTheFirstSelectedAndTheArrowsMoveIt) {
   EXPECT_EQ(suggestions(), nullptr);
 }
 
+TEST_F(SearchBoxWindow, ADoubleClickOnARowSearchesItsMail) {
+  select(folder_type::inbox);
+  click_field();
+  suggest("ann");
+  ASSERT_TRUE(wait_until([&] { return suggestions()->window().get_mapped(); }));
+  ASSERT_TRUE(wait_frames(suggestions()->window(), 3));
+  // The third row: rows 20 high from the table's top.
+  ASSERT_TRUE(move_pointer_to(suggestion_table(), 60, 2 * 20 + 10));
+  ASSERT_TRUE(xdotool({"click", "--repeat", "2", "--delay", "80", "1"}));
+  ASSERT_TRUE(wait_until([&] { return !searches->searches.empty() && searches->searches.back() == "from:ann3@x.org"; }));
+  EXPECT_EQ(field().get_text(), "from: ann3@x.org");
+  EXPECT_TRUE(field().has_focus_within());
+}
+
 TEST_F(SearchBoxWindow, NoMatchIsZeroHighAndAKeyValueWordKeepsTheRows) {
   select(folder_type::inbox);
   click_field();
