@@ -10,6 +10,7 @@
 //   trigram index names.
 // Counters: the rows the filter matches.
 #include "Contacts/Records/VLMContactUtility.h"
+#include "List/Search/VLMSearchSuggestionQuery.h"
 #include "Platform/Data/Internal/Folding.h"
 #include "Platform/Data/Internal/TextGrams.h"
 #include "Platform/Data/ListMonitor.h"
@@ -142,6 +143,33 @@ void BM_ComposerRefetchFirst20(benchmark::State& state) {
 // A fixed count of runs: each run's untimed reset refetches the whole book, which would
 // otherwise take most of the time of the fast cases.
 BENCHMARK(BM_ComposerRefetchFirst20)->DenseRange(0, typed.size() - 1)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// The search box's suggestions, from the field's text to the ten rows the table binds: the word
+// (the last free-text term of the text), the ten best found and the table's monitor refetched
+// with them, and each row's line ("Full Name <mail>"). BM_PlainSqlite's "limit 10" cases are
+// the raw query of the same filter and order.
+void BM_SearchBoxSuggestionRows(benchmark::State& state) {
+  const std::string field_text = std::string("in:inbox ") + typed[state.range(0)];
+  state.SetLabel(field_text);
+  auto monitor = ListMonitor::make(book().stack, VLMSearchSuggestionQuery::empty_request());
+  std::size_t bound = 0;
+  for (auto _ : state) {
+    const std::optional<std::string> word = VLMSearchSuggestionQuery::suggestion_word(field_text);
+    if (!word) {
+      state.SkipWithError("no word");
+      break;
+    }
+    monitor->set_request(book().stack->perform_read(
+        [&](Transaction& t) { return VLMSearchSuggestionQuery::suggestion_request(t, *word, 10); }));
+    monitor->read_rows(0, 10, [&](std::vector<Object>& objects) {
+      bound = 0;
+      for (const Object& o : objects) bound += VLMContactUtility::display_string(VLMContact::cast(o)).empty() ? 0 : 1;
+    });
+    benchmark::DoNotOptimize(bound);
+  }
+  state.counters["rows"] = static_cast<double>(bound);
+}
+BENCHMARK(BM_SearchBoxSuggestionRows)->DenseRange(0, typed.size() - 1)->Unit(benchmark::kMillisecond);
 
 // The same filter and order as plain SQL: the ten best rows read whole (limited), or every
 // matching id and rank and then the first 20 rows read whole (unlimited), ties by id newest first as

@@ -32,6 +32,7 @@
 #include "Drafts/Operations/VLMDraftOperationsInstall.h"
 #include "List/InboxZero/VLMInboxZeroImageManager.h"
 #include "List/MessageList/VLMMessageListPane.h"
+#include "List/Search/VLMSearchFieldViewController.h"
 #include "List/Search/VLMSearchOperationMaker.h"
 #include "List/Sidebar/VLMFolderViewController.h"
 #include "Platform/UI/Resources.h"
@@ -118,8 +119,7 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
             };
             return viewer;
           },
-      // The toolbar's plain search box until the search field takes its place.
-      .search_box = {},
+      .search_box = [] { return VLMSearchFieldViewController::make(); },
   });
   // Printing opens its dialog on the window in front (the main window).
   VLMInterface::shared()->printer =

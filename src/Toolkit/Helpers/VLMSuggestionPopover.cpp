@@ -1,5 +1,7 @@
 #include "Toolkit/Helpers/VLMSuggestionPopover.h"
 
+#include <gdkmm/event.h>
+#include <gdkmm/surface.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popover.h>
@@ -53,9 +55,13 @@ void VLMSuggestionPopover::show(int height) {
       p.presses = Gtk::GestureClick::create();
       p.presses->set_button(0);
       p.presses->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-      p.presses->signal_pressed().connect([this](int, double x, double y) {
+      p.presses->signal_pressed().connect([this, gesture = p.presses.get()](int, double x, double y) {
         Parts& q = *parts_;
         if (!q.open) return;
+        // A press in the popover (its own surface) passes through the window on its way to the
+        // popover's content: it is the content's.
+        auto event = gesture->get_current_event();
+        if (event && event->get_surface() != q.window->get_surface()) return;
         Gtk::Widget* hit = q.window->pick(x, y);
         if (hit && (hit == &q.field || hit->is_ancestor(q.field))) return;
         close();
