@@ -117,6 +117,7 @@ TEST_F(ToolbarTest, AMessageShowsThreeInsertControlsOrTheWholeRowAndTheChoiceIsS
   EXPECT_EQ(toolbar().frame_of(control<VLMComposerEditorToolbarPopUpButton>(ec::font_size)), (VLMRect{231, -5, 40, 30}));
   EXPECT_EQ(toolbar().frame_of(control<VLMComposerEditorToolbarButton>(ec::bold)), (VLMRect{91, -4, 20, 30}));
   EXPECT_TRUE(control<VLMComposerEditorToolbarButton>(ec::bold).get_visible());
+  EXPECT_TRUE(nova::test::save_png_when_drawn(toolbar().view(), nova::test::artifact("toolbar.png"), 0.02));
 
   toggle_expand();
   EXPECT_EQ(nova::UserDefaults::standard().integer_for_key(Toolbar::toolbar_expanded_key), 0);
