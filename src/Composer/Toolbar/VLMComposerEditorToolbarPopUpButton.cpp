@@ -1,6 +1,13 @@
 #include "Composer/Toolbar/VLMComposerEditorToolbarPopUpButton.h"
 
+#include <gdkmm/display.h>
 #include <glib.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/stringobject.h>
+#include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -14,9 +21,47 @@ std::string lower(const std::string& text) {
   return out;
 }
 
+// Entries as labels; in the toolbar itself a label that may shrink (the pop-up is narrow).
+Glib::RefPtr<Gtk::ListItemFactory> label_factory(bool shrinking) {
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([shrinking](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_xalign(0);
+    if (shrinking) {
+      label->set_ellipsize(Pango::EllipsizeMode::END);
+      label->set_width_chars(1);
+      label->set_max_width_chars(1);
+      label->set_hexpand(true);
+    }
+    item->set_child(*label);
+  });
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* label = dynamic_cast<Gtk::Label*>(item->get_child());
+    auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+    if (label && text) label->set_text(text->get_string());
+  });
+  return factory;
+}
+
+constexpr const char* popup_css = R"(
+.nova-toolbar-popup > button { padding: 0 2px; min-height: 0; min-width: 0; }
+.nova-toolbar-popup > button > box { border-spacing: 0; }
+.nova-toolbar-button { padding: 0; min-width: 0; min-height: 0; }
+)";
+
 }  // namespace
 
 VLMComposerEditorToolbarPopUpButton::VLMComposerEditorToolbarPopUpButton() : titles_(Gtk::StringList::create({})) {
+  static const bool styled = [] {
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(popup_css);
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return true;
+  }();
+  (void)styled;
+  set_factory(label_factory(true));
+  set_list_factory(label_factory(false));
   set_model(titles_);
   set_focus_on_click(false);
   add_css_class("nova-toolbar-popup");
@@ -55,6 +100,7 @@ void VLMComposerEditorToolbarPopUpButton::set_command(editor_command command) {
       titles.emplace_back(family);
     }
   } else if (command == editor_command::font_size) {
+    set_show_arrow(false);
     for (const int size : font_sizes()) {
       values_.emplace_back(size);
       titles.emplace_back(std::to_string(size));
@@ -62,7 +108,8 @@ void VLMComposerEditorToolbarPopUpButton::set_command(editor_command command) {
   }
   selecting_ = true;
   titles_->splice(0, titles_->get_n_items(), titles);
-  set_selected(GTK_INVALID_LIST_POSITION);
+  // As a pop-up button, the first entry shows until the page reports the selection.
+  set_selected(values_.empty() ? GTK_INVALID_LIST_POSITION : 0);
   selecting_ = false;
 }
 
