@@ -4,21 +4,13 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/System/UserNotifier.h"
 #include "Sync/Notifications/VLMNotificationCenterUtility.h"
+#include "support/RecordingUserNotifier.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class RecordingUserNotifier : public nova::UserNotifier {
- public:
-  void deliver(const nova::UserNotification& n) override { delivered.push_back(n); }
-  void withdraw(const std::string& id) override { withdrawn.push_back(id); }
-  void set_badge(const std::optional<std::string>& label) override { badges.push_back(label); }
-  void set_activation_handler(ActivationHandler) override {}
-  std::vector<nova::UserNotification> delivered;
-  std::vector<std::string> withdrawn;
-  std::vector<std::optional<std::string>> badges;
-};
+using nova::test::RecordingUserNotifier;
 
 class NotificationCenterTest : public ::testing::Test {
  protected:

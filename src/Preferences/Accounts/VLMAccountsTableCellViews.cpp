@@ -101,32 +101,3 @@ void VLMAccountsNotificationsTableCellView::toggle_push() {
   if (!account_) return;
   if (auto delegate = noty_delegatex.lock()) delegate->switch_push(*account_, noty_btn->get_active());
 }
-
-VLMAccountsRowView::VLMAccountsRowView()
-    : image_cell(Gtk::make_managed<VLMAccountsImageTableCellView>()),
-      account_cell(Gtk::make_managed<VLMAccountsTableCellView>()),
-      noty_cell(Gtk::make_managed<VLMAccountsNotificationsTableCellView>()) {
-  for (VLMTableCellView* cell : {static_cast<VLMTableCellView*>(image_cell), static_cast<VLMTableCellView*>(account_cell),
-                                 static_cast<VLMTableCellView*>(noty_cell)}) {
-    add_subview(*cell);
-    pin_top(*cell, 0);
-    pin_bottom(*cell, 0);
-  }
-  pin_left(*image_cell, 0);
-  pin_width(*image_cell, image_width);
-  place_right_of(*account_cell, *image_cell, 0);
-  place_left_of(*account_cell, *noty_cell, 0);
-  pin_right(*noty_cell, 0);
-  pin_width(*noty_cell, notifications_width);
-}
-
-VLMAccountsRowView::~VLMAccountsRowView() = default;
-
-void VLMAccountsRowView::set_object(const std::any& object) {
-  VLMTableCellView::set_object(object);
-  VLMAccount account = row_account(object);
-  zguid = account ? account.zguid() : std::string();
-  image_cell->set_object(object);
-  account_cell->set_object(object);
-  noty_cell->set_object(object);
-}

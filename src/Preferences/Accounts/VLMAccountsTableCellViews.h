@@ -1,7 +1,6 @@
-// The cells of the accounts table, one per column: the account's picture (52 points wide), its
-// mail address (the remaining width) and its Notifications box (80 points). A row of the table
-// is a VLMAccountsRowView holding the three side by side; each cell is filled with the row's
-// account (a store handle, valid during the call). Main thread only.
+// The cells of the accounts table, one per column: the account's picture ("Image"), its mail
+// address ("Account") and its Notifications box ("Notifications"). Each cell is filled with the
+// row's account (a store handle, valid during the call). Main thread only.
 #pragma once
 
 #include "Platform/Data/Object.h"
@@ -9,7 +8,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
 
 namespace Gtk {
 class CheckButton;
@@ -58,21 +56,4 @@ class VLMAccountsNotificationsTableCellView : public VLMTableCellView {
  private:
   std::optional<nova::data::ObjectId> account_;
   bool filling_ = false;
-};
-
-// One row of the accounts table: the three cells in their columns. It carries the shown
-// account's zguid for dragging.
-class VLMAccountsRowView : public VLMTableCellView {
- public:
-  VLMAccountsRowView();
-  ~VLMAccountsRowView() override;
-  VLMAccountsImageTableCellView* image_cell;
-  VLMAccountsTableCellView* account_cell;
-  VLMAccountsNotificationsTableCellView* noty_cell;
-  // The zguid of the account shown (empty before the first fill or for an account without one).
-  std::string zguid;
-  void set_object(const std::any& object) override;
-
-  static constexpr int image_width = 52;
-  static constexpr int notifications_width = 80;
 };

@@ -20,14 +20,12 @@
 #include "Toolkit/Errors/VLMErrorUtility.h"
 #include "Toolkit/Helpers/VLMViewConstraints.h"
 #include "Toolkit/Windows/VLMPresenterUtility.h"
-#include "Toolkit/WidgetTables/VLMTableView.h"
+#include "Toolkit/WidgetTables/VLMColumnTableView.h"
+#include "Toolkit/WidgetTables/VLMTableCellView.h"
 
-#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/droptarget.h>
-#include <gtkmm/gestureclick.h>
-#include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
 namespace {
@@ -35,25 +33,6 @@ namespace {
 void post_ordigno() { VLMPreferenceData::shared().post_notification(vlm_pref::ordigno); }
 
 void present_error_on_main(const VLMError& error) { VLMErrorUtility::present_error(error, nullptr, nullptr); }
-
-// The table's column titles above its rows: none over the picture, "Account", "Notifications".
-Gtk::Box* make_column_header() {
-  auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-  auto* image = Gtk::make_managed<Gtk::Label>("");
-  image->set_size_request(VLMAccountsRowView::image_width, -1);
-  auto* account = Gtk::make_managed<Gtk::Label>(vlm_localized("Account"));
-  account->set_hexpand(true);
-  account->set_xalign(0);
-  account->set_margin_start(10);
-  auto* notifications = Gtk::make_managed<Gtk::Label>(vlm_localized("Notifications"));
-  notifications->set_size_request(VLMAccountsRowView::notifications_width, -1);
-  for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(image), static_cast<Gtk::Widget*>(account),
-                            static_cast<Gtk::Widget*>(notifications)}) {
-    header->append(*part);
-  }
-  header->add_css_class("dim-label");
-  return header;
-}
 
 Gtk::Button* make_small_button(const char* icon, const std::string& title) {
   auto* button = Gtk::make_managed<Gtk::Button>();
@@ -80,14 +59,7 @@ VLMAccountManager& VLMPrefAccountViewController::manager() {
 
 void VLMPrefAccountViewController::setup_view() {
   auto& root = dynamic_cast<VLMControllerView&>(view());
-  // The column titles take the top of the table's place; the rows start below them.
-  Gtk::Box* header = make_column_header();
-  root.add_subview(*header);
-  pin_top(*header, 20);
-  pin_left(*header, 20);
-  pin_right(*header, 20);
-  pin_height(*header, 20);
-  place_inset_scroll_view(40, 20, 20, 50, 40);
+  place_inset_scroll_view(20, 20, 20, 50, 40);
   scroll_view().set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   install_drag_and_drop();
 
@@ -127,60 +99,90 @@ std::shared_ptr<nova::data::ListMonitor> VLMPrefAccountViewController::make_moni
   return nova::data::ListMonitor::make(stack, chain.request(VLMAccount::entity()));
 }
 
+std::vector<VLMTableColumn> VLMPrefAccountViewController::table_columns() {
+  return {{"Image", "", 52}, {"Account", vlm_localized("Account"), 0}, {"Notifications", vlm_localized("Notifications"), 80}};
+}
+
+VLMTableCellView* VLMPrefAccountViewController::make_column_cell_view(const VLMTableColumn& column) {
+  VLMTableCellView* cell = nullptr;
+  if (column.identifier == "Image") {
+    cell = Gtk::make_managed<VLMAccountsImageTableCellView>();
+  } else if (column.identifier == "Notifications") {
+    auto* box = Gtk::make_managed<VLMAccountsNotificationsTableCellView>();
+    box->noty_delegatex = self();
+    cell = box;
+  } else {
+    cell = Gtk::make_managed<VLMAccountsTableCellView>();
+  }
+  make_draggable(*cell);
+  return cell;
+}
+
 VLMTableCellView* VLMPrefAccountViewController::make_cell_view() {
-  auto* row = Gtk::make_managed<VLMAccountsRowView>();
-  row->noty_cell->noty_delegatex = self();
-  // Each row can be dragged; its payload is the zguid of the account it shows at that moment.
+  auto* cell = Gtk::make_managed<VLMAccountsTableCellView>();
+  make_draggable(*cell);
+  return cell;
+}
+
+void VLMPrefAccountViewController::make_draggable(VLMTableCellView& cell) {
   auto source = Gtk::DragSource::create();
   source->set_actions(Gdk::DragAction::MOVE);
+  std::weak_ptr<VLMViewController> weak = weak_from_this();
   source->signal_prepare().connect(
-      [row](double, double) -> Glib::RefPtr<Gdk::ContentProvider> {
-        if (row->zguid.empty()) return {};
+      [weak, shown = &cell](double, double) -> Glib::RefPtr<Gdk::ContentProvider> {
+        auto pane = std::static_pointer_cast<VLMPrefAccountViewController>(weak.lock());
+        const std::string zguid = pane ? pane->zguid_of(shown->object_value) : std::string();
+        if (zguid.empty()) return {};
         Glib::Value<Glib::ustring> value;
         value.init(value.value_type());
-        value.set(row->zguid);
+        value.set(zguid);
         return Gdk::ContentProvider::create(value);
       },
       false);
-  row->add_controller(source);
-  return row;
+  cell.add_controller(source);
+}
+
+std::string VLMPrefAccountViewController::zguid_of(const std::any& account_id) {
+  const auto* id = std::any_cast<nova::data::ObjectId>(&account_id);
+  if (!id || !monitor()) return {};
+  const std::size_t index = monitor()->index_of(*id);
+  if (index >= monitor()->count()) return {};
+  std::string zguid;
+  monitor()->read([&](nova::data::ListMonitor::Rows& rows) {
+    if (VLMAccount account = VLMAccount::cast(rows.at(index))) zguid = account.zguid();
+  });
+  return zguid;
 }
 
 void VLMPrefAccountViewController::install_drag_and_drop() {
-  VLMTableView& table = table_view();
+  VLMColumnTableView& table = column_view();
   auto target = Gtk::DropTarget::create(Glib::Value<Glib::ustring>::value_type(), Gdk::DragAction::MOVE);
   std::weak_ptr<VLMViewController> weak = weak_from_this();
   target->signal_motion().connect(
-      [weak](double, double y) {
+      [weak](double x, double y) {
         auto pane = std::static_pointer_cast<VLMPrefAccountViewController>(weak.lock());
-        if (!pane) return Gdk::DragAction{};
-        VLMTableView& t = pane->table_view();
-        const auto [row, operation] = drop_position(y, t.row_height(), t.number_of_rows());
-        return validate_drop(operation) ? Gdk::DragAction::MOVE : Gdk::DragAction{};
+        const auto drop = pane ? pane->drop_at(x, y) : std::nullopt;
+        return drop && validate_drop(drop->second) ? Gdk::DragAction::MOVE : Gdk::DragAction{};
       },
       false);
   target->signal_drop().connect(
-      [weak](const Glib::ValueBase& value, double, double y) {
+      [weak](const Glib::ValueBase& value, double x, double y) {
         auto pane = std::static_pointer_cast<VLMPrefAccountViewController>(weak.lock());
         if (!pane || !G_VALUE_HOLDS_STRING(value.gobj())) return false;
         const char* text = g_value_get_string(value.gobj());
         if (!text) return false;
-        VLMTableView& t = pane->table_view();
-        const auto [row, operation] = drop_position(y, t.row_height(), t.number_of_rows());
-        if (!validate_drop(operation)) return false;
-        return pane->accept_drop(text, row);
+        const auto drop = pane->drop_at(x, y);
+        if (!drop || !validate_drop(drop->second)) return false;
+        return pane->accept_drop(text, drop->first);
       },
       false);
   table.add_controller(target);
 
-  // The table reports single clicks only; a double click opens the detail sheet.
-  auto clicks = Gtk::GestureClick::create();
-  clicks->set_button(GDK_BUTTON_PRIMARY);
-  clicks->signal_pressed().connect([weak](int presses, double, double) {
-    if (presses != 2) return;
+  // The table reports single clicks only; a double click on a row (the table's activation of
+  // the row, which the first click selected) opens the detail sheet.
+  table.signal_activate().connect([weak](guint) {
     if (auto pane = std::static_pointer_cast<VLMPrefAccountViewController>(weak.lock())) pane->edit_account();
   });
-  table.add_controller(clicks);
 }
 
 void VLMPrefAccountViewController::end_updates() {
@@ -191,12 +193,12 @@ void VLMPrefAccountViewController::end_updates() {
   reload_keeping_selection();
 }
 
-void VLMPrefAccountViewController::table_selection_did_change(VLMTableView&) { update_buttons(); }
+void VLMPrefAccountViewController::column_table_selection_did_change(VLMColumnTableView&) { update_buttons(); }
 
 void VLMPrefAccountViewController::did_click_row(std::size_t, const VLMTableEvent&) {}
 
 void VLMPrefAccountViewController::update_buttons() {
-  const bool account = account_at(table_view().selected_row()).has_value();
+  const bool account = account_at(rows_view().selected_row()).has_value();
   if (btn_del) btn_del->set_sensitive(account);
   if (btn_edit) btn_edit->set_sensitive(account);
 }
@@ -226,7 +228,7 @@ void VLMPrefAccountViewController::add_account_done(std::optional<VLMError> erro
 }
 
 void VLMPrefAccountViewController::remove_account() {
-  const std::optional<VLMAccountRef> account = account_at(table_view().selected_row());
+  const std::optional<VLMAccountRef> account = account_at(rows_view().selected_row());
   if (!account) return;
   auto waiting = std::make_shared<VLMWaitingViewController>();
   waiting->text = vlm_localized("Removing...");
@@ -247,7 +249,7 @@ void VLMPrefAccountViewController::remove_account() {
 }
 
 void VLMPrefAccountViewController::edit_account() {
-  const std::optional<VLMAccountRef> account = account_at(table_view().selected_row());
+  const std::optional<VLMAccountRef> account = account_at(rows_view().selected_row());
   if (!account) return;
   auto detail = std::make_shared<VLMPrefAccountDetailViewController>();
   detail->account = *account;
@@ -268,14 +270,36 @@ void VLMPrefAccountViewController::account_detail_saved(std::shared_ptr<VLMAccou
 }
 
 std::pair<std::size_t, VLMPrefAccountViewController::drop_operation> VLMPrefAccountViewController::drop_position(
-    double y, int row_height, std::size_t rows) {
-  if (row_height <= 0 || y < 0) return {0, drop_operation::above};
-  const auto row = static_cast<std::size_t>(y / row_height);
-  if (row >= rows) return {rows, drop_operation::above};
-  const double within = y - static_cast<double>(row) * row_height;
-  if (within < row_height / 4.0) return {row, drop_operation::above};
+    double within, int row_height, std::size_t row) {
+  if (row_height <= 0 || within < row_height / 4.0) return {row, drop_operation::above};
   if (within >= row_height * 3.0 / 4.0) return {row + 1, drop_operation::above};
   return {row, drop_operation::on};
+}
+
+std::optional<std::pair<std::size_t, VLMPrefAccountViewController::drop_operation>> VLMPrefAccountViewController::drop_at(
+    double x, double y) {
+  VLMColumnTableView& table = column_view();
+  // The top and the bottom of a row's cells in the table, when a cell shows the row.
+  auto row_bounds = [&](std::size_t row) -> std::optional<std::pair<double, double>> {
+    if (row >= table.number_of_rows()) return std::nullopt;
+    for (VLMTableCellView* cell : table.rows()->get_item(static_cast<guint>(row))->column_cells) {
+      graphene_rect_t bounds;
+      if (cell && gtk_widget_compute_bounds(GTK_WIDGET(cell->gobj()), GTK_WIDGET(table.gobj()), &bounds)) {
+        return std::make_pair(static_cast<double>(bounds.origin.y), static_cast<double>(bounds.origin.y + bounds.size.height));
+      }
+    }
+    return std::nullopt;
+  };
+  if (const auto row = table.row_at_point(x, y)) {
+    const auto bounds = row_bounds(*row);
+    if (!bounds) return std::nullopt;
+    return drop_position(y - bounds->first, static_cast<int>(bounds->second - bounds->first), *row);
+  }
+  const std::size_t rows = table.number_of_rows();
+  if (rows == 0) return std::make_pair(std::size_t{0}, drop_operation::above);
+  const auto last = row_bounds(rows - 1);
+  if (last && y >= last->second) return std::make_pair(rows, drop_operation::above);
+  return std::nullopt;
 }
 
 bool VLMPrefAccountViewController::accept_drop(const std::string& zguid, std::size_t row) {

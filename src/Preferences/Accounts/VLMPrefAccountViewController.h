@@ -1,6 +1,7 @@
 // The Accounts pane of the preferences window: the Gmail accounts in their order (every account
-// but the unified one and the send-as aliases, enabled or not), one 40-point row each with the
-// picture, the mail address and the Notifications box; "+" adds an account through the sign-in
+// but the unified one and the send-as aliases, enabled or not), one 40-point row each in a table
+// of three columns: the picture ("Image", 52 points), the mail address ("Account", the rest) and
+// the Notifications box ("Notifications", 80 points); "+" adds an account through the sign-in
 // chain, the remove button removes the selected account (no question asked), "Edit" and a
 // double click open the account detail sheet, a row dragged between two others moves the
 // account there, and the box switches the account's push notifications. Every change runs as an
@@ -19,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Gtk {
 class Button;
@@ -50,11 +53,15 @@ class VLMPrefAccountViewController : public VLMCoreTableViewController,
 
   void setup_view() override;
   std::shared_ptr<nova::data::ListMonitor> make_monitor() override;
+  std::vector<VLMTableColumn> table_columns() override;
+  // The cell of the column's identifier; any other gets a VLMAccountsTableCellView. Each cell
+  // can be dragged, carrying the zguid of the account its row shows at that moment.
+  VLMTableCellView* make_column_cell_view(const VLMTableColumn& column) override;
   VLMTableCellView* make_cell_view() override;
   // Each change of the list reloads the whole table keeping the selected account.
   void begin_updates() override {}
   void end_updates() override;
-  void table_selection_did_change(VLMTableView& table) override;
+  void column_table_selection_did_change(VLMColumnTableView& table) override;
   void did_click_row(std::size_t row, const VLMTableEvent& event) override;
 
   // btn_del and btn_edit enabled exactly while an account row is selected.
@@ -75,9 +82,12 @@ class VLMPrefAccountViewController : public VLMCoreTableViewController,
   // a row is refused.
   enum class drop_operation { above, on };
   static bool validate_drop(drop_operation operation) { return operation == drop_operation::above; }
-  // Where a drop at the height `y` of a table of `rows` rows `row_height` high lands: between
-  // rows (the quarter of a row nearest its edge, or below the last row) or onto one.
-  static std::pair<std::size_t, drop_operation> drop_position(double y, int row_height, std::size_t rows);
+  // Where a drop at `within` from the top of row `row` (`row_height` high) lands: above that
+  // row or above the next (the quarter of the row nearest the edge), or onto it.
+  static std::pair<std::size_t, drop_operation> drop_position(double within, int row_height, std::size_t row);
+  // Where a drop at a point of the table lands: as drop_position over a row, above the end
+  // below the last row, nowhere over the column titles.
+  std::optional<std::pair<std::size_t, drop_operation>> drop_at(double x, double y);
   // Moves the account of the zguid (found in the listed accounts) to `row` as the table's rows
   // are now; answers whether something moved, in which case the order is stored on
   // pref_acc_queue and "pref_ordigno" posted.
@@ -94,5 +104,8 @@ class VLMPrefAccountViewController : public VLMCoreTableViewController,
   // The listed account of the row, or none.
   std::optional<VLMAccountRef> account_at(std::optional<std::size_t> row);
   void install_drag_and_drop();
+  void make_draggable(VLMTableCellView& cell);
+  // The zguid of the listed account of the id, or empty.
+  std::string zguid_of(const std::any& account_id);
   std::shared_ptr<VLMPrefAccountViewController> self();
 };

@@ -5,6 +5,7 @@
 #include "Preferences/Panes/VLMPrefAdvancedViewController.h"
 #include "Preferences/Panes/VLMPrefEmptyViewController.h"
 #include "Preferences/Panes/VLMPrefGeneralViewController.h"
+#include "Preferences/Signature/VLMPrefSignatureViewController.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ std::shared_ptr<VLMViewController> make_pref_pane() {
   return std::make_shared<Pane>();
 }
 
-std::shared_ptr<VLMViewController> make_pref_empty_pane() { return std::make_shared<VLMPrefEmptyViewController>(); }
-
 }  // namespace
 
 const std::vector<VLMPreferenceItem>& vlm_preference_items() {
@@ -22,7 +21,7 @@ const std::vector<VLMPreferenceItem>& vlm_preference_items() {
   static const std::vector<VLMPreferenceItem> items = {
       {general, "General", "prefs-general", &make_pref_pane<VLMPrefGeneralViewController>},
       {accounts, "Accounts", "prefs-accounts", &make_pref_pane<VLMPrefAccountViewController>},
-      {signature, "Signature", "prefs-signatures", &make_pref_empty_pane},
+      {signature, "Signature", "prefs-signatures", &make_pref_pane<VLMPrefSignatureViewController>},
       {organize, "Organize", "prefs-organize", &make_pref_pane<VLMPrefOrganizeViewController>},
       {alias, "Aliases", "prefs-aliases", &make_pref_pane<VLMPrefAliasViewController>},
       {advanced, "Advanced", "prefs-advanced", &make_pref_pane<VLMPrefAdvancedViewController>},

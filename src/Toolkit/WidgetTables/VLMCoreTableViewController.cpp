@@ -82,11 +82,12 @@ void VLMCoreTableViewController::reload_keeping_selection() {
     auto self = std::static_pointer_cast<VLMCoreTableViewController>(weak.lock());
     if (!self) return;
     std::optional<std::any> selected;
-    if (auto row = self->table_view().selected_row()) {
-      auto items = self->table_view().rows();
+    VLMTableRows& table = self->rows_view();
+    if (auto row = table.selected_row()) {
+      auto items = table.rows();
       if (*row < items->get_n_items()) selected = items->get_item(static_cast<guint>(*row))->object;
     }
-    self->table_view().reload_data();
+    table.reload_data();
     // Gone from the list: nothing stays selected (the row number alone would now name another
     // object).
     if (selected && !self->index_of_item(*selected)) selected.reset();
@@ -97,7 +98,7 @@ void VLMCoreTableViewController::reload_keeping_selection() {
 void VLMCoreTableViewController::begin_updates() {}
 
 void VLMCoreTableViewController::end_updates() {
-  VLMTableView& table = table_view();
+  VLMTableRows& table = rows_view();
   // The rows updated, taken by their old rows before anything moves.
   std::vector<Glib::RefPtr<VLMTableRowItem>> updated;
   for (std::size_t row : without_repeats(to_reload)) {

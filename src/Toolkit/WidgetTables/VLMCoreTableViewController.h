@@ -5,7 +5,9 @@
 // — insertions and the new places of moved rows — then the updated rows' cells filled again); a
 // refetch reloads the table keeping the selected object. The objects are the monitor's object
 // ids; a cell is filled with the row's object handle (VLMTableCellView::set_object). When the
-// controller ends it stops observing its monitor. Main thread only.
+// controller ends it stops observing its monitor. The same code serves both forms of the table,
+// the single-column list and the table of columns (VLMTableViewController::table_columns).
+// Main thread only.
 #pragma once
 
 #include "Platform/Data/MonitorObserver.h"

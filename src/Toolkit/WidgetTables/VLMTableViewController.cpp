@@ -28,18 +28,41 @@ VLMTableView& VLMTableViewController::table_view() {
   return *table_view_;
 }
 
+VLMColumnTableView& VLMTableViewController::column_view() {
+  if (!column_view_) column_view_ = make_column_view();
+  return *column_view_;
+}
+
+bool VLMTableViewController::has_columns() {
+  if (!has_columns_) has_columns_ = !table_columns().empty();
+  return *has_columns_;
+}
+
+VLMTableRows& VLMTableViewController::rows_view() {
+  if (has_columns()) return column_view();
+  return table_view();
+}
+
 std::unique_ptr<Gtk::ScrolledWindow> VLMTableViewController::make_scroll_view() {
   auto scroll = std::make_unique<Gtk::ScrolledWindow>();
   scroll->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroll->set_has_frame(true);
   scroll->set_overlay_scrolling(true);
   scroll->set_focusable(false);
-  scroll->set_child(table_view());
+  scroll->set_child(rows_view().table_widget());
   return scroll;
 }
 
 std::unique_ptr<VLMTableView> VLMTableViewController::make_table_view() {
   auto table = std::make_unique<VLMTableView>();
+  table->set_row_height(40);
+  table->set_cell_identifier(cell_identifier());
+  table->set_focus_on_click(false);
+  return table;
+}
+
+std::unique_ptr<VLMColumnTableView> VLMTableViewController::make_column_view() {
+  auto table = std::make_unique<VLMColumnTableView>(table_columns());
   table->set_row_height(40);
   table->set_cell_identifier(cell_identifier());
   table->set_focus_on_click(false);
@@ -65,6 +88,8 @@ std::optional<std::size_t> VLMTableViewController::index_of_item(const std::any&
 
 VLMTableCellView* VLMTableViewController::make_cell_view() { return Gtk::make_managed<VLMTableCellView>(); }
 
+VLMTableCellView* VLMTableViewController::make_column_cell_view(const VLMTableColumn&) { return make_cell_view(); }
+
 std::string VLMTableViewController::cell_identifier() const { return class_name() + "_"; }
 
 void VLMTableViewController::cell_view(VLMTableCellView& cell, const std::any& object, std::size_t /*row*/) {
@@ -73,7 +98,7 @@ void VLMTableViewController::cell_view(VLMTableCellView& cell, const std::any& o
 }
 
 void VLMTableViewController::select_object(const std::optional<std::any>& object) {
-  VLMTableView& table = table_view();
+  VLMTableRows& table = rows_view();
   if (!object) {
     table.deselect_all();
     return;
@@ -83,7 +108,7 @@ void VLMTableViewController::select_object(const std::optional<std::any>& object
 }
 
 std::optional<std::any> VLMTableViewController::selected_object() {
-  const auto row = table_view().selected_row();
+  const auto row = rows_view().selected_row();
   return row ? object_at(*row) : std::nullopt;
 }
 
@@ -104,30 +129,34 @@ void VLMTableViewController::place_inset_scroll_view(double top, double left, do
   pin_left(scroll, left);
   pin_right(scroll, right);
   pin_bottom(scroll, bottom);
-  table_view().set_row_height(row_height);
+  rows_view().set_row_height(row_height);
 }
 
 void VLMTableViewController::start() {
   VLMViewController::start();
   start_observing();
   auto self = std::dynamic_pointer_cast<VLMTableViewController>(shared_from_this());
-  table_view().table_view_delegatex = self;
-  table_view().set_data_source(self);
+  rows_view().table_view_delegatex = self;
+  rows_view().set_data_source(self);
 }
 
 void VLMTableViewController::apply_appearance() {
-  table_view().set_light_look(!dark_mode);
+  rows_view().set_light_look(!dark_mode);
   std::weak_ptr<VLMViewController> weak = weak_from_this();
   nova::DispatchQueue::main()->async([weak] {
-    if (auto self = std::static_pointer_cast<VLMTableViewController>(weak.lock())) self->table_view().reload_data();
+    if (auto self = std::static_pointer_cast<VLMTableViewController>(weak.lock())) self->rows_view().reload_data();
   });
 }
 
-std::vector<std::any> VLMTableViewController::table_objects(VLMTableView&) { return objects(); }
+std::vector<std::any> VLMTableViewController::table_objects(VLMTableRows&) { return objects(); }
 
-VLMTableCellView* VLMTableViewController::table_make_cell(VLMTableView&) { return make_cell_view(); }
+VLMTableCellView* VLMTableViewController::table_make_cell(VLMTableRows&, const std::string& column) {
+  if (!has_columns()) return make_cell_view();
+  const VLMTableColumn* named = column_view().column_named(column);
+  return named ? make_column_cell_view(*named) : make_cell_view();
+}
 
-void VLMTableViewController::table_fill_cell(VLMTableView&, VLMTableCellView& cell, const std::any& object,
-                                             std::size_t row) {
+void VLMTableViewController::table_fill_cell(VLMTableRows&, const std::string&, VLMTableCellView& cell,
+                                             const std::any& object, std::size_t row) {
   cell_view(cell, object, row);
 }

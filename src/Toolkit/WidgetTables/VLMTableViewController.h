@@ -1,10 +1,12 @@
-// The base of the lists drawn with plain widgets: a controller whose view holds a scrolled
-// single-column table (VLMTableView) that shows one object per row, each in a reusable cell
-// (VLMTableCellView). Subclasses give the objects, the cells and the hooks; the controller is the
-// table's data source and delegate once started. Main thread only.
+// The base of the lists drawn with plain widgets: a controller whose view holds a scrolled table
+// that shows one object per row in reusable cells (VLMTableCellView): a single-column list
+// (VLMTableView), or, for a controller that names its columns, a table of columns
+// (VLMColumnTableView) with a cell per column. Subclasses give the objects, the cells and the
+// hooks; the controller is the table's data source and delegate once started. Main thread only.
 #pragma once
 
 #include "Toolkit/Controllers/VLMViewController.h"
+#include "Toolkit/WidgetTables/VLMColumnTableView.h"
 #include "Toolkit/WidgetTables/VLMTableViewProtocol.h"
 
 #include <any>
@@ -24,9 +26,18 @@ class VLMTableViewController : public VLMViewController,
   VLMTableViewController();
   ~VLMTableViewController() override;
 
-  // The scrolled window holding the table, and the table, each made on first use.
+  // The scrolled window holding the table, and the table, each made on first use: the
+  // single-column list (table_view), or the table of columns (column_view) of a controller
+  // with columns. Only the one of the controller's form is shown and fed.
   Gtk::ScrolledWindow& scroll_view();
   VLMTableView& table_view();
+  VLMColumnTableView& column_view();
+  // The table the controller shows, in either form.
+  VLMTableRows& rows_view();
+
+  // The columns of the table, in order; none (the base): the single-column list. Asked once.
+  virtual std::vector<VLMTableColumn> table_columns() { return {}; }
+  bool has_columns();
 
   // Observation of the data begins (the base: nothing).
   virtual void start_observing() {}
@@ -41,8 +52,10 @@ class VLMTableViewController : public VLMViewController,
 
   // A new cell (the base: a plain VLMTableCellView).
   virtual VLMTableCellView* make_cell_view();
+  // A new cell of a column of the table of columns (the base: make_cell_view).
+  virtual VLMTableCellView* make_column_cell_view(const VLMTableColumn& column);
   // The name of the cells: the controller's class, "_", and the column's identifier, which the
-  // one column of these tables does not have.
+  // one column of the single-column list does not have.
   std::string cell_identifier() const;
   // Fills the cell with the object of a row within the list: its object_value, then set_object.
   virtual void cell_view(VLMTableCellView& cell, const std::any& object, std::size_t row);
@@ -71,15 +84,19 @@ class VLMTableViewController : public VLMViewController,
 
   // The table's reports.
   void did_click_row(std::size_t row, const VLMTableEvent& event) override { double_clicked(row, event); }
-  std::vector<std::any> table_objects(VLMTableView& table) override;
-  VLMTableCellView* table_make_cell(VLMTableView& table) override;
-  void table_fill_cell(VLMTableView& table, VLMTableCellView& cell, const std::any& object, std::size_t row) override;
+  std::vector<std::any> table_objects(VLMTableRows& table) override;
+  VLMTableCellView* table_make_cell(VLMTableRows& table, const std::string& column) override;
+  void table_fill_cell(VLMTableRows& table, const std::string& column, VLMTableCellView& cell, const std::any& object,
+                       std::size_t row) override;
 
  protected:
   virtual std::unique_ptr<Gtk::ScrolledWindow> make_scroll_view();
   virtual std::unique_ptr<VLMTableView> make_table_view();
+  virtual std::unique_ptr<VLMColumnTableView> make_column_view();
 
  private:
   std::unique_ptr<Gtk::ScrolledWindow> scroll_view_;
   std::unique_ptr<VLMTableView> table_view_;
+  std::unique_ptr<VLMColumnTableView> column_view_;
+  std::optional<bool> has_columns_;
 };

@@ -1,6 +1,6 @@
-// What a VLMTableView asks of the controllers that show it: its delegate hears of clicks on rows
-// and of selection changes and supplies context menus; its data source supplies the objects of
-// the rows and the cells that show them.
+// What a table of plain widgets (a VLMTableView or a VLMColumnTableView) asks of the controllers
+// that show it: its delegate hears of clicks on rows and of selection changes and supplies
+// context menus; its data source supplies the objects of the rows and the cells that show them.
 #pragma once
 
 #include "Toolkit/WidgetTables/VLMTableEvent.h"
@@ -10,10 +10,13 @@
 
 #include <any>
 #include <cstddef>
+#include <string>
 #include <vector>
 
-class VLMTableView;
+class VLMColumnTableView;
 class VLMTableCellView;
+class VLMTableRows;
+class VLMTableView;
 
 class VLMTableViewProtocol {
  public:
@@ -26,16 +29,19 @@ class VLMTableViewProtocol {
   virtual Glib::RefPtr<Gio::MenuModel> menu_for_row(std::size_t /*row*/, const VLMTableEvent& /*event*/) { return {}; }
   // The selected row changed (by the user or by the program).
   virtual void table_selection_did_change(VLMTableView& /*table*/) {}
+  // The same, of a table of columns.
+  virtual void column_table_selection_did_change(VLMColumnTableView& /*table*/) {}
 };
 
 class VLMTableDataProtocol {
  public:
   virtual ~VLMTableDataProtocol() = default;
   // The objects of the rows, in row order.
-  virtual std::vector<std::any> table_objects(VLMTableView& table) = 0;
-  // A new cell; the table owns it and shows one row after another in it.
-  virtual VLMTableCellView* table_make_cell(VLMTableView& table) = 0;
-  // Shows the object of a row (the row's number now) in the cell.
-  virtual void table_fill_cell(VLMTableView& table, VLMTableCellView& cell, const std::any& object,
-                               std::size_t row) = 0;
+  virtual std::vector<std::any> table_objects(VLMTableRows& table) = 0;
+  // A new cell of the column (the identifier; empty in a single-column list); the table owns it
+  // and shows one row after another in it.
+  virtual VLMTableCellView* table_make_cell(VLMTableRows& table, const std::string& column) = 0;
+  // Shows the object of a row (the row's number now) in the cell of the column.
+  virtual void table_fill_cell(VLMTableRows& table, const std::string& column, VLMTableCellView& cell,
+                               const std::any& object, std::size_t row) = 0;
 };

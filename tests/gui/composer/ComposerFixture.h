@@ -3,7 +3,7 @@
 // scripted network, and the alerts and draft actions the composers ask for, recorded.
 #pragma once
 
-#include "ComposerTestPane.h"
+#include "ComposerHarness.h"
 #include "Composer/Controller/VLMComposerViewController.h"
 #include "Composer/Manager/VLMComposerMacManager.h"
 #include "Composer/Window/VLMComposerWindow.h"
@@ -44,11 +44,7 @@ class ComposerFixture : public VLMStoreFixture {
     VLMStoreFixture::SetUp();
     nova::data::Stack::set_default_stack(stack);
     saved_files = VLMConfig::shared().app_file_path;
-    saved_composer = VLMConfig::shared().app_html_composer_path;
     VLMConfig::shared().app_file_path = (folder.path() / "Files").string();
-    VLMConfig::shared().app_html_composer_path = (folder.path() / "RenderComposer").string();
-    nova::UserDefaults::standard().remove(VLMComposerMacManager::composer_frame_key);
-    nova::UserDefaults::standard().remove(VLMWindowState::maximized_key(VLMComposerMacManager::composer_frame_key));
     stack->perform_sync([&](Transaction& t) {
       VLMAccount ann = VLMAccount::create(t);
       ann.set_mail(std::string("ann@example.org"));
@@ -73,13 +69,7 @@ class ComposerFixture : public VLMStoreFixture {
     });
     use_clock.emplace(clock);
     network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
-    VLMReachability::shared().set_manager(network);
-    VLMComposerEditorPane::install_factory([this] {
-      auto pane = std::make_shared<ComposerTestPane>();
-      panes.push_back(pane);
-      return pane;
-    });
-    VLMComposerViewController::set_action_runner([this](VLMActionCommand command) {
+    harness.set_up(folder.path() / "RenderComposer", network, [this](VLMActionCommand command) {
       commands.push_back(command);
       if (!command.block) return;
       if (hold_actions) {
@@ -97,22 +87,14 @@ class ComposerFixture : public VLMStoreFixture {
   }
 
   void TearDown() override {
-    for (const auto& controller : manager->composers()) {
-      if (auto* window = dynamic_cast<VLMComposerWindow*>(controller->window())) window->close_now(true);
-    }
-    nova::test::wait_until([&] { return manager->composers().empty() && VLMComposerViewController::pending_saves() == 0; });
+    ComposerHarness::close_all(*manager);
     nova::drain_main_queue();
     seen.clear();
     manager.reset();
-    panes.clear();
-    nova::drain_main_queue();
+    harness.tear_down();
     nova::ui::set_alert_responder(nullptr);
-    VLMComposerViewController::set_action_runner(nullptr);
-    VLMComposerEditorPane::install_factory(nullptr);
-    VLMReachability::shared().set_manager(nullptr);
     use_clock.reset();
     VLMConfig::shared().app_file_path = saved_files;
-    VLMConfig::shared().app_html_composer_path = saved_composer;
     nova::data::Stack::set_default_stack(nullptr);
   }
 
@@ -160,32 +142,16 @@ class ComposerFixture : public VLMStoreFixture {
   }
 
   std::shared_ptr<VLMComposerViewController> wait_for_composer(std::size_t before) {
-    std::shared_ptr<VLMComposerViewController> found;
-    nova::test::wait_until([&] {
-      for (const auto& composer : manager->composer_view_controllers()) {
-        if (composer->composer_message() && composer->window() && composer->window()->get_mapped() &&
-            manager->composers().size() > before && std::find(seen.begin(), seen.end(), composer) == seen.end()) {
-          found = composer;
-        }
-      }
-      return found != nullptr;
-    });
-    if (found) {
-      seen.push_back(found);
-      draft = found->draft_monitor ? found->draft_monitor->object() : draft;
-    }
+    auto found = ComposerHarness::wait_for_new(*manager, seen, before);
+    if (found) draft = found->draft_monitor ? found->draft_monitor->object() : draft;
     return found;
   }
 
   ComposerTestPane& pane_of(const std::shared_ptr<VLMComposerViewController>& composer) {
-    return dynamic_cast<ComposerTestPane&>(*composer->editor_view_controller());
+    return ComposerHarness::pane_of(composer);
   }
-
-  // The editor reports a change, as the page does after each keystroke.
   void edit(const std::shared_ptr<VLMComposerViewController>& composer, const std::string& words) {
-    pane_of(composer).type(words);
-    pane_of(composer).sync_html([] {});
-    nova::drain_main_queue();
+    ComposerHarness::edit(composer, words);
   }
 
   void tick() {
@@ -219,7 +185,8 @@ class ComposerFixture : public VLMStoreFixture {
   std::optional<nova::ScopedClock> use_clock;
   std::shared_ptr<nova::ScriptedNetworkMonitor> network;
   std::shared_ptr<VLMComposerMacManager> manager = std::make_shared<VLMComposerMacManager>();
-  std::vector<std::shared_ptr<ComposerTestPane>> panes;
+  ComposerHarness harness;
+  std::vector<std::shared_ptr<ComposerTestPane>>& panes = harness.panes;
   std::vector<std::shared_ptr<VLMComposerViewController>> seen;
   std::vector<VLMActionCommand> commands;
   bool hold_actions = false;
@@ -227,5 +194,5 @@ class ComposerFixture : public VLMStoreFixture {
   std::vector<Alert> alerts;
   std::vector<int> answers;
   ObjectId account, inbox, drafts, answered, draft;
-  std::optional<std::string> saved_files, saved_composer;
+  std::optional<std::string> saved_files;
 };

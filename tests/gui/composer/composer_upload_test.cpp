@@ -1,7 +1,7 @@
 // Composer saves with the real draft operations, against google-fake: Alice's composer opened
 // through the manager, its auto-save on the test clock, its uploads run by an action manager of
 // the test's own, and what the fake was asked for.
-#include "ComposerTestPane.h"
+#include "ComposerHarness.h"
 #include "Drafts/DraftNetTest.h"
 
 #include "Composer/Controller/VLMComposerViewController.h"
@@ -38,16 +38,7 @@ class ComposerUploadTest : public DraftNetTest {
   void SetUp() override {
     ASSERT_TRUE(gtk_ready()) << "no display";
     DraftNetTest::SetUp();
-    saved_composer = VLMConfig::shared().app_html_composer_path;
-    VLMConfig::shared().app_html_composer_path = (files().parent_path() / "RenderComposer").string();
-    nova::UserDefaults::standard().remove(VLMComposerMacManager::composer_frame_key);
-    VLMReachability::shared().set_manager(network);
-    VLMComposerEditorPane::install_factory([this] {
-      auto pane = std::make_shared<ComposerTestPane>();
-      panes.push_back(pane);
-      return pane;
-    });
-    VLMComposerViewController::set_action_runner([this](VLMActionCommand command) {
+    harness.set_up(files().parent_path() / "RenderComposer", network, [this](VLMActionCommand command) {
       ++started;
       auto block = std::move(command.block);
       command.block = [this, block](const std::optional<VLMError>& error) {
@@ -62,19 +53,11 @@ class ComposerUploadTest : public DraftNetTest {
     });
   }
   void TearDown() override {
-    for (const auto& controller : composers->composers()) {
-      if (auto* window = dynamic_cast<VLMComposerWindow*>(controller->window())) window->close_now(true);
-    }
-    wait_until([&] { return composers->composers().empty() && VLMComposerViewController::pending_saves() == 0; });
+    ComposerHarness::close_all(*composers);
     actions_done();
     composers.reset();
-    panes.clear();
-    nova::drain_main_queue();
+    harness.tear_down();
     nova::ui::set_alert_responder(nullptr);
-    VLMComposerViewController::set_action_runner(nullptr);
-    VLMComposerEditorPane::install_factory(nullptr);
-    VLMReachability::shared().set_manager(nullptr);
-    VLMConfig::shared().app_html_composer_path = saved_composer;
     DraftNetTest::TearDown();
   }
 
@@ -87,23 +70,15 @@ class ComposerUploadTest : public DraftNetTest {
     });
     info.type = composer_type::new_message;
     composers->launch_composer(info);
-    std::shared_ptr<VLMComposerViewController> found;
-    wait_until([&] {
-      for (const auto& composer : composers->composer_view_controllers())
-        if (composer->composer_message() && composer->window() && composer->window()->get_mapped()) found = composer;
-      return found != nullptr;
-    });
+    auto found = ComposerHarness::wait_for_new(*composers, seen);
     if (found && found->draft_monitor) draft = found->draft_monitor->object();
     return found;
   }
   ComposerTestPane& pane_of(const std::shared_ptr<VLMComposerViewController>& composer) {
-    return dynamic_cast<ComposerTestPane&>(*composer->editor_view_controller());
+    return ComposerHarness::pane_of(composer);
   }
-  // The editor reports a change, as the page does after each keystroke.
   void edit(const std::shared_ptr<VLMComposerViewController>& composer, const std::string& words) {
-    pane_of(composer).type(words);
-    pane_of(composer).sync_html([] {});
-    nova::drain_main_queue();
+    ComposerHarness::edit(composer, words);
   }
   void tick() {
     clock->advance(VLMComposerViewController::auto_save_interval);
@@ -128,11 +103,11 @@ class ComposerUploadTest : public DraftNetTest {
   nova::ScopedClock use_clock{clock};
   std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
   std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
-  std::vector<std::shared_ptr<ComposerTestPane>> panes;
+  ComposerHarness harness;
+  std::vector<std::shared_ptr<VLMComposerViewController>> seen;
   std::atomic<int> started{0}, finished{0};
   std::vector<std::string> alerts;
   ObjectId draft;
-  std::optional<std::string> saved_composer;
 };
 
 TEST_F(ComposerUploadTest, AnEditAndATickSaveOnceAndMakeTheGmailDraftThenTheNextUpdatesIt) {

@@ -3,7 +3,7 @@
 // only once every draft is committed, whatever queue is held back. The uploads run against
 // google-fake on the test's action manager.
 #include "Actions/ActionNetTest.h"
-#include "../composer/ComposerTestPane.h"
+#include "../composer/ComposerHarness.h"
 
 #include "Actions/Manager/VLMComposerLauncher.h"
 #include "App/Delegate/VLMAppDelegate.h"
@@ -42,16 +42,8 @@ class QuitWithComposers : public ActionNetTest {
     ASSERT_TRUE(gtk_ready()) << "no display";
     ActionNetTest::SetUp();
     vlm_install_draft_operations();
-    saved_composer = VLMConfig::shared().app_html_composer_path;
-    VLMConfig::shared().app_html_composer_path = (files().parent_path() / "RenderComposer").string();
-    nova::UserDefaults::standard().remove(VLMComposerMacManager::composer_frame_key);
-    VLMReachability::shared().set_manager(network);
-    VLMComposerEditorPane::install_factory([this] {
-      auto pane = std::make_shared<ComposerTestPane>();
-      panes.push_back(pane);
-      return pane;
-    });
-    VLMComposerViewController::set_action_runner([this](VLMActionCommand command) { manager->run_action(std::move(command)); });
+    harness.set_up(files().parent_path() / "RenderComposer", network,
+                   [this](VLMActionCommand command) { manager->run_action(std::move(command)); });
     VLMComposerLauncher::install(composers);
 
     delegate->window = std::make_unique<VLMMainWindow>(Glib::RefPtr<Gtk::Application>());
@@ -76,10 +68,7 @@ class QuitWithComposers : public ActionNetTest {
   }
   void TearDown() override {
     for (const auto& composer : opened) composer->composer_queue->set_suspended(false);
-    for (const auto& controller : composers->composers()) {
-      if (auto* window = dynamic_cast<VLMComposerWindow*>(controller->window())) window->close_now(true);
-    }
-    wait_until([&] { return composers->composers().empty() && VLMComposerViewController::pending_saves() == 0; });
+    ComposerHarness::close_all(*composers);
     wait_until([&] { return manager->acting() == 0; });
     nova::drain_main_queue();
     VLMComposerLauncher::install(nullptr);
@@ -88,12 +77,7 @@ class QuitWithComposers : public ActionNetTest {
     delegate->app_close_timer.reset();
     opened.clear();
     composers.reset();
-    panes.clear();
-    nova::drain_main_queue();
-    VLMComposerViewController::set_action_runner(nullptr);
-    VLMComposerEditorPane::install_factory(nullptr);
-    VLMReachability::shared().set_manager(nullptr);
-    VLMConfig::shared().app_html_composer_path = saved_composer;
+    harness.tear_down();
     ActionNetTest::TearDown();
   }
 
@@ -106,20 +90,8 @@ class QuitWithComposers : public ActionNetTest {
     });
     info.type = composer_type::new_message;
     composers->launch_composer(info);
-    std::shared_ptr<VLMComposerViewController> found;
-    wait_until([&] {
-      for (const auto& composer : composers->composer_view_controllers())
-        if (composer->composer_message() && composer->window() && composer->window()->get_mapped() &&
-            std::find(opened.begin(), opened.end(), composer) == opened.end())
-          found = composer;
-      return found != nullptr;
-    });
-    if (!found) return nullptr;
-    opened.push_back(found);
-    auto& pane = dynamic_cast<ComposerTestPane&>(*found->editor_view_controller());
-    pane.type(words);
-    pane.sync_html([] {});
-    nova::drain_main_queue();
+    auto found = ComposerHarness::wait_for_new(*composers, opened);
+    if (found) ComposerHarness::edit(found, words);
     return found;
   }
 
@@ -152,7 +124,7 @@ class QuitWithComposers : public ActionNetTest {
   std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
   std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
   std::vector<std::shared_ptr<VLMComposerViewController>> opened;
-  std::vector<std::shared_ptr<ComposerTestPane>> panes;
+  ComposerHarness harness;
   std::shared_ptr<VLMAppDelegate> delegate = std::make_shared<VLMAppDelegate>();
   VLMAppLifeCycle life_cycle;
   std::shared_ptr<nova::ScriptedNetworkMonitor> life_cycle_network = std::make_shared<nova::ScriptedNetworkMonitor>();
@@ -162,7 +134,6 @@ class QuitWithComposers : public ActionNetTest {
   int exits = 0;
   bool store_closed = false;
   std::vector<std::string> drafts_at_exit;
-  std::optional<std::string> saved_composer;
 };
 
 MATCHER_P(Holds, words, "") { return arg.find(words) != std::string::npos; }

@@ -155,7 +155,7 @@ TEST_F(PreferenceWindowTest, EachClickMakesANewPaneAndTheWindowTakesItsSize) {
   const Case cases[] = {
       {"advanced", "VLMPrefAdvancedViewController", 500, 220},
       {"accounts", "VLMPrefAccountViewController", 500, 400},
-      {"signature", "VLMPrefEmptyViewController", 500, 400},
+      {"signature", "VLMPrefSignatureViewController", 500, 400},
       {"organize", "VLMPrefOrganizeViewController", 500, 400},
       {"general", "VLMPrefGeneralViewController", 500, 120},
       {"general", "VLMPrefGeneralViewController", 500, 120},  // the shown item again

@@ -7,6 +7,7 @@
 #include "Platform/Dispatch/MainQueue.h"
 #include "Toolkit/WidgetTables/VLMCoreTableViewController.h"
 #include "Toolkit/WidgetTables/VLMTableCellView.h"
+#include "Toolkit/WidgetTables/VLMColumnTableView.h"
 #include "Toolkit/WidgetTables/VLMTableView.h"
 #include "guisupport/GuiTest.h"
 #include "guisupport/XInput.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
@@ -56,6 +58,19 @@ class TitleCell : public VLMTableCellView {
   int fills = 0;
 };
 
+// Shows a row's rank.
+class RankCell : public VLMTableCellView {
+ public:
+  RankCell() : label(Gtk::make_managed<Gtk::Label>()) { add_subview(*label); }
+  void set_object(const std::any& object) override {
+    VLMTableCellView::set_object(object);
+    if (const auto* stored = std::any_cast<nova::data::Object>(&object)) {
+      label->set_text(std::to_string(stored->get_int(rank_key())));
+    }
+  }
+  Gtk::Label* label;
+};
+
 }  // namespace
 
 // At global scope, so that its class name is plain.
@@ -83,6 +98,23 @@ class WidgetRowsController : public VLMCoreTableViewController {
   Glib::RefPtr<Gio::MenuModel> menu_for_row(std::size_t row, const VLMTableEvent&) override {
     menus_asked.push_back(row);
     return menu;
+  }
+};
+
+// The same rows in a table of two columns: the title, and the rank in 60 points.
+class WidgetColumnsController : public WidgetRowsController {
+ public:
+  std::vector<VLMTableColumn> table_columns() override { return {{"Title", "Title", 0}, {"Rank", "Rank", 60}}; }
+  VLMTableCellView* make_column_cell_view(const VLMTableColumn& column) override {
+    if (column.identifier == "Rank") return Gtk::make_managed<RankCell>();
+    return Gtk::make_managed<TitleCell>();
+  }
+  void double_clicked(std::size_t row, const VLMTableEvent&) override {
+    clicked.emplace_back(row, column_view().selected_row());
+  }
+  std::vector<std::size_t> selection_changes;
+  void column_table_selection_did_change(VLMColumnTableView& table) override {
+    selection_changes.push_back(table.selected_row().value_or(999));
   }
 };
 
@@ -128,13 +160,38 @@ class CoreTableTest : public ::testing::Test {
     ASSERT_TRUE(wait_frames(table(), 2));
   }
   VLMTableView& table() { return controller->table_view(); }
-  std::vector<ObjectId> table_ids() {
+  static std::vector<ObjectId> ids_of(VLMTableRows& shown) {
     std::vector<ObjectId> ids;
-    for (guint i = 0; i < table().rows()->get_n_items(); ++i) {
-      ids.push_back(std::any_cast<ObjectId>(table().rows()->get_item(i)->object));
-    }
+    for (guint i = 0; i < shown.rows()->get_n_items(); ++i) ids.push_back(std::any_cast<ObjectId>(shown.rows()->get_item(i)->object));
     return ids;
   }
+  std::vector<ObjectId> table_ids() { return ids_of(table()); }
+  // Seeded commits of deletions, insertions, moves and updates, after each of which the table's
+  // rows are the monitor's objects.
+  void check_seeded_commits(VLMTableRows& shown, std::mt19937& random) {
+    for (int round = 0; round < 60; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      const std::vector<ObjectId> listed = controller->monitor()->objects();
+      commit([&](Transaction& t) {
+        const int deletions = listed.empty() ? 0 : static_cast<int>(random() % 3);
+        const int moves = listed.empty() ? 0 : static_cast<int>(random() % 4);
+        const int updates = listed.empty() ? 0 : static_cast<int>(random() % 2);
+        const int insertions = static_cast<int>(random() % 3);
+        for (int i = 0; i < moves; ++i) {
+          if (auto row = t.object(listed[random() % listed.size()])) row.set_int(rank_key(), random() % 100);
+        }
+        for (int i = 0; i < updates; ++i) {
+          if (auto row = t.object(listed[random() % listed.size()])) row.set_string(title_key(), "changed " + std::to_string(round));
+        }
+        for (int i = 0; i < deletions; ++i) {
+          if (auto row = t.object(listed[random() % listed.size()])) t.delete_object(row);
+        }
+        for (int i = 0; i < insertions; ++i) t.create(row_entity()).set_int(rank_key(), random() % 100);
+      });
+      ASSERT_EQ(ids_of(shown), controller->monitor()->objects());
+    }
+  }
+
   TitleCell* cell_of(ObjectId id) {
     for (guint i = 0; i < table().rows()->get_n_items(); ++i) {
       auto item = table().rows()->get_item(i);
@@ -212,27 +269,7 @@ TEST_F(CoreTableTest, SeededCommitsOfDeletionsInsertionsAndMovesKeepTheRowsEqual
   std::mt19937 random(50);
   for (int i = 0; i < 12; ++i) add(static_cast<std::int64_t>(random() % 100));
   show();
-  for (int round = 0; round < 60; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    const std::vector<ObjectId> listed = controller->monitor()->objects();
-    commit([&](Transaction& t) {
-      const int deletions = listed.empty() ? 0 : static_cast<int>(random() % 3);
-      const int moves = listed.empty() ? 0 : static_cast<int>(random() % 4);
-      const int updates = listed.empty() ? 0 : static_cast<int>(random() % 2);
-      const int insertions = static_cast<int>(random() % 3);
-      for (int i = 0; i < moves; ++i) {
-        if (auto row = t.object(listed[random() % listed.size()])) row.set_int(rank_key(), random() % 100);
-      }
-      for (int i = 0; i < updates; ++i) {
-        if (auto row = t.object(listed[random() % listed.size()])) row.set_string(title_key(), "changed " + std::to_string(round));
-      }
-      for (int i = 0; i < deletions; ++i) {
-        if (auto row = t.object(listed[random() % listed.size()])) t.delete_object(row);
-      }
-      for (int i = 0; i < insertions; ++i) t.create(row_entity()).set_int(rank_key(), random() % 100);
-    });
-    ASSERT_EQ(table_ids(), controller->monitor()->objects());
-  }
+  check_seeded_commits(table(), random);
 }
 
 TEST_F(CoreTableTest, ASingleClickReachesTheControllerAfterTheRowIsSelected) {
@@ -343,6 +380,109 @@ TEST_F(CoreTableTest, AControllerThatEndedIsNoLongerAnObserverOfItsMonitor) {
   add(20);
   nova::drain_main_queue();
   EXPECT_EQ(monitor->count(), 2u);
+}
+
+// The form in columns runs the same monitor-to-rows code: one row per object in a cell per
+// column, each named after the controller and its column and filled with the row's object; a
+// batch updates the rows as in the list; clicks and selections report as in the list, and a
+// refetch keeps the selected object.
+class ColumnTableTest : public CoreTableTest {
+ protected:
+  void SetUp() override {
+    auto with_columns = std::make_shared<WidgetColumnsController>();
+    columns = with_columns;
+    controller = with_columns;
+    CoreTableTest::SetUp();
+  }
+  void show_columns() {
+    window = std::make_unique<Gtk::Window>();
+    window->set_default_size(400, 500);
+    window->set_child(controller->view());
+    window->present();
+    controller->start();
+    ASSERT_TRUE(wait_until([&] { return view().get_mapped() && view().get_height() > 0; }));
+    ASSERT_TRUE(wait_frames(view(), 2));
+  }
+  VLMColumnTableView& view() { return controller->column_view(); }
+  std::vector<ObjectId> view_ids() { return ids_of(view()); }
+  // The row's cells, title then rank, once both are shown.
+  std::pair<TitleCell*, RankCell*> cells_of(ObjectId id) {
+    for (guint i = 0; i < view().rows()->get_n_items(); ++i) {
+      auto item = view().rows()->get_item(i);
+      if (std::any_cast<ObjectId>(item->object) != id || item->column_cells.size() != 2) continue;
+      return {dynamic_cast<TitleCell*>(item->column_cells[0]), dynamic_cast<RankCell*>(item->column_cells[1])};
+    }
+    return {nullptr, nullptr};
+  }
+  bool shown(ObjectId id) {
+    auto [title, rank] = cells_of(id);
+    return title && rank;
+  }
+
+  std::shared_ptr<WidgetColumnsController> columns;
+};
+
+TEST_F(ColumnTableTest, RowsAreTheMonitorsObjectsWithACellPerColumnAndFollowEachBatch) {
+  std::vector<ObjectId> ids;
+  for (std::int64_t rank = 10; rank <= 40; rank += 10) ids.push_back(add(rank));
+  show_columns();
+  EXPECT_TRUE(controller->has_columns());
+  EXPECT_EQ(controller->scroll_view().get_child(), static_cast<Gtk::Widget*>(&view()));
+  EXPECT_EQ(view_ids(), controller->monitor()->objects());
+  ASSERT_TRUE(wait_until([&] { return shown(ids[1]); }));
+  auto [title, rank] = cells_of(ids[1]);
+  EXPECT_EQ(title->get_name(), "WidgetColumnsController_Title");
+  EXPECT_EQ(rank->get_name(), "WidgetColumnsController_Rank");
+  EXPECT_EQ(title->label->get_text(), "row 20");
+  EXPECT_EQ(rank->label->get_text(), "20");
+  EXPECT_EQ(std::any_cast<ObjectId>(rank->object_value), ids[1]);
+  EXPECT_TRUE(wait_until([&] { return rank->get_width() == 60 && rank->get_height() == 40; }));
+
+  ObjectId inserted;
+  commit([&](Transaction& t) {
+    auto row = t.create(row_entity());
+    row.set_int(rank_key(), 15);
+    inserted = row.id();
+    t.object(ids[1]).set_string(title_key(), "row 20 changed");
+    t.delete_object(t.object(ids[3]));
+  });
+  EXPECT_EQ(view_ids(), controller->monitor()->objects());
+  EXPECT_EQ(view_ids()[1], inserted);
+  ASSERT_TRUE(wait_until([&] { return shown(ids[1]) && cells_of(ids[1]).first->label->get_text() == "row 20 changed"; }));
+  EXPECT_TRUE(controller->to_insert.empty());
+  EXPECT_TRUE(controller->to_reload.empty());
+}
+
+TEST_F(ColumnTableTest, SeededCommitsKeepTheRowsEqualToTheMonitorAsInTheList) {
+  std::mt19937 random(51);
+  for (int i = 0; i < 12; ++i) add(static_cast<std::int64_t>(random() % 100));
+  show_columns();
+  check_seeded_commits(view(), random);
+}
+
+TEST_F(ColumnTableTest, AClickInEitherColumnReportsItsRowAndARefetchKeepsTheSelectedObject) {
+  for (std::int64_t rank = 10; rank <= 50; rank += 10) add(rank);
+  show_columns();
+  const ObjectId second = controller->monitor()->object_at(1);
+  ASSERT_TRUE(wait_until([&] { return shown(second); }));
+  graphene_rect_t bounds;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(cells_of(second).second->gobj()), GTK_WIDGET(view().gobj()), &bounds));
+  ASSERT_TRUE(click_at(view(), bounds.origin.x + 30, bounds.origin.y + 20));
+  ASSERT_TRUE(wait_until([&] { return !columns->clicked.empty(); }));
+  EXPECT_EQ(columns->clicked.front(), (std::pair<std::size_t, std::optional<std::size_t>>{1, 1}));
+  EXPECT_EQ(std::any_cast<ObjectId>(*controller->selected_object()), second);
+  EXPECT_EQ(columns->selection_changes, std::vector<std::size_t>{1});
+  // The column titles are no row.
+  EXPECT_FALSE(view().row_at_point(bounds.origin.x + 30, 5));
+
+  controller->monitor()->set_request(nova::data::FetchRequest(row_entity()).order_by("rank", false));
+  nova::drain_main_queue();
+  EXPECT_EQ(view_ids(), controller->monitor()->objects());
+  EXPECT_EQ(view().selected_row(), 3u);
+  controller->monitor()->set_request(nova::data::FetchRequest(row_entity()).where(nova::data::Key("rank") != 20));
+  nova::drain_main_queue();
+  EXPECT_FALSE(view().selected_row());
+  EXPECT_FALSE(controller->selected_object());
 }
 
 }  // namespace

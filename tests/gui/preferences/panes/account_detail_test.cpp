@@ -6,7 +6,7 @@
 #include "PanesFakeTest.h"
 #include "Platform/System/UserDefaults.h"
 #include "Store/Accounts/VLMAccountUtility.h"
-#include "Toolkit/WidgetTables/VLMTableView.h"
+#include "Toolkit/WidgetTables/VLMColumnTableView.h"
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
@@ -55,8 +55,8 @@ class AccountDetailTest : public PanesFakeTest {
     accounts = std::make_shared<VLMPrefAccountViewController>();
     accounts->account_manager = std::make_shared<VLMAccountManager>(nova::UserDefaults::standard());
     show(accounts);
-    ASSERT_TRUE(wait_until([&] { return accounts->table_view().number_of_rows() == 2; }));
-    accounts->table_view().select_row(0);
+    ASSERT_TRUE(wait_until([&] { return accounts->column_view().number_of_rows() == 2; }));
+    accounts->column_view().select_row(0);
     click(*accounts->btn_edit);
     detail = accounts->detail_controller;
     ASSERT_NE(detail, nullptr);
