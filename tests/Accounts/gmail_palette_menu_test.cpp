@@ -93,7 +93,7 @@ TEST_F(GmailPaletteMenu, ListsTheTenColoursInOrderEachWithItsContextAndEntry) {
 
 TEST_F(GmailPaletteMenu, WithoutTheFolderImageTheItemsHaveNoImage) {
   VLMGmailPalette palette;
-  auto menu = palette.color_menu(std::nullopt, "win.label-color");  // the application has no "folder_full"
+  auto menu = palette.color_menu(std::nullopt, "win.label-color", {});
   ASSERT_EQ(menu->get_n_items(), 10);
   for (int i = 0; i < 10; ++i) EXPECT_FALSE(icon_pixels(menu, i, 2, 1));
 }

@@ -1,6 +1,7 @@
 #include "Composer/Controller/VLMComposerViewController.h"
 
 #include "Actions/Manager/VLMActionManager.h"
+#include "Composer/Attachments/VLMComposerAttachmentViewController.h"
 #include "Composer/Controller/VLMComposerPlaceholderPane.h"
 #include "Composer/Sender/VLMComposerSenderPopUpBtnViewController.h"
 #include "Composer/Window/VLMComposerWindow.h"
@@ -89,7 +90,7 @@ std::shared_ptr<VLMComposerEditorPane> VLMComposerViewController::editor_view_co
   return editor_view_controller_;
 }
 std::shared_ptr<VLMComposerBaseViewController> VLMComposerViewController::attachment_view_controller() {
-  return placeholder(attachment_view_controller_, "attachment_view_controller");
+  return attachment_strip();
 }
 
 void VLMComposerViewController::setup_view() {
@@ -296,34 +297,9 @@ void VLMComposerViewController::save_draft(std::function<void(VLMLocalMessageInf
   });
 }
 
-void VLMComposerViewController::attach_file() {
-  // The attachment strip takes files once it exists.
-  log_warn("attach_file: the composer has no attachment strip yet");
-}
-
 Gtk::Widget* VLMComposerViewController::editor_widget() {
   const auto editor = editor_made_ ? editor_view_controller_ : nullptr;
   return editor && editor->is_view_loaded() ? &editor->view() : nullptr;
-}
-
-std::optional<std::filesystem::path> VLMComposerViewController::add_internal_attachment(
-    const std::filesystem::path& file) {
-  const auto& message = composer_message();
-  if (!message) return std::nullopt;
-  auto attachment = VLMComposerProxyMessageUtility::prepare_attach(file, true, message->composer_folder());
-  if (!attachment) return std::nullopt;
-  message->attachments().push_back(*attachment);
-  message->mark_modified();
-  return attachment->local_url;
-}
-
-void VLMComposerViewController::add_external_attachment(const std::filesystem::path& file) {
-  const auto& message = composer_message();
-  if (!message) return;
-  auto attachment = VLMComposerProxyMessageUtility::prepare_attach(file, false, message->composer_folder());
-  if (!attachment) return;
-  message->attachments().push_back(*attachment);
-  message->mark_modified();
 }
 
 // --- Process-wide ----------------------------------------------------------------------------

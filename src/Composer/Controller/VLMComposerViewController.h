@@ -12,6 +12,7 @@
 
 #include "Actions/Manager/VLMActionCommand.h"
 #include "Actions/Manager/VLMComposerContentController.h"
+#include "Composer/Attachments/VLMComposerAttachmentViewControllerProtocol.h"
 #include "Composer/Base/VLMComposerBaseViewController.h"
 #include "Composer/Base/VLMComposerEditorPane.h"
 #include "Composer/Save/VLMDraftSaveFlags.h"
@@ -28,6 +29,7 @@
 #include <optional>
 #include <string>
 
+class VLMComposerAttachmentViewController;
 class VLMComposerWindow;
 
 // The answer of the save-draft sheet.
@@ -38,7 +40,8 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
                                   public VLMComposerWindowProtocol,
                                   public VLMReachabilityProtocol,
                                   public nova::data::ObjectMonitorObserver,
-                                  public VLMComposerEditorViewControllerProtocol {
+                                  public VLMComposerEditorViewControllerProtocol,
+                                  public VLMComposerAttachmentViewControllerProtocol {
  public:
   using DraftInfo = std::shared_ptr<VLMLocalMessageInfo>;
   // The saved draft info, or the error that stopped the save (with the info when only the
@@ -137,6 +140,10 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
   // --- VLMComposerEditorViewControllerProtocol ---
   std::optional<std::filesystem::path> add_internal_attachment(const std::filesystem::path& file) override;
   void add_external_attachment(const std::filesystem::path& file) override;
+
+  // --- Attachments (the strip at the foot of the window takes every attachment) ---
+  std::shared_ptr<VLMComposerAttachmentViewController> attachment_strip();
+  void set_attachments_height(double height) override;
 
   // Composer saves of the whole process queued and not yet committed.
   static int pending_saves();

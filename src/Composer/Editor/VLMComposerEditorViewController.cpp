@@ -1,6 +1,7 @@
 #include "Composer/Editor/VLMComposerEditorViewController.h"
 
 #include "Composer/Editor/VLMInlineImageHtml.h"
+#include "Composer/Toolbar/VLMComposerEditorToolbarViewController.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
 #include "Toolkit/Helpers/VLMViewConstraints.h"
 
@@ -48,6 +49,16 @@ Gtk::Box& VLMComposerEditorViewController::toolbar_slot() {
   return *toolbar_slot_;
 }
 
+const std::shared_ptr<VLMComposerEditorToolbarViewController>& VLMComposerEditorViewController::editor_toolbar() {
+  if (!editor_toolbar_) {
+    editor_toolbar_ = std::make_shared<VLMComposerEditorToolbarViewController>();
+    editor_toolbar_->composer_editor_toolbar_delegatex =
+        std::static_pointer_cast<VLMComposerEditorViewController>(shared_from_this());
+    toolbar_controller = editor_toolbar_;
+  }
+  return editor_toolbar_;
+}
+
 void VLMComposerEditorViewController::setup_view() {
   auto* root = dynamic_cast<VLMControllerView*>(&view());
   if (!root) return;
@@ -57,6 +68,10 @@ void VLMComposerEditorViewController::setup_view() {
   pin_left(*toolbar_slot_);
   pin_right(*toolbar_slot_);
   pin_height(*toolbar_slot_, toolbar_height);
+  const auto& toolbar = editor_toolbar();
+  add_child(toolbar);
+  toolbar->view().set_hexpand(true);
+  toolbar_slot_->append(toolbar->view());
 
   auto* separator = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
   separator->set_opacity(0);
@@ -78,6 +93,8 @@ void VLMComposerEditorViewController::setup_view() {
 
 void VLMComposerEditorViewController::set_composer_message(std::shared_ptr<VLMComposerMessageProtocol> message) {
   VLMComposerEditorPane::set_composer_message(message);
+  view();
+  editor_toolbar()->set_composer_message(message);
   web_view_controller()->load_composer_html(std::move(message));
 }
 

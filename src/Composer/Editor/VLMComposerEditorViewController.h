@@ -10,6 +10,8 @@
 
 #include <memory>
 
+class VLMComposerEditorToolbarViewController;
+
 namespace Gtk {
 class Box;
 class Separator;
@@ -30,6 +32,9 @@ class VLMComposerEditorViewController : public VLMComposerEditorPane,
   std::weak_ptr<VLMComposerEditorToolbar> toolbar_controller;
   // Where the toolbar's view goes: a slot of the toolbar's height along the top of the pane.
   Gtk::Box& toolbar_slot();
+  // The pane's formatting toolbar, made with the view and placed in toolbar_slot; it follows the
+  // pane's message (a signature's toolbar has fewer controls).
+  const std::shared_ptr<VLMComposerEditorToolbarViewController>& editor_toolbar();
 
   void setup_view() override;
   // Binds the message and loads its page.
@@ -52,4 +57,5 @@ class VLMComposerEditorViewController : public VLMComposerEditorPane,
   VLMPreferenceData* preferences_;
   std::shared_ptr<VLMComposerEditorWebViewController> web_view_controller_;
   Gtk::Box* toolbar_slot_ = nullptr;
+  std::shared_ptr<VLMComposerEditorToolbarViewController> editor_toolbar_;
 };
