@@ -23,6 +23,7 @@
 #include "App/Main/VLMMainPaneFactories.h"
 #include "App/Menus/VLMAppMenu.h"
 #include "BuildSettings.h"
+#include "Composer/Banner/OVLComposerSendingViewController.h"
 #include "Composer/Editor/VLMComposerEditorPaneFactory.h"
 #include "Composer/Manager/VLMComposerMacManager.h"
 #include "Core/Config/VLMAppDisplayTitle.h"
@@ -106,6 +107,8 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
   VLMComposerMacManager::install();
   // Composers write in the web editor.
   nova::composer::install_editor_pane_factory();
+  // The list's sending banner shows the subject of the message being sent.
+  vlm_install_sending_banner_factory([] { return std::make_shared<OVLComposerSendingViewController>(); });
   nova::app::install_main_pane_factories({
       .sidebar = [] { return VLMFolderViewController::make(); },
       .list = [] { return VLMMessageListPane::make(); },

@@ -8,6 +8,7 @@
 
 #include "Store/Shadows/VLMLocalMessageShadow.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace Gtk {
@@ -29,8 +30,9 @@ class VLMComposerContentController {
   // Sets the message's modified flag on the main queue, logs and posts "composer_modified".
   virtual void set_modified(bool flag) = 0;
 
-  // The composer's send entry point (runs the send on the main thread).
-  virtual void composer_send() = 0;
+  // The composer's send entry point (runs the send on the main thread); `send_archive` 1 also
+  // archives the thread once the message is sent.
+  virtual void composer_send(std::int16_t send_archive) = 0;
   // Saves the message into its draft on the main queue. `prepare` receives the draft info being
   // saved and sets its flags before the save goes on.
   virtual void save_draft(std::function<void(VLMLocalMessageInfo&)> prepare) = 0;

@@ -19,6 +19,12 @@
 
 namespace {
 
+// One of the banner's notifications: the shadow as object, and shared under "action_shadow", so
+// that the banner can hand the upload its progress block.
+void post_sending(const char* name, const std::shared_ptr<VLMActionShadow>& shadow) {
+  nova::NotificationCenter::default_center().post(name, {{"action_shadow", shadow}}, shadow.get());
+}
+
 // Posts `name` with the shadow as object once the step has finished, however it finished (with
 // `only_when_run`: unless it was cancelled, a send that never went out posts nothing).
 void post_when_finished(VLMBaseOperation& step, const char* name, const std::shared_ptr<VLMActionShadow>& shadow,
@@ -26,7 +32,7 @@ void post_when_finished(VLMBaseOperation& step, const char* name, const std::sha
   step.set_complete_block([name, shadow, before = std::move(before), only_when_run](VLMBaseOperation& done) {
     if (only_when_run && done.is_cancelled()) return;
     if (before) before();
-    nova::NotificationCenter::default_center().post(name, {}, shadow.get());
+    post_sending(name, shadow);
   });
 }
 
@@ -78,7 +84,7 @@ void VLMActionSendDraftOperation::run_action(const std::shared_ptr<VLMActionShad
   if (!draft) throw VLMError(draft_error::missing_draft);
   // Made first: without an upload operation the send fails before the banner shows.
   VLMOperationPtr upload = upload_step(shadow);
-  nova::NotificationCenter::default_center().post(vlm_send_notification::start_delay, {}, shadow.get());
+  post_sending(vlm_send_notification::start_delay, shadow);
 
   auto delay = std::make_shared<VLMDelayOperation>();
   delay->seconds = delay_seconds;

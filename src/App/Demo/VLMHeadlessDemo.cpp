@@ -108,6 +108,17 @@ bool VLMHeadlessDemo::poll() {
   // The viewer's first page, then a few frames for it to be drawn.
   if (!demo_page_shown.load() && settle_polls_ < 30 + page_wait_polls) return true;
   if (demo_page_shown.load() && ++page_drawn_polls_ < 30) return true;
+  // Then the demo's message is written, sent and looked for in Sent: that folder's first page,
+  // and a few frames for it to be drawn.
+  if (*started_ && !sent_) {
+    if (!send_.step()) return true;
+    sent_ = true;
+    demo_page_shown = false;
+    page_drawn_polls_ = 0;
+    return true;
+  }
+  if (sent_ && !demo_page_shown.load() && ++sent_polls_ < page_wait_polls) return true;
+  if (sent_ && demo_page_shown.load() && ++page_drawn_polls_ < 30) return true;
   if (split && split->pane(0) && split->pane(1) && split->pane(2)) {
     demo_say("main window " + std::to_string(main_window->get_width()) + " wide: panes " +
              std::to_string(split->pane(0)->get_width()) + " " + std::to_string(split->pane(1)->get_width()) + " " +

@@ -4,12 +4,16 @@
 // - the headless demo: once the start-up and the first sync have been reported (or the store's
 //   error alert has been shown), the window set to 1280 wide, "main window 1280 wide: panes
 //   <sidebar> <list> <viewer>", "alerts shown: N", a picture of the main window in the
-//   screenshot file, and the end of the process;
+//   screenshot file, and the end of the process; before the picture, once the store is open,
+//   a message to the sample mailbox's second account is written and sent (VLMDemoSend) and
+//   the picture shows the Sent folder;
 // - "main window shown: N toolbar items" once the launch has shown the main window;
 // - the start-up report: "startup-report first-frame <ms> ms" when the main window has drawn
 //   its first frame, "startup-report peak-rss <kB> kB" once the start-up is done, then the end.
 // Main thread only.
 #pragma once
+
+#include "App/Demo/VLMDemoSend.h"
 
 #include <glibmm/refptr.h>
 
@@ -67,5 +71,8 @@ class VLMHeadlessDemo : public std::enable_shared_from_this<VLMHeadlessDemo> {
   bool finished_ = false;
   int settle_polls_ = 0;
   int page_drawn_polls_ = 0;
+  VLMDemoSend send_;
+  bool sent_ = false;
+  int sent_polls_ = 0;
   std::set<Gtk::Window*> alerts_seen_;
 };

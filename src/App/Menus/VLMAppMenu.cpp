@@ -378,8 +378,10 @@ void VLMAppMenu::mac_composer_menu_action(const Glib::VariantBase& target,
   if (!chosen || !composer) return;
   switch (chosen->action_type) {
     case T::send_menu_message:
+      composer->composer_send(0);
+      break;
     case T::send_menu_and_archive:
-      composer->composer_send();
+      composer->composer_send(1);
       break;
     case T::send_menu_attach_files:
       composer->attach_file();

@@ -2,6 +2,7 @@
 
 #include "Actions/Manager/VLMActionManager.h"
 #include "Composer/Attachments/VLMComposerAttachmentViewController.h"
+#include "Composer/Buttons/VLMComposerButtonsViewController.h"
 #include "Composer/Controller/VLMComposerPlaceholderPane.h"
 #include "Composer/Sender/VLMComposerSenderPopUpBtnViewController.h"
 #include "Composer/Window/VLMComposerWindow.h"
@@ -76,7 +77,12 @@ std::shared_ptr<VLMComposerBaseViewController> VLMComposerViewController::accoun
   return account_pop_up_controller_;
 }
 std::shared_ptr<VLMComposerBaseViewController> VLMComposerViewController::buttons_controller() {
-  return placeholder(buttons_controller_, "buttons_controller");
+  if (!buttons_controller_) {
+    auto buttons = std::make_shared<VLMComposerButtonsViewController>();
+    buttons->composer_buttons_delegatex = std::dynamic_pointer_cast<VLMComposerContentController>(shared_from_this());
+    buttons_controller_ = buttons;
+  }
+  return buttons_controller_;
 }
 std::shared_ptr<VLMComposerBaseViewController> VLMComposerViewController::recipient_view_controller() {
   return placeholder(recipient_view_controller_, "recipient_view_controller");
@@ -265,11 +271,6 @@ bool VLMComposerViewController::can_send_and_archive() const {
 
 void VLMComposerViewController::set_modified(bool flag) {
   if (const auto& message = composer_message()) message->set_modified(flag);
-}
-
-void VLMComposerViewController::composer_send() {
-  // The send and its checks belong to the buttons pane, which is not in this window yet.
-  log_warn("composer_send: sending is not available in this composer");
 }
 
 void VLMComposerViewController::save_draft(std::function<void(VLMLocalMessageInfo&)> prepare) {

@@ -125,12 +125,21 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
   void clean_composer();
   void delete_draft();
 
+  // --- Sending (VLMComposerSending.cpp) ---
+  // The checks, then the send; a second request while one runs logs "already sending".
+  void start_send(std::int16_t send_archive);
+  void checks_done(bool ok, std::int16_t send_archive);
+  // Hides the window, saves the message for sending and, once it is stored, lets the window go
+  // and queues the send; a failed save brings the window back with its text.
+  void send_message(std::int16_t send_archive);
+  void send_draft_action(const DraftInfo& info);
+
   // --- VLMComposerContentController ---
   bool has_composer_message() const override { return composer_message() != nullptr; }
   bool can_send() const override;
   bool can_send_and_archive() const override;
   void set_modified(bool flag) override;
-  void composer_send() override;
+  void composer_send(std::int16_t send_archive) override;
   void save_draft(std::function<void(VLMLocalMessageInfo&)> prepare) override;
   void attach_file() override;
   bool force_closing() const override { return force_closing_; }

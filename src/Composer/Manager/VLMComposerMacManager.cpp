@@ -1,6 +1,7 @@
 #include "Composer/Manager/VLMComposerMacManager.h"
 
 #include "Composer/Controller/VLMComposerViewController.h"
+#include "Composer/Send/VLMComposerFetchAttachmentsViewController.h"
 #include "Drafts/Save/VLMDraftCreateDataOperation.h"
 #include "Composer/Window/VLMComposerWindowController.h"
 #include "Core/Errors/VLMErrorEnums.h"
@@ -57,13 +58,18 @@ void VLMComposerMacManager::open_composer(nova::data::ObjectId draft) {
 }
 
 VLMComposerLauncher::View VLMComposerMacManager::show_fetching_view() {
-  // The fetching view is not part of this composer yet: the compose path goes on without it.
-  return nullptr;
+  auto fetching = std::make_shared<VLMComposerFetchAttachmentsViewController>();
+  VLMPresenterUtility::present_after_delay(fetching, nullptr, false);
+  return std::static_pointer_cast<VLMViewController>(fetching);
 }
 
 void VLMComposerMacManager::delay_then_continue(const View& view, std::function<void()> continuation) {
-  if (auto controller = std::static_pointer_cast<VLMViewController>(view)) VLMPresenterUtility::dismiss_after_delay(controller);
-  if (continuation) continuation();
+  auto controller = std::static_pointer_cast<VLMViewController>(view);
+  if (!controller) {
+    if (continuation) continuation();
+    return;
+  }
+  VLMPresenterUtility::dismiss_after_delay(controller, std::move(continuation));
 }
 
 VLMComposerLauncher::draft_shown VLMComposerMacManager::bring_forward_composer_of(const std::string& zguid) {

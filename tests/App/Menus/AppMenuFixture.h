@@ -34,7 +34,7 @@ class AppMenuComposerStandIn : public VLMComposerContentController {
   bool can_send() const override { return message && recipients; }
   bool can_send_and_archive() const override { return message && archivable; }
   void set_modified(bool flag) override { calls.push_back(flag ? "modified" : "unmodified"); }
-  void composer_send() override { calls.push_back("send"); }
+  void composer_send(std::int16_t send_archive) override { calls.push_back("send " + std::to_string(send_archive)); }
   void save_draft(std::function<void(VLMLocalMessageInfo&)> prepare) override {
     saved_flags.include_attachments = saved_flags.delete_local = saved_flags.send_archive = saved_flags.end_editing = 9;
     prepare(saved_flags);

@@ -200,7 +200,7 @@ TEST_F(MessagesMenuTest, SendCommandsRunOnTheComposerThreadCommandsOnTheSelectio
   for (T type : {T::send_menu_message, T::send_menu_and_archive, T::send_menu_attach_files, T::send_menu_save_draft}) {
     choose_type(menu->messages_menu(), type);
   }
-  EXPECT_EQ(composer->calls, (std::vector<std::string>{"send", "send", "attach", "modified", "save"}));
+  EXPECT_EQ(composer->calls, (std::vector<std::string>{"send 0", "send 1", "attach", "modified", "save"}));
   EXPECT_EQ(composer->saved_flags.include_attachments, 1);
   EXPECT_EQ(composer->saved_flags.delete_local, 0);
   EXPECT_EQ(composer->saved_flags.send_archive, 0);

@@ -44,7 +44,7 @@ class ComposerStandIn : public VLMViewController,
   bool can_send() const override { return false; }
   bool can_send_and_archive() const override { return false; }
   void set_modified(bool) override {}
-  void composer_send() override {}
+  void composer_send(std::int16_t) override {}
   void save_draft(std::function<void(VLMLocalMessageInfo&)>) override {
     ++saves;
     auto stack = nova::data::Stack::default_stack();

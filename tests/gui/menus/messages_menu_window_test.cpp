@@ -69,7 +69,7 @@ class WindowTestComposer : public VLMComposerContentController {
   bool can_send() const override { return true; }
   bool can_send_and_archive() const override { return false; }
   void set_modified(bool) override {}
-  void composer_send() override {}
+  void composer_send(std::int16_t) override {}
   void save_draft(std::function<void(VLMLocalMessageInfo&)>) override {}
   void attach_file() override {}
   bool force_closing() const override { return false; }

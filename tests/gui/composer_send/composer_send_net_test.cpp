@@ -1,0 +1,311 @@
+// Sending from Alice's composers against google-fake, on the test clock: the window goes, the
+// composer's sending banner (bound as the message list binds it) shows the subject through the
+// five-second hold and its picture is kept, then the draft is uploaded and sent; a Cancel during
+// the hold sends nothing; Send And Archive of a reply archives its thread once sent; a failed
+// send is shown and its draft opens again in a composer.
+#include "composer/ComposerTestPane.h"
+#include "Drafts/DraftNetTest.h"
+
+#include "Actions/Manager/VLMActionComposeActions.h"
+#include "Actions/Operations/VLMActionSendDraftOperation.h"
+#include "Composer/Banner/OVLComposerSendingViewController.h"
+#include "Composer/Buttons/VLMComposerButtonsViewController.h"
+#include "Composer/Controller/VLMComposerViewController.h"
+#include "Composer/Manager/VLMComposerMacManager.h"
+#include "Composer/Window/VLMComposerWindow.h"
+#include "Core/Config/VLMConfig.h"
+#include "Core/Network/VLMReachability.h"
+#include "Core/Preferences/VLMPreferenceData.h"
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Dispatch/NotificationCenter.h"
+#include "Platform/Layer/Transaction.h"
+#include "Platform/System/NetworkMonitor/NetworkMonitor.h"
+#include "Platform/System/UserDefaults.h"
+#include "Platform/UI/Alert.h"
+#include "Store/Selection/VLMPublishedFolder.h"
+#include "Toolkit/Layer/OVLLayerConstraints.h"
+#include "Toolkit/Layer/OVLNSControllerView.h"
+#include "Toolkit/Layer/OVLNSViewController.h"
+#include "Toolkit/Layer/OVLViewControllerView.h"
+#include "Toolkit/Windows/VLMGenericWindowController.h"
+#include "guisupport/GuiTest.h"
+#include "support/TestFolders.h"
+
+#include <gtkmm/window.h>
+
+#include <atomic>
+
+namespace {
+
+using namespace nova::test;
+
+class ComposerSendNetTest : public DraftNetTest {
+ protected:
+  // The send's analytics events go to a state folder of the test's own.
+  ComposerSendNetTest() { events_env.set("XDG_STATE_HOME", events_home.path().string()); }
+
+  void SetUp() override {
+    ASSERT_TRUE(gtk_ready()) << "no display";
+    DraftNetTest::SetUp();
+    saved_composer = VLMConfig::shared().app_html_composer_path;
+    VLMConfig::shared().app_html_composer_path = (files().parent_path() / "RenderComposer").string();
+    nova::UserDefaults::standard().remove(VLMComposerMacManager::composer_frame_key);
+    VLMReachability::shared().set_manager(network);
+    VLMComposerLauncher::install(composers);
+    manager->set_compose_router(std::make_shared<VLMActionComposeActions>(*manager, VLMPublishedFolder::shared()));
+    VLMComposerEditorPane::install_factory([this] {
+      auto pane = std::make_shared<ComposerTestPane>();
+      panes.push_back(pane);
+      return pane;
+    });
+    VLMComposerViewController::set_action_runner([this](VLMActionCommand command) {
+      ++started;
+      auto block = std::move(command.block);
+      command.block = [this, block](const std::optional<VLMError>& error) {
+        if (block) block(error);
+        ++finished;
+      };
+      manager->run_action(std::move(command));
+    });
+    nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
+      alerts.push_back(content.message);
+      return -1;
+    });
+    // The banner as the message list keeps it: bound when the hold starts, unbound at the end.
+    banner->view();
+    for (const char* name : {vlm_send_notification::start_delay, vlm_send_notification::end_sending}) {
+      const bool bind = std::string(name) == vlm_send_notification::start_delay;
+      tokens.push_back(nova::NotificationCenter::default_center().add_observer(
+          name, nullptr, [this, bind](const nova::Notification& n) {
+            const auto* shared = n.value<std::shared_ptr<VLMActionShadow>>("action_shadow");
+            std::shared_ptr<VLMActionShadow> shadow = bind && shared ? *shared : nullptr;
+            nova::DispatchQueue::main()->async([this, shadow] {
+              // Without the label's fade, whose frames would wait on the test clock too.
+              nova::layer::ScopedTransaction quiet(true);
+              banner->set_action_shadow(shadow);
+            });
+          }));
+    }
+  }
+  void TearDown() override {
+    tokens.clear();
+    for (const auto& controller : composers->composers()) {
+      if (auto* window = dynamic_cast<VLMComposerWindow*>(controller->window())) window->close_now(true);
+    }
+    wait_until([&] { return composers->composers().empty() && VLMComposerViewController::pending_saves() == 0; });
+    actions_done();
+    if (banner_window) banner_window->destroy();
+    composers.reset();
+    panes.clear();
+    nova::drain_main_queue();
+    VLMPreferenceData::shared().set_value(vlm_pref::send_and_archive, std::int64_t{0});
+    VLMPreferenceData::shared().wait_until_idle();
+    nova::ui::set_alert_responder(nullptr);
+    VLMComposerViewController::set_action_runner(nullptr);
+    VLMComposerEditorPane::install_factory(nullptr);
+    VLMComposerLauncher::install(nullptr);
+    VLMReachability::shared().set_manager(nullptr);
+    VLMConfig::shared().app_html_composer_path = saved_composer;
+    DraftNetTest::TearDown();
+  }
+
+  // A composer opened as the compose command opens it, from Alice's Inbox (answering the stored
+  // message of that Gmail id when given).
+  std::shared_ptr<VLMComposerViewController> launch(composer_type type = composer_type::new_message,
+                                                    const std::string& answered = "") {
+    VLMComposerInfo info;
+    stack().perform_read([&](Transaction& t) {
+      info.selected_folder = VLMShadowRef<VLMFolder>(folder(t, "INBOX"));
+      for (const VLMMessage& m : VLMMessage::fetch(t, VLMMessage::request()))
+        if (!answered.empty() && m.gmailMessageId().value_or("") == answered) info.reply_message = VLMShadowRef<VLMMessage>(m);
+      return 0;
+    });
+    info.type = type;
+    composers->launch_composer(info);
+    return next_composer();
+  }
+  // The next composer window to open.
+  std::shared_ptr<VLMComposerViewController> next_composer() {
+    std::shared_ptr<VLMComposerViewController> found;
+    wait_until([&] {
+      for (const auto& composer : composers->composer_view_controllers())
+        if (composer->composer_message() && composer->window() && composer->window()->get_mapped() &&
+            std::find(seen.begin(), seen.end(), composer) == seen.end())
+          found = composer;
+      return found != nullptr;
+    });
+    if (found) {
+      seen.push_back(found);
+      if (found->draft_monitor) draft = found->draft_monitor->object();
+    }
+    return found;
+  }
+  // The user's To, subject and words.
+  void write(const std::shared_ptr<VLMComposerViewController>& composer, const std::string& subject,
+             const std::string& words) {
+    const auto& message = composer->composer_message();
+    if (message->recipients_of_type(recipient_type::to).empty())
+      message->set_recipients_of_type(recipient_type::to, {VLMComposerAddress("bob@example.com", "Bob")});
+    message->set_subject(subject);
+    dynamic_cast<ComposerTestPane&>(*composer->editor_view_controller()).type(words);
+    message->mark_modified();
+    nova::drain_main_queue();
+  }
+  // The window has gone and the send holds: the banner is bound and the hold waits on the clock.
+  bool holding() {
+    const bool held = wait_until([&] { return banner->action_shadow && clock->pending_count() == 1; });
+    if (!held) {
+      ADD_FAILURE() << "bound " << (banner->action_shadow != nullptr) << ", " << clock->pending_count()
+                    << " wake-ups waiting, the first in "
+                    << std::chrono::duration_cast<std::chrono::milliseconds>(clock->next_deadline() - clock->now()).count()
+                    << " ms";
+    }
+    return held;
+  }
+  bool actions_done() {
+    const bool done = wait_until([&] {
+      return VLMComposerViewController::pending_saves() == 0 && finished.load() == started.load() && manager->acting() == 0;
+    });
+    nova::drain_main_queue();
+    return done;
+  }
+  int drafts_requests() {
+    int count = 0;
+    for (const auto& request : requests()) count += request.value("api_method", "").find("gmail.users.drafts.") == 0;
+    return count;
+  }
+  int index_of(const std::string& api_method) {
+    int at = 0;
+    for (const auto& request : requests()) {
+      if (request.value("api_method", "") == api_method) return at;
+      ++at;
+    }
+    return -1;
+  }
+  std::size_t sent_with_subject(const std::string& subject) {
+    const auto found = ok(gmail + "/messages?q=" + url_encode("in:sent subject:\"" + subject + "\""));
+    return found.contains("messages") ? found["messages"].size() : 0;
+  }
+  // The banner drawn in a window of its own, as at the foot of the list.
+  void picture_banner(const std::string& name) {
+    host = std::make_shared<OVLNSViewController>();
+    banner_window = std::make_unique<Gtk::Window>();
+    banner_window->set_default_size(500, 36);
+    banner_window->set_child(host->view());
+    banner_window->present();
+    host->my_host_layer->add_sub_view(banner->view());
+    fill_superlayer(*banner->view());
+    ASSERT_TRUE(wait_until([&] { return host->host_view()->get_mapped() && host->host_view()->get_width() == 500; }));
+    ASSERT_TRUE(wait_frames(*banner_window, 3));
+    EXPECT_TRUE(save_png(*banner_window, artifact(name)));
+  }
+
+  ScratchFolder events_home;
+  ScopedEnvironment events_env;
+  std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
+  nova::ScopedClock use_clock{clock};
+  std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
+  std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
+  std::vector<std::shared_ptr<ComposerTestPane>> panes;
+  std::vector<std::shared_ptr<VLMComposerViewController>> seen;
+  std::shared_ptr<OVLComposerSendingViewController> banner = std::make_shared<OVLComposerSendingViewController>();
+  std::shared_ptr<OVLNSViewController> host;
+  std::unique_ptr<Gtk::Window> banner_window;
+  std::vector<nova::ObserverToken> tokens;
+  std::atomic<int> started{0}, finished{0};
+  std::vector<std::string> alerts;
+  ObjectId draft;
+  std::optional<std::string> saved_composer;
+};
+
+TEST_F(ComposerSendNetTest, SendHidesTheWindowHoldsFiveSecondsThenUploadsAndSends) {
+  auto composer = launch();
+  ASSERT_TRUE(composer);
+  write(composer, "Lunch plans for Friday", "Shall we meet at noon?");
+  composer->composer_send(0);
+  EXPECT_FALSE(composer->window()->get_visible()) << "the window goes at once";
+  ASSERT_TRUE(holding());
+  EXPECT_TRUE(composers->composers().empty()) << "the window is let go once the message is stored";
+  EXPECT_EQ(banner->empty_label()->text_layer->text(), "Lunch plans for...");
+  EXPECT_EQ(drafts_requests(), 0) << "nothing reaches Gmail during the hold";
+  picture_banner("sending-banner.png");
+
+  clock->advance(std::chrono::seconds(VLMActionSendDraftOperation::delay_seconds));
+  ASSERT_TRUE(actions_done());
+  const int create = index_of("gmail.users.drafts.create");
+  const int send = index_of("gmail.users.drafts.send");
+  ASSERT_GE(create, 0);
+  EXPECT_GT(send, create);
+  EXPECT_EQ(sent_with_subject("Lunch plans for Friday"), 1u);
+  EXPECT_FALSE(stored(draft).exists) << "the local draft is gone once sent";
+  ASSERT_TRUE(wait_until([&] { return banner->action_shadow == nullptr; }));
+  EXPECT_EQ(banner->empty_label()->text_layer->text(), "");
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ComposerSendNetTest, CancelDuringTheHoldSendsNothingAndKeepsTheDraft) {
+  auto composer = launch();
+  ASSERT_TRUE(composer);
+  write(composer, "Not yet", "Second thoughts.");
+  composer->composer_send(0);
+  ASSERT_TRUE(holding());
+  auto& cancel = *banner->empty_btn();
+  cancel.click_block(cancel);
+  ASSERT_TRUE(actions_done());
+  ASSERT_TRUE(wait_until([&] { return banner->action_shadow == nullptr; }));
+  EXPECT_EQ(drafts_requests(), 0);
+  EXPECT_EQ(sent_with_subject("Not yet"), 0u);
+  const Stored kept = stored(draft);
+  EXPECT_TRUE(kept.exists);
+  EXPECT_TRUE(kept.in_drafts);
+  EXPECT_NE(kept.html.find("Second thoughts."), std::string::npos);
+  EXPECT_TRUE(alerts.empty()) << "a cancel is no failure";
+}
+
+TEST_F(ComposerSendNetTest, SendAndArchiveOfAReplyArchivesItsThreadOnceSent) {
+  const auto first = deliver("Carol <carol@example.com>", {"INBOX"});
+  deliver("Carol <carol@example.com>", {"INBOX"}, first.second);
+  const auto last = deliver("Carol <carol@example.com>", {"INBOX"}, first.second);
+  fetch_mailbox();
+  ASSERT_TRUE(fake_labels(first.second).count("INBOX"));
+  VLMPreferenceData::shared().set_value(vlm_pref::send_and_archive, std::int64_t{1});
+  VLMPreferenceData::shared().wait_until_idle();
+  auto composer = launch(composer_type::reply, last.first);
+  ASSERT_TRUE(composer);
+  auto& buttons = dynamic_cast<VLMComposerButtonsViewController&>(*composer->buttons_controller());
+  ASSERT_FALSE(buttons.send_and_archive_btn()->hidden());
+  write(composer, "Re: Action", "Done, thanks.");
+  auto& archive = *buttons.send_and_archive_btn();
+  archive.click_block(archive);
+  ASSERT_TRUE(holding());
+  EXPECT_TRUE(fake_labels(first.second).count("INBOX")) << "archived before the send";
+  clock->advance(std::chrono::seconds(VLMActionSendDraftOperation::delay_seconds));
+  ASSERT_TRUE(actions_done());
+  EXPECT_EQ(index_of("gmail.users.drafts.send") >= 0, true);
+  EXPECT_FALSE(fake_labels(first.second).count("INBOX")) << "the thread is still in the Inbox";
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ComposerSendNetTest, AFailedSendIsShownAndTheDraftOpensAgainWithItsText) {
+  client().control("POST", "/_fake/faults", {{"path", gmail + "/drafts/send"}, {"status", 500}, {"count", -1}});
+  auto composer = launch();
+  ASSERT_TRUE(composer);
+  write(composer, "Important", "Words that must not be lost.");
+  composer->composer_send(0);
+  ASSERT_TRUE(holding());
+  const ObjectId sent_draft = draft;
+  clock->advance(std::chrono::seconds(VLMActionSendDraftOperation::delay_seconds));
+  ASSERT_TRUE(wait_until([&] { return !alerts.empty(); }));
+  EXPECT_EQ(alerts[0], "The message could not be sent");
+  auto reopened = next_composer();
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(reopened->composer_message()->subject(), "Important");
+  EXPECT_NE(reopened->composer_message()->html().find("Words that must not be lost."), std::string::npos);
+  EXPECT_EQ(reopened->composer_message()->type(), composer_type::editor);
+  EXPECT_TRUE(stored(sent_draft).exists);
+  EXPECT_TRUE(stored(sent_draft).in_drafts);
+  EXPECT_EQ(sent_with_subject("Important"), 0u);
+}
+
+}  // namespace
