@@ -115,6 +115,12 @@ void VLMComposerRecipientsViewController::setup_view() {
   apply_expanded_state();
 
   std::weak_ptr<VLMViewController> weak = weak_from_this();
+  // The list goes with the window: it is closed and let go of while the window still exists.
+  root.signal_unmap().connect([weak] {
+    auto pane = std::static_pointer_cast<VLMComposerRecipientsViewController>(weak.lock());
+    if (!pane) return;
+    if (auto list = std::move(pane->suggestion_window_controller)) list->close_suggestions();
+  });
   root.signal_map().connect([weak] {
     nova::DispatchQueue::main()->async([weak] {
       if (auto pane = std::static_pointer_cast<VLMComposerRecipientsViewController>(weak.lock())) pane->view_did_appear();
@@ -150,13 +156,24 @@ void VLMComposerRecipientsViewController::restore_expanded_state() {
 void VLMComposerRecipientsViewController::apply_expanded_state() {
   const bool on = expand_btn().get_active();
   heights_.set_expanded(on, start_height_token);
-  vlm_set_constraint_constant(cc_h_constraint, heights_.cc);
-  vlm_set_constraint_constant(bcc_h_constraint, heights_.bcc);
-  vlm_set_constraint_constant(replyto_h_constraint, heights_.replyto);
   for (const auto* row : {&cc_recipients(), &bcc_recipients(), &replyto_recipients()}) {
     (*row)->field_token().set_editable(on);
     if ((*row)->is_view_loaded()) (*row)->view().set_visible(on);
-    if (on) (*row)->height_rule();
+  }
+  apply_heights();
+  if (on) {
+    for (const auto* row : {&cc_recipients(), &bcc_recipients(), &replyto_recipients()}) (*row)->height_rule();
+  }
+}
+
+void VLMComposerRecipientsViewController::apply_heights() {
+  // The constraints change once the block is in a window; until then the heights wait here.
+  if (appeared_) {
+    vlm_set_constraint_constant(to_h_constraint, heights_.to);
+    vlm_set_constraint_constant(cc_h_constraint, heights_.cc);
+    vlm_set_constraint_constant(bcc_h_constraint, heights_.bcc);
+    vlm_set_constraint_constant(replyto_h_constraint, heights_.replyto);
+    vlm_set_constraint_constant(subject_h_constraint, heights_.subject);
   }
   update_total_height();
 }
@@ -170,22 +187,14 @@ void VLMComposerRecipientsViewController::act_collapse() {
 
 void VLMComposerRecipientsViewController::row_height_changed(VLMComposerSingleRecipientViewController& row, double,
                                                              double height) {
-  if (heights_.row_height_changed(row.type, height)) {
-    switch (row.type) {
-      case recipient_type::to: vlm_set_constraint_constant(to_h_constraint, height); break;
-      case recipient_type::cc: vlm_set_constraint_constant(cc_h_constraint, height); break;
-      case recipient_type::bcc: vlm_set_constraint_constant(bcc_h_constraint, height); break;
-      case recipient_type::replyto: vlm_set_constraint_constant(replyto_h_constraint, height); break;
-      case recipient_type::subject: vlm_set_constraint_constant(subject_h_constraint, height); break;
-      default: break;
-    }
-  }
-  update_total_height();
+  // A row of the hidden group changes nothing; the total is counted all the same.
+  heights_.row_height_changed(row.type, height);
+  apply_heights();
 }
 
 void VLMComposerRecipientsViewController::update_total_height() {
   auto composer = recipient_delegatex.lock();
-  if (!composer) return;
+  if (!composer || !appeared_) return;
   vlm_set_constraint_constant(composer->recipients_h_constraint, heights_.total());
 }
 
@@ -200,7 +209,7 @@ void VLMComposerRecipientsViewController::view_did_appear() {
   subject_recipients()->update_window_title();
   to_recipients()->height_rule();
   subject_recipients()->height_rule();
-  update_total_height();
+  apply_heights();
 }
 
 void VLMComposerRecipientsViewController::insert_window_controller(

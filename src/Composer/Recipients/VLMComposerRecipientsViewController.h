@@ -72,6 +72,8 @@ class VLMComposerRecipientsViewController : public VLMComposerBaseViewController
  private:
   std::shared_ptr<VLMComposerTokenViewController>& token_row(std::shared_ptr<VLMComposerTokenViewController>& slot,
                                                              recipient_type type);
+  // The rows' heights into their constraints (once shown) and the total into the composer's.
+  void apply_heights();
   void place_row(VLMComposerSingleRecipientViewController& row, Gtk::Widget* above, VLMConstraintRef& height);
 
   VLMRecipientExpandButton* expand_btn_ = nullptr;

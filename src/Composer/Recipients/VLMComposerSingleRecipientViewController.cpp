@@ -79,6 +79,10 @@ void VLMComposerSingleRecipientViewController::setup_view() {
   pin_top(desc, 8);
   match_superview_height(desc);
   pin_left(desc, 0);
+  // As wide as its text, so that the field takes the rest of the row.
+  int minimum = 0, natural = 0, minimum_baseline = 0, natural_baseline = 0;
+  desc.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimum_baseline, natural_baseline);
+  pin_width(desc, natural);
 
   VLMRecipientScrollField& scroll = field_scroll();
   root.add_subview(scroll);

@@ -27,7 +27,9 @@ int VLMComposerSuggestionViewController::height_for_rows(std::size_t rows) {
 void VLMComposerSuggestionViewController::setup_view() {
   place_inset_scroll_view(inset, inset, inset, inset, row_height);
   scroll_view().set_has_frame(false);
-  scroll_view().set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  // Scrolled by the wheel and by the selection, without a scroller whose own height would
+  // keep the list from being as low as one row.
+  scroll_view().set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
   VLMTableView& table = table_view();
   table.set_can_focus(false);
   table.set_focusable(false);

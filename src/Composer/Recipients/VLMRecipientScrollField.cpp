@@ -2,6 +2,8 @@
 
 #include "Composer/Recipients/VLMRecipientStyle.h"
 
+#include <gtk/gtk.h>
+
 VLMRecipientScrollField::VLMRecipientScrollField() {
   vlm_install_recipient_style();
   add_css_class("recipient-scroll");
@@ -9,4 +11,11 @@ VLMRecipientScrollField::VLMRecipientScrollField() {
   set_overlay_scrolling(true);
   set_has_frame(false);
   set_propagate_natural_height(false);
+}
+
+void VLMRecipientScrollField::size_allocate_vfunc(int width, int height, int baseline) {
+  Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
+  for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj())); child; child = gtk_widget_get_next_sibling(child)) {
+    if (GTK_IS_POPOVER(child)) gtk_popover_present(GTK_POPOVER(child));
+  }
 }

@@ -98,6 +98,12 @@ class ComposerRecipientsTest : public ComposerFixture {
              (rows == 0 || selected_row() == std::size_t{0});
     });
   }
+  // Clicks the point of the widget once it has been placed (a negative x counts from the right
+  // edge).
+  bool click_in(Gtk::Widget& widget, double x, double y) {
+    if (!wait_until([&] { return widget.get_mapped() && widget.get_width() > 40 && widget.get_height() > 0; })) return false;
+    return click_at(widget, x < 0 ? widget.get_width() + x : x, y);
+  }
   std::string display_of(ObjectId id) {
     return stack->perform_read([&](Transaction& t) { return VLMContactUtility::display_string(VLMContact(t.object(id))); });
   }
@@ -152,7 +158,8 @@ TEST_F(ComposerRecipientsTest, TheTypedTextIsMatchedLiterallyAndTheListTakesTheH
   ASSERT_TRUE(shows_rows(1));
   EXPECT_EQ(selected(), percent);
   EXPECT_EQ(list()->height(), 40);
-  ASSERT_TRUE(wait_until([&] { return list()->content().view().get_height() == 40; }));
+  ASSERT_TRUE(wait_until([&] { return list()->content().view().get_height() == 40; }, std::chrono::seconds(5)))
+      << list()->content().view().get_height();
 
   ASSERT_TRUE(typed({"BackSpace", "underscore"}));
   ASSERT_TRUE(shows_rows(0));
@@ -173,15 +180,15 @@ TEST_F(ComposerRecipientsTest, WhatClosesTheListAndWhatDoesNot) {
   ASSERT_TRUE(wait_until([&] { return list()->popover()->widget().get_mapped(); }));
 
   // A click in the row's own field keeps it.
-  Gtk::Text& text = to_field().text();
-  ASSERT_TRUE(click_at(text, text.get_width() - 4.0, text.get_height() / 2.0));
-  ASSERT_TRUE(nova::test::wait_frames(text, 3));
+  VLMRecipientTokenField& field = to_field();
+  ASSERT_TRUE(click_in(field, -20, 10));
+  ASSERT_TRUE(nova::test::wait_frames(field, 3));
   nova::drain_main_queue();
   EXPECT_TRUE(list_open());
 
   // A click in the subject field closes it (and the typed text becomes a token as editing ends).
   VLMSubjectField& subject = pane->subject_recipients()->field_subject();
-  ASSERT_TRUE(click_at(subject, 30, subject.get_height() / 2.0));
+  ASSERT_TRUE(click_in(subject, 30, 12));
   ASSERT_TRUE(wait_until([&] { return !list_open() && !pane->suggestion_window_controller; }));
 
   // The window turning inactive closes it.
@@ -205,8 +212,7 @@ TEST_F(ComposerRecipientsTest, ADoubleClickOnARowChoosesIt) {
   VLMTableView& table = list()->content().table_view();
   ASSERT_TRUE(wait_until([&] { return table.get_mapped() && table.get_height() > 40; }));
   // The second row, 20 high, below the list's 10-point margin (the table starts inside it).
-  const double x = 30, y = 20 + 10;
-  ASSERT_TRUE(click_at(table, x, y));
+  ASSERT_TRUE(click_in(table, 30, 20 + 10));
   ASSERT_TRUE(wait_until([&] { return selected_row() == std::size_t{1}; }));
   nova::drain_main_queue();
   EXPECT_TRUE(list_open()) << "a click on a row only selects it";
@@ -265,7 +271,7 @@ TEST_F(ComposerRecipientsTest, TheSubjectNamesTheWindow) {
   ASSERT_NO_FATAL_FAILURE(open_new());
   EXPECT_EQ(std::string(composer->window()->get_title()), "New Message");
   VLMSubjectField& subject = pane->subject_recipients()->field_subject();
-  ASSERT_TRUE(click_at(subject, 30, subject.get_height() / 2.0));
+  ASSERT_TRUE(click_in(subject, 30, 12));
   ASSERT_TRUE(wait_until([&] { return focus_within(*composer->window(), subject); }));
   ASSERT_TRUE(typed({"H", "i"}));
   ASSERT_TRUE(wait_until([&] { return composer->window()->get_title() == "Hi"; }));
