@@ -8,6 +8,7 @@
 #include "Toolkit/WidgetTables/VLMCoreTableViewController.h"
 #include "Platform/Data/Object.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +37,16 @@ class VLMComposerSuggestionViewController : public VLMCoreTableViewController {
   void apply_appearance() override;
   VLMTableCellView* make_cell_view() override;
   void list_did_refetch(nova::data::ListMonitor&) override;
-  // The table's activation (a double click on a row).
+  // A double click on a row.
   void double_composer_suggestion_click();
+
+ private:
+  // Whether this press makes a double click with the one before.
+  bool is_second_press(std::uint32_t time, double x, double y);
+  struct Press {
+    std::uint32_t time = 0;
+    double x = 0;
+    double y = 0;
+  };
+  std::optional<Press> first_press_;
 };

@@ -48,6 +48,10 @@ void VLMComposerSuggestionWindowController::show_suggestions(
       if (auto owner = self->pref_owner.lock()) owner->remove_window_controller(self.get());
     };
     popover_->show(0);
+    // The list is as wide as the field: it follows the field's width.
+    row->field_scroll().on_width_changed = [weak] {
+      if (auto self = weak.lock()) self->resize(self->height_);
+    };
   }
   content_->filter(text);
 }
@@ -59,7 +63,7 @@ void VLMComposerSuggestionWindowController::resize(int height) {
 
 void VLMComposerSuggestionWindowController::choose_suggestion(nova::data::ObjectId contact) {
   auto row = std::dynamic_pointer_cast<VLMComposerTokenViewController>(parent_controller.lock());
-  if (!row) return;
+  if (!row || !is_shown()) return;
   row->replace_edited_token(contact, row->field_token().caret());
 }
 

@@ -2,6 +2,8 @@
 
 #include "Composer/Recipients/VLMRecipientStyle.h"
 
+#include "Platform/Dispatch/DispatchQueue.h"
+
 #include <gtk/gtk.h>
 
 VLMRecipientScrollField::VLMRecipientScrollField() {
@@ -18,4 +20,10 @@ void VLMRecipientScrollField::size_allocate_vfunc(int width, int height, int bas
   for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj())); child; child = gtk_widget_get_next_sibling(child)) {
     if (GTK_IS_POPOVER(child)) gtk_popover_present(GTK_POPOVER(child));
   }
+  if (width == last_width_) return;
+  last_width_ = width;
+  std::weak_ptr<bool> alive = alive_;
+  nova::DispatchQueue::main()->async([this, alive] {
+    if (alive.lock() && on_width_changed) on_width_changed();
+  });
 }
