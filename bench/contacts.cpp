@@ -220,11 +220,15 @@ void BM_ComposerSuggestionKeystroke(benchmark::State& state) {
   list->view();
   nova::drain_main_queue();
   std::size_t ready = 0;
+  std::size_t rows = 0;
   int height = 0;
+  double selected = -1;
   for (auto _ : state) {
     list->filter(text);
     nova::drain_main_queue();
-    height = VLMComposerSuggestionViewController::height_for_rows(list->table_view().number_of_rows());
+    rows = list->table_view().number_of_rows();
+    height = VLMComposerSuggestionViewController::height_for_rows(rows);
+    selected = list->table_view().selected_row() ? static_cast<double>(*list->table_view().selected_row()) : -1;
     list->monitor()->read_rows(0, 20, [&](std::vector<Object>& objects) {
       ready = 0;
       for (const Object& o : objects) ready += !VLMContactUtility::display_string(VLMContact::cast(o)).empty();
@@ -235,10 +239,10 @@ void BM_ComposerSuggestionKeystroke(benchmark::State& state) {
     nova::drain_main_queue();
     state.ResumeTiming();
   }
-  state.counters["rows"] = static_cast<double>(list->monitor()->count());
+  state.counters["rows"] = static_cast<double>(rows);
   state.counters["ready"] = static_cast<double>(ready);
   state.counters["height"] = height;
-  state.counters["selected"] = list->table_view().selected_row().value_or(99);
+  state.counters["selected"] = selected;  // -1: no row selected (an empty list)
   list.reset();
   nova::drain_main_queue();
   nova::data::Stack::set_default_stack(nullptr);
