@@ -9,18 +9,22 @@
 //   along the covering index of rank, id and the folded texts), once with the candidates the
 //   trigram index names.
 // Counters: the rows the filter matches.
+#include "Composer/Recipients/VLMComposerSuggestionViewController.h"
 #include "Contacts/Records/VLMContactUtility.h"
 #include "List/Search/VLMSearchSuggestionQuery.h"
 #include "Platform/Data/Internal/Folding.h"
 #include "Platform/Data/Internal/TextGrams.h"
 #include "Platform/Data/ListMonitor.h"
 #include "Platform/Data/Stack.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Queries/VLMContactQueryUtility.h"
 #include "Store/Setup/VLMStoreStack.h"
+#include "Toolkit/WidgetTables/VLMTableView.h"
 #include "support/RawSqlite.h"
 
 #include <benchmark/benchmark.h>
+#include <gtkmm/init.h>
 #include <sqlite3.h>
 
 #include <array>
@@ -217,6 +221,61 @@ void BM_PlainSqlite(benchmark::State& state) {
 BENCHMARK(BM_PlainSqlite)
     ->ArgsProduct({benchmark::CreateDenseRange(0, typed.size() - 1, 1), {1, 0}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+
+// --- The composer's recipient suggestions, one keystroke -----------------------------------
+// From the token field's change to the suggestion list ready: the refetch of its list monitor
+// for the typed text, the table reloaded on the main queue, the list's height, row 0 selected
+// and the first 20 rows read as the cells show them. Needs a display (run in the GUI session);
+// without one the case is skipped. Compare with BM_PlainSqlite's "ids, then 20 rows" cases.
+bool keystroke_display() {
+  static const bool up = [] {
+    if (!gtk_init_check()) return false;
+    Gtk::init_gtkmm_internals();
+    return true;
+  }();
+  return up;
+}
+
+void BM_ComposerSuggestionKeystroke(benchmark::State& state) {
+  if (!keystroke_display()) {
+    state.SkipWithError("no display");
+    return;
+  }
+  const std::string text = typed[state.range(0)];
+  state.SetLabel(text);
+  nova::data::Stack::set_default_stack(book().stack);
+  auto list = std::make_shared<VLMComposerSuggestionViewController>();
+  list->view();
+  nova::drain_main_queue();
+  std::size_t ready = 0;
+  std::size_t rows = 0;
+  int height = 0;
+  double selected = -1;
+  for (auto _ : state) {
+    list->filter(text);
+    nova::drain_main_queue();
+    rows = list->table_view().number_of_rows();
+    height = VLMComposerSuggestionViewController::height_for_rows(rows);
+    selected = list->table_view().selected_row() ? static_cast<double>(*list->table_view().selected_row()) : -1;
+    list->monitor()->read_rows(0, 20, [&](std::vector<Object>& objects) {
+      ready = 0;
+      for (const Object& o : objects) ready += !VLMContactUtility::display_string(VLMContact::cast(o)).empty();
+    });
+    benchmark::DoNotOptimize(ready);
+    state.PauseTiming();
+    list->filter("");
+    nova::drain_main_queue();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["ready"] = static_cast<double>(ready);
+  state.counters["height"] = height;
+  state.counters["selected"] = selected;  // -1: no row selected (an empty list)
+  list.reset();
+  nova::drain_main_queue();
+  nova::data::Stack::set_default_stack(nullptr);
+}
+BENCHMARK(BM_ComposerSuggestionKeystroke)->DenseRange(0, typed.size() - 1)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

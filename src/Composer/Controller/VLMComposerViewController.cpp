@@ -5,6 +5,7 @@
 #include "Composer/Buttons/VLMComposerButtonsViewController.h"
 #include "Composer/Controller/VLMComposerPlaceholderPane.h"
 #include "Composer/Sender/VLMComposerSenderPopUpBtnViewController.h"
+#include "Composer/Recipients/VLMComposerRecipientsViewController.h"
 #include "Composer/Window/VLMComposerWindow.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
@@ -85,7 +86,8 @@ std::shared_ptr<VLMComposerBaseViewController> VLMComposerViewController::button
   return buttons_controller_;
 }
 std::shared_ptr<VLMComposerBaseViewController> VLMComposerViewController::recipient_view_controller() {
-  return placeholder(recipient_view_controller_, "recipient_view_controller");
+  if (!recipient_view_controller_) recipient_view_controller_ = std::make_shared<VLMComposerRecipientsViewController>(shared_composer());
+  return recipient_view_controller_;
 }
 std::shared_ptr<VLMComposerEditorPane> VLMComposerViewController::editor_view_controller() {
   if (!editor_made_) {

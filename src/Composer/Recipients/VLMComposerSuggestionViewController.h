@@ -1,0 +1,52 @@
+// The list of recipient suggestions: the stored contacts whose mail or full name holds the typed
+// text, best ranked first, 20-point rows inside a 10-point margin. After every refetch the
+// table is reloaded, the list takes the height of its rows (at most 250, none when empty) and
+// the first row is selected. A double click chooses the row. Its rows never take the focus.
+// Main thread only.
+#pragma once
+
+#include "Toolkit/WidgetTables/VLMCoreTableViewController.h"
+#include "Platform/Data/Object.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class VLMComposerSuggestionWindowController;
+
+class VLMComposerSuggestionViewController : public VLMCoreTableViewController {
+ public:
+  static constexpr int row_height = 20;
+  static constexpr int max_height = 250;
+  static constexpr int inset = 10;
+  std::weak_ptr<VLMComposerSuggestionWindowController> composer_suggestion_delegatex;
+
+  // The list's height for n rows: 0 for none, else min(250, 20 n + 20).
+  static int height_for_rows(std::size_t rows);
+
+  // Refetches the contacts for the text (the result is shown on a later turn of the main queue).
+  void filter(const std::string& text);
+  // The result of the last refetch: the table reloaded, the height handed on, row 0 selected.
+  void show_result();
+  // The selected contact, or none.
+  std::optional<nova::data::ObjectId> selected_contact();
+
+  void setup_view() override;
+  std::shared_ptr<nova::data::ListMonitor> make_monitor() override;
+  void apply_appearance() override;
+  VLMTableCellView* make_cell_view() override;
+  void list_did_refetch(nova::data::ListMonitor&) override;
+  // A double click on a row.
+  void double_composer_suggestion_click();
+
+ private:
+  // Whether this press makes a double click with the one before.
+  bool is_second_press(std::uint32_t time, double x, double y);
+  struct Press {
+    std::uint32_t time = 0;
+    double x = 0;
+    double y = 0;
+  };
+  std::optional<Press> first_press_;
+};
