@@ -13,26 +13,26 @@ namespace {
 
 using Drop = VLMPrefAccountViewController::drop_operation;
 
-TEST(AccountPaneRulesTest, ADropLandsBetweenRowsNearTheirEdgesAndOntoARowInItsMiddle) {
+TEST(AccountPaneRulesTest, ADropAtTheEdgesOfTheTableOrOfAnUnmeasuredRowLandsBetweenRows) {
+  // Within a row of the given height (the middle rows are the pane test's): above the first
+  // row, below the last (the end of three rows), and a row not yet measured.
   struct Case {
-    double y;
+    double within;
+    int row_height;
     std::size_t row;
+    std::size_t lands;
     Drop operation;
   };
-  // Three rows of 40 points.
   const Case cases[] = {
-      {0, 0, Drop::above},     {9, 0, Drop::above},   {10, 0, Drop::on},      {29, 0, Drop::on},
-      {30, 1, Drop::above},    {41, 1, Drop::above},  {60, 1, Drop::on},      {110, 3, Drop::above},
-      {119.9, 3, Drop::above}, {120, 3, Drop::above}, {500, 3, Drop::above},  {-4, 0, Drop::above},
+      {-4, 40, 0, 0, Drop::above}, {0, 40, 0, 0, Drop::above}, {20, 40, 0, 0, Drop::on},
+      {30, 40, 2, 3, Drop::above}, {45, 40, 2, 3, Drop::above}, {5, 0, 2, 2, Drop::above},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.y);
-    const auto [row, operation] = VLMPrefAccountViewController::drop_position(c.y, 40, 3);
-    EXPECT_EQ(row, c.row);
+    SCOPED_TRACE(testing::Message() << c.within << " in row " << c.row << " of " << c.row_height);
+    const auto [row, operation] = VLMPrefAccountViewController::drop_position(c.within, c.row_height, c.row);
+    EXPECT_EQ(row, c.lands);
     EXPECT_EQ(operation, c.operation);
   }
-  EXPECT_TRUE(VLMPrefAccountViewController::validate_drop(Drop::above));
-  EXPECT_FALSE(VLMPrefAccountViewController::validate_drop(Drop::on));
 }
 
 TEST(AccountPaneRulesTest, ThePermissionsPageIsTheHttpsSitesPermissionsPath) {
