@@ -18,7 +18,7 @@ constexpr std::string_view block_elements[] = {
     "hr",      "html",    "legend", "li",         "listing", "main",    "menu",   "nav",    "ol",
     "p",       "pre",     "section", "summary",   "table",   "tr"};
 
-constexpr std::string_view skipped_elements[] = {"script", "style"};
+constexpr std::string_view skipped_elements[] = {"script", "style", "title"};
 constexpr std::string_view preformatted_elements[] = {"pre", "textarea", "listing"};
 constexpr std::string_view cell_elements[] = {"td", "th"};
 

@@ -211,6 +211,7 @@ TEST(HtmlDocument, TextHasTheLinesAReaderSees) {
       {"  a \t  b\n\n c  ", "a b c"},
       {"<div>a<span> b </span>c</div>d", "a b c\nd"},
       {"<head><style>p{}</style><script>x()</script></head><body>shown<script>y()</script>", "shown"},
+      {"<head><title>Composer</title></head><body><p>Hi Sam</p></body>", "Hi Sam"},
       {"<ul><li>one<li>two</ul>after", "one\ntwo\nafter"},
       {"<pre>  a\n   b</pre>next", "  a\n   b\nnext"},
       {"<table><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></table>", "1 2\n3"},
