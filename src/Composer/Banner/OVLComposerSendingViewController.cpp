@@ -4,7 +4,6 @@
 #include "Core/Utilities/VLMLocalized.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Store/Shadows/VLMActionShadow.h"
-#include "Toolkit/Layer/OVLLayerConstraints.h"
 #include "Toolkit/Layer/OVLViewControllerView.h"
 
 #include <glib.h>
@@ -14,15 +13,9 @@
 
 namespace {
 
-// The system's grey.
-constexpr nova::layer::Rgba banner_background{0.5, 0.5, 0.5, 1};
-constexpr double button_radius = 8;
-constexpr double button_width = 100;
-constexpr double button_height = 20;
-constexpr double button_right = 20;
-constexpr double label_left = 25;
-constexpr double label_spacing = 20;
-constexpr double label_height = 20;
+// Wider than the list's own button, and nearer the label.
+constexpr double banner_button_width = 100;
+constexpr double banner_label_spacing = 20;
 
 // The first `count` characters of UTF-8 text (the text itself when it is not UTF-8).
 std::string first_characters(const std::string& text, long count) {
@@ -49,39 +42,16 @@ std::string OVLComposerSendingViewController::label_text(const std::string& subj
   return text;
 }
 
+OVLSendingViewController::Measures OVLComposerSendingViewController::measures() const {
+  return {.button_width = banner_button_width, .label_spacing = banner_label_spacing, .button_name = "empty_btn", .label_name = "empty_label"};
+}
+
 void OVLComposerSendingViewController::view_did_load(const std::shared_ptr<OVLViewControllerView>& root) {
-  root->set_background_color(banner_background);
-
-  auto& button = *cancel_btn;
-  button.set_name("empty_btn");
-  button.set_corner_radius(button_radius);
-  button.set_border_width(1);
-  button.set_border_color(nova::layer::Rgba::white());
-  button.set_title(vlm_localized("Cancel"));
-  button.label()->custom_color = true;
-  button.label()->text_layer->set_foreground_color(nova::layer::Rgba::white());
-  std::weak_ptr<OVLViewController> weak_self = weak_from_this();
-  button.click_block = [weak_self](OVLButtonView&) {
-    if (auto self = std::static_pointer_cast<OVLComposerSendingViewController>(weak_self.lock())) self->cancel_clicked();
-  };
-  root->add_sub_view(cancel_btn);
-  match_superlayer_width_scaled(button, button_width, 0);
-  pin_max_x_to_superlayer(button, button_right);
-  match_superlayer_height_scaled(button, button_height, 0);
-  center_y_in_superlayer(button, 0);
-
+  OVLSendingViewController::view_did_load(root);
   auto& label = *sending_label;
-  label.set_name("empty_label");
   label.text_layer->set_text(vlm_localized("Cancel"));
   // The named face when it is installed, else the desktop's sans face of that size.
   label.text_layer->set_font(VLMFontManager::shared().get_font(font_name, font_size).description());
-  label.custom_color = true;
-  label.text_layer->set_foreground_color(nova::layer::Rgba::white());
-  root->add_sub_view(sending_label);
-  pin_min_x_to_superlayer(label, label_left);
-  place_left_of_sibling(label, button, std::nullopt, label_spacing);
-  match_superlayer_height_scaled(label, label_height, 0);
-  center_y_in_superlayer(label, 0);
 }
 
 void OVLComposerSendingViewController::set_action_shadow(std::shared_ptr<VLMActionShadow> shadow) {

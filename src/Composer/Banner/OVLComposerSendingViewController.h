@@ -27,6 +27,7 @@ class OVLComposerSendingViewController : public OVLSendingViewController {
   static std::string label_text(const std::string& subject, std::optional<double> percent);
 
   void view_did_load(const std::shared_ptr<OVLViewControllerView>& view) override;
+
   // The previous send loses its progress block; the new one (if any) reports to this banner;
   // the label shows the new send's subject.
   void set_action_shadow(std::shared_ptr<VLMActionShadow> shadow) override;
@@ -37,4 +38,5 @@ class OVLComposerSendingViewController : public OVLSendingViewController {
 
  private:
   std::string bound_subject() const;
+  Measures measures() const override;
 };

@@ -44,10 +44,11 @@ std::shared_ptr<OVLSendingViewController> vlm_make_sending_banner() {
 }
 
 void OVLSendingViewController::view_did_load(const std::shared_ptr<OVLViewControllerView>& root) {
+  const Measures layout = measures();
   root->set_background_color(sending_background);
 
   auto& button = *cancel_btn;
-  button.set_name("sending_cancel_btn");
+  button.set_name(layout.button_name);
   button.set_corner_radius(sending_button_radius);
   button.set_border_width(1);
   button.set_border_color(nova::layer::Rgba::white());
@@ -59,18 +60,18 @@ void OVLSendingViewController::view_did_load(const std::shared_ptr<OVLViewContro
     if (auto self = std::static_pointer_cast<OVLSendingViewController>(weak_self.lock())) self->cancel_clicked();
   };
   root->add_sub_view(cancel_btn);
-  match_superlayer_width_scaled(button, button_width, 0);
+  match_superlayer_width_scaled(button, layout.button_width, 0);
   pin_max_x_to_superlayer(button, button_right);
   match_superlayer_height_scaled(button, button_height, 0);
   center_y_in_superlayer(button, 0);
 
   auto& label = *sending_label;
-  label.set_name("sending_label");
+  label.set_name(layout.label_name);
   label.custom_color = true;
   label.text_layer->set_foreground_color(nova::layer::Rgba::white());
   root->add_sub_view(sending_label);
   pin_min_x_to_superlayer(label, label_left);
-  place_left_of_sibling(label, button, std::nullopt, label_left);
+  place_left_of_sibling(label, button, std::nullopt, layout.label_spacing);
   match_superlayer_height_scaled(label, label_height, 0);
   center_y_in_superlayer(label, 0);
 }

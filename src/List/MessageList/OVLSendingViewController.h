@@ -35,6 +35,17 @@ class OVLSendingViewController : public OVLViewController {
   // The button's click: the operation running the shown send, while it lives, is cancelled.
   void cancel_clicked();
   void view_did_load(const std::shared_ptr<OVLViewControllerView>& view) override;
+
+ protected:
+  // What a banner's layout may change: the button's width, the room between label and button,
+  // and the two parts' names.
+  struct Measures {
+    double button_width = OVLSendingViewController::button_width;
+    double label_spacing = OVLSendingViewController::label_left;
+    const char* button_name = "sending_cancel_btn";
+    const char* label_name = "sending_label";
+  };
+  virtual Measures measures() const { return {}; }
 };
 
 using VLMSendingBannerFactory = std::function<std::shared_ptr<OVLSendingViewController>()>;
