@@ -21,6 +21,7 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -97,4 +98,38 @@ class ComposerHarness {
 
  private:
   std::optional<std::string> saved_render_folder_;
+};
+
+// The composers' draft actions run on an action manager of the test's own, each counted when
+// it starts and once its block has run.
+template <class ManagerPointer>
+class CountedComposerActions {
+ public:
+  explicit CountedComposerActions(ManagerPointer& manager) : manager_(manager) {}
+
+  std::atomic<int> started{0}, finished{0};
+
+  VLMComposerViewController::ActionRunner runner() {
+    return [this](VLMActionCommand command) {
+      ++started;
+      auto block = std::move(command.block);
+      command.block = [this, block](const std::optional<VLMError>& error) {
+        if (block) block(error);
+        ++finished;
+      };
+      manager_->run_action(std::move(command));
+    };
+  }
+
+  // Every composer save committed and every draft action it started answered.
+  bool done() {
+    const bool all = nova::test::wait_until([&] {
+      return VLMComposerViewController::pending_saves() == 0 && finished.load() == started.load() && manager_->acting() == 0;
+    });
+    nova::drain_main_queue();
+    return all;
+  }
+
+ private:
+  ManagerPointer& manager_;
 };

@@ -38,15 +38,7 @@ class ComposerUploadTest : public DraftNetTest {
   void SetUp() override {
     ASSERT_TRUE(gtk_ready()) << "no display";
     DraftNetTest::SetUp();
-    harness.set_up(files().parent_path() / "RenderComposer", network, [this](VLMActionCommand command) {
-      ++started;
-      auto block = std::move(command.block);
-      command.block = [this, block](const std::optional<VLMError>& error) {
-        if (block) block(error);
-        ++finished;
-      };
-      manager->run_action(std::move(command));
-    });
+    harness.set_up(files().parent_path() / "RenderComposer", network, actions.runner());
     nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
       alerts.push_back(content.message);
       return -1;
@@ -85,13 +77,7 @@ class ComposerUploadTest : public DraftNetTest {
     nova::drain_main_queue();
   }
   // Every composer save committed and every draft action it started answered.
-  bool actions_done() {
-    const bool done = wait_until([&] {
-      return VLMComposerViewController::pending_saves() == 0 && finished.load() == started.load() && manager->acting() == 0;
-    });
-    nova::drain_main_queue();
-    return done;
-  }
+  bool actions_done() { return actions.done(); }
   int drafts_requests() {
     int count = 0;
     for (const auto& request : requests())
@@ -105,7 +91,7 @@ class ComposerUploadTest : public DraftNetTest {
   std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
   ComposerHarness harness;
   std::vector<std::shared_ptr<VLMComposerViewController>> seen;
-  std::atomic<int> started{0}, finished{0};
+  CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
   std::vector<std::string> alerts;
   ObjectId draft;
 };
@@ -146,7 +132,7 @@ TEST_F(ComposerUploadTest, AnUntouchedNewComposerClosedAsksDraftsForNothing) {
   composer->window()->close();
   ASSERT_TRUE(wait_until([&] { return composers->composers().empty(); }));
   ASSERT_TRUE(actions_done());
-  EXPECT_EQ(started.load(), 1) << "the discard of the draft";
+  EXPECT_EQ(actions.started.load(), 1) << "the discard of the draft";
   EXPECT_EQ(drafts_requests(), 0);
   EXPECT_FALSE(stored(made).exists && stored(made).in_drafts);
   EXPECT_TRUE(alerts.empty());

@@ -135,15 +135,7 @@ class SenderChangeTest : public DraftNetTest {
     });
     client().control("DELETE", "/_fake/requests");
 
-    harness.set_up(render, network, [this](VLMActionCommand command) {
-      ++started;
-      auto block = std::move(command.block);
-      command.block = [this, block](const std::optional<VLMError>& error) {
-        if (block) block(error);
-        ++finished;
-      };
-      manager->run_action(std::move(command));
-    });
+    harness.set_up(render, network, actions.runner());
     VLMComposerEditorPane::install_factory([] { return std::make_shared<VLMComposerEditorViewController>(); });
     nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
       alerts.push_back(content.message + " | " + content.detail);
@@ -261,13 +253,7 @@ class SenderChangeTest : public DraftNetTest {
     clock->advance(VLMComposerViewController::auto_save_interval);
     nova::drain_main_queue();
   }
-  bool actions_done() {
-    const bool done = wait_until([&] {
-      return VLMComposerViewController::pending_saves() == 0 && finished.load() == started.load() && manager->acting() == 0;
-    });
-    nova::drain_main_queue();
-    return done;
-  }
+  bool actions_done() { return actions.done(); }
 
   DraftRecord record(ObjectId id) {
     return stack().perform_read([&](Transaction& t) {
@@ -321,7 +307,7 @@ class SenderChangeTest : public DraftNetTest {
   std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
   ComposerHarness harness;
   std::vector<ComposerHarness::Composer> seen;
-  std::atomic<int> started{0}, finished{0};
+  CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
   std::vector<std::string> alerts;
   std::optional<std::string> saved_assets;
 };
@@ -342,7 +328,7 @@ TEST_F(SenderChangeTest, TheMenuListsTheOtherAccountAndTheAliasAndTheSetUpChange
   EXPECT_FALSE(composer->composer_message()->is_modified());
   tick();
   ASSERT_TRUE(actions_done());
-  EXPECT_EQ(started.load(), 0);
+  EXPECT_EQ(actions.started.load(), 0);
   EXPECT_TRUE(requests().empty());
 
   // The menu as the button pops it up.
@@ -461,7 +447,7 @@ TEST_F(SenderChangeTest, AFailedCopyShowsTheErrorAndPutsTheOldSenderBack) {
   EXPECT_TRUE(wait_until([&] { return signature_text(composer) == "Alice signs"; }));
   ASSERT_TRUE(composer->draft_monitor);
   EXPECT_EQ(composer->draft_monitor->object(), old);
-  EXPECT_EQ(started.load(), 0) << "nothing to delete";
+  EXPECT_EQ(actions.started.load(), 0) << "nothing to delete";
 
   write(composer, "Kept words");
   tick();

@@ -3,7 +3,7 @@
 // five-second hold and its picture is kept, then the draft is uploaded and sent; a Cancel during
 // the hold sends nothing; Send And Archive of a reply archives its thread once sent; a failed
 // send is shown and its draft opens again in a composer.
-#include "composer/ComposerTestPane.h"
+#include "composer/ComposerHarness.h"
 #include "Drafts/DraftNetTest.h"
 
 #include "Actions/Manager/VLMActionComposeActions.h"
@@ -48,26 +48,9 @@ class ComposerSendNetTest : public DraftNetTest {
   void SetUp() override {
     ASSERT_TRUE(gtk_ready()) << "no display";
     DraftNetTest::SetUp();
-    saved_composer = VLMConfig::shared().app_html_composer_path;
-    VLMConfig::shared().app_html_composer_path = (files().parent_path() / "RenderComposer").string();
-    nova::UserDefaults::standard().remove(VLMComposerMacManager::composer_frame_key);
-    VLMReachability::shared().set_manager(network);
+    harness.set_up(files().parent_path() / "RenderComposer", network, actions.runner());
     VLMComposerLauncher::install(composers);
     manager->set_compose_router(std::make_shared<VLMActionComposeActions>(*manager, VLMPublishedFolder::shared()));
-    VLMComposerEditorPane::install_factory([this] {
-      auto pane = std::make_shared<ComposerTestPane>();
-      panes.push_back(pane);
-      return pane;
-    });
-    VLMComposerViewController::set_action_runner([this](VLMActionCommand command) {
-      ++started;
-      auto block = std::move(command.block);
-      command.block = [this, block](const std::optional<VLMError>& error) {
-        if (block) block(error);
-        ++finished;
-      };
-      manager->run_action(std::move(command));
-    });
     nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
       alerts.push_back(content.message);
       return -1;
@@ -90,23 +73,15 @@ class ComposerSendNetTest : public DraftNetTest {
   }
   void TearDown() override {
     tokens.clear();
-    for (const auto& controller : composers->composers()) {
-      if (auto* window = dynamic_cast<VLMComposerWindow*>(controller->window())) window->close_now(true);
-    }
-    wait_until([&] { return composers->composers().empty() && VLMComposerViewController::pending_saves() == 0; });
+    ComposerHarness::close_all(*composers);
     actions_done();
     if (banner_window) banner_window->destroy();
     composers.reset();
-    panes.clear();
-    nova::drain_main_queue();
+    harness.tear_down();
     VLMPreferenceData::shared().set_value(vlm_pref::send_and_archive, std::int64_t{0});
     VLMPreferenceData::shared().wait_until_idle();
     nova::ui::set_alert_responder(nullptr);
-    VLMComposerViewController::set_action_runner(nullptr);
-    VLMComposerEditorPane::install_factory(nullptr);
     VLMComposerLauncher::install(nullptr);
-    VLMReachability::shared().set_manager(nullptr);
-    VLMConfig::shared().app_html_composer_path = saved_composer;
     DraftNetTest::TearDown();
   }
 
@@ -163,13 +138,7 @@ class ComposerSendNetTest : public DraftNetTest {
     }
     return held;
   }
-  bool actions_done() {
-    const bool done = wait_until([&] {
-      return VLMComposerViewController::pending_saves() == 0 && finished.load() == started.load() && manager->acting() == 0;
-    });
-    nova::drain_main_queue();
-    return done;
-  }
+  bool actions_done() { return actions.done(); }
   int drafts_requests() {
     int count = 0;
     for (const auto& request : requests()) count += request.value("api_method", "").find("gmail.users.drafts.") == 0;
@@ -207,16 +176,15 @@ class ComposerSendNetTest : public DraftNetTest {
   nova::ScopedClock use_clock{clock};
   std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
   std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
-  std::vector<std::shared_ptr<ComposerTestPane>> panes;
+  ComposerHarness harness;
   std::vector<std::shared_ptr<VLMComposerViewController>> seen;
   std::shared_ptr<OVLComposerSendingViewController> banner = std::make_shared<OVLComposerSendingViewController>();
   std::shared_ptr<OVLNSViewController> host;
   std::unique_ptr<Gtk::Window> banner_window;
   std::vector<nova::ObserverToken> tokens;
-  std::atomic<int> started{0}, finished{0};
+  CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
   std::vector<std::string> alerts;
   ObjectId draft;
-  std::optional<std::string> saved_composer;
 };
 
 TEST_F(ComposerSendNetTest, SendHidesTheWindowHoldsFiveSecondsThenUploadsAndSends) {
