@@ -3,6 +3,7 @@
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Core/Preferences/VLMPreferenceData.h"
+#include "Drafts/Model/VLMStoreReadCopy.h"
 #include "Platform/Data/Stack.h"
 #include "Store/Threads/VLMThreadUtility.h"
 
@@ -71,17 +72,7 @@ std::shared_ptr<VLMComposerProxyMessage> VLMComposerProxyMessage::mutable_copy(n
 }
 
 std::shared_ptr<VLMComposerProxyMessage> VLMComposerProxyMessage::mutable_copy() const {
-  const std::shared_ptr<nova::data::Stack> stack = nova::data::Stack::default_stack();
-  if (!stack) {
-    log_copy_failure("no store");
-    return nullptr;
-  }
-  try {
-    return stack->perform_read([&](nova::data::Transaction& t) { return mutable_copy(t); });
-  } catch (const std::exception& error) {
-    log_copy_failure(error.what());
-    return nullptr;
-  }
+  return vlm_copy_in_store_read(*this, "VLMComposerProxyMessage");
 }
 
 template <class Self>

@@ -2,6 +2,7 @@
 
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
+#include "Drafts/Model/VLMStoreReadCopy.h"
 #include "Platform/Data/Stack.h"
 
 #include <exception>
@@ -45,17 +46,7 @@ std::shared_ptr<VLMSignatureProxySender> VLMSignatureProxySender::mutable_copy(n
 }
 
 std::shared_ptr<VLMSignatureProxySender> VLMSignatureProxySender::mutable_copy() const {
-  const std::shared_ptr<nova::data::Stack> stack = nova::data::Stack::default_stack();
-  if (!stack) {
-    log_copy_failure("no store");
-    return nullptr;
-  }
-  try {
-    return stack->perform_read([&](nova::data::Transaction& t) { return mutable_copy(t); });
-  } catch (const std::exception& error) {
-    log_copy_failure(error.what());
-    return nullptr;
-  }
+  return vlm_copy_in_store_read(*this, "VLMSignatureProxySender");
 }
 
 void VLMSignatureProxySender::bind_saved_attachments(const VLMSignatureProxySender& saved) {
