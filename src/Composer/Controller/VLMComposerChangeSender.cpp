@@ -7,6 +7,7 @@
 #include "Composer/Controller/VLMComposerViewController.h"
 
 #include "Composer/Sender/VLMComposerSenderPopUpBtnViewController.h"
+#include "Composer/Sender/VLMComposerStoreRead.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Drafts/Save/VLMDraftChangeSenderDataOperation.h"
@@ -21,21 +22,8 @@ namespace {
 // The save before the copy: nothing more than the local save.
 constexpr draft_save_flags change_sender_save{0, 0, 0, 0, false};
 
-template <class Body>
-auto read_store(Body body) -> decltype(body(std::declval<nova::data::Transaction&>())) {
-  using Result = decltype(body(std::declval<nova::data::Transaction&>()));
-  const std::shared_ptr<nova::data::Stack> stack = nova::data::Stack::default_stack();
-  if (!stack) return Result();
-  try {
-    return stack->perform_read(body);
-  } catch (const std::exception& error) {
-    log_error(std::string("change sender ") + error.what());
-    return Result();
-  }
-}
-
 std::optional<VLMComposerRenderSender> render_sender_of(const VLMShadowRef<VLMAccount>& account) {
-  return read_store([&](nova::data::Transaction& t) -> std::optional<VLMComposerRenderSender> {
+  return vlm_composer_read_store("change sender", [&](nova::data::Transaction& t) -> std::optional<VLMComposerRenderSender> {
     const VLMAccount stored = account.in(t);
     if (!stored) return std::nullopt;
     return VLMComposerRenderSender::with_account(stored);
@@ -90,7 +78,7 @@ void VLMComposerViewController::editor_did_change_sender(const std::optional<VLM
 void VLMComposerViewController::start_change_sender(const VLMShadowRef<VLMAccount>& account,
                                                     const VLMShadowRef<VLMAccount>& previous) {
   const nova::data::ObjectId old_id = draft_monitor ? draft_monitor->object() : nova::data::ObjectId();
-  const VLMShadowRef<VLMLocalMessage> old_draft = read_store([&](nova::data::Transaction& t) {
+  const VLMShadowRef<VLMLocalMessage> old_draft = vlm_composer_read_store("change sender", [&](nova::data::Transaction& t) {
     return old_id ? VLMShadowRef<VLMLocalMessage>(VLMLocalMessage::cast(t.object(old_id))) : VLMShadowRef<VLMLocalMessage>();
   });
   auto_saving = true;
@@ -147,7 +135,7 @@ void VLMComposerViewController::end_change_sender(const VLMShadowRef<VLMLocalMes
     draft_monitor = nova::data::ObjectMonitor::make(stack, new_draft.id());
     draft_monitor->add_observer(this);
   }
-  draft_zguid_ = read_store([&](nova::data::Transaction& t) {
+  draft_zguid_ = vlm_composer_read_store("change sender", [&](nova::data::Transaction& t) {
     const VLMLocalMessage made = new_draft.in(t);
     return made ? made.zguid() : std::string();
   });
@@ -158,7 +146,7 @@ void VLMComposerViewController::end_change_sender(const VLMShadowRef<VLMLocalMes
   set_auto_save(true);
 
   if (!old_draft) return;
-  const DraftInfo info = read_store([&](nova::data::Transaction& t) -> DraftInfo {
+  const DraftInfo info = vlm_composer_read_store("change sender", [&](nova::data::Transaction& t) -> DraftInfo {
     const VLMLocalMessage old = old_draft.in(t);
     return old ? VLMLocalMessageInfo::make(old) : nullptr;
   });

@@ -1,6 +1,7 @@
 #include "Composer/Sender/VLMComposerSenderPopUpBtnViewController.h"
 
 #include "Composer/Controller/VLMComposerViewController.h"
+#include "Composer/Sender/VLMComposerStoreRead.h"
 #include "Core/Logging/VLMLog.h"
 #include "Core/Utilities/VLMLocalized.h"
 #include "Platform/Data/Stack.h"
@@ -33,19 +34,6 @@ std::shared_ptr<const nova::layer::Image> picture_of(const VLMAccount& account) 
   if (!image || image->width <= 0 || image->height <= 0) return nullptr;
   const double scale = image->width / OVLComposerAccountButtonView::picture_size;
   return nova::layer::Image::from_rgba(image->width, image->height, image->pixels, scale);
-}
-
-template <class Body>
-auto read_store(Body body) -> decltype(body(std::declval<nova::data::Transaction&>())) {
-  using Result = decltype(body(std::declval<nova::data::Transaction&>()));
-  const std::shared_ptr<nova::data::Stack> stack = nova::data::Stack::default_stack();
-  if (!stack) return Result();
-  try {
-    return stack->perform_read(body);
-  } catch (const std::exception& error) {
-    log_error(std::string("sender pop-up ") + error.what());
-    return Result();
-  }
 }
 
 }  // namespace
@@ -152,7 +140,7 @@ void VLMComposerSenderPopUpBtnViewController::update_account_button() {
   button->account_composer_label()->text_layer->set_text(mail ? *mail : vlm_localized("Unknown"));
   std::shared_ptr<const nova::layer::Image> picture;
   if (current_account) {
-    picture = read_store([&](nova::data::Transaction& t) -> std::shared_ptr<const nova::layer::Image> {
+    picture = vlm_composer_read_store("sender pop-up", [&](nova::data::Transaction& t) -> std::shared_ptr<const nova::layer::Image> {
       const VLMAccount account = current_account->account.in(t);
       return account ? picture_of(account) : nullptr;
     });
@@ -194,7 +182,7 @@ void VLMComposerSenderPopUpBtnViewController::select_account(const std::optional
   const auto& message = composer_message();
   if (!message) return;
   const std::optional<VLMComposerRenderSender> sender =
-      read_store([&](nova::data::Transaction& t) -> std::optional<VLMComposerRenderSender> {
+      vlm_composer_read_store("sender pop-up", [&](nova::data::Transaction& t) -> std::optional<VLMComposerRenderSender> {
         const VLMAccount stored = account->account.in(t);
         if (!stored) return std::nullopt;
         return VLMComposerRenderSender::with_account(stored);
@@ -216,7 +204,7 @@ void VLMComposerSenderPopUpBtnViewController::select_account(const std::optional
 }
 
 void VLMComposerSenderPopUpBtnViewController::show_account(const VLMShadowRef<VLMAccount>& account) {
-  current_account = read_store([&](nova::data::Transaction& t) -> std::optional<SenderAccount> {
+  current_account = vlm_composer_read_store("sender pop-up", [&](nova::data::Transaction& t) -> std::optional<SenderAccount> {
     const VLMAccount stored = account.in(t);
     if (!stored) return std::nullopt;
     return sender_account_of(stored);
