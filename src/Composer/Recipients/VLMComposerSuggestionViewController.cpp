@@ -7,6 +7,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Queries/VLMContactQueryUtility.h"
+#include "Toolkit/Helpers/VLMDoublePress.h"
 #include "Toolkit/WidgetTables/VLMTableView.h"
 
 #include <gtkmm/gestureclick.h>
@@ -39,22 +40,11 @@ void VLMComposerSuggestionViewController::setup_view() {
   table.set_focusable(false);
   table.set_single_click_activate(false);
   std::weak_ptr<VLMViewController> weak = weak_from_this();
-  // The second press of a double click, once the first one's selection has been made. The
-  // presses are paired here by time and place: the gesture's own count starts again whenever
-  // the list resets its controllers (as a new selection does).
-  auto presses = Gtk::GestureClick::create();
-  presses->set_button(GDK_BUTTON_PRIMARY);
-  presses->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  presses->signal_pressed().connect([weak, gesture = presses.get()](int, double x, double y) {
-    auto list = std::static_pointer_cast<VLMComposerSuggestionViewController>(weak.lock());
-    if (!list || !list->is_second_press(gesture->get_current_event_time(), x, y)) return;
-    nova::DispatchQueue::main()->async([weak] {
-      if (auto alive = std::static_pointer_cast<VLMComposerSuggestionViewController>(weak.lock())) {
-        alive->double_composer_suggestion_click();
-      }
-    });
+  vlm_on_double_press(table, weak, [weak] {
+    if (auto list = std::static_pointer_cast<VLMComposerSuggestionViewController>(weak.lock())) {
+      list->double_composer_suggestion_click();
+    }
   });
-  table.add_controller(presses);
   start();
 }
 
@@ -109,16 +99,3 @@ void VLMComposerSuggestionViewController::double_composer_suggestion_click() {
   if (contact && owner) owner->choose_suggestion(*contact);
 }
 
-bool VLMComposerSuggestionViewController::is_second_press(std::uint32_t time, double x, double y) {
-  auto settings = Gtk::Settings::get_default();
-  const int interval = settings ? settings->property_gtk_double_click_time() : 400;
-  const int distance = settings ? settings->property_gtk_double_click_distance() : 5;
-  const bool second = first_press_ && time - first_press_->time <= static_cast<std::uint32_t>(interval) &&
-                      std::abs(x - first_press_->x) <= distance && std::abs(y - first_press_->y) <= distance;
-  if (second) {
-    first_press_.reset();
-  } else {
-    first_press_ = Press{time, x, y};
-  }
-  return second;
-}

@@ -39,14 +39,4 @@ class VLMComposerSuggestionViewController : public VLMCoreTableViewController {
   void list_did_refetch(nova::data::ListMonitor&) override;
   // A double click on a row.
   void double_composer_suggestion_click();
-
- private:
-  // Whether this press makes a double click with the one before.
-  bool is_second_press(std::uint32_t time, double x, double y);
-  struct Press {
-    std::uint32_t time = 0;
-    double x = 0;
-    double y = 0;
-  };
-  std::optional<Press> first_press_;
 };

@@ -6,6 +6,7 @@
 #include "Platform/Data/Stack.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
+#include "Toolkit/Helpers/VLMDoublePress.h"
 #include "Toolkit/WidgetTables/VLMTableView.h"
 
 #include <gdkmm/display.h>
@@ -50,33 +51,12 @@ void VLMSearchSuggestionViewController::setup_view() {
   table_view().add_css_class(suggestions_class);
   view().add_css_class(suggestions_class);
 
-  // Every press seen before the rows' own gestures claim it: two primary presses within the
-  // desktop's double-click time make a double click.
-  auto presses = Gtk::EventControllerLegacy::create();
-  presses->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  presses->signal_event().connect(
-      [this](const Glib::RefPtr<const Gdk::Event>& event) {
-        if (event->get_event_type() != Gdk::Event::Type::BUTTON_PRESS || event->get_button() != GDK_BUTTON_PRIMARY) {
-          return false;
-        }
-        auto settings = Gtk::Settings::get_default();
-        const guint32 interval = settings ? static_cast<guint32>(settings->property_gtk_double_click_time()) : 400;
-        const guint32 time = event->get_time();
-        const bool second = last_press_ && time - *last_press_ <= interval;
-        last_press_ = second ? std::nullopt : std::optional<guint32>(time);
-        if (second) {
-          std::weak_ptr<VLMViewController> weak = weak_from_this();
-          // After the table has selected the row under the press.
-          nova::DispatchQueue::main()->async([weak] {
-            if (auto self = std::static_pointer_cast<VLMSearchSuggestionViewController>(weak.lock())) {
-              self->double_composer_suggestion_click();
-            }
-          });
-        }
-        return false;
-      },
-      false);
-  table_view().add_controller(presses);
+  std::weak_ptr<VLMViewController> weak = weak_from_this();
+  vlm_on_double_press(table_view(), weak, [weak] {
+    if (auto self = std::static_pointer_cast<VLMSearchSuggestionViewController>(weak.lock())) {
+      self->double_composer_suggestion_click();
+    }
+  });
 
   start();
 }

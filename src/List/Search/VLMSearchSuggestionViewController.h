@@ -53,5 +53,4 @@ class VLMSearchSuggestionViewController : public VLMCoreTableViewController {
   void reload_and_fit(bool reload);
   std::shared_ptr<nova::data::Stack> stack_;
   // The time of a primary press that may begin a double click.
-  std::optional<std::uint32_t> last_press_;
 };

@@ -1,0 +1,13 @@
+// A double click on a widget whose children claim the presses themselves (a table's rows): every
+// primary press is seen in the capture phase, before any gesture below can claim it, and two
+// within the desktop's double-click time make one double click. `on_double` runs on the next
+// turn of the main queue, after the table has selected the row under the second press, and only
+// while `owner` lives.
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <functional>
+#include <memory>
+
+void vlm_on_double_press(Gtk::Widget& widget, std::weak_ptr<void> owner, std::function<void()> on_double);
