@@ -3,6 +3,7 @@
 #include "Accounts/SignIn/VLMNewsLetterWindow.h"
 #include "BuildSettings.h"
 #include "Core/Config/VLMAppDisplayTitle.h"
+#include "Platform/UI/DisplayCss.h"
 #include "Platform/UI/ModalRun.h"
 #include "Platform/UI/Resources.h"
 #include "Platform/UI/UriLauncher.h"
@@ -12,11 +13,9 @@
 
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/snapshot.h>
-#include <gtkmm/stylecontext.h>
 #include <pangomm/attrlist.h>
 #include <pangomm/fontmap.h>
 
@@ -32,13 +31,7 @@ button.vlm-welcome-go { min-height: 0; padding: 0 8px; }
 )";
 
 void install_style() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  auto provider = Gtk::CssProvider::create();
-  provider->load_from_data(kStyle);
-  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  nova::ui::install_display_css(kStyle);
 }
 
 bool has_font_family(Gtk::Widget& widget, const char* family) {

@@ -1,5 +1,6 @@
 #include "Composer/Attachments/VLMComposerAttachmentCollectionViewItem.h"
 
+#include "Platform/UI/DisplayCss.h"
 #include "Platform/UI/Resources.h"
 #include "Toolkit/Helpers/VLMFileIcon.h"
 
@@ -7,9 +8,7 @@
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/stylecontext.h>
 
 namespace {
 
@@ -41,14 +40,7 @@ VLMComposerAttachmentCollectionViewItem::VLMComposerAttachmentCollectionViewItem
   column->append(field_);
   set_child(*column);
 
-  static const bool styled = [] {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(tile_css);
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    return true;
-  }();
-  (void)styled;
+  nova::ui::install_display_css(tile_css);
 
   auto actions = Gio::SimpleActionGroup::create();
   const std::pair<const char*, vlm_composer_attachment_action> entries[] = {

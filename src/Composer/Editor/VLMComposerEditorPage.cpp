@@ -3,6 +3,7 @@
 #include "Composer/Editor/VLMComposerEditorWebViewController.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Logging/VLMLog.h"
+#include "Platform/UI/DisplayCss.h"
 #include "Platform/Web/RenderFolders.h"
 #include "Platform/Web/RenderScheme.h"
 #include "Viewer/Html/VLMHtmlManager.h"
@@ -10,8 +11,6 @@
 #include "Viewer/Html/VLMRenderPolicy.h"
 
 #include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 #include <gtkmm/widget.h>
 
 #include <exception>
@@ -84,15 +83,7 @@ std::string with_image_sources(std::string html, bool remote_images) {
 }
 
 void show_border(Gtk::Widget& view, bool flag) {
-  static const bool installed = [] {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data("." + std::string(border_class) + " { border: 1px solid #d3d3d3; }");
-    if (auto display = Gdk::Display::get_default()) {
-      Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-    return true;
-  }();
-  (void)installed;
+  nova::ui::install_display_css("." + std::string(border_class) + " { border: 1px solid #d3d3d3; }");
   if (flag) {
     view.add_css_class(border_class);
   } else {

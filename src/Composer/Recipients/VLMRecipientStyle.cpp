@@ -1,8 +1,8 @@
 #include "Composer/Recipients/VLMRecipientStyle.h"
 
+#include "Platform/UI/DisplayCss.h"
+
 #include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
 
 #include <cstring>
@@ -33,12 +33,10 @@ const std::string& vlm_subject_font_family() {
 }
 
 void vlm_install_recipient_style() {
+  // The text is made once: finding the subject's font walks the font map.
   static bool installed = false;
-  if (installed) return;
-  auto display = Gdk::Display::get_default();
-  if (!display) return;
+  if (installed || !Gdk::Display::get_default()) return;
   installed = true;
-  auto provider = Gtk::CssProvider::create();
   const std::string css =
       ".recipient-desc { font-size: 13pt; color: gray; background: none; }\n"
       ".recipient-field, .recipient-field text { font-size: 13pt; background: none; }\n"
@@ -50,6 +48,5 @@ void vlm_install_recipient_style() {
       "\"; font-size: 17pt; background: none; }\n"
       ".recipient-expand { color: gray; padding: 0; min-height: 0; min-width: 0; }\n"
       ".composer-suggestions-light { background-color: white; }\n";
-  provider->load_from_data(css);
-  Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  nova::ui::install_display_css(css);
 }

@@ -1,13 +1,13 @@
 #include "Composer/Toolbar/VLMComposerEditorToolbarPopUpButton.h"
 
+#include "Platform/UI/DisplayCss.h"
+
 #include <gdkmm/display.h>
 #include <glib.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listitem.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringobject.h>
-#include <gtkmm/stylecontext.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -52,14 +52,7 @@ constexpr const char* popup_css = R"(
 }  // namespace
 
 VLMComposerEditorToolbarPopUpButton::VLMComposerEditorToolbarPopUpButton() : titles_(Gtk::StringList::create({})) {
-  static const bool styled = [] {
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(popup_css);
-    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
-                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    return true;
-  }();
-  (void)styled;
+  nova::ui::install_display_css(popup_css);
   set_factory(label_factory(true));
   set_list_factory(label_factory(false));
   set_model(titles_);

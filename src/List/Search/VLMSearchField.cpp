@@ -1,9 +1,9 @@
 #include "List/Search/VLMSearchField.h"
 
+#include "Platform/UI/DisplayCss.h"
+
 #include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerfocus.h>
-#include <gtkmm/stylecontext.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/window.h>
 
@@ -13,13 +13,7 @@ constexpr const char* cancel_icon = "edit-clear-symbolic";
 
 // The toolbar's box is 25 high: the field drops the theme's taller minimum.
 void install_field_style() {
-  static bool installed = false;
-  auto display = Gdk::Display::get_default();
-  if (installed || !display) return;
-  installed = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data("entry.vlm-search-field { min-height: 0; padding-top: 0; padding-bottom: 0; }");
-  Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  nova::ui::install_display_css("entry.vlm-search-field { min-height: 0; padding-top: 0; padding-bottom: 0; }");
 }
 
 }  // namespace

@@ -5,17 +5,16 @@
 #include "Platform/Data/ListMonitor.h"
 #include "Platform/Data/Stack.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/UI/DisplayCss.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
 #include "Toolkit/Helpers/VLMDoublePress.h"
 #include "Toolkit/WidgetTables/VLMTableView.h"
 
 #include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
 #include <gdkmm/event.h>
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/scrolledwindow.h>
-#include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 
@@ -25,16 +24,11 @@ constexpr const char* suggestions_class = "vlm-suggestions";
 
 // White behind the rows in the light appearance, and no alternating shading.
 void install_suggestion_style() {
-  static bool installed = false;
-  auto display = Gdk::Display::get_default();
-  if (installed || !display) return;
-  installed = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(
+  nova::ui::install_display_css(
       ".vlm-suggestions.vlm-light { background-color: #ffffff; }"
       "listview.vlm-table.vlm-suggestions.vlm-light > row:nth-child(even):not(:selected) { background-color: #ffffff; }"
-      "listview.vlm-table.vlm-suggestions:not(.vlm-light) > row:nth-child(even):not(:selected) { background-color: transparent; }");
-  Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+      "listview.vlm-table.vlm-suggestions:not(.vlm-light) > row:nth-child(even):not(:selected) { background-color: transparent; }",
+      GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 }  // namespace

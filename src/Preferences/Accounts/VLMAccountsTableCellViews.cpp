@@ -1,5 +1,6 @@
 #include "Preferences/Accounts/VLMAccountsTableCellViews.h"
 
+#include "Platform/UI/DisplayCss.h"
 #include "Platform/UI/Resources.h"
 #include "Preferences/Accounts/VLMPrefImageTexture.h"
 #include "Store/Accounts/VLMAccountUtility.h"
@@ -9,7 +10,6 @@
 #include "Toolkit/Helpers/VLMViewConstraints.h"
 
 #include <gtkmm/checkbutton.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/picture.h>
 
@@ -22,13 +22,7 @@ VLMAccount row_account(const std::any& object) {
 
 // The round picture with its thin border at 20 % black.
 void install_account_icon_style() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(".vlm-account-icon { border-radius: 16px; border: 1px solid rgba(0,0,0,0.2); }");
-  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  nova::ui::install_display_css(".vlm-account-icon { border-radius: 16px; border: 1px solid rgba(0,0,0,0.2); }");
 }
 
 }  // namespace

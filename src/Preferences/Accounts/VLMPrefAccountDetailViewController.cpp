@@ -2,6 +2,7 @@
 
 #include "Core/Utilities/VLMLocalized.h"
 #include "Platform/Data/Stack.h"
+#include "Platform/UI/DisplayCss.h"
 #include "Platform/UI/FileChooser.h"
 #include "Preferences/Accounts/VLMAccountPicture.h"
 #include "Preferences/Accounts/VLMPermissionsPage.h"
@@ -14,7 +15,6 @@
 #include "Toolkit/Windows/VLMPresenterUtility.h"
 
 #include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/picture.h>
@@ -36,14 +36,8 @@ void desktop_picture_chooser(Gtk::Window* parent, std::function<void(std::option
 }
 
 void install_detail_style() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(
+  nova::ui::install_display_css(
       ".vlm-detail-picture { border-radius: 24px; border: 1px solid rgba(0,0,0,0.2); padding: 0; }");
-  Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void place(Gtk::Widget& view, double left, double top, double width, double height) {

@@ -1,12 +1,12 @@
 #include "Preferences/Rows/VLMPrefPopUpButton.h"
 
+#include "Platform/UI/DisplayCss.h"
+
 #include <gtkmm/box.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listitem.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/signallistitemfactory.h>
-#include <gtkmm/stylecontext.h>
 
 namespace {
 
@@ -45,17 +45,11 @@ Glib::RefPtr<Gtk::SignalListItemFactory> pref_menu_factory() {
 }  // namespace
 
 void vlm_install_pref_row_style() {
-  static bool installed = false;
-  auto display = Gdk::Display::get_default();
-  if (installed || !display) return;
-  installed = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(
+  nova::ui::install_display_css(
       "dropdown.vlm-pref-popup > button { min-height: 0; padding-top: 0; padding-bottom: 0; }"
       "checkbutton.vlm-pref-check { min-height: 0; padding-top: 0; padding-bottom: 0; }"
       "checkbutton.vlm-pref-check > check { margin-top: 0; margin-bottom: 0; }"
       "button.vlm-pref-small { min-height: 0; padding-top: 0; padding-bottom: 0; }");
-  Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 VLMPrefPopUpButton::VLMPrefPopUpButton() {

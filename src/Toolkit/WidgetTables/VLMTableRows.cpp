@@ -1,14 +1,13 @@
 #include "Toolkit/WidgetTables/VLMTableRows.h"
 
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/UI/DisplayCss.h"
 #include "Toolkit/WidgetTables/VLMTableCellView.h"
 
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/singleselection.h>
-#include <gtkmm/stylecontext.h>
 
 #include <cmath>
 
@@ -18,12 +17,7 @@ namespace {
 // selected row and in the dark appearance). The cells fill their rows and columns; the column
 // titles are small, so that a title fits a narrow column.
 void install_table_style() {
-  static bool installed = false;
-  auto display = Gdk::Display::get_default();
-  if (installed || !display) return;
-  installed = true;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(
+  nova::ui::install_display_css(
       "listview.vlm-table > row { padding: 0; }"
       "listview.vlm-table.vlm-light { background-color: #ffffff; }"
       "listview.vlm-table.vlm-light > row:nth-child(even):not(:selected) { background-color: #f4f5f5; }"
@@ -32,7 +26,6 @@ void install_table_style() {
       "columnview.vlm-table > header > button { padding: 2px 3px; font-size: smaller; }"
       "columnview.vlm-table.vlm-light > listview { background-color: #ffffff; }"
       "columnview.vlm-table.vlm-light > listview > row:nth-child(even):not(:selected) { background-color: #f4f5f5; }");
-  Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 }  // namespace
