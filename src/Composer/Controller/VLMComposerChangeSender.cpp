@@ -183,6 +183,7 @@ void VLMComposerViewController::restore_sender(const VLMShadowRef<VLMAccount>& p
     draft_monitor->add_observer(this);
   }
   set_auto_save(true);
-  // The old draft took the new sender with the save before the copy: the next save puts it back.
+  // The model and the page held the new sender and its signature for a while: the next tick saves
+  // the old draft again with the restored ones.
   if (message) message->mark_modified();
 }

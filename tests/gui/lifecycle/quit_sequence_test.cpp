@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <set>
 
 using namespace nova::test;
 using ::testing::UnorderedElementsAre;
@@ -137,10 +138,13 @@ class QuitSequence : public ActionNetTest {
     nova::drain_main_queue();
   }
   // An archive of a fresh Inbox thread whose modify call google-fake holds back for 3 s
-  // (`then_status`: and then refuses); it runs once its batch has started. The thread's id.
-  std::string start_held_archive(int then_status = 0) {
+  // (`then_status`: and then refuses); it runs once its batch has started. With `more_threads`,
+  // as many other fresh Inbox threads are archived by the same command. The held thread's id.
+  std::string start_held_archive(int then_status = 0, int more_threads = 0) {
     const auto delivered = deliver("Sam <sam@example.com>", {"INBOX"});
     const std::string thread_id = delivered.second;
+    std::vector<std::string> others;
+    for (int i = 0; i < more_threads; ++i) others.push_back(deliver("Kim <kim@example.com>", {"INBOX"}).second);
     fetch_mailbox();
     nlohmann::json rule = {{"path", gmail + "/threads/" + thread_id + "/modify"}, {"delay_ms", 3000}};
     if (then_status) {
@@ -152,11 +156,13 @@ class QuitSequence : public ActionNetTest {
     auto info = stack().perform_read([&](Transaction& t) {
       auto request = std::make_shared<VLMRunActionInfo>(VLMShadowRef<VLMFolder>(folder(t, "INBOX")));
       request->action_type = vlm_action_type::archive;
-      request->threads = VLMRunActionInfo::Refs<VLMThread>{VLMShadowRef<VLMThread>(thread(t, thread_id))};
+      VLMRunActionInfo::Refs<VLMThread> threads{VLMShadowRef<VLMThread>(thread(t, thread_id))};
+      for (const std::string& other : others) threads.emplace_back(thread(t, other));
+      request->threads = threads;
       return request;
     });
     manager->run(info);
-    EXPECT_TRUE(wait_until([&] { return manager->acting() == 1; }));
+    EXPECT_TRUE(wait_until([&] { return manager->acting() >= 1; }));
     return thread_id;
   }
 
@@ -338,9 +344,11 @@ TEST_F(QuitSequence, CompleteAndQuitWhileAnArchiveIsHeldEndsOnTheFirstTickAfterI
   EXPECT_EQ(fake_labels(thread_id).count("INBOX"), 0u);
 }
 
-TEST_F(QuitSequence, QuitInSendingAndPendingEndsAtOnceDirtyAndTheNextStartMarksTheHeldArchiveFailed) {
-  // The held call is refused once it is let go: only the next start's retry can archive.
-  const std::string thread_id = start_held_archive(400);
+TEST_F(QuitSequence, QuitInSendingAndPendingEndsAtOnceDirtyAndTheNextStartRetriesTheHeldArchive) {
+  // The held call is refused once it is let go: only the next start's retry can archive. Eleven
+  // threads make one command of two records below a group record, which the retry round takes
+  // up (a command of a single record is never retried).
+  const std::string thread_id = start_held_archive(400, 10);
   const std::string send = mark_send();
   snapshot_at_exit = true;
   answers = {2, 2};
@@ -355,24 +363,37 @@ TEST_F(QuitSequence, QuitInSendingAndPendingEndsAtOnceDirtyAndTheNextStartMarksT
   ASSERT_TRUE(wait_until([&] { return manager->acting() == 0; }));
   ASSERT_EQ(fake_labels(thread_id).count("INBOX"), 1u);
 
-  // The next start, on the store as the end left it on disk: the reset finds the archive that
-  // was running and marks it failed.
+  // The next start, on the store as the end left it on disk: the reset finds the archive's
+  // records that were running and marks them failed.
   auto next_stack = snapshot_stack();
   nova::data::Stack::set_default_stack(next_stack);
   auto next = std::make_unique<VLMActionManager>(VLMPublishedFolder::shared(), [] { return VLMActionManager::ThreadRefs{}; });
   auto retry_clock = std::make_shared<nova::ManualClock>();
+  auto network_back = std::make_shared<VLMSettableActionReachability>(false);
   next->retry_clock = retry_clock;
-  next->set_reachability(std::make_shared<VLMSettableActionReachability>(false));
+  next->set_reachability(network_back);
   next->reset_pending_actions();
   ASSERT_TRUE(wait_until([&] { return next->retry_timer() != nullptr; }));
-  const int failed_after_reset = next_stack->perform_read([&](Transaction& t) {
-    int failed = 0;
-    for (const VLMAction& record : VLMAction::fetch(t, VLMAction::request()))
-      failed += record.action_type() == "action_archive" &&
-                record.action_run_state() == raw_value(vlm_action_run_state::failed);
-    return failed;
-  });
-  EXPECT_EQ(failed_after_reset, 1);
+  const auto archive_states = [&] {
+    return next_stack->perform_read([&](Transaction& t) {
+      std::multiset<std::string> states;
+      static const char* names[] = {"created", "running", "retryng", "done", "failed", "canceled"};
+      for (const VLMAction& record : VLMAction::fetch(t, VLMAction::request())) {
+        if (record.action_type() == "action_archive" || record.action_type() == "action_group")
+          states.insert(record.action_type().value_or("") + " " + names[record.action_run_state()]);
+      }
+      return states;
+    });
+  };
+  EXPECT_EQ(archive_states(), (std::multiset<std::string>{"action_archive failed", "action_archive failed",
+                                                          "action_group failed"}));
+
+  // The network is back: the retry round runs the group again, and every thread ends archived.
+  network_back->set_reachable(true);
+  ASSERT_TRUE(wait_until([&] { return fake_labels(thread_id).count("INBOX") == 0; }, std::chrono::seconds(60)));
+  ASSERT_TRUE(wait_until([&] { return next->acting() == 0; }));
+  EXPECT_EQ(archive_states(), (std::multiset<std::string>{"action_archive done", "action_archive done",
+                                                          "action_group done"}));
   next.reset();
   nova::data::Stack::set_default_stack(nullptr);
 }
