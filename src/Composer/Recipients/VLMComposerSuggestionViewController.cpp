@@ -40,7 +40,7 @@ void VLMComposerSuggestionViewController::setup_view() {
   table.set_focusable(false);
   table.set_single_click_activate(false);
   std::weak_ptr<VLMViewController> weak = weak_from_this();
-  vlm_on_double_press(table, weak, [weak] {
+  count_press_ = vlm_on_double_press(table, weak, [weak] {
     if (auto list = std::static_pointer_cast<VLMComposerSuggestionViewController>(weak.lock())) {
       list->double_composer_suggestion_click();
     }
@@ -99,3 +99,7 @@ void VLMComposerSuggestionViewController::double_composer_suggestion_click() {
   if (contact && owner) owner->choose_suggestion(*contact);
 }
 
+
+void VLMComposerSuggestionViewController::count_stray_press(const Gdk::Event& press) {
+  if (count_press_) count_press_(press);
+}

@@ -7,6 +7,7 @@
 
 #include "Toolkit/WidgetTables/VLMCoreTableViewController.h"
 #include "Platform/Data/Object.h"
+#include "Toolkit/Helpers/VLMDoublePress.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,4 +40,9 @@ class VLMComposerSuggestionViewController : public VLMCoreTableViewController {
   void list_did_refetch(nova::data::ListMonitor&) override;
   // A double click on a row.
   void double_composer_suggestion_click();
+  // Counts a press on the list that its table never saw (see VLMSuggestionPopover).
+  void count_stray_press(const Gdk::Event& press);
+
+ private:
+  VLMPressCount count_press_;
 };

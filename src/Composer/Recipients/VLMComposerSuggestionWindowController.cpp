@@ -41,6 +41,10 @@ void VLMComposerSuggestionWindowController::show_suggestions(
     popover_ = std::make_unique<VLMSuggestionPopover>(row->field_scroll());
     popover_->set_content(content_->view());
     std::weak_ptr<VLMComposerSuggestionWindowController> weak = weak_from_this();
+    std::weak_ptr<VLMComposerSuggestionViewController> list = content_;
+    popover_->on_stray_press = [list](const Gdk::Event& press) {
+      if (auto table = list.lock()) table->count_stray_press(press);
+    };
     popover_->on_closed = [weak] {
       auto self = weak.lock();
       if (!self) return;

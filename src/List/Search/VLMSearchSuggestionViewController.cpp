@@ -46,7 +46,7 @@ void VLMSearchSuggestionViewController::setup_view() {
   view().add_css_class(suggestions_class);
 
   std::weak_ptr<VLMViewController> weak = weak_from_this();
-  vlm_on_double_press(table_view(), weak, [weak] {
+  count_press_ = vlm_on_double_press(table_view(), weak, [weak] {
     if (auto self = std::static_pointer_cast<VLMSearchSuggestionViewController>(weak.lock())) {
       self->double_composer_suggestion_click();
     }
@@ -134,4 +134,8 @@ void VLMSearchSuggestionViewController::reload_and_fit(bool reload) {
     if (auto delegate = self->search_suggestion_delegatex.lock()) delegate->suggestions_did_fit(height);
     if (reload && self->table_view().number_of_rows() > 0) self->table_view().select_row(0);
   });
+}
+
+void VLMSearchSuggestionViewController::count_stray_press(const Gdk::Event& press) {
+  if (count_press_) count_press_(press);
 }

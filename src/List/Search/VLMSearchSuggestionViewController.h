@@ -7,6 +7,7 @@
 #pragma once
 
 #include "List/Search/VLMSearchSuggestionViewControllerProtocol.h"
+#include "Toolkit/Helpers/VLMDoublePress.h"
 #include "Toolkit/WidgetTables/VLMCoreTableViewController.h"
 
 #include <cstdint>
@@ -43,6 +44,8 @@ class VLMSearchSuggestionViewController : public VLMCoreTableViewController {
   void select_next_row();
   // The table's double action: the selected contact to the keeper.
   void double_composer_suggestion_click();
+  // Counts a press on the list that its table never saw (see VLMSuggestionPopover).
+  void count_stray_press(const Gdk::Event& press);
 
   void list_did_refetch(nova::data::ListMonitor& monitor) override;
   void list_did_change(nova::data::ListMonitor& monitor) override;
@@ -52,5 +55,6 @@ class VLMSearchSuggestionViewController : public VLMCoreTableViewController {
   // after a reload select the first row.
   void reload_and_fit(bool reload);
   std::shared_ptr<nova::data::Stack> stack_;
-  // The time of a primary press that may begin a double click.
+  // Counts the table's primary presses into double clicks.
+  VLMPressCount count_press_;
 };

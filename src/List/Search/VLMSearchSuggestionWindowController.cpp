@@ -16,6 +16,10 @@ std::shared_ptr<VLMSearchSuggestionWindowController> VLMSearchSuggestionWindowCo
   std::shared_ptr<VLMSearchSuggestionWindowController> controller(new VLMSearchSuggestionWindowController(field, std::move(stack)));
   controller->content_view_controller->search_suggestion_delegatex = controller;
   std::weak_ptr<VLMSearchSuggestionWindowController> weak = controller;
+  std::weak_ptr<VLMSearchSuggestionViewController> list = controller->content_view_controller;
+  controller->popover_->on_stray_press = [list](const Gdk::Event& press) {
+    if (auto table = list.lock()) table->count_stray_press(press);
+  };
   controller->popover_->on_closed = [weak] {
     auto self = weak.lock();
     if (self && self->on_window_closed) self->on_window_closed(*self);

@@ -3,6 +3,7 @@
 #include <gdkmm/event.h>
 #include <gdkmm/surface.h>
 #include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/window.h>
@@ -12,6 +13,7 @@ struct VLMSuggestionPopover::Parts {
   Gtk::Popover popover;
   Gtk::Window* window = nullptr;
   Glib::RefPtr<Gtk::GestureClick> presses;
+  Glib::RefPtr<Gtk::EventControllerLegacy> strays;
   sigc::connection active;
   sigc::connection realized;
   bool open = false;
@@ -33,6 +35,7 @@ VLMSuggestionPopover::VLMSuggestionPopover(Gtk::Widget& field) : parts_(std::mak
 VLMSuggestionPopover::~VLMSuggestionPopover() {
   parts_->active.disconnect();
   if (parts_->window && parts_->presses) parts_->window->remove_controller(parts_->presses);
+  if (parts_->window && parts_->strays) parts_->window->remove_controller(parts_->strays);
   parts_->popover.unparent();
 }
 
@@ -58,8 +61,8 @@ void VLMSuggestionPopover::show(int height) {
       p.presses->signal_pressed().connect([this, gesture = p.presses.get()](int, double x, double y) {
         Parts& q = *parts_;
         if (!q.open) return;
-        // A press in the popover (its own surface) passes through the window on its way to the
-        // popover's content: it is the content's.
+        // A press on the popover (its own surface) is the popover's, also when it reaches the
+        // window (below).
         auto event = gesture->get_current_event();
         if (event && event->get_surface() != q.window->get_surface()) return;
         Gtk::Widget* hit = q.window->pick(x, y);
@@ -67,6 +70,24 @@ void VLMSuggestionPopover::show(int height) {
         close();
       });
       p.window->add_controller(p.presses);
+      // A press or release on the popover's surface that reaches the window's own widgets went
+      // to a stale pointer target (presses GTK hands to the popover's content stop at the
+      // popover): it is the popover's, and nothing under the popover sees it.
+      p.strays = Gtk::EventControllerLegacy::create();
+      p.strays->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+      p.strays->signal_event().connect(
+          [this](const Glib::RefPtr<const Gdk::Event>& event) {
+            Parts& q = *parts_;
+            if (!event) return false;
+            const auto type = event->get_event_type();
+            if (type != Gdk::Event::Type::BUTTON_PRESS && type != Gdk::Event::Type::BUTTON_RELEASE) return false;
+            const auto surface = q.popover.get_surface();
+            if (!surface || event->get_surface() != surface) return false;
+            if (type == Gdk::Event::Type::BUTTON_PRESS && on_stray_press) on_stray_press(*event);
+            return true;
+          },
+          false);
+      p.window->add_controller(p.strays);
       p.active = p.window->property_is_active().signal_changed().connect([this] {
         if (parts_->window && !parts_->window->is_active()) close();
       });

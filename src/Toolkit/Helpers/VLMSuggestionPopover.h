@@ -4,12 +4,21 @@
 // field's window outside the field (presses inside the popover go to its content), and when
 // that window stops being the active one; on_closed is told each time it closes.
 //
+// GTK keeps one pointer target for a window and its popovers, and re-picks it in the window
+// alone when it makes up a motion after a layout: with the pointer resting on the popover, the
+// next press on the popover is then handed to the window's widget underneath (a click on the
+// list would focus the message body). Such presses and releases are kept from the window's
+// widgets; each press is told to on_stray_press, for the content to count as its own.
+//
 // Main thread only. The popover lives as long as this object.
 #pragma once
 
 #include <functional>
 #include <memory>
 
+namespace Gdk {
+class Event;
+}
 namespace Gtk {
 class Widget;
 }
@@ -32,6 +41,8 @@ class VLMSuggestionPopover {
   Gtk::Widget& widget();
 
   std::function<void()> on_closed;
+  // A press made on the popover that GTK handed to the window under it (see above).
+  std::function<void(const Gdk::Event&)> on_stray_press;
 
  private:
   struct Parts;

@@ -206,10 +206,10 @@ TEST_F(ComposerRecipientsTest, WhatClosesTheListAndWhatDoesNot) {
   other.hide();
 }
 
-// Disabled: under Xvfb the second click of xdotool's double click does not reach the list's
-// press gesture yet (the single click that selects does); the choice itself is covered by
-// Return above.
-TEST_F(ComposerRecipientsTest, DISABLED_ADoubleClickOnARowChoosesIt) {
+// The pointer rests on the list between the clicks: GTK re-picks its target in the window under
+// the list meanwhile, and the presses must still be the list's (the body never gets the focus,
+// editing goes on).
+TEST_F(ComposerRecipientsTest, ADoubleClickOnARowChoosesIt) {
   ASSERT_NO_FATAL_FAILURE(open_new());
   ASSERT_TRUE(typed({"j", "o"}));
   ASSERT_TRUE(shows_rows(3));
@@ -220,10 +220,17 @@ TEST_F(ComposerRecipientsTest, DISABLED_ADoubleClickOnARowChoosesIt) {
   ASSERT_TRUE(wait_until([&] { return selected_row() == std::size_t{1}; }));
   nova::drain_main_queue();
   EXPECT_TRUE(list_open()) << "a click on a row only selects it";
+  EXPECT_EQ(std::string(to_field().text().get_text()), "jo");
+  EXPECT_TRUE(focus_within(*composer->window(), to_field().text()));
+  // Let the window lay out again under the resting pointer (the selection is drawn).
+  ASSERT_TRUE(nova::test::wait_frames(*composer->window(), 3));
+  nova::drain_main_queue();
   ASSERT_TRUE(nova::test::xdotool({"click", "--repeat", "2", "--delay", "30", "1"}));
   ASSERT_TRUE(wait_until([&] { return proxy->to.size() == 1; }));
   EXPECT_EQ(proxy->to[0].mail(), "joan@x.org");
   ASSERT_TRUE(wait_until([&] { return !list_open(); }));
+  EXPECT_EQ(std::string(to_field().text().get_text()), "");
+  EXPECT_TRUE(focus_within(*composer->window(), to_field().text())) << "the typing goes on in the field";
 }
 
 TEST_F(ComposerRecipientsTest, ATypedAddressBecomesATokenAndIsKeptAsAnAppContact) {
