@@ -63,10 +63,18 @@ std::optional<std::size_t> VLMCoreTableViewController::index_of_item(const std::
   return row;
 }
 
-void VLMCoreTableViewController::cell_view(VLMTableCellView& cell, const std::any& object, std::size_t /*row*/) {
+std::optional<std::size_t> VLMCoreTableViewController::table_row_count(VLMTableRows&) { return object_count(); }
+
+std::any VLMCoreTableViewController::table_object_at(VLMTableRows&, std::size_t row) {
+  return object_at(row).value_or(std::any());
+}
+
+void VLMCoreTableViewController::cell_view(VLMTableCellView& cell, const std::any& object, std::size_t row) {
   const auto* id = std::any_cast<nova::data::ObjectId>(&object);
   if (!id || !monitor()) return;
-  const std::size_t index = monitor_->index_of(*id);
+  // The row's number names the object's place unless the list has moved on since.
+  const std::size_t index =
+      row < monitor_->count() && monitor_->object_at(row) == *id ? row : monitor_->index_of(*id);
   if (index >= monitor_->count()) return;
   monitor_->read([&](nova::data::ListMonitor::Rows& rows) {
     nova::data::Object stored = rows.at(index);
@@ -99,10 +107,11 @@ void VLMCoreTableViewController::begin_updates() {}
 
 void VLMCoreTableViewController::end_updates() {
   VLMTableRows& table = rows_view();
-  // The rows updated, taken by their old rows before anything moves.
+  // The rows updated, taken by their old rows before anything moves; a row not made yet reads
+  // its object when it is.
   std::vector<Glib::RefPtr<VLMTableRowItem>> updated;
   for (std::size_t row : without_repeats(to_reload)) {
-    if (row < table.number_of_rows()) updated.push_back(table.rows()->get_item(static_cast<guint>(row)));
+    if (auto item = table.rows()->made_item(row)) updated.push_back(item);
   }
   std::vector<std::size_t> removed = without_repeats(to_delete);
   std::vector<std::size_t> inserted = without_repeats(to_insert);
@@ -115,6 +124,8 @@ void VLMCoreTableViewController::end_updates() {
   std::sort(inserted.begin(), inserted.end());
   inserted.erase(std::unique(inserted.begin(), inserted.end()), inserted.end());
 
+  // The monitor's list has all of the changes already; the table gets them one row at a time.
+  table.begin_row_changes();
   table.remove_rows(removed);
   std::vector<std::pair<std::size_t, std::any>> arriving;
   for (std::size_t row : inserted) {
@@ -122,6 +133,7 @@ void VLMCoreTableViewController::end_updates() {
   }
   table.insert_rows(arriving);
   table.reload_items(updated);
+  table.end_row_changes();
 
   to_insert.clear();
   to_delete.clear();

@@ -4,7 +4,8 @@
 // deletions and the old places of moved rows — then the inserted rows from the lowest new row up
 // — insertions and the new places of moved rows — then the updated rows' cells filled again); a
 // refetch reloads the table keeping the selected object. The objects are the monitor's object
-// ids; a cell is filled with the row's object handle (VLMTableCellView::set_object). When the
+// ids, which the table reads only for the rows it is asked for (a long list costs its count and
+// the rows seen); a cell is filled with the row's object handle (VLMTableCellView::set_object). When the
 // controller ends it stops observing its monitor. The same code serves both forms of the table,
 // the single-column list and the table of columns (VLMTableViewController::table_columns).
 // Main thread only.
@@ -51,6 +52,9 @@ class VLMCoreTableViewController : public VLMTableViewController, public nova::d
   std::size_t object_count() override;
   std::optional<std::any> object_at(std::size_t row) override;
   std::optional<std::size_t> index_of_item(const std::any& object) override;
+  // The table reads its rows from the monitor one at a time, only those it is asked for.
+  std::optional<std::size_t> table_row_count(VLMTableRows& table) override;
+  std::any table_object_at(VLMTableRows& table, std::size_t row) override;
   // Reads the object in the monitor's read transaction and hands its handle to set_object;
   // object_value keeps the id. A row whose object is gone is left as it is.
   void cell_view(VLMTableCellView& cell, const std::any& object, std::size_t row) override;

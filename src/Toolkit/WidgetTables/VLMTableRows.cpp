@@ -32,7 +32,7 @@ void install_table_style() {
 
 VLMTableRows::VLMTableRows(Gtk::Widget& widget)
     : widget_(widget),
-      rows_(Gio::ListStore<VLMTableRowItem>::create()),
+      rows_(VLMTableRowModel::create()),
       selection_(Gtk::SingleSelection::create(rows_)) {
   install_table_style();
   widget_.add_css_class("vlm-table");
@@ -64,6 +64,8 @@ VLMTableRows::VLMTableRows(Gtk::Widget& widget)
 
 VLMTableRows::~VLMTableRows() {
   alive_.reset();
+  // The list may outlive the table by a moment; it reads no row through the table then.
+  rows_->forget_reader();
   if (menu_) menu_->unparent();
 }
 
@@ -91,11 +93,11 @@ void VLMTableRows::set_light_look(bool light) {
   }
 }
 
-std::size_t VLMTableRows::number_of_rows() const { return rows_->get_n_items(); }
+std::size_t VLMTableRows::number_of_rows() const { return rows_->size(); }
 
 std::optional<std::size_t> VLMTableRows::selected_row() const {
   const guint selected = selection_->get_selected();
-  if (selected == GTK_INVALID_LIST_POSITION || selected >= rows_->get_n_items()) return std::nullopt;
+  if (selected == GTK_INVALID_LIST_POSITION || selected >= rows_->size()) return std::nullopt;
   return selected;
 }
 
@@ -109,48 +111,47 @@ void VLMTableRows::deselect_all() { selection_->set_selected(GTK_INVALID_LIST_PO
 
 void VLMTableRows::reload_data() {
   auto source = data_source_.lock();
-  std::vector<std::any> objects = source ? source->table_objects(*this) : std::vector<std::any>{};
-  const std::size_t kept = std::min<std::size_t>(objects.size(), number_of_rows());
-  for (std::size_t row = 0; row < kept; ++row) {
-    auto item = rows_->get_item(static_cast<guint>(row));
-    item->object = std::move(objects[row]);
-    fill_item(item, row);
+  const auto kept = [this](const Glib::RefPtr<VLMTableRowItem>& item, std::size_t row) { fill_item(item, row); };
+  if (const std::optional<std::size_t> count = source ? source->table_row_count(*this) : std::nullopt) {
+    std::weak_ptr<VLMTableDataProtocol> weak = source;
+    rows_->reload(
+        *count,
+        [this, weak](std::size_t row) {
+          auto reading = weak.lock();
+          return reading ? reading->table_object_at(*this, row) : std::any();
+        },
+        kept);
+    return;
   }
-  if (number_of_rows() > kept) {
-    rows_->splice(static_cast<guint>(kept), static_cast<guint>(number_of_rows() - kept), {});
-  } else if (objects.size() > kept) {
-    std::vector<Glib::RefPtr<VLMTableRowItem>> added;
-    for (std::size_t row = kept; row < objects.size(); ++row) added.push_back(VLMTableRowItem::create(std::move(objects[row])));
-    rows_->splice(static_cast<guint>(kept), 0, added);
-  }
+  rows_->reload(source ? source->table_objects(*this) : std::vector<std::any>{}, kept);
+}
+
+void VLMTableRows::begin_row_changes() { rows_->defer_reads(); }
+
+void VLMTableRows::end_row_changes() {
+  for (const auto& [item, row] : rows_->read_deferred()) fill_item(item, row);
 }
 
 void VLMTableRows::remove_rows(const std::vector<std::size_t>& rows_from_highest) {
-  for (std::size_t row : rows_from_highest) {
-    if (row < number_of_rows()) rows_->remove(static_cast<guint>(row));
-  }
+  for (std::size_t row : rows_from_highest) rows_->remove(row);
 }
 
 void VLMTableRows::insert_rows(const std::vector<std::pair<std::size_t, std::any>>& rows_from_lowest) {
-  for (const auto& [row, object] : rows_from_lowest) {
-    if (row <= number_of_rows()) rows_->insert(static_cast<guint>(row), VLMTableRowItem::create(object));
-  }
+  for (const auto& [row, object] : rows_from_lowest) rows_->insert(row, object);
 }
 
 void VLMTableRows::reload_items(const std::vector<Glib::RefPtr<VLMTableRowItem>>& items) {
   for (const auto& item : items) {
     if (!item) continue;
-    if (auto [found, position] = rows_->find(item); found) fill_item(item, position);
+    if (auto row = rows_->row_of(*item)) fill_item(item, *row);
   }
 }
 
 std::optional<std::size_t> VLMTableRows::row_at_point(double x, double y) {
   VLMTableCellView* cell = cell_at(widget_.pick(x, y, Gtk::PickFlags::DEFAULT));
   if (!cell) return std::nullopt;
-  for (guint row = 0; row < rows_->get_n_items(); ++row) {
-    if (item_shows(*rows_->get_item(row), *cell)) return row;
-  }
-  return std::nullopt;
+  // A cell shows a row that has been made.
+  return rows_->find_made([&](const VLMTableRowItem& item) { return item_shows(item, *cell); });
 }
 
 void VLMTableRows::report_click(const VLMTableEvent& event) {

@@ -1,7 +1,9 @@
 // What the two forms of the tables of plain widgets share, the single-column list (VLMTableView)
-// and the table of columns (VLMColumnTableView): the list model of rows (VLMTableRowItem) with
-// one selected row at most, the rows' reloads, insertions and removals, the row height and the
-// look, and the clicks. Its data source gives the rows' objects and makes and fills the cells;
+// and the table of columns (VLMColumnTableView): the list model of rows (VLMTableRowItem, made
+// only for the rows that are asked for: VLMTableRowModel) with one selected row at most, the
+// rows' reloads, insertions and removals, the row height and the look, and the clicks. Its data
+// source gives the rows' objects (all at once, or the row count and then each row's object when
+// its row is first asked for) and makes and fills the cells;
 // its delegate hears of single clicks on a row (after the row is selected), of secondary clicks
 // and of selection changes, and gives the context menu of a row, shown as a popover at the
 // click. Clicks below the last row, and the second click of a double click, report nothing.
@@ -9,9 +11,8 @@
 #pragma once
 
 #include "Toolkit/WidgetTables/VLMTableRowItem.h"
+#include "Toolkit/WidgetTables/VLMTableRowModel.h"
 #include "Toolkit/WidgetTables/VLMTableViewProtocol.h"
-
-#include <giomm/liststore.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,7 @@ class VLMTableRows {
   // The name every cell gets (a table of columns adds the column's identifier).
   void set_cell_identifier(std::string identifier) { cell_identifier_ = std::move(identifier); }
 
-  const Glib::RefPtr<Gio::ListStore<VLMTableRowItem>>& rows() const { return rows_; }
+  const Glib::RefPtr<VLMTableRowModel>& rows() const { return rows_; }
   std::size_t number_of_rows() const;
   std::optional<std::size_t> selected_row() const;
   // Makes the row the only selected one and scrolls it into view; nothing outside the rows.
@@ -55,6 +56,11 @@ class VLMTableRows {
   // The rows become the data source's objects; the selected row stays selected by its number
   // while it exists, and the cells on screen are filled again.
   void reload_data();
+  // Around a batch of removals and insertions (and reload_items) that brings the rows to the
+  // data source's rows, which have changed already: the rows the list asks for meanwhile read
+  // their objects, and fill their cells, once the batch is done.
+  void begin_row_changes();
+  void end_row_changes();
   // Removes the rows, given from the highest down.
   void remove_rows(const std::vector<std::size_t>& rows_from_highest);
   // Inserts rows of the objects at the given rows, from the lowest up.
@@ -109,7 +115,7 @@ class VLMTableRows {
   void count_press(unsigned button, std::uint32_t time, double x, double y);
 
   Gtk::Widget& widget_;
-  Glib::RefPtr<Gio::ListStore<VLMTableRowItem>> rows_;
+  Glib::RefPtr<VLMTableRowModel> rows_;
   Glib::RefPtr<Gtk::SingleSelection> selection_;
   std::weak_ptr<VLMTableDataProtocol> data_source_;
   std::string cell_identifier_;

@@ -10,6 +10,7 @@
 
 #include <any>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ class VLMTableDataProtocol {
   virtual ~VLMTableDataProtocol() = default;
   // The objects of the rows, in row order.
   virtual std::vector<std::any> table_objects(VLMTableRows& table) = 0;
+  // A data source that can read its rows one at a time gives their count here, and the table
+  // then asks for the object of a row (table_object_at) only once the row is asked for, by the
+  // list to show it, by the selection or by a caller; none (the default): the table takes
+  // table_objects whole.
+  virtual std::optional<std::size_t> table_row_count(VLMTableRows& /*table*/) { return std::nullopt; }
+  // The object of the row, below table_row_count; an empty one outside the rows.
+  virtual std::any table_object_at(VLMTableRows& /*table*/, std::size_t /*row*/) { return {}; }
   // A new cell of the column (the identifier; empty in a single-column list); the table owns it
   // and shows one row after another in it.
   virtual VLMTableCellView* table_make_cell(VLMTableRows& table, const std::string& column) = 0;
