@@ -231,7 +231,13 @@ void TransactionImpl::require_live(ObjectState* s) const {
 }
 
 void TransactionImpl::mark_changed(ObjectState* s, int property) {
-  if (!savepoints_.empty() && !s->changed.test(property)) changed_bits_.emplace_back(s, property);
+  if (!savepoints_.empty() && !s->changed.test(property)) {
+    const std::uint64_t innermost = savepoints_.back().number;
+    if (s->changed_saved_in != innermost) {
+      changed_masks_.emplace_back(s, s->changed);
+      s->changed_saved_in = innermost;
+    }
+  }
   s->changed.set(property);
   if (!s->queued_changed) {
     s->queued_changed = true;
