@@ -161,6 +161,7 @@ class TransactionImpl {
   std::vector<std::optional<std::int64_t>> last_id_;  // by table, once read
   std::vector<bool> id_advanced_;
   std::vector<std::unordered_map<LinkKey, bool, LinkKeyHash>> links_;  // by join: true add, false remove
+  std::vector<std::pair<LinkKey, bool>> links_ordered_;                // flush_links' buffer
   std::vector<std::function<void()>> after_commit_;
   std::optional<std::vector<std::pair<const Entity*, DeleteHook>>> delete_hooks_;
   CommitInfo commit_info_;
