@@ -157,6 +157,65 @@ TEST_F(SavepointTest, SavepointsNest) {
   });
 }
 
+// An object's change marks after nested savepoints: a failed inner one takes back only what it
+// marked, a failed outer one also what a released inner one marked, and marks from before the
+// savepoints stay.
+TEST_F(SavepointTest, ChangeMarksFollowNestedSavepoints) {
+  std::vector<CommitInfo> commits;
+  stack->add_commit_observer([&](const CommitInfo& info) { commits.push_back(info); });
+  stack->perform_sync([&](Transaction& t) {
+    Object ann = t.object(ann_id);
+    Object book = t.object(book_id);
+    book.set_string(attr("Book", "title"), "Renamed");  // written before the savepoints
+    EXPECT_FALSE(t.savepoint([&] {
+      ann.set_int(attr("Author", "age"), 40);
+      EXPECT_TRUE(t.savepoint([&] {
+        ann.set_string(attr("Author", "note"), "inner");
+        book.remove(rel("Book", "shelves"), t.object(shelf_id));
+        throw std::runtime_error("inner");
+      }));
+      EXPECT_TRUE(ann.changed("age"));
+      EXPECT_FALSE(ann.changed("note"));
+      EXPECT_FALSE(book.changed("shelves"));
+      EXPECT_TRUE(book.changed("title"));
+      ann.set_string(attr("Author", "note"), "outer");
+    }));
+    EXPECT_TRUE(ann.changed("note"));
+    EXPECT_TRUE(t.savepoint([&] {
+      EXPECT_FALSE(t.savepoint([&] {
+        ann.set_string(attr("Author", "name"), "Anne");
+        book.remove(rel("Book", "shelves"), t.object(shelf_id));
+      }));
+      book.set_string(attr("Book", "title"), "Renamed again");
+      throw std::runtime_error("outer");
+    }));
+    EXPECT_FALSE(ann.changed("name"));
+    EXPECT_TRUE(ann.changed("age"));
+    EXPECT_TRUE(ann.changed("note"));
+    EXPECT_FALSE(book.changed("shelves"));
+  });
+  ASSERT_EQ(commits.size(), 1u);
+  bool ann_updated = false, book_updated = false;
+  for (const auto& change : commits[0].updated) {
+    if (change.id == ann_id) {
+      ann_updated = true;
+      EXPECT_TRUE(change.changed("age"));
+      EXPECT_TRUE(change.changed("note"));
+      EXPECT_FALSE(change.changed("name"));
+    } else if (change.id == book_id) {
+      book_updated = true;
+      EXPECT_TRUE(change.changed("title"));
+      EXPECT_FALSE(change.changed("shelves"));
+    }
+  }
+  EXPECT_TRUE(ann_updated);
+  EXPECT_TRUE(book_updated);
+  stack->perform_read([&](Transaction& t) {
+    EXPECT_EQ(t.object(ann_id).get_string(attr("Author", "note")), std::optional<std::string>("outer"));
+    EXPECT_EQ(t.object(book_id).get_string(attr("Book", "title")), std::optional<std::string>("Renamed"));
+  });
+}
+
 // A savepoint opened before the transaction wrote anything stands for the whole transaction:
 // its rollback starts the transaction again, and what comes after it commits as usual.
 TEST_F(SavepointTest, AFailedFirstSavepointOfATransactionLeavesTheTransactionUsable) {

@@ -36,6 +36,9 @@ struct ObjectState {
   ColumnMask sealed;            // cells that still hold their encrypted form
   ColumnMask deferred;          // deferred cells not read yet
   PropertyMask changed;         // properties changed in this transaction
+  // The open savepoint (TransactionImpl's numbering) that holds this object's `changed` as it
+  // was before the savepoint first changed it; 0 for none.
+  std::uint64_t changed_saved_in = 0;
   std::unique_ptr<MemberSet[]> sets;
 
   bool loaded = false;

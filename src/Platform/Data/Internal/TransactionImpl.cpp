@@ -6,6 +6,7 @@
 #include "Platform/Data/Internal/QueryCompiler.h"
 #include "Platform/Data/StoreError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <limits>
 
@@ -231,7 +232,13 @@ void TransactionImpl::require_live(ObjectState* s) const {
 }
 
 void TransactionImpl::mark_changed(ObjectState* s, int property) {
-  if (!savepoints_.empty() && !s->changed.test(property)) changed_bits_.emplace_back(s, property);
+  if (!savepoints_.empty() && !s->changed.test(property)) {
+    const std::uint64_t innermost = savepoints_.back().number;
+    if (s->changed_saved_in != innermost) {
+      changed_masks_.emplace_back(s, s->changed);
+      s->changed_saved_in = innermost;
+    }
+  }
   s->changed.set(property);
   if (!s->queued_changed) {
     s->queued_changed = true;
@@ -472,7 +479,14 @@ void TransactionImpl::flush_links(const JoinTable& join) {
   auto& [add, remove] = connection_.link_statements[join.index];
   if (!add) add = db.statement("INSERT OR IGNORE INTO " + sql_name(join.name) + "(source, target) VALUES (?, ?)");
   if (!remove) remove = db.statement("DELETE FROM " + sql_name(join.name) + " WHERE source = ? AND target = ?");
-  for (const auto& [key, adding] : pending) {
+  // In key order: the rows go into the join's b-tree one after the other instead of in the
+  // hash map's order.
+  std::vector<std::pair<LinkKey, bool>>& ordered = links_ordered_;
+  ordered.assign(pending.begin(), pending.end());
+  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+    return a.first.source != b.first.source ? a.first.source < b.first.source : a.first.target < b.first.target;
+  });
+  for (const auto& [key, adding] : ordered) {
     sqlite3_stmt* stmt = adding ? add : remove;
     StatementUse use(stmt);
     sqlite3_bind_int64(stmt, 1, key.source);

@@ -161,6 +161,7 @@ class TransactionImpl {
   std::vector<std::optional<std::int64_t>> last_id_;  // by table, once read
   std::vector<bool> id_advanced_;
   std::vector<std::unordered_map<LinkKey, bool, LinkKeyHash>> links_;  // by join: true add, false remove
+  std::vector<std::pair<LinkKey, bool>> links_ordered_;                // flush_links' buffer
   std::vector<std::function<void()>> after_commit_;
   std::optional<std::vector<std::pair<const Entity*, DeleteHook>>> delete_hooks_;
   CommitInfo commit_info_;
@@ -169,7 +170,8 @@ class TransactionImpl {
   struct SavepointMark {
     size_t states;        // pool_: states handed out after it belong to it
     size_t changed;       // changed_
-    size_t changed_bits;  // changed_bits_
+    size_t changed_masks; // changed_masks_
+    std::uint64_t number; // unique within the transaction (ObjectState::changed_saved_in)
     size_t deleted;       // deleted_inside_
     size_t after_commit;  // after_commit_
     bool whole;           // opened before anything was written: no SQLite savepoint behind it
@@ -178,9 +180,11 @@ class TransactionImpl {
   bool file_unchanged() const;
   std::int64_t changes_at_start_ = 0;  // the connection's count of changed rows when it began
   std::vector<SavepointMark> savepoints_;
-  // While a savepoint is open: each property first marked changed on a state, and each state
-  // deleted, so that a rollback can take the marks back.
-  std::vector<std::pair<ObjectState*, int>> changed_bits_;
+  // While a savepoint is open: the change marks of each state as they were before the
+  // innermost savepoint first marked it (once per state and savepoint), and each state deleted,
+  // so that a rollback can take the marks back.
+  std::vector<std::pair<ObjectState*, PropertyMask>> changed_masks_;
+  std::uint64_t savepoints_opened_ = 0;
   std::vector<ObjectState*> deleted_inside_;
 };
 

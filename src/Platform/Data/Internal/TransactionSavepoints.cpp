@@ -47,8 +47,8 @@ void TransactionImpl::begin_savepoint() {
   // Only the outermost savepoint can stand for the whole transaction.
   const bool whole = savepoints_.empty() && file_unchanged();
   if (!whole) run_control(connection_.db, "SAVEPOINT nova_savepoint");
-  savepoints_.push_back(
-      {pool_.size(), changed_.size(), changed_bits_.size(), deleted_inside_.size(), after_commit_.size(), whole});
+  savepoints_.push_back({pool_.size(), changed_.size(), changed_masks_.size(), ++savepoints_opened_,
+                         deleted_inside_.size(), after_commit_.size(), whole});
 }
 
 void TransactionImpl::release_savepoint() {
@@ -58,7 +58,7 @@ void TransactionImpl::release_savepoint() {
   if (!savepoints_.back().whole) run_control(connection_.db, "RELEASE nova_savepoint");
   savepoints_.pop_back();
   if (savepoints_.empty()) {
-    changed_bits_.clear();
+    changed_masks_.clear();
     deleted_inside_.clear();
   }
 }
@@ -96,11 +96,13 @@ void TransactionImpl::rollback_savepoint() {
   // The change record as it was.
   for (size_t i = mark.changed; i < changed_.size(); ++i) changed_[i]->queued_changed = false;
   changed_.resize(mark.changed);
-  for (size_t i = changed_bits_.size(); i > mark.changed_bits; --i) {
-    const auto& [s, property] = changed_bits_[i - 1];
-    s->changed.reset(static_cast<size_t>(property));
+  // Newest first, so that each state ends with the marks it had when the savepoint opened.
+  for (size_t i = changed_masks_.size(); i > mark.changed_masks; --i) {
+    const auto& [s, marks] = changed_masks_[i - 1];
+    s->changed = marks;
+    s->changed_saved_in = 0;
   }
-  changed_bits_.resize(mark.changed_bits);
+  changed_masks_.resize(mark.changed_masks);
   for (size_t i = mark.deleted; i < deleted_inside_.size(); ++i) deleted_inside_[i]->deleted = false;
   deleted_inside_.resize(mark.deleted);
   after_commit_.resize(mark.after_commit);
