@@ -23,6 +23,7 @@
 #include "App/Interface/VLMInterface.h"
 #include "App/Main/VLMMainPaneFactories.h"
 #include "App/Menus/VLMAppMenu.h"
+#include "App/Quit/VLMProcessExit.h"
 #include "BuildSettings.h"
 #include "Composer/Banner/OVLComposerSendingViewController.h"
 #include "Composer/Editor/VLMComposerEditorPaneFactory.h"
@@ -177,7 +178,7 @@ int main(int argc, char** argv) {
     nova::ui::register_resources();
     install_launch_parts(app, delegate);
     vlm_set_application_window_manager(delegate);
-    demo = std::make_shared<VLMHeadlessDemo>(app, delegate, options.demo);
+    demo = std::make_shared<VLMHeadlessDemo>(delegate, options.demo);
     demo->start_watching();
     const bool went_on = delegate->launch(app, [&, weak = std::weak_ptr<VLMHeadlessDemo>(demo)](bool started) {
       if (!started) status = 1;
@@ -228,6 +229,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 1;
   }
-  VLMLogger::shared().flush();
-  return status != 0 ? status : run_status;
+  // Worker threads may still be at work: the process ends without static destructors.
+  vlm_exit_process(status != 0 ? status : run_status);
 }
