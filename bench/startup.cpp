@@ -57,9 +57,9 @@ void make_fixture_store() {
   if (fs::exists(file)) return;
   fs::create_directories(file.parent_path());
   auto stack = vlm_open_store_stack(file, std::make_shared<nova::secrets::SecretKeyProvider>());
-  nova::bench::Store store = nova::bench::make_fixture_account(stack);
+  nova::test::Store store = nova::test::make_fixture_account(stack);
   for (int first = 0; first < fixture_messages; first += fixture_batch) {
-    nova::bench::insert_with_engine(store, first, fixture_batch);
+    nova::test::insert_with_engine(store, first, fixture_batch);
   }
 }
 
