@@ -1,4 +1,4 @@
-// The message list on a folder of 100,000 sort rows (bench/support/MessageFixture.h, as
+// The message list on a folder of 100,000 sort rows (tests/support/MessageFixture.h, as
 // bench_store writes them), in a 380 × 800 list:
 // - BM_ListFirstScreen: from the monitor's delivered refetch to the first screen: the list's
 //   reload (what the monitor updater runs at the refetch), the table's layout of the visible rows
@@ -35,6 +35,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace nova::bench;
+using namespace nova::test;
 
 constexpr int row_total = 100'000;
 constexpr double list_width = 380;

@@ -18,6 +18,7 @@
 #include <gtkmm/applicationwindow.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,9 +57,9 @@ void make_fixture_store() {
   if (fs::exists(file)) return;
   fs::create_directories(file.parent_path());
   auto stack = vlm_open_store_stack(file, std::make_shared<nova::secrets::SecretKeyProvider>());
-  nova::bench::Store store = nova::bench::make_fixture_account(stack);
+  nova::test::Store store = nova::test::make_fixture_account(stack);
   for (int first = 0; first < fixture_messages; first += fixture_batch) {
-    nova::bench::insert_with_engine(store, first, fixture_batch);
+    nova::test::insert_with_engine(store, first, fixture_batch);
   }
 }
 
@@ -75,8 +76,21 @@ double figure_after(const std::string& text, const std::string& label) {
   return std::strtod(text.c_str() + at + label.size(), nullptr);
 }
 
+// How a child ended, for the line that reports a run without figures.
+std::string ending_of(int status, bool timed_out) {
+  std::string ending = timed_out ? "no output for 120 s, then " : "";
+  if (WIFEXITED(status)) return ending + "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return ending + "killed by signal " + std::to_string(WTERMSIG(status));
+  return ending + "status " + std::to_string(status);
+}
+
 // Runs the program until it ends and reads its figures.
 StartupFigures run_once(const std::vector<std::string>& args) {
+  // The child only calls async-signal-safe functions between fork and exec: its arguments are
+  // made here.
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   int fds[2];
   if (pipe(fds) != 0) std::abort();
   const auto spawned = std::chrono::steady_clock::now();
@@ -85,9 +99,6 @@ StartupFigures run_once(const std::vector<std::string>& args) {
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
     close(fds[1]);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
   }
@@ -95,9 +106,12 @@ StartupFigures run_once(const std::vector<std::string>& args) {
   StartupFigures figures;
   std::string out;
   char buffer[4096];
+  bool timed_out = false;
   for (;;) {
     pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 120'000) <= 0) break;  // only a hang gets here
+    const int ready = poll(&p, 1, 120'000);
+    if (ready == 0) timed_out = true;  // only a hang gets here
+    if (ready <= 0) break;
     const ssize_t n = read(fds[0], buffer, sizeof buffer);
     if (n <= 0) break;
     out.append(buffer, static_cast<size_t>(n));
@@ -109,12 +123,16 @@ StartupFigures run_once(const std::vector<std::string>& args) {
   close(fds[0]);
   kill(pid, SIGTERM);
   rusage usage{};
-  wait4(pid, nullptr, 0, &usage);
+  int status = 0;
+  wait4(pid, &status, 0, &usage);
   figures.child_cpu_ms = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
                          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
   figures.first_frame_ms = figure_after(out, "first-frame ");
   figures.peak_rss_kb = figure_after(out, "peak-rss ");
-  if (figures.first_frame_ms < 0 || figures.peak_rss_kb < 0) std::fprintf(stderr, "no figures in:\n%s\n", out.c_str());
+  if (figures.first_frame_ms < 0 || figures.peak_rss_kb < 0) {
+    std::fprintf(stderr, "no figures from %s (%s) in:\n%s\n", args[0].c_str(), ending_of(status, timed_out).c_str(),
+                 out.c_str());
+  }
   return figures;
 }
 

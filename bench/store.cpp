@@ -28,6 +28,7 @@ namespace {
 
 using namespace nova::data;
 using namespace nova::bench;
+using namespace nova::test;
 namespace fs = std::filesystem;
 
 constexpr int message_count = 100'000;

@@ -8,7 +8,8 @@
 //                        pictured into FILE (the welcome sheet into FILE's name + "-welcome")
 //                        and Nova ends
 //     --startup-report   prints the time to the main window's first frame and, once the
-//                        start-up is done, the peak memory; then ends
+//                        start-up is done, the peak memory; then ends (a launch handed to
+//                        a running Nova says so instead, and ends with status 1)
 //   nova --action NAME  runs the application action NAME (refresh-inboxes, compose-new-message,
 //                       show-main-window: the desktop entry's actions) in the running Nova,
 //                       launching one first when none runs
@@ -22,6 +23,7 @@
 #include "App/Interface/VLMInterface.h"
 #include "App/Main/VLMMainPaneFactories.h"
 #include "App/Menus/VLMAppMenu.h"
+#include "App/Quit/VLMProcessExit.h"
 #include "BuildSettings.h"
 #include "Composer/Banner/OVLComposerSendingViewController.h"
 #include "Composer/Editor/VLMComposerEditorPaneFactory.h"
@@ -176,7 +178,7 @@ int main(int argc, char** argv) {
     nova::ui::register_resources();
     install_launch_parts(app, delegate);
     vlm_set_application_window_manager(delegate);
-    demo = std::make_shared<VLMHeadlessDemo>(app, delegate, options.demo);
+    demo = std::make_shared<VLMHeadlessDemo>(delegate, options.demo);
     demo->start_watching();
     const bool went_on = delegate->launch(app, [&, weak = std::weak_ptr<VLMHeadlessDemo>(demo)](bool started) {
       if (!started) status = 1;
@@ -216,7 +218,17 @@ int main(int argc, char** argv) {
     for (const auto& file : files) urls.push_back(file->get_uri());
     delegate->open_urls(urls);
   });
+  // Only the process that holds the session's application name starts up.
+  bool primary = false;
+  app->signal_startup().connect([&] { primary = true; });
   const int run_status = app->run(static_cast<int>(options.open_arguments.size()) - 1, options.open_arguments.data());
-  VLMLogger::shared().flush();
-  return status != 0 ? status : run_status;
+  if (options.demo.startup_report && !primary) {
+    // This process only handed its launch to the Nova already running in the session: it has
+    // no start-up of its own to report.
+    std::printf("startup-report none: a Nova runs already in this session\n");
+    std::fflush(stdout);
+    return 1;
+  }
+  // Worker threads may still be at work: the process ends without static destructors.
+  vlm_exit_process(status != 0 ? status : run_status);
 }

@@ -12,7 +12,7 @@
 
 #include <atomic>
 #include <glibmm/main.h>
-#include <gtkmm/application.h>
+#include <gtkmm/window.h>
 
 #include <cstdio>
 
@@ -25,9 +25,8 @@ void demo_say(const std::string& line) {
 
 }  // namespace
 
-VLMHeadlessDemo::VLMHeadlessDemo(Glib::RefPtr<Gtk::Application> application, std::shared_ptr<VLMAppDelegate> delegate,
-                                 VLMDemoOptions options)
-    : application_(std::move(application)), delegate_(std::move(delegate)), options_(std::move(options)) {}
+VLMHeadlessDemo::VLMHeadlessDemo(std::shared_ptr<VLMAppDelegate> delegate, VLMDemoOptions options)
+    : delegate_(std::move(delegate)), options_(std::move(options)) {}
 
 VLMHeadlessDemo::~VLMHeadlessDemo() = default;
 
@@ -132,7 +131,9 @@ bool VLMHeadlessDemo::poll() {
   return false;
 }
 
+// The end a real quit takes: the store's writer queue drained, the store closed, then the
+// application quits.
 void VLMHeadlessDemo::finish() {
   finished_ = true;
-  application_->quit();
+  delegate_->quit_without_questions(options_.startup_report ? "start-up reported" : "headless demo done");
 }

@@ -10,12 +10,11 @@
 // - "main window shown: N toolbar items" once the launch has shown the main window;
 // - the start-up report: "startup-report first-frame <ms> ms" when the main window has drawn
 //   its first frame, "startup-report peak-rss <kB> kB" once the start-up is done, then the end.
-// Main thread only.
+// Both unattended runs end the way a quit without questions does (VLMProcessEnd): the store's
+// writer queue drained and the store closed before the application quits. Main thread only.
 #pragma once
 
 #include "App/Demo/VLMDemoSend.h"
-
-#include <glibmm/refptr.h>
 
 #include <filesystem>
 #include <memory>
@@ -23,7 +22,6 @@
 #include <set>
 
 namespace Gtk {
-class Application;
 class Window;
 }
 class VLMAppDelegate;
@@ -37,8 +35,7 @@ struct VLMDemoOptions {
 
 class VLMHeadlessDemo : public std::enable_shared_from_this<VLMHeadlessDemo> {
  public:
-  VLMHeadlessDemo(Glib::RefPtr<Gtk::Application> application, std::shared_ptr<VLMAppDelegate> delegate,
-                  VLMDemoOptions options);
+  VLMHeadlessDemo(std::shared_ptr<VLMAppDelegate> delegate, VLMDemoOptions options);
   ~VLMHeadlessDemo();
 
   // Before the launch: the start-up report.
@@ -62,7 +59,6 @@ class VLMHeadlessDemo : public std::enable_shared_from_this<VLMHeadlessDemo> {
   bool poll();
   void finish();
 
-  Glib::RefPtr<Gtk::Application> application_;
   std::shared_ptr<VLMAppDelegate> delegate_;
   VLMDemoOptions options_;
   std::shared_ptr<VLMStartupReport> report_;

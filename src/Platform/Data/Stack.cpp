@@ -80,7 +80,11 @@ std::unique_ptr<detail::StoreConnection> Stack::Impl::open_connection(bool write
     connection->db.exec("PRAGMA synchronous = NORMAL");
     connection->db.exec("PRAGMA foreign_keys = OFF");
     connection->db.exec("PRAGMA temp_store = MEMORY");
-    connection->db.exec("PRAGMA cache_size = -32768");
+    // 8 MiB of page cache per connection. Every connection (the writer and each kept reader)
+    // fills its own cache up to this size, and one pass over a large table (a folder's list, a
+    // scan of the messages) does fill it; the store file's pages stay in the system's file
+    // cache, from which a miss is read again cheaply.
+    connection->db.exec("PRAGMA cache_size = -8192");
     // Checkpoints every 32 MiB of log rather than every 4 MiB: fewer flushes to disk under
     // heavy synchronisation; the log file is cut back to 64 MiB after a checkpoint.
     connection->db.exec("PRAGMA wal_autocheckpoint = 8192");

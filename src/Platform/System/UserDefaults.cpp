@@ -152,6 +152,14 @@ bool UserDefaults::synchronize() {
   return saved;
 }
 
+bool UserDefaults::synchronize_if_changed() {
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->dirty) return true;
+  }
+  return synchronize();
+}
+
 const std::filesystem::path& UserDefaults::file() const { return impl_->file; }
 
 }  // namespace nova

@@ -42,6 +42,8 @@ class UserDefaults {
 
   // Writes pending changes to the file now; returns false when the file cannot be written.
   bool synchronize();
+  // The same, only when something changed since the last write (true when nothing had to be).
+  bool synchronize_if_changed();
   const std::filesystem::path& file() const;
 
  private:

@@ -163,6 +163,24 @@ TEST(UserDefaults, TheFileAndItsFolderAreOwnerOnly) {
   EXPECT_EQ(reopened.string_for_key("last_email"), "a@example.org");
 }
 
+// What the end of the process relies on: a change not written yet reaches the file, and with
+// nothing changed the file is left as it is.
+TEST(UserDefaults, SynchronizeIfChangedWritesOnlyAChange) {
+  ScratchFolder scratch;
+  const fs::path file = scratch / "config/app/user-defaults.ini";
+  nova::UserDefaults defaults(file);
+  EXPECT_TRUE(defaults.synchronize_if_changed());
+  EXPECT_FALSE(fs::exists(file));
+
+  defaults.set_string("last_email", "a@example.org");
+  ASSERT_TRUE(defaults.synchronize_if_changed());
+  EXPECT_EQ(nova::UserDefaults(file).string_for_key("last_email"), "a@example.org");
+
+  fs::remove(file);
+  EXPECT_TRUE(defaults.synchronize_if_changed());
+  EXPECT_FALSE(fs::exists(file));
+}
+
 TEST(DeviceInfo, OsVersionKeepsThreeNumbers) {
   struct Case {
     const char* release;

@@ -1,6 +1,7 @@
-// The benchmarks' message fixture: one Gmail account with its Inbox and All Mail, and messages
-// written through the entity classes as synchronisation writes them, each with its thread, two
-// addresses, two folder links and a sort row, in transactions of `batch`.
+// A store of many messages, for the benchmarks and the tests that need a big one: one Gmail
+// account with its Inbox and All Mail, and messages written through the entity classes as
+// synchronisation writes them, each with its thread, two addresses, two folder links and a sort
+// row, in transactions of `batch`.
 #pragma once
 
 #include "Platform/Data/Stack.h"
@@ -12,7 +13,7 @@
 #include <memory>
 #include <string>
 
-namespace nova::bench {
+namespace nova::test {
 
 using nova::data::Date;
 using nova::data::ObjectId;
@@ -131,4 +132,4 @@ inline void insert_with_engine(Store& s, int first, int batch) {
   });
 }
 
-}  // namespace nova::bench
+}  // namespace nova::test
