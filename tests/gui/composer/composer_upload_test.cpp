@@ -17,6 +17,7 @@
 #include "Platform/UI/Alert.h"
 #include "guisupport/GuiTest.h"
 #include "support/LogCapture.h"
+#include "support/TextCount.h"
 
 #include <gtkmm/window.h>
 
@@ -26,12 +27,6 @@
 namespace {
 
 using namespace nova::test;
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
 
 class ComposerUploadTest : public DraftNetTest {
  protected:

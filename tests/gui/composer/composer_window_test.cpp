@@ -8,6 +8,7 @@
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Store/Enums/VLMActionType.h"
 #include "support/LogCapture.h"
+#include "support/TextCount.h"
 
 #include <gtkmm/window.h>
 
@@ -15,11 +16,7 @@ namespace {
 
 using nova::test::wait_until;
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using nova::test::count_of;
 
 class ComposerWindowTest : public ComposerFixture {};
 

@@ -12,6 +12,7 @@
 #include "Toolkit/Windows/VLMGenericWindowController.h"
 #include "Toolkit/Windows/VLMPresenterUtility.h"
 #include "support/LogCapture.h"
+#include "support/TextCount.h"
 
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -20,11 +21,7 @@ namespace {
 
 using nova::test::wait_until;
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
+using nova::test::count_of;
 
 class ComposerSendWindowTest : public ComposerFixture {
  protected:
