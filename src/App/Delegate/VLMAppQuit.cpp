@@ -213,11 +213,15 @@ void VLMAppDelegate::end_process() {
   if (process_end->started()) return;
   if (app_close_timer) app_close_timer->pause();
   application_will_terminate();
+  // The application lives on until the store is closed, also once no window holds it.
+  GApplication* held = g_application_get_default();
+  if (held) g_application_hold(held);
   auto self = shared_from_this();
-  process_end->finish([self] {
+  process_end->finish([self, held] {
     if (self->session_end) self->session_end->uninhibit();
     GApplication* application = g_application_get_default();
     VLMFinishingNotice::withdraw(application);
+    if (held) g_application_release(held);
     if (self->quit_targets.exit) {
       self->quit_targets.exit();
     } else if (application) {
