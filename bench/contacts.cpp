@@ -3,7 +3,8 @@
 // - the search box's fetch: the ten best ranked contacts whose mail or full name holds the text
 //   (blind to case and accents), each row read;
 // - the composer's list monitor asked for the same filter without limit: the refetch until its
-//   first 20 rows are ready to draw;
+//   first 20 rows are ready to draw (the monitor reads the first rows at once and the rest once
+//   the typing pauses, as the composer has it: "held" counts the rows read at once);
 // - beside each, the same filter and order as one plain SQLite query on the same file (the
 //   folded columns the store keeps), for scale: once as a plain filter (which SQLite answers
 //   along the covering index of rank, id and the folded texts), once with the candidates the
@@ -128,6 +129,8 @@ void BM_ComposerRefetchFirst20(benchmark::State& state) {
   const std::string text = typed[state.range(0)];
   state.SetLabel(text);
   auto monitor = ListMonitor::make(book().stack, suggestions("", true));
+  monitor->read_first_rows_at_once(VLMComposerSuggestionViewController::first_rows,
+                                   VLMComposerSuggestionViewController::rest_pause);
   std::size_t ready = 0;
   for (auto _ : state) {
     monitor->set_request(suggestions(text, true));
@@ -141,6 +144,9 @@ void BM_ComposerRefetchFirst20(benchmark::State& state) {
     state.ResumeTiming();
   }
   monitor->set_request(suggestions(text, true));
+  state.counters["held"] = static_cast<double>(monitor->count());
+  // The whole list, read once the pause has gone by.
+  nova::run_main_until([&] { return monitor->complete(); }, std::chrono::seconds(30));
   state.counters["rows"] = static_cast<double>(monitor->count());
   state.counters["ready"] = static_cast<double>(ready);
 }
@@ -267,7 +273,7 @@ void BM_ComposerSuggestionKeystroke(benchmark::State& state) {
     nova::drain_main_queue();
     state.ResumeTiming();
   }
-  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["held"] = static_cast<double>(rows);
   state.counters["ready"] = static_cast<double>(ready);
   state.counters["height"] = height;
   state.counters["selected"] = selected;  // -1: no row selected (an empty list)

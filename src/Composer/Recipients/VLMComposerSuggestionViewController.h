@@ -1,14 +1,17 @@
 // The list of recipient suggestions: the stored contacts whose mail or full name holds the typed
 // text, best ranked first, 20-point rows inside a 10-point margin. After every refetch the
 // table is reloaded, the list takes the height of its rows (at most 250, none when empty) and
-// the first row is selected. A double click chooses the row. Its rows never take the focus.
-// Main thread only.
+// the first row is selected. A keystroke reads the first rows of the list alone, the rest
+// arriving once the typing pauses (the list shows 12 rows, and every keystroke fetches it
+// again). A double click chooses the row. Its rows never take the focus. Main thread only.
 #pragma once
 
 #include "Toolkit/WidgetTables/VLMCoreTableViewController.h"
 #include "Platform/Data/Object.h"
 #include "Toolkit/Helpers/VLMDoublePress.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +24,10 @@ class VLMComposerSuggestionViewController : public VLMCoreTableViewController {
   static constexpr int row_height = 20;
   static constexpr int max_height = 250;
   static constexpr int inset = 10;
+  // The rows a keystroke reads at once, and the pause in the typing after which the rest of the
+  // list is read.
+  static constexpr std::size_t first_rows = 40;
+  static constexpr std::chrono::milliseconds rest_pause{150};
   std::weak_ptr<VLMComposerSuggestionWindowController> composer_suggestion_delegatex;
 
   // The list's height for n rows: 0 for none, else min(250, 20 n + 20).

@@ -36,13 +36,61 @@ void ListMonitor::State::configure() {
   filter = std::move(next);
 }
 
+std::vector<ObjectId> ListMonitor::State::read_ids(std::optional<std::size_t> limit, std::vector<Value>& keys) const {
+  FetchRequest r = request;
+  if (limit) r.limit(*limit);
+  std::vector<ObjectId> read = stack->perform_read([&](Transaction& t) { return t.fetch_ids(r, &keys); });
+  read.shrink_to_fit();  // a long list should not keep the slack of its growth
+  keys.shrink_to_fit();
+  return read;
+}
+
 void ListMonitor::State::fetch_all() {
   std::vector<Value> new_keys;
-  std::vector<ObjectId> new_ids = stack->perform_read([&](Transaction& t) { return t.fetch_ids(request, &new_keys); });
-  new_ids.shrink_to_fit();  // a long list should not keep the slack of its growth
-  new_keys.shrink_to_fit();
-  ids = std::move(new_ids);
+  ids = read_ids(std::nullopt, new_keys);
   keys = std::move(new_keys);
+}
+
+void ListMonitor::State::fetch_first() {
+  cancel_rest();
+  if (first_rows == 0) {
+    fetch_all();
+    return;
+  }
+  std::vector<Value> new_keys;
+  ids = read_ids(first_rows + 1, new_keys);
+  keys = std::move(new_keys);
+  if (ids.size() <= first_rows) return;
+  std::weak_ptr<State> weak = weak_from_this();
+  const std::uint64_t number = ++rest_number;
+  // A read already handed to the main queue cannot be withdrawn: it checks that it is still
+  // the current one.
+  rest = nova::DispatchQueue::main()->after(rest_pause, [weak, number] {
+    if (auto s = weak.lock(); s && s->owner && s->rest && s->rest_number == number) s->fetch_rest();
+  });
+}
+
+void ListMonitor::State::fetch_rest() {
+  rest.reset();
+  std::vector<Value> new_keys;
+  std::vector<ObjectId> whole = read_ids(std::nullopt, new_keys);
+  const std::size_t held = ids.size();
+  if (whole.size() >= held && std::equal(ids.begin(), ids.end(), whole.begin())) {
+    ids = std::move(whole);
+    keys = std::move(new_keys);
+    if (ids.size() > held) notify([&](ListMonitorObserver& o) { o.list_did_append(*owner, held); });
+    return;
+  }
+  // Commits have changed the first rows since they were read: the list is told anew.
+  notify([&](ListMonitorObserver& o) { o.list_will_refetch(*owner); });
+  ids = std::move(whole);
+  keys = std::move(new_keys);
+  notify([&](ListMonitorObserver& o) { o.list_did_refetch(*owner); });
+}
+
+void ListMonitor::State::cancel_rest() {
+  if (rest) rest->cancel();
+  rest.reset();
 }
 
 ListMonitor::State::Pending ListMonitor::State::collect(const CommitInfo& info) const {
@@ -97,6 +145,7 @@ std::shared_ptr<ListMonitor> ListMonitor::make(std::shared_ptr<Stack> stack, Fet
 ListMonitor::ListMonitor(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 ListMonitor::~ListMonitor() {
+  state_->cancel_rest();
   state_->stack->remove_commit_observer(state_->commit_observer);
   state_->owner = nullptr;
   state_->observers.clear();
@@ -183,8 +232,16 @@ void ListMonitor::set_request(FetchRequest request) {
   state_->notify([&](ListMonitorObserver& o) { o.list_will_refetch(*this); });
   state_->request = std::move(request);
   state_->configure();
-  state_->fetch_all();
+  state_->fetch_first();
   state_->notify([&](ListMonitorObserver& o) { o.list_did_refetch(*this); });
 }
+
+void ListMonitor::read_first_rows_at_once(std::size_t rows, Duration pause) {
+  require_list_monitor_main_thread();
+  state_->first_rows = rows;
+  state_->rest_pause = pause;
+}
+
+bool ListMonitor::complete() const { return !state_->rest; }
 
 }  // namespace nova::data

@@ -20,6 +20,7 @@
 #include "Platform/Data/FetchRequest.h"
 #include "Platform/Data/MonitorObserver.h"
 #include "Platform/Data/Object.h"
+#include "Platform/Dispatch/Clock.h"
 
 #include <cstddef>
 #include <functional>
@@ -84,6 +85,16 @@ class ListMonitor {
   // Replaces the fetch (a changed clause) and fetches the list again: list_will_refetch, then
   // list_did_refetch.
   void set_request(FetchRequest request);
+
+  // For a list that is fetched again at every keystroke: from the next fetch on, set_request
+  // reads only the first `rows` rows at once (one past them, to know whether there are more) and
+  // the rest once `pause` has gone by without another fetch. Until then count() and objects()
+  // hold the first rows alone and complete() is false. When the rest is read the observers
+  // hear list_did_append if the rows read first are still the list's first rows (commits may
+  // have changed them meanwhile), else a refetch.
+  void read_first_rows_at_once(std::size_t rows, Duration pause);
+  // False while only the first rows of the list are held.
+  bool complete() const;
 
  private:
   explicit ListMonitor(std::shared_ptr<State> state);

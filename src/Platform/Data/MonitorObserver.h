@@ -4,7 +4,9 @@
 // list_did_change. Applying the deletions and the removed ends of the moves to the previous list
 // (from the highest index down), then the insertions and the arriving ends of the moves (from the
 // lowest index up), gives the new list. A refetch is announced by list_will_refetch and
-// list_did_refetch with no per-row calls in between.
+// list_did_refetch with no per-row calls in between. The rest of a list read in part at first
+// (ListMonitor::read_first_rows_at_once) arrives with list_did_append: the rows from
+// `first_new` on are new, those before it are as they were.
 #pragma once
 
 #include "Platform/Data/Object.h"
@@ -22,6 +24,7 @@ class ListMonitorObserver {
   virtual void list_did_change(ListMonitor&) {}
   virtual void list_will_refetch(ListMonitor&) {}
   virtual void list_did_refetch(ListMonitor&) {}
+  virtual void list_did_append(ListMonitor&, std::size_t /*first_new*/) {}
   virtual void did_delete_object(ListMonitor&, ObjectId, std::size_t /*old_index*/) {}
   virtual void did_insert_object(ListMonitor&, ObjectId, std::size_t /*new_index*/) {}
   virtual void did_update_object(ListMonitor&, ObjectId, std::size_t /*old_index*/) {}

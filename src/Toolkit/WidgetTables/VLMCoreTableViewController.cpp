@@ -103,6 +103,8 @@ void VLMCoreTableViewController::reload_keeping_selection() {
   });
 }
 
+void VLMCoreTableViewController::list_did_append(nova::data::ListMonitor&, std::size_t) { rows_view().rows_appended(); }
+
 void VLMCoreTableViewController::begin_updates() {}
 
 void VLMCoreTableViewController::end_updates() {

@@ -62,6 +62,7 @@ class VLMCoreTableViewController : public VLMTableViewController, public nova::d
   void list_will_change(nova::data::ListMonitor&) override { begin_updates(); }
   void list_did_change(nova::data::ListMonitor&) override { end_updates(); }
   void list_did_refetch(nova::data::ListMonitor&) override { reload_keeping_selection(); }
+  void list_did_append(nova::data::ListMonitor&, std::size_t) override;
   void did_delete_object(nova::data::ListMonitor&, nova::data::ObjectId, std::size_t old_index) override;
   void did_insert_object(nova::data::ListMonitor&, nova::data::ObjectId, std::size_t new_index) override;
   void did_update_object(nova::data::ListMonitor&, nova::data::ObjectId, std::size_t old_index) override;

@@ -87,6 +87,14 @@ void VLMTableRowModel::reload_rows(std::size_t count, const KeptItem& kept) {
   }
 }
 
+bool VLMTableRowModel::grow(std::size_t count) {
+  const std::size_t old_count = items_.size();
+  if (!reader_ || count < old_count) return false;
+  items_.resize(count);
+  if (count > old_count) items_changed(static_cast<guint>(old_count), 0, static_cast<guint>(count - old_count));
+  return true;
+}
+
 void VLMTableRowModel::insert(std::size_t row, std::any object) {
   if (row > items_.size()) return;
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(row), VLMTableRowItem::create(std::move(object)));

@@ -45,6 +45,9 @@ class VLMTableRowModel : public Gio::ListModel, public Glib::Object {
   // for); the rows past the new end go.
   void reload(std::size_t count, RowReader reader, const KeptItem& kept);
   void reload(std::vector<std::any> objects, const KeptItem& kept);
+  // The rows grow to `count` at their end, the new rows' objects from the reader; false (and
+  // nothing changes) without a reader or when the model has more rows already.
+  bool grow(std::size_t count);
   // One row of the object inserted at `row` (up to the end), or the row removed.
   void insert(std::size_t row, std::any object);
   void remove(std::size_t row);

@@ -126,6 +126,12 @@ void VLMTableRows::reload_data() {
   rows_->reload(source ? source->table_objects(*this) : std::vector<std::any>{}, kept);
 }
 
+void VLMTableRows::rows_appended() {
+  auto source = data_source_.lock();
+  const std::optional<std::size_t> count = source ? source->table_row_count(*this) : std::nullopt;
+  if (!count || !rows_->grow(*count)) reload_data();
+}
+
 void VLMTableRows::begin_row_changes() { rows_->defer_reads(); }
 
 void VLMTableRows::end_row_changes() {

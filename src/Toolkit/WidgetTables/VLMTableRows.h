@@ -56,6 +56,8 @@ class VLMTableRows {
   // The rows become the data source's objects; the selected row stays selected by its number
   // while it exists, and the cells on screen are filled again.
   void reload_data();
+  // The data source's rows grew at their end, those before staying as they were.
+  void rows_appended();
   // Around a batch of removals and insertions (and reload_items) that brings the rows to the
   // data source's rows, which have changed already: the rows the list asks for meanwhile read
   // their objects, and fill their cells, once the batch is done.

@@ -170,3 +170,29 @@ TEST_F(TableRowModelTest, ABatchAppliedBehindTheSourceLeavesEveryRowWithTheSourc
 }
 
 }  // namespace
+
+// The rest of a list arriving behind its first rows: the table grows at its end, the selected
+// row and its item stay, and a source read row by row is not asked again for the rows it had.
+TEST_F(TableRowModelTest, RowsAppendedAtTheEndKeepTheSelectionAndTheRowsBefore) {
+  for (bool one_at_a_time : {true, false}) {
+    SCOPED_TRACE(one_at_a_time ? "one at a time" : "all at once");
+    auto source = std::make_shared<TextRows>(one_at_a_time);
+    source->fill(41, "rows");
+    table().set_data_source(source);
+    if (!window) show();
+    table().reload_data();
+    table().select_row(1);
+    auto selected = table().rows()->made_item(1);
+    ASSERT_TRUE(selected);
+    source->fill(5000, "rows");
+    source->read.clear();
+    table().rows_appended();
+    EXPECT_EQ(table().number_of_rows(), 5000u);
+    EXPECT_EQ(table().selected_row(), 1u);
+    EXPECT_EQ(table().rows()->made_item(1), selected);
+    EXPECT_EQ(text_of(table().rows()->get_item(4999)->object), "rows 4999");
+    if (one_at_a_time) {
+      EXPECT_TRUE(std::none_of(source->read.begin(), source->read.end(), [](std::size_t row) { return row < 41; }));
+    }
+  }
+}

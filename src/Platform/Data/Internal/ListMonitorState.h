@@ -8,18 +8,20 @@
 #include "Platform/Data/MonitorKeys.h"
 #include "Platform/Data/Predicate.h"
 #include "Platform/Data/Stack.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 namespace nova::data {
 
-struct ListMonitor::State {
+struct ListMonitor::State : std::enable_shared_from_this<ListMonitor::State> {
   // What the commit observer (on the committing thread) looks for; set_request replaces it.
   struct Filter {
     const Entity* entity = nullptr;
@@ -53,6 +55,11 @@ struct ListMonitor::State {
   std::vector<Value> keys;  // order.width() cells per row
   std::vector<ListMonitorObserver*> observers;
   std::uint64_t commit_observer = 0;
+  // Reading the first rows at once and the rest after a pause (0: the whole list at once).
+  std::size_t first_rows = 0;
+  Duration rest_pause{};
+  std::shared_ptr<ScheduledWork> rest;  // the read of the rest, while only the first rows are held
+  std::uint64_t rest_number = 0;        // which scheduled read is the current one
   ListMonitor* owner = nullptr;
 
   mutable std::mutex filter_mutex;
@@ -64,6 +71,14 @@ struct ListMonitor::State {
   void configure();
   // Reads the ids and sort keys of the whole list.
   void fetch_all();
+  // The ids of the list (or of its first `limit` rows), their sort keys into `keys`.
+  std::vector<ObjectId> read_ids(std::optional<std::size_t> limit, std::vector<Value>& keys) const;
+  // Reads the ids and sort keys of the list's first rows, and schedules the read of the rest
+  // when there are more; the whole list when the monitor reads it whole.
+  void fetch_first();
+  // Reads the rest of a list held in part and reports it.
+  void fetch_rest();
+  void cancel_rest();
   // On the committing thread: what of the commit concerns the list.
   Pending collect(const CommitInfo& info) const;
   // On the main thread: brings the list up to date with a commit and reports the change set.

@@ -19,7 +19,7 @@ inline void PrintTo(const ObjectId& id, std::ostream* os) {
 namespace nova::data::test {
 
 struct MonitorEvent {
-  enum Kind { will_change, deleted, inserted, updated, moved, did_change, will_refetch, did_refetch } kind;
+  enum Kind { will_change, deleted, inserted, updated, moved, did_change, will_refetch, did_refetch, appended } kind;
   ObjectId id;
   std::size_t from = 0;
   std::size_t to = 0;
@@ -33,6 +33,9 @@ class MonitorRecorder : public ListMonitorObserver {
   void list_did_change(ListMonitor&) override { events.push_back({MonitorEvent::did_change, {}}); }
   void list_will_refetch(ListMonitor&) override { events.push_back({MonitorEvent::will_refetch, {}}); }
   void list_did_refetch(ListMonitor&) override { events.push_back({MonitorEvent::did_refetch, {}}); }
+  void list_did_append(ListMonitor&, std::size_t first_new) override {
+    events.push_back({MonitorEvent::appended, {}, 0, first_new});
+  }
   void did_delete_object(ListMonitor&, ObjectId id, std::size_t i) override { events.push_back({MonitorEvent::deleted, id, i}); }
   void did_insert_object(ListMonitor&, ObjectId id, std::size_t i) override {
     events.push_back({MonitorEvent::inserted, id, 0, i});

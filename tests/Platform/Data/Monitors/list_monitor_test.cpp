@@ -344,6 +344,82 @@ TEST_F(ListMonitorTest, NewClauseRefetches) {
   EXPECT_EQ(monitor->count(), 2u);
 }
 
+// A list read first rows first: the rest comes after the pause, once, for the last fetch only,
+// and as a refetch when commits have changed the first rows meanwhile.
+TEST_F(ListMonitorTest, FirstRowsAtOnceAndTheRestAfterThePause) {
+  auto clock = std::make_shared<ManualClock>();
+  ScopedClock use(clock);
+  const std::chrono::milliseconds pause(150);
+  for (int pages = 1; pages <= 8; ++pages) add_book(pages, "A");
+  const FetchRequest all_short = short_books();
+  const FetchRequest up_to_six = FetchRequest(entity("Book")).where(Key("pages") < 7).order_by("pages").order_by("title", false);
+
+  struct Case {
+    const char* name;
+    std::function<void(ListMonitor&)> meanwhile;  // between the fetch and the end of the pause
+    std::vector<MonitorEvent::Kind> heard;       // after the fetch's own refetch
+    bool short_list = false;
+  };
+  const std::vector<Case> cases = {
+      {"the rest appended", [](ListMonitor&) {}, {MonitorEvent::appended}},
+      {"a later fetch replaces the earlier's rest",
+       [&](ListMonitor& m) {
+         clock->advance(pause);  // the first fetch's read is handed to the main queue ...
+         m.set_request(up_to_six);  // ... and is outdated before it runs
+         drain_main_queue();
+         clock->advance(pause / 2);
+         drain_main_queue();
+       },
+       {MonitorEvent::will_refetch, MonitorEvent::did_refetch, MonitorEvent::appended}},
+      // Put after the first rows, the new book stands before rows of the rest.
+      {"a commit changed the first rows", [&](ListMonitor&) { add_book(5, "Z"); },
+       {MonitorEvent::will_change, MonitorEvent::inserted, MonitorEvent::did_change, MonitorEvent::will_refetch,
+        MonitorEvent::did_refetch}},
+      {"a list no longer than the first rows", [](ListMonitor&) {}, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto monitor = ListMonitor::make(stack, FetchRequest(entity("Book")).where(Key("pages") < 0));
+    monitor->read_first_rows_at_once(c.short_list ? 20 : 2, pause);
+    MonitorRecorder recorder;
+    monitor->add_observer(&recorder);
+    monitor->set_request(all_short);
+    EXPECT_EQ(monitor->count(), c.short_list ? fresh(all_short).size() : 3u);
+    EXPECT_EQ(monitor->complete(), c.short_list);
+    recorder.events.clear();
+    c.meanwhile(*monitor);
+    drain_main_queue();
+    clock->advance(pause);
+    drain_main_queue();
+    std::vector<MonitorEvent::Kind> heard;
+    for (const MonitorEvent& e : recorder.events) heard.push_back(e.kind);
+    EXPECT_EQ(heard, c.heard);
+    if (!heard.empty() && heard.back() == MonitorEvent::appended) EXPECT_EQ(recorder.events.back().to, 3u);
+    EXPECT_TRUE(monitor->complete());
+    EXPECT_EQ(monitor->objects(), fresh(monitor->request()));
+    stack->perform_sync([&](Transaction& t) {
+      for (const Object& o : t.fetch(FetchRequest(entity("Book")).where(Key("title") == "Z"))) t.delete_object(o);
+    });
+    drain_main_queue();
+  }
+}
+
+TEST_F(ListMonitorTest, AMonitorGoneBeforeThePauseReadsNoRest) {
+  auto clock = std::make_shared<ManualClock>();
+  ScopedClock use(clock);
+  for (int pages = 1; pages <= 5; ++pages) add_book(pages, "A");
+  MonitorRecorder recorder;
+  {
+    auto monitor = ListMonitor::make(stack, FetchRequest(entity("Book")).where(Key("pages") < 0));
+    monitor->read_first_rows_at_once(1, std::chrono::milliseconds(10));
+    monitor->set_request(short_books());
+    monitor->add_observer(&recorder);
+  }
+  clock->advance(std::chrono::seconds(1));
+  drain_main_queue();
+  EXPECT_TRUE(recorder.events.empty());
+}
+
 TEST_F(ListMonitorTest, WindowsAndOtherThreadsAreRefused) {
   EXPECT_THROW(ListMonitor::make(stack, short_books().limit(10)), StoreError);
   std::exception_ptr error;
