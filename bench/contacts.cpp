@@ -154,6 +154,28 @@ void BM_ComposerRefetchFirst20(benchmark::State& state) {
 // otherwise take most of the time of the fast cases.
 BENCHMARK(BM_ComposerRefetchFirst20)->DenseRange(0, typed.size() - 1)->Iterations(40)->Unit(benchmark::kMillisecond);
 
+// The rest of the composer's list, read once the typing pauses (on the main thread, after the
+// keystroke): the whole list's ids and sort keys, with the first rows compared.
+void BM_ComposerRestOfList(benchmark::State& state) {
+  const std::string text = typed[state.range(0)];
+  state.SetLabel(text);
+  auto clock = std::make_shared<nova::ManualClock>();
+  nova::ScopedClock use(clock);
+  auto monitor = ListMonitor::make(book().stack, suggestions("", true));
+  monitor->read_first_rows_at_once(VLMComposerSuggestionViewController::first_rows,
+                                   VLMComposerSuggestionViewController::rest_pause);
+  for (auto _ : state) {
+    state.PauseTiming();
+    monitor->set_request(suggestions(text, true));
+    state.ResumeTiming();
+    clock->advance(VLMComposerSuggestionViewController::rest_pause);
+    nova::drain_main_queue();
+    benchmark::DoNotOptimize(monitor->count());
+  }
+  state.counters["rows"] = static_cast<double>(monitor->count());
+}
+BENCHMARK(BM_ComposerRestOfList)->DenseRange(0, typed.size() - 1)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 // The search box's suggestions, from the field's text to the ten rows the table binds: the word
 // (the last free-text term of the text), the ten best found and the table's monitor refetched
 // with them, and each row's line ("Full Name <mail>"). BM_PlainSqlite's "limit 10" cases are
