@@ -6,10 +6,14 @@
 // the same answers (the thread pages, the minimal threads, the full messages of the newest 2,000
 // or so messages, fetched once beforehand) with simdjson and inserts message, thread,
 // folder-link and sort rows with prepared statements: its raw_cpu_ms_per_message.
-// The same refresh under Gmail's per-user quota (15,000 units a minute), the client pacing its
-// calls to that quota as it does against Google: the units it spent per minute of its wall time,
-// that as a share of the limit, and its calls and 429 answers (batch parts counted one by one),
-// from google-fake's request log.
+// The same refresh under Gmail's per-user quota (15,000 units a minute over a rolling minute),
+// the client pacing its calls to that quota as it does against Google: the whole refresh spends
+// about 225,000 units (10,000 threads.get at 10, 25,000 messages.get at 5), some seventeen
+// minutes at that rate, so its rate is measured over its first two minutes, after which the
+// refresh is cancelled. Counters: the units of the calls answered in that stretch per minute of
+// it, that as a share of the limit, its calls and 429 answers (batch parts counted one by one),
+// from google-fake's request log, and the messages it stored; stop_s is how long the cancelled
+// refresh took to end.
 #include "Platform/Data/Stack.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Enums/VLMStoredEnums.h"
@@ -110,15 +114,25 @@ std::int64_t stored_messages(nova::data::Stack& stack) {
       stack.perform_read([](nova::data::Transaction& t) { return t.count(VLMMessage::request()); }));
 }
 
-void refresh_inbox(nova::OperationQueue& queue, nova::data::Stack& stack) {
+std::shared_ptr<VLMMultiRefreshFolderOperation> start_inbox_refresh(nova::OperationQueue& queue,
+                                                                   nova::data::Stack& stack) {
   const VLMShadowRef<VLMFolder> inbox = stack.perform_read([](nova::data::Transaction& t) {
     return VLMShadowRef<VLMFolder>(VLMFolder::fetch_one(t, VLMFolder::request().where(Key("gmailLabelId") == "INBOX")));
   });
   auto op = std::make_shared<VLMMultiRefreshFolderOperation>();
   op->multiple_refresh_info = VLMMultipleRefreshInfo::of_folder(inbox);
   queue.add_operation(op);
+  return op;
+}
+
+void report_error(const VLMMultiRefreshFolderOperation& op) {
+  if (op.error()) std::fprintf(stderr, "refresh: %s\n", op.error()->text().c_str());
+}
+
+void refresh_inbox(nova::OperationQueue& queue, nova::data::Stack& stack) {
+  const auto op = start_inbox_refresh(queue, stack);
   op->wait_until_finished();
-  if (op->error()) std::fprintf(stderr, "refresh: %s\n", op->error()->text().c_str());
+  report_error(*op);
 }
 
 struct RefreshFigures {
@@ -127,10 +141,11 @@ struct RefreshFigures {
 };
 
 // One iteration: a fresh store and its first sync, then `prepare` (both untimed), then the timed
-// ordinary refresh that pages every thread.
-template <typename Prepare>
+// ordinary refresh that pages every thread, run by `refresh(queue, stack)` (to its end unless
+// told otherwise).
+template <typename Prepare, typename Refresh>
 RefreshFigures first_sync_then_ordinary_refresh(benchmark::State& state, nova::OperationQueue& queue,
-                                                Prepare&& prepare) {
+                                                Prepare&& prepare, Refresh&& refresh) {
   state.PauseTiming();
   auto stack = fresh_store(mailbox().folder / "NovaOSX.sqlite");
   nova::data::Stack::set_default_stack(stack);
@@ -140,7 +155,7 @@ RefreshFigures first_sync_then_ordinary_refresh(benchmark::State& state, nova::O
   state.ResumeTiming();
   const double cpu = cpu_seconds();
   const auto wall = std::chrono::steady_clock::now();
-  refresh_inbox(queue, *stack);
+  refresh(queue, *stack);
   RefreshFigures figures;
   figures.wall_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count();
   figures.cpu_s = cpu_seconds() - cpu;
@@ -156,7 +171,7 @@ void BM_OrdinaryRefreshPagesEveryThread(benchmark::State& state) {
   mailbox();
   nova::OperationQueue queue{"bench_sync", 4};
   for (auto _ : state) {
-    const RefreshFigures figures = first_sync_then_ordinary_refresh(state, queue, [] {});
+    const RefreshFigures figures = first_sync_then_ordinary_refresh(state, queue, [] {}, refresh_inbox);
     const auto stored = static_cast<double>(figures.stored_messages);
     state.counters["stored_messages"] = stored;
     state.counters["client_cpu_ms_per_message"] = stored > 0 ? figures.cpu_s * 1e3 / stored : 0;
@@ -283,8 +298,40 @@ class PacedClient {
   nova::google::GoogleEndpoints saved_;
 };
 
+// How long the quota case lets the refresh run: long enough for the rolling minute to be full
+// twice over, so that the figure is the steady rate and not the first burst.
+constexpr auto quota_stretch = std::chrono::seconds(120);
+
+struct Stretch {
+  double wall_s = 0;  // from the refresh's start to the end of the stretch (or of the refresh)
+  double stop_s = 0;  // from there until the cancelled refresh had ended
+  bool finished = false;
+};
+
+// Runs the refresh until it ends or `stretch` has passed; `at_end` runs then, before the
+// refresh is cancelled, with the refresh's running time so far.
+template <typename AtEnd>
+Stretch refresh_inbox_for(nova::OperationQueue& queue, nova::data::Stack& stack, std::chrono::seconds stretch,
+                          AtEnd&& at_end) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto op = start_inbox_refresh(queue, stack);
+  while (!op->is_finished() && std::chrono::steady_clock::now() - start < stretch) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Stretch figures;
+  figures.finished = op->is_finished();
+  const auto end = std::chrono::steady_clock::now();
+  figures.wall_s = std::chrono::duration<double>(end - start).count();
+  at_end();
+  if (!figures.finished) op->cancel();
+  op->wait_until_finished();
+  figures.stop_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - end).count();
+  if (figures.finished) report_error(*op);
+  return figures;
+}
+
 // Argument 1: the client paced to the quota, as against Google; 0: unpaced, so that only the
-// server's refusals and their Retry-After slow it down (the comparison).
+// server's refusals and the waits they name slow it down (the comparison).
 void BM_OrdinaryRefreshUnderQuota(benchmark::State& state) {
   Mailbox& box = mailbox();
   nova::OperationQueue queue{"bench_sync_quota", 4};
@@ -292,19 +339,25 @@ void BM_OrdinaryRefreshUnderQuota(benchmark::State& state) {
   state.SetLabel(state.range(0) != 0 ? "paced" : "unpaced");
   for (auto _ : state) {
     std::unique_ptr<RequestTally> tally;
-    const RefreshFigures figures = first_sync_then_ordinary_refresh(state, queue, [&] {
-      box.client->control("DELETE", "/_fake/requests");
-      // Set for the account itself, so that the quota's state shows what it spent.
-      box.client->control("PUT", "/_fake/quota", {{"account", mail}, {"units_per_minute", quota_units_per_minute}});
-      tally = std::make_unique<RequestTally>();
-    });
+    Stretch stretch;
+    const RefreshFigures figures = first_sync_then_ordinary_refresh(
+        state, queue,
+        [&] {
+          box.client->control("DELETE", "/_fake/requests");
+          // Set for the account itself, so that the quota's state shows what it spent.
+          box.client->control("PUT", "/_fake/quota",
+                              {{"account", mail}, {"units_per_minute", quota_units_per_minute}});
+          tally = std::make_unique<RequestTally>();
+        },
+        [&](nova::OperationQueue& q, nova::data::Stack& stack) {
+          stretch = refresh_inbox_for(q, stack, quota_stretch, [&] { tally->stop(); });
+        });
     state.PauseTiming();
-    tally->stop();
     std::fprintf(stderr, "quota at the end: %s\n", box.client->control("GET", "/_fake/quota").dump().c_str());
     box.client->control("DELETE", "/_fake/quota");
     tally->print_answers();
     const RequestTally::Totals totals = tally->totals();
-    const double per_minute = figures.wall_s > 0 ? static_cast<double>(totals.units) * 60 / figures.wall_s : 0;
+    const double per_minute = stretch.wall_s > 0 ? static_cast<double>(totals.units) * 60 / stretch.wall_s : 0;
     state.counters["units_per_minute"] = per_minute;
     state.counters["limit_share"] = per_minute / quota_units_per_minute;
     state.counters["calls"] = static_cast<double>(totals.calls);
@@ -312,7 +365,9 @@ void BM_OrdinaryRefreshUnderQuota(benchmark::State& state) {
     state.counters["share_429"] =
         totals.calls > 0 ? static_cast<double>(totals.answers_429) / static_cast<double>(totals.calls) : 0;
     state.counters["stored_messages"] = static_cast<double>(figures.stored_messages);
-    state.counters["wall_s"] = figures.wall_s;
+    state.counters["stretch_s"] = stretch.wall_s;
+    state.counters["stop_s"] = stretch.stop_s;
+    state.counters["refresh_ended"] = stretch.finished ? 1 : 0;
     state.ResumeTiming();
   }
 }

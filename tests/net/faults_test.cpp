@@ -1,4 +1,5 @@
 // Fault rules, the quota and the request log: they apply, and then they lapse.
+#include "Platform/Google/RetryAfter.h"
 #include "support/FakeTest.h"
 
 using namespace nova::test;
@@ -103,6 +104,30 @@ TEST_F(FaultTest, QuotaAnswersUserRateLimitExceededUntilTheWindowEnds) {
   }
   client().control("DELETE", "/_fake/quota");
   for (int i = 0; i < 5; ++i) EXPECT_EQ(client().get(gmail + "/messages", token()).status, 200);
+}
+
+TEST_F(FaultTest, TheQuotaWindowRollsUnitsComeBackAsTheCallsThatSpentThemAgeOut) {
+  client().control("PUT", "/_fake/quota", {{"account", alice_mail}, {"units_per_minute", 12}});
+  EXPECT_EQ(client().get(gmail + "/messages", token()).status, 200);  // 5 units at 0 s
+  client().control("POST", "/_fake/quota/elapse", {{"seconds", 30}});
+  EXPECT_EQ(client().get(gmail + "/messages", token()).status, 200);  // 5 at 30 s: 10 within the minute
+  const Reply limited = client().get(gmail + "/messages", token());
+  ASSERT_EQ(limited.status, 429);
+  EXPECT_EQ(limited.header("Retry-After"), "") << "Gmail names the time in its message only";
+  // The call fits once the spending at 0 s is a minute old: 30 s from now.
+  const std::string message = limited.json["error"]["message"];
+  const std::string stamp = message.substr(message.rfind(' ') + 1);
+  const auto wait = nova::google::retry_after_in_message(message, std::chrono::system_clock::now());
+  ASSERT_TRUE(wait) << message;
+  EXPECT_GT(*wait, std::chrono::seconds(20)) << stamp << " (less the moments the calls took)";
+  EXPECT_LE(*wait, std::chrono::seconds(30)) << stamp;
+
+  client().control("POST", "/_fake/quota/elapse", {{"seconds", 30}});
+  EXPECT_EQ(client().get(gmail + "/messages", token()).status, 200) << "the first 5 units aged out";
+  EXPECT_EQ(client().get(gmail + "/messages", token()).status, 429)
+      << "the 5 spent at 30 s are still in the window: a fixed window would have started afresh";
+  EXPECT_EQ(client().control("GET", "/_fake/quota").at("limits")[0]["spent"], 10);
+  client().control("DELETE", "/_fake/quota");
 }
 
 TEST_F(FaultTest, TheQuotaStateShowsWhatEachUserSpentAndTheRefusalNamesTheWindowsEnd) {

@@ -98,7 +98,8 @@ class QuotaRefreshNetTest : public ThreadListSyncNetTest {
 
 TEST_F(QuotaRefreshNetTest, UnderASmallQuotaTheSyncWaitsOutEveryRefusalAndStoresEveryMessage) {
   // 50 threads of two: one threads.list (10 units), 50 threads.get (500) and 100 messages.get
-  // (500) against 400 units a minute: three windows at least, and an unpaced client.
+  // (500) against 400 units a rolling minute, and an unpaced client: the last units fit two
+  // minutes after the first at the earliest.
   const auto threads = generate(50, 2);
   set_quota(400);
   nova::ScopedClock use(clock_);
@@ -108,7 +109,9 @@ TEST_F(QuotaRefreshNetTest, UnderASmallQuotaTheSyncWaitsOutEveryRefusalAndStores
   EXPECT_EQ(stored_messages(), 100u);
   const Tally t = tally();
   EXPECT_GT(t.refused, 0) << "the quota refused calls";
-  EXPECT_GE(quota_time, 120s) << "the refusals were waited out";
+  // The client waits until the moment each refusal names, less the moments the answer took to
+  // reach it, which its manual clock does not see.
+  EXPECT_GE(quota_time, 118s) << "the refusals were waited out";
 }
 
 TEST_F(QuotaRefreshNetTest, PacedToGmailsRateARefreshOfAThousandThreadsStaysUnderTheQuota) {

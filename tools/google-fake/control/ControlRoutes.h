@@ -11,7 +11,7 @@
 //   POST   /_fake/tokens/revoke {"account"}  access and refresh tokens invalid
 //   GET|POST|DELETE /_fake/faults, DELETE /_fake/faults/{id}
 //   GET|PUT|DELETE  /_fake/quota {"account", "units_per_minute", "window_seconds", "status"}
-//   POST   /_fake/quota/elapse {"seconds"}   the running quota windows move on by that much
+//   POST   /_fake/quota/elapse {"seconds"}   what each user spent moves that far into the past
 //   GET|DELETE      /_fake/requests[?since=SEQ]
 //   PUT|DELETE      /_fake/consent {"approve_as": email} | {"deny": true}
 #pragma once

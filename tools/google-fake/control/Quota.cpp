@@ -8,6 +8,23 @@
 
 namespace nova::google_fake {
 
+namespace {
+
+// A UTC time with milliseconds, as Gmail writes it in its messages.
+std::string utc_stamp(std::chrono::system_clock::time_point when) {
+  const auto ms = std::chrono::time_point_cast<std::chrono::milliseconds>(when);
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(ms);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
+  char millis[8];
+  std::snprintf(millis, sizeof millis, ".%03dZ", static_cast<int>(ms.time_since_epoch().count() % 1000));
+  return std::string(stamp) + millis;
+}
+
+}  // namespace
+
 void Quota::set(const std::string& account, Limit limit) {
   limits_[ascii_lower(account)] = limit;
   usage_.clear();
@@ -20,7 +37,7 @@ void Quota::clear() {
 
 void Quota::elapse(std::chrono::seconds by) {
   for (auto& [account, usage] : usage_) {
-    if (usage.window_start) *usage.window_start -= by;
+    for (Spend& spend : usage.spends) spend.at -= by;
   }
 }
 
@@ -30,52 +47,52 @@ const Quota::Limit* Quota::limit_for(const std::string& account) const {
   return it == limits_.end() ? nullptr : &it->second;
 }
 
-std::optional<ApiResponse> Quota::spend(const std::string& account, int units) {
+void Quota::age(Usage& usage, const Limit& limit, TimePoint now) {
+  const auto window = std::chrono::seconds(limit.window_s);
+  while (!usage.spends.empty() && now - usage.spends.front().at >= window) {
+    usage.spent -= usage.spends.front().units;
+    usage.spends.pop_front();
+  }
+}
+
+std::optional<ApiResponse> Quota::spend(const std::string& account, int units, TimePoint now) {
   const Limit* limit = limit_for(account);
   if (!limit || units <= 0) return std::nullopt;
-  const auto now = std::chrono::steady_clock::now();
   Usage& usage = usage_[ascii_lower(account)];
-  const auto window = std::chrono::seconds(limit->window_s);
-  if (!usage.window_start || now - *usage.window_start >= window) {
-    usage.window_start = now;
-    usage.spent = 0;
-  }
+  age(usage, *limit, now);
   if (usage.spent + units <= limit->units) {
+    usage.spends.push_back({now, units});
     usage.spent += units;
     return std::nullopt;
   }
-  const auto left = std::chrono::duration_cast<std::chrono::seconds>(*usage.window_start + window - now).count() + 1;
-  // Gmail names the window's end in the message, as a UTC time with milliseconds.
-  const auto end = std::chrono::time_point_cast<std::chrono::milliseconds>(
-      std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                                             *usage.window_start + window - now));
-  const std::time_t end_seconds = std::chrono::system_clock::to_time_t(end);
-  std::tm utc{};
-  gmtime_r(&end_seconds, &utc);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &utc);
-  char millis[8];
-  std::snprintf(millis, sizeof millis, ".%03dZ", static_cast<int>(end.time_since_epoch().count() % 1000));
-  ApiResponse error = google_error(limit->status, std::string("User-rate limit exceeded.  Retry after ") + stamp + millis,
-                                   "userRateLimitExceeded", "usageLimits");
-  error.headers.emplace_back("Retry-After", std::to_string(left));
-  return error;
+  // The call fits once enough of the oldest spending has aged out (a call dearer than the
+  // whole limit never fits; it is told to wait for an empty window).
+  const auto window = std::chrono::seconds(limit->window_s);
+  TimePoint fits = now + window;
+  int left = usage.spent;
+  for (const Spend& spend : usage.spends) {
+    left -= spend.units;
+    fits = spend.at + window;
+    if (left + units <= limit->units) break;
+  }
+  const auto end = std::chrono::system_clock::now() +
+                   std::chrono::duration_cast<std::chrono::system_clock::duration>(fits - now);
+  return google_error(limit->status, "User-rate limit exceeded.  Retry after " + utc_stamp(end),
+                      "userRateLimitExceeded", "usageLimits");
 }
 
-nlohmann::json Quota::describe() const {
-  const auto now = std::chrono::steady_clock::now();
+nlohmann::json Quota::describe(TimePoint now) {
   nlohmann::json limits = nlohmann::json::array();
   for (const auto& [account, limit] : limits_) {
     // The users this limit governs (itself, or for the default every user without a limit of
-    // its own) with what each spent in its running window; "spent" is the most any of them did.
+    // its own) with what each spent within the window; "spent" is the most any of them did.
     nlohmann::json spent_by_account = nlohmann::json::object();
     int most = 0;
-    for (const auto& [user, usage] : usage_) {
+    for (auto& [user, usage] : usage_) {
       if (limit_for(user) != &limit) continue;
-      const bool running = usage.window_start && now - *usage.window_start < std::chrono::seconds(limit.window_s);
-      const int spent = running ? usage.spent : 0;
-      spent_by_account[user] = spent;
-      most = std::max(most, spent);
+      age(usage, limit, now);
+      spent_by_account[user] = usage.spent;
+      most = std::max(most, usage.spent);
     }
     limits.push_back({{"account", account},
                       {"units_per_window", limit.units},

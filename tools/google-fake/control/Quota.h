@@ -1,6 +1,10 @@
-// A per-user quota in Gmail's units: each call spends its method's cost, and once a user has
-// spent the limit within the window, calls answer userRateLimitExceeded (as 429 or as 403,
-// both of which Google sends) until the window ends.
+// A per-user quota in Gmail's units over a rolling window: each call spends its method's cost,
+// and a call that would take what the user spent within the last `window_s` seconds over the
+// limit is refused with userRateLimitExceeded (as 429 or as 403, both of which Google sends),
+// spending nothing. Units come back as the calls that spent them age out of the window, so a
+// user held to the rate keeps going while a burst is refused until enough of it has aged out.
+// The refusal names, as Gmail's does, the moment the call would fit again in its message; like
+// Gmail's it carries no Retry-After header.
 #pragma once
 
 #include "core/Http.h"
@@ -8,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +21,8 @@ namespace nova::google_fake {
 
 class Quota {
  public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
   struct Limit {
     int units = 0;
     int window_s = 60;
@@ -25,18 +32,25 @@ class Quota {
   // `account` empty: the limit of every account without a limit of its own.
   void set(const std::string& account, Limit limit);
   void clear();
-  // The windows running now move on by that much, as if the time had passed.
+  // Every call spent so far moves that much into the past, as if the time had passed.
   void elapse(std::chrono::seconds by);
-  // Spends the units of one call; the error answer when the user's quota is spent.
-  std::optional<ApiResponse> spend(const std::string& account, int units);
-  nlohmann::json describe() const;
+  // Spends the units of one call made at `now`; the error answer when they do not fit.
+  std::optional<ApiResponse> spend(const std::string& account, int units,
+                                   TimePoint now = std::chrono::steady_clock::now());
+  nlohmann::json describe(TimePoint now = std::chrono::steady_clock::now());
 
  private:
+  struct Spend {
+    TimePoint at;
+    int units = 0;
+  };
   struct Usage {
-    std::optional<std::chrono::steady_clock::time_point> window_start;
-    int spent = 0;
+    std::deque<Spend> spends;  // within the window, oldest first
+    int spent = 0;             // their sum
   };
   const Limit* limit_for(const std::string& account) const;
+  // Drops what aged out of the window ending at `now`.
+  static void age(Usage& usage, const Limit& limit, TimePoint now);
 
   std::map<std::string, Limit> limits_;  // by lower-case account, "" for the default
   std::map<std::string, Usage> usage_;
