@@ -38,6 +38,7 @@
 #include "List/Search/VLMSearchFieldViewController.h"
 #include "List/Search/VLMSearchOperationMaker.h"
 #include "List/Sidebar/VLMFolderViewController.h"
+#include "Platform/System/HeapPolicy.h"
 #include "Platform/UI/Resources.h"
 #include "Preferences/Panes/VLMPrefSupportViewController.h"
 #include "Preferences/Panes/VLMSupportPage.h"
@@ -142,7 +143,12 @@ void install_launch_parts(const Glib::RefPtr<Gtk::Application>& app, const std::
 
 }  // namespace
 
+// The threads share a few heaps: most of Nova's worker threads allocate little, and a heap of
+// each one's own would keep its freed pages apart from every other's.
+constexpr int heap_arenas = 4;
+
 int main(int argc, char** argv) {
+  nova::limit_heap_arenas(heap_arenas);
   Options options = read_options(argc, argv);
   if (options.version) {
     std::printf("%s %s\n", nova::build::display_title, nova::build::app_short_version);
@@ -182,6 +188,9 @@ int main(int argc, char** argv) {
     demo->start_watching();
     const bool went_on = delegate->launch(app, [&, weak = std::weak_ptr<VLMHeadlessDemo>(demo)](bool started) {
       if (!started) status = 1;
+      // The start-up's passing reads (the store's opening, the first list) leave much freed
+      // memory amid the heap: its pages go back to the system.
+      nova::release_free_heap_memory();
       if (auto shown = weak.lock()) shown->startup_done(started);
     });
     if (!went_on) {

@@ -80,11 +80,13 @@ std::unique_ptr<detail::StoreConnection> Stack::Impl::open_connection(bool write
     connection->db.exec("PRAGMA synchronous = NORMAL");
     connection->db.exec("PRAGMA foreign_keys = OFF");
     connection->db.exec("PRAGMA temp_store = MEMORY");
-    // 8 MiB of page cache per connection. Every connection (the writer and each kept reader)
-    // fills its own cache up to this size, and one pass over a large table (a folder's list, a
-    // scan of the messages) does fill it; the store file's pages stay in the system's file
-    // cache, from which a miss is read again cheaply.
-    connection->db.exec("PRAGMA cache_size = -8192");
+    // Page cache: 8 MiB for the writer, whose large transactions keep their changed pages
+    // there until the commit, and 2 MiB for each reader. Every connection fills its own cache
+    // up to its size, and one pass over a large table (a folder's list) does fill it, with
+    // pages the next reads seldom want; a reader's cache is emptied anyway whenever a commit
+    // of the writer comes between two of its transactions. The store file's pages stay in the
+    // system's file cache, from which a miss is read again cheaply.
+    connection->db.exec(writer_connection ? "PRAGMA cache_size = -8192" : "PRAGMA cache_size = -2048");
     // Checkpoints every 32 MiB of log rather than every 4 MiB: fewer flushes to disk under
     // heavy synchronisation; the log file is cut back to 64 MiB after a checkpoint.
     connection->db.exec("PRAGMA wal_autocheckpoint = 8192");

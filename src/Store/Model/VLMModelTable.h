@@ -343,11 +343,13 @@
 
 // Indexes beyond the key columns and the indexed attributes: the message list reads one
 // folder's rows newest first; synchronisation finds a message and a thread by account and
-// Gmail id (the Message-ID text has its own, from its attribute).
+// Gmail id (the Message-ID text has its own, from its attribute); the start-up's reset of
+// pending work finds the few local drafts among all messages without reading every message.
 #define VLM_INDEXES(I)                          \
   I(VLMThreadSort, "folder", "date")            \
   I(VLMMessage, "account", "gmailMessageId")    \
-  I(VLMThread, "account", "gmailThreadId")
+  I(VLMThread, "account", "gmailThreadId")      \
+  I(VLMMessage, "local_draft")
 
 // Substring indexes (entity, order key, folded attributes): the recipient suggestions find the
 // contacts whose mail or full name holds the typed text, best ranked first.

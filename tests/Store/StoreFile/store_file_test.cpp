@@ -161,9 +161,9 @@ TEST_F(StoreFileTest, AccountMailsAnOlderVersionLowerCasedByteByByteGetTheirKeys
   again->perform_read([&](Transaction& t) { EXPECT_EQ(mail_of(t, alice), "\u00C4lice@example.org"); });
 }
 
-// A file of the version before the sync's lookup indexes gets them when it is opened, and the
-// lookups use them.
-TEST_F(StoreFileTest, TheSyncLookupIndexesAreAddedToAnOlderFile) {
+// A file of the version before the lookup indexes (the sync's, the local drafts') gets them when
+// it is opened, and the lookups use them.
+TEST_F(StoreFileTest, TheLookupIndexesAreAddedToAnOlderFile) {
   const fs::path file = vlm_store_file_path();
   vlm_open_store_stack(file, keys()).reset();
   auto sql = [&](const std::string& text) {
@@ -180,7 +180,8 @@ TEST_F(StoreFileTest, TheSyncLookupIndexesAreAddedToAnOlderFile) {
     sqlite3_close(db);
     return out;
   };
-  const char* indexes[] = {"VLMMessage_account_gmailMessageId", "VLMThread_account_gmailThreadId"};
+  const char* indexes[] = {"VLMMessage_account_gmailMessageId", "VLMThread_account_gmailThreadId",
+                           "VLMMessage_local_draft"};
   for (const char* index : indexes) {
     sql(std::string("DROP INDEX \"") + index + "\"");
   }
@@ -192,6 +193,11 @@ TEST_F(StoreFileTest, TheSyncLookupIndexesAreAddedToAnOlderFile) {
   }
   EXPECT_NE(sql("EXPLAIN QUERY PLAN SELECT id FROM VLMMessage WHERE account = 1 AND gmailMessageId = 'x'")
                 .find("VLMMessage_account_gmailMessageId"),
+            std::string::npos);
+  // The start-up's search for drafts left in editing does not read every message.
+  EXPECT_NE(sql("EXPLAIN QUERY PLAN SELECT id FROM VLMMessage WHERE kind IN (1, 2) AND local_draft = 1 AND "
+                "local_editing_draft = 1")
+                .find("VLMMessage_local_draft"),
             std::string::npos);
   EXPECT_NE(sql("EXPLAIN QUERY PLAN SELECT id FROM VLMMessageId WHERE messageId = 'x'").find("INDEX"), std::string::npos);
 }
