@@ -6,7 +6,8 @@
 // lookups create_message makes first (stored copy, addresses, Message-ID records, thread) and
 // the rows it leaves (thread, two addresses, three Message-ID records, the message with its
 // body, three sort rows and the join rows). Counters: messages per second; the engine's rate as
-// a share of the plain one is printed at the end.
+// a share of the plain one is printed at the end (with --benchmark_repetitions, the share of the
+// two medians).
 #include "Platform/Data/Stack.h"
 #include "Platform/Data/Uuid.h"
 #include "Platform/Google/Base64Url.h"
@@ -36,8 +37,6 @@ namespace fs = std::filesystem;
 
 constexpr int message_count = 10'000;
 constexpr int batch = 10;
-
-double engine_rate = 0, plain_rate = 0;
 
 fs::path bench_folder() {
   static const fs::path folder = [] {
@@ -151,7 +150,6 @@ void BM_CreateMessage10kInTransactionsOf10(benchmark::State& state) {
   }
   state.counters["messages_per_s"] =
       benchmark::Counter(static_cast<double>(message_count) * state.iterations(), benchmark::Counter::kIsRate);
-  engine_rate = static_cast<double>(message_count) * state.iterations();
 }
 
 // The same rows with hand-written statements into the same schema (made by a stack, then closed).
@@ -312,21 +310,39 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
   }
   state.counters["messages_per_s"] =
       benchmark::Counter(static_cast<double>(message_count) * state.iterations(), benchmark::Counter::kIsRate);
-  plain_rate = static_cast<double>(message_count) * state.iterations();
 }
 
-// The rates are worked out from the benchmarks' own timings, read back by a reporter.
+// The share is worked out from the rates the benchmarks report: with --benchmark_repetitions
+// from the median rows of both cases, otherwise from their single runs.
 class RateReporter : public benchmark::ConsoleReporter {
  public:
+  struct Rate {
+    double per_second = 0;
+    std::int64_t repetitions = 0;  // of the median it is, 0: a single run
+  };
+
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const double seconds = run.GetAdjustedRealTime() / 1e3 * static_cast<double>(run.iterations);
-      if (run.benchmark_name().find("CreateMessage") != std::string::npos) engine_seconds = seconds;
-      if (run.benchmark_name().find("PlainSqlite") != std::string::npos) plain_seconds = seconds;
-    }
+    for (const Run& run : runs) take(run);
     ConsoleReporter::ReportRuns(runs);
   }
-  double engine_seconds = 0, plain_seconds = 0;
+
+  Rate engine, plain;
+
+ private:
+  void take(const Run& run) {
+    if (run.error_occurred) return;
+    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+    if (run.run_type == Run::RT_Aggregate && !median) return;
+    const auto counter = run.counters.find("messages_per_s");
+    if (counter == run.counters.end()) return;
+    const std::string name = run.benchmark_name();
+    Rate* rate = name.find("CreateMessage") != std::string::npos ? &engine
+                 : name.find("PlainSqlite") != std::string::npos  ? &plain
+                                                                  : nullptr;
+    // A median, once there, is what the case's rate is; single repetitions come before it.
+    if (!rate || (rate->repetitions > 0 && !median)) return;
+    *rate = {counter->second.value, median ? run.repetitions : 0};
+  }
 };
 
 BENCHMARK(BM_CreateMessage10kInTransactionsOf10)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -339,10 +355,14 @@ int main(int argc, char** argv) {
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  if (reporter.engine_seconds > 0 && reporter.plain_seconds > 0) {
-    const double engine = engine_rate / reporter.engine_seconds, plain = plain_rate / reporter.plain_seconds;
-    std::printf("create_message: %.0f messages/s, plain SQLite: %.0f messages/s, share %.1f%%\n", engine, plain,
-                100.0 * engine / plain);
+  const RateReporter::Rate engine = reporter.engine, plain = reporter.plain;
+  if (engine.per_second > 0 && plain.per_second > 0) {
+    const std::string of = engine.repetitions > 0 && plain.repetitions > 0
+                               ? "medians of " + std::to_string(engine.repetitions) + " and " +
+                                     std::to_string(plain.repetitions) + " repetitions"
+                               : "one run each";
+    std::printf("create_message: %.0f messages/s, plain SQLite: %.0f messages/s, share %.1f%% (%s)\n",
+                engine.per_second, plain.per_second, 100.0 * engine.per_second / plain.per_second, of.c_str());
   }
   // NOVA_BENCH_KEEP=1 keeps the store files for a look inside.
   if (!std::getenv("NOVA_BENCH_KEEP")) {

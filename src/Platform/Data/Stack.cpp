@@ -8,6 +8,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/PrivateFile.h"
 
+#include <atomic>
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <unistd.h>
@@ -38,7 +39,12 @@ void make_store_file_private(const std::filesystem::path& file) {
 std::mutex default_mutex;
 std::shared_ptr<Stack> default_stack_instance;
 
+std::atomic<std::uint64_t> next_connection_serial{1};
+
 }  // namespace
+
+detail::StoreConnection::StoreConnection(const std::filesystem::path& file, bool create)
+    : db(file, create), serial(next_connection_serial.fetch_add(1)) {}
 
 // ---- Impl --------------------------------------------------------------------------------------
 

@@ -192,6 +192,35 @@ TEST_F(QueryTest, RequestsOfOneShapeEachFindWithTheirOwnValues) {
   });
 }
 
+TEST_F(QueryTest, AKeptRequestReadsRightThroughEveryConnection) {
+  // The request keeps the query it was compiled to, with the statement of the connection that
+  // compiled it; the reader's connection, and those of a stack opened again after this one
+  // closed, prepare their own.
+  FetchRequest thirty(entity("Author"));
+  thirty.where(Key("age") == 30);
+  auto names = [&](Transaction& t) {
+    Names out;
+    for (const Object& o : t.fetch(thirty)) out.push_back(*o.get_string(attr("Author", "name")));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  stack->perform_sync([&](Transaction& t) {
+    EXPECT_EQ(names(t), (Names{"Ann", "ÉMILE"}));
+    Object zed = t.create(entity("Author"));
+    zed.set_string(attr("Author", "name"), "Zed");
+    zed.set_int(attr("Author", "age"), 30);
+    EXPECT_EQ(names(t), (Names{"Ann", "Zed", "ÉMILE"})) << "the pending author is written before the query runs";
+  });
+  stack->perform_read([&](Transaction& t) { EXPECT_EQ(names(t), (Names{"Ann", "Zed", "ÉMILE"})); });
+  stack.reset();
+  stack = open_stack();
+  stack->perform_sync([&](Transaction& t) {
+    t.delete_object(t.fetch_one(FetchRequest(entity("Author")).where(Key("name") == "Ann")));
+    EXPECT_EQ(names(t), (Names{"Zed", "ÉMILE"}));
+  });
+  stack->perform_read([&](Transaction& t) { EXPECT_EQ(names(t), (Names{"Zed", "ÉMILE"})); });
+}
+
 TEST_F(QueryTest, PredicatesThatDoNotFitTheModelAreRefused) {
   stack->perform_read([&](Transaction& t) {
     struct Case {

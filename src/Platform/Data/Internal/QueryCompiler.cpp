@@ -520,7 +520,7 @@ bool names_objects(const Predicate& predicate) {
 
 }  // namespace
 
-CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape, bool text_indexes) {
+QueryPlan compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape, bool text_indexes) {
   if (!entity.table()) query_fault("entity " + entity.name() + " is abstract and has no objects of its own");
   const bool count_only = shape == QueryShape::count;
   Compiler compiler;
@@ -533,7 +533,7 @@ CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, Q
   if (!kinds.empty()) terms.push_back(kinds);
   if (request.predicate()) terms.push_back(compiler.compile(*request.predicate(), root));
 
-  CompiledQuery q;
+  QueryPlan q;
   q.shape = shape;
   std::string order;
   std::string key_columns;
@@ -702,7 +702,7 @@ std::string query_shape_key(const Entity& entity, const FetchRequest& request, Q
   return key;
 }
 
-std::vector<Value> query_params(const CompiledQuery& query, const FetchRequest& request) {
+std::vector<Value> query_params(const QueryPlan& query, const FetchRequest& request) {
   std::vector<const Predicate::Node*> nodes;
   if (request.predicate()) number_nodes(request.predicate()->node(), nodes);
   std::vector<Value> params;

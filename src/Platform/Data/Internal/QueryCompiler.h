@@ -7,8 +7,11 @@
 #include "Platform/Data/Value.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct sqlite3_stmt;
 
 namespace nova::data::detail {
 
@@ -40,7 +43,9 @@ struct ParamSource {
 };
 // text_query: the substring index's query (TextGrams.h) of the folded text argument.
 
-struct CompiledQuery {
+// What compile_fetch makes of a request: the SQL text, where each parameter comes from (and the
+// parameters of the request it was made from), and what the statement reads.
+struct QueryPlan {
   const Entity* entity = nullptr;
   QueryShape shape = QueryShape::objects;
   std::string sql;
@@ -58,6 +63,19 @@ struct CompiledQuery {
   int text_probe_param = -1;
 };
 
+// A request's compiled form: the plan of its shape, shared by every request of that shape on a
+// connection, with the request's own parameters. The statement of the plan's text comes with it
+// for the connection that compiled it, so that a lookup of a known shape neither copies the plan
+// nor looks its text up.
+struct CompiledQuery {
+  std::shared_ptr<const QueryPlan> plan;
+  std::vector<Value> params;
+  std::uint64_t connection = 0;  // StoreConnection::serial of the connection `statement` is of
+  sqlite3_stmt* statement = nullptr;
+
+  const QueryPlan* operator->() const { return plan.get(); }
+};
+
 // The columns of a table's rows as the engine reads them: alias.id, alias.kind, then every
 // column but the deferred ones, in slot order.
 std::string select_list(const Table& table, const std::string& alias);
@@ -73,7 +91,7 @@ std::string sql_name(const std::string& name);
 // (Model.h, TextIndex) takes its rows only among the candidates the index names; several such
 // terms of one disjunction with the same text share one lookup. A request that names its
 // objects uses no substring index.
-CompiledQuery compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape,
+QueryPlan compile_fetch(const Entity& entity, const FetchRequest& request, QueryShape shape,
                             bool text_indexes = true);
 
 // A text that two requests share exactly when compile_fetch gives them the same SQL text and
@@ -83,7 +101,7 @@ std::string query_shape_key(const Entity& entity, const FetchRequest& request, Q
                             bool text_indexes = true);
 
 // The parameters of `request` for the query compiled from a request of the same shape key.
-std::vector<Value> query_params(const CompiledQuery& query, const FetchRequest& request);
+std::vector<Value> query_params(const QueryPlan& query, const FetchRequest& request);
 
 // Number of parameters an IN list of n values is padded to (the statement cache then holds
 // few shapes); the padding repeats the last value.

@@ -24,7 +24,7 @@ namespace nova::data::detail {
 
 // One connection with the statements the engine runs most, prepared once.
 struct StoreConnection {
-  StoreConnection(const std::filesystem::path& file, bool create) : db(file, create) {}
+  StoreConnection(const std::filesystem::path& file, bool create);
 
   struct UpdateKey {
     int table;
@@ -38,14 +38,27 @@ struct StoreConnection {
   };
 
   Connection db;
+  // Numbers the connections of the process, never twice (a compiled query names its connection
+  // by it: an address could come again after a connection is closed).
+  const std::uint64_t serial;
   std::unordered_map<const Entity*, sqlite3_stmt*> inserts;
   std::unordered_map<UpdateKey, sqlite3_stmt*, UpdateKeyHash> updates;
   std::vector<sqlite3_stmt*> select_row;  // by table index
+  std::vector<sqlite3_stmt*> last_id;     // by table index: the highest id given so far
   std::vector<std::pair<sqlite3_stmt*, sqlite3_stmt*>> link_statements;  // by join index: add, remove
   std::unordered_map<std::uint64_t, sqlite3_stmt*> keyed;  // batch loads by shape
-  // Compiled queries by the shape of their requests (query_shape_key): a request of a known
-  // shape only works out its parameters.
-  std::unordered_map<std::string, std::shared_ptr<const CompiledQuery>> queries;
+  // Query plans by the shape of their requests (query_shape_key), with the statement of their
+  // text: a request of a known shape only works out its parameters.
+  struct KeptPlan {
+    std::shared_ptr<const QueryPlan> plan;
+    sqlite3_stmt* statement = nullptr;
+  };
+  std::unordered_map<std::string, KeptPlan> queries;
+
+  // The statement of a compiled query on this connection.
+  sqlite3_stmt* statement_of(const CompiledQuery& query) {
+    return query.connection == serial ? query.statement : db.statement(query->sql);
+  }
 
   // The statement cached under `key`, prepared from make_sql() the first time.
   template <class MakeSql>

@@ -24,16 +24,15 @@ const Entity& TransactionImpl::resolve_entity(const FetchRequest& request) const
 std::shared_ptr<const CompiledQuery> TransactionImpl::compiled(const Entity& entity, const FetchRequest& request,
                                                               QueryShape shape) {
   std::shared_ptr<const CompiledQuery> kept = request.compiled();
-  if (kept && kept->entity == &entity && kept->shape == shape) return kept;
-  std::shared_ptr<const CompiledQuery> fresh = compile_by_shape(entity, request, shape);
+  if (kept && (*kept)->entity == &entity && (*kept)->shape == shape) return kept;
+  auto fresh = std::make_shared<const CompiledQuery>(compile_by_shape(entity, request, shape));
   request.keep_compiled(fresh);
   return fresh;
 }
 
-std::shared_ptr<const CompiledQuery> TransactionImpl::compile_by_shape(const Entity& entity, const FetchRequest& request,
-                                                                      QueryShape shape) {
-  std::shared_ptr<const CompiledQuery> query = compile_by_shape(entity, request, shape, true);
-  if (query->text_probe_param < 0 || text_index_pays(*query, request)) return query;
+CompiledQuery TransactionImpl::compile_by_shape(const Entity& entity, const FetchRequest& request, QueryShape shape) {
+  CompiledQuery query = compile_by_shape(entity, request, shape, true);
+  if (query->text_probe_param < 0 || text_index_pays(query, request)) return query;
   return compile_by_shape(entity, request, shape, false);
 }
 
@@ -46,41 +45,43 @@ bool TransactionImpl::text_index_pays(const CompiledQuery& query, const FetchReq
   constexpr std::int64_t whole_bound = 10000;
   const bool limited = request.limit_value() && *request.limit_value() + request.offset_value().value_or(0) <= 100;
   const std::int64_t bound = limited ? limited_bound : whole_bound;
-  sqlite3_stmt* stmt = connection_.db.statement(query.text_probe_sql);
+  sqlite3_stmt* stmt = connection_.db.statement(query->text_probe_sql);
   StatementUse use(stmt);
-  Connection::bind(stmt, 1, query.params[static_cast<size_t>(query.text_probe_param)]);
+  Connection::bind(stmt, 1, query.params[static_cast<size_t>(query->text_probe_param)]);
   sqlite3_bind_int64(stmt, 2, bound);
   connection_.db.step(stmt);
   return sqlite3_column_int64(stmt, 0) < bound;
 }
 
-std::shared_ptr<const CompiledQuery> TransactionImpl::compile_by_shape(const Entity& entity, const FetchRequest& request,
-                                                                      QueryShape shape, bool text_indexes) {
+CompiledQuery TransactionImpl::compile_by_shape(const Entity& entity, const FetchRequest& request, QueryShape shape,
+                                                bool text_indexes) {
   constexpr size_t kept_shapes = 256;
   std::string key = query_shape_key(entity, request, shape, text_indexes);
   auto& queries = connection_.queries;
   if (auto found = queries.find(key); found != queries.end()) {
-    auto query = std::make_shared<CompiledQuery>(*found->second);
-    query->params = query_params(*query, request);
-    return query;
+    const StoreConnection::KeptPlan& kept = found->second;
+    return CompiledQuery{kept.plan, query_params(*kept.plan, request), connection_.serial, kept.statement};
   }
-  auto query = std::make_shared<CompiledQuery>(compile_fetch(entity, request, shape, text_indexes));
-  query->entity = &entity;
+  auto plan = std::make_shared<QueryPlan>(compile_fetch(entity, request, shape, text_indexes));
+  plan->entity = &entity;
+  sqlite3_stmt* statement = connection_.db.statement(plan->sql);
+  CompiledQuery compiled{plan, plan->params, connection_.serial, statement};
   if (queries.size() >= kept_shapes) queries.clear();
-  queries.emplace(std::move(key), query);
-  return query;
+  queries.emplace(std::move(key), StoreConnection::KeptPlan{std::move(plan), statement});
+  return compiled;
 }
 
 std::vector<Object> TransactionImpl::fetch(const FetchRequest& request) {
   const Entity& entity = resolve_entity(request);
-  std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::objects);
-  const CompiledQuery& q = *compiled;
+  const std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::objects);
+  const QueryPlan& q = *compiled->plan;
   flush_for(q.tables, q.join_tables);
-  sqlite3_stmt* stmt = connection_.db.statement(q.sql);
+  sqlite3_stmt* stmt = connection_.statement_of(*compiled);
   std::vector<ObjectState*> rows;
   {
     StatementUse use(stmt);
-    for (size_t i = 0; i < q.params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), q.params[i]);
+    const std::vector<Value>& params = compiled->params;
+    for (size_t i = 0; i < params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), params[i]);
     std::vector<ObjectState*> joined(q.joined.size());
     while (connection_.db.step(stmt)) {
       ObjectState* s = materialize(stmt, *entity.table(), 0);
@@ -118,15 +119,16 @@ std::vector<Object> TransactionImpl::fetch(const FetchRequest& request) {
 
 std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys) {
   const Entity& entity = resolve_entity(request);
-  std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::sort_keys);
-  const CompiledQuery& q = *compiled;
+  const std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::sort_keys);
+  const QueryPlan& q = *compiled->plan;
   flush_for(q.tables, q.join_tables);
-  sqlite3_stmt* stmt = connection_.db.statement(q.sql);
+  sqlite3_stmt* stmt = connection_.statement_of(*compiled);
   const Table* table = entity.table();
   const size_t width = q.key_kinds.size();
   std::vector<ObjectId> ids;
   StatementUse use(stmt);
-  for (size_t i = 0; i < q.params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), q.params[i]);
+  const std::vector<Value>& params = compiled->params;
+  for (size_t i = 0; i < params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), params[i]);
   ColumnMask unused;
   while (connection_.db.step(stmt)) {
     ids.push_back(ObjectId{table, sqlite3_column_int64(stmt, 0)});
@@ -141,12 +143,11 @@ std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, st
 
 std::size_t TransactionImpl::count(const FetchRequest& request) {
   const Entity& entity = resolve_entity(request);
-  const std::shared_ptr<const CompiledQuery> compiled = compile_by_shape(entity, request, QueryShape::count);
-  const CompiledQuery& q = *compiled;
-  flush_for(q.tables, q.join_tables);
-  sqlite3_stmt* stmt = connection_.db.statement(q.sql);
+  const CompiledQuery compiled = compile_by_shape(entity, request, QueryShape::count);
+  flush_for(compiled->tables, compiled->join_tables);
+  sqlite3_stmt* stmt = connection_.statement_of(compiled);
   StatementUse use(stmt);
-  for (size_t i = 0; i < q.params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), q.params[i]);
+  for (size_t i = 0; i < compiled.params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), compiled.params[i]);
   connection_.db.step(stmt);
   return static_cast<size_t>(sqlite3_column_int64(stmt, 0));
 }

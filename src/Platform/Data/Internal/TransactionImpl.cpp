@@ -78,6 +78,7 @@ TransactionImpl::TransactionImpl(Stack::Impl& stack, StoreConnection& connection
   id_advanced_.assign(tables, false);
   links_.resize(model_.joins().size());
   if (connection_.select_row.size() < tables) connection_.select_row.resize(tables, nullptr);
+  if (connection_.last_id.size() < tables) connection_.last_id.resize(tables, nullptr);
   changes_at_start_ = sqlite3_total_changes64(connection_.db.handle());
 }
 
@@ -281,9 +282,12 @@ void TransactionImpl::write_attribute(ObjectState* s, const Attribute& a, Value 
 std::int64_t TransactionImpl::allocate_id(const Table& table) {
   auto& last = last_id_[table.index];
   if (!last) {
-    sqlite3_stmt* stmt = connection_.db.statement(
-        "SELECT max(coalesce((SELECT last FROM nova_sequence WHERE name = ?), 0), coalesce((SELECT max(id) FROM " +
-        sql_name(table.name) + "), 0))");
+    sqlite3_stmt*& stmt = connection_.last_id[table.index];
+    if (!stmt) {
+      stmt = connection_.db.statement(
+          "SELECT max(coalesce((SELECT last FROM nova_sequence WHERE name = ?), 0), coalesce((SELECT max(id) FROM " +
+          sql_name(table.name) + "), 0))");
+    }
     StatementUse use(stmt);
     sqlite3_bind_text(stmt, 1, table.name.data(), static_cast<int>(table.name.size()), SQLITE_STATIC);
     connection_.db.step(stmt);

@@ -119,14 +119,12 @@ class TransactionImpl {
   const Entity& resolve_entity(const FetchRequest& request) const;
   // The compiled form kept on the request, else compile_by_shape's (then kept on the request).
   std::shared_ptr<const CompiledQuery> compiled(const Entity& entity, const FetchRequest& request, QueryShape shape);
-  // The text of the connection's query of the request's shape with the request's parameters;
-  // compiled (and kept for the shape) the first time. A query whose text a substring index
-  // serves takes that index only when the index names few enough rows (text_index_pays);
-  // otherwise the rows are read in order and compared one by one.
-  std::shared_ptr<const CompiledQuery> compile_by_shape(const Entity& entity, const FetchRequest& request,
-                                                        QueryShape shape);
-  std::shared_ptr<const CompiledQuery> compile_by_shape(const Entity& entity, const FetchRequest& request,
-                                                        QueryShape shape, bool text_indexes);
+  // The connection's query of the request's shape with the request's parameters; compiled
+  // (and kept for the shape) the first time. A query whose text a substring index serves takes
+  // that index only when the index names few enough rows (text_index_pays); otherwise the rows
+  // are read in order and compared one by one.
+  CompiledQuery compile_by_shape(const Entity& entity, const FetchRequest& request, QueryShape shape);
+  CompiledQuery compile_by_shape(const Entity& entity, const FetchRequest& request, QueryShape shape, bool text_indexes);
   bool text_index_pays(const CompiledQuery& query, const FetchRequest& request);
   void prefetch(const std::vector<ObjectState*>& results, const Entity& entity, const std::string& path);
   void load_rows(const Table& table, const std::vector<std::int64_t>& ids);

@@ -23,7 +23,7 @@ std::size_t TransactionImpl::update_all(const FetchRequest& request,
     columns.push_back(attribute->column);
     sets += (sets.empty() ? "" : ", ") + sql_name(table->columns[static_cast<size_t>(attribute->column)].name) + " = ?";
   }
-  const CompiledQuery q = compile_fetch(entity, request, QueryShape::sort_keys, false);
+  const QueryPlan q = compile_fetch(entity, request, QueryShape::sort_keys, false);
   // The rows the statement reads and the one it writes hold every pending change first.
   std::vector<const Table*> tables = q.tables;
   tables.push_back(table);
