@@ -4,6 +4,7 @@
 //   reload (what the monitor updater runs at the refetch), the table's layout of the visible rows
 //   and their overscan, every cell filled with its texts, and the layer layout of the rows;
 // - BM_ListRefetch: the refetch itself (the monitor fetching the folder's ids and sort keys);
+//   BM_ListRefetchFirstRows: the same as the list has it, its first rows at once;
 // - BM_RawSqliteFirstScreen: the same rows with the same joins (thread, message, sender) and
 //   texts through one plain SQLite query, for scale.
 // Each figure is the median of the iterations' CPU time, repeated five times.
@@ -119,6 +120,8 @@ ListBench& list_bench() {
     b->manager->select_folder(inbox, false);
     nova::layer::Transaction::flush();
     nova::drain_main_queue();
+    // The list reads its first rows at once and the rest a moment later.
+    nova::run_main_until([&] { return b->list->monitor() && b->list->monitor()->complete(); }, std::chrono::seconds(30));
     if (b->list->table_view()->number_of_rows != row_total) {
       std::fprintf(stderr, "the list shows %lld rows\n", static_cast<long long>(b->list->table_view()->number_of_rows));
       std::abort();
@@ -152,6 +155,15 @@ void BM_ListFirstScreen(benchmark::State& state) {
 void BM_ListRefetch(benchmark::State& state) {
   ListBench& b = list_bench();
   auto monitor = nova::data::ListMonitor::make(b.store.stack, b.list->list_request());
+  for (auto _ : state) monitor->set_request(b.list->list_request());
+  state.counters["rows"] = static_cast<double>(monitor->count());
+}
+
+// The refetch as the list has it: the first rows at once (the rest follows after a moment).
+void BM_ListRefetchFirstRows(benchmark::State& state) {
+  ListBench& b = list_bench();
+  auto monitor = nova::data::ListMonitor::make(b.store.stack, b.list->list_request(), VLMMessageViewController::first_rows,
+                                               VLMMessageViewController::rest_after);
   for (auto _ : state) monitor->set_request(b.list->list_request());
   state.counters["rows"] = static_cast<double>(monitor->count());
 }
@@ -194,6 +206,8 @@ double median_of(const std::vector<double>& v) {
 BENCHMARK(BM_ListFirstScreen)->Repetitions(5)->ComputeStatistics("med", median_of)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListRefetch)->Repetitions(5)->ComputeStatistics("med", median_of)->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRefetchFirstRows)->Repetitions(5)->ComputeStatistics("med", median_of)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqliteFirstScreen)->Repetitions(5)->ComputeStatistics("med", median_of)->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond);

@@ -90,7 +90,7 @@ bool VLMHeadlessDemo::poll() {
   }
   if (!started_) return true;
   if (options_.startup_report) {
-    if (!first_frame_reported_) return true;
+    if (!first_frame_reported_ || ++peak_polls_ < peak_wait_polls) return true;
     demo_say("startup-report peak-rss " + std::to_string(vlm_peak_rss_kb()) + " kB");
     finish();
     return false;

@@ -66,6 +66,10 @@ class VLMHeadlessDemo : public std::enable_shared_from_this<VLMHeadlessDemo> {
   bool first_frame_reported_ = false;
   bool finished_ = false;
   int settle_polls_ = 0;
+  // Polls after the first frame before the peak memory is read: the start-up's work done a
+  // moment after the first frame (the rest of the message list's rows) is part of the peak.
+  static constexpr int peak_wait_polls = 5;
+  int peak_polls_ = 0;
   int page_drawn_polls_ = 0;
   VLMDemoSend send_;
   bool sent_ = false;

@@ -51,9 +51,7 @@ void VLMComposerSuggestionViewController::setup_view() {
 std::shared_ptr<nova::data::ListMonitor> VLMComposerSuggestionViewController::make_monitor() {
   auto stack = nova::data::Stack::default_stack();
   if (!stack) return nullptr;
-  auto monitor = nova::data::ListMonitor::make(stack, suggestion_request(""));
-  monitor->read_first_rows_at_once(first_rows, rest_pause);
-  return monitor;
+  return nova::data::ListMonitor::make(stack, suggestion_request(""), first_rows, rest_pause);
 }
 
 void VLMComposerSuggestionViewController::apply_appearance() {

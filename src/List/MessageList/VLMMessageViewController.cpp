@@ -111,7 +111,7 @@ nova::data::FetchRequest VLMMessageViewController::list_request() {
 std::shared_ptr<nova::data::ListMonitor> VLMMessageViewController::make_monitor() {
   auto stack = services_.stack ? services_.stack : nova::data::Stack::default_stack();
   if (!stack) return nullptr;
-  return nova::data::ListMonitor::make(stack, list_request());
+  return nova::data::ListMonitor::make(stack, list_request(), first_rows, rest_after);
 }
 
 void VLMMessageViewController::refetch_list() {

@@ -52,6 +52,10 @@ class VLMMessageViewController : public VLMOVLTableViewController,
  public:
   static constexpr double list_row_height = 100;
   static constexpr double pull_to_refresh_height = 60;
+  // A fetch of the list reads its first rows at once (some screens' worth) and the rest a moment
+  // later, so that a long folder's first screen need not wait for all of its rows.
+  static constexpr std::size_t first_rows = 300;
+  static constexpr std::chrono::milliseconds rest_after{250};
   // The delays of "pref_mark_as_read" 1, 2 and 3.
   static constexpr std::chrono::milliseconds mark_as_read_delays[3] = {std::chrono::milliseconds(500),
                                                                        std::chrono::milliseconds(1000),

@@ -121,12 +121,18 @@ ListMonitor::State::Pending ListMonitor::State::collect(const CommitInfo& info) 
 // ---- ListMonitor -------------------------------------------------------------------------------
 
 std::shared_ptr<ListMonitor> ListMonitor::make(std::shared_ptr<Stack> stack, FetchRequest request) {
+  return make(std::move(stack), std::move(request), 0, Duration::zero());
+}
+
+std::shared_ptr<ListMonitor> ListMonitor::make(std::shared_ptr<Stack> stack, FetchRequest request, std::size_t first_rows,
+                                               Duration pause) {
   require_list_monitor_main_thread();
   require_whole_list(request);
   auto state = std::make_shared<State>(std::move(request));
   state->stack = std::move(stack);
+  state->first_rows = first_rows;
+  state->rest_pause = pause;
   state->configure();
-  state->fetch_all();
   std::weak_ptr<State> weak = state;
   state->commit_observer = state->stack->add_commit_observer([weak](const CommitInfo& info) {
     auto strong = weak.lock();
@@ -139,6 +145,7 @@ std::shared_ptr<ListMonitor> ListMonitor::make(std::shared_ptr<Stack> stack, Fet
   });
   auto monitor = std::shared_ptr<ListMonitor>(new ListMonitor(state));
   state->owner = monitor.get();
+  state->fetch_first();
   return monitor;
 }
 

@@ -40,6 +40,10 @@ class ListMonitor {
   // Reads the ids and sort keys of the list at once (on the calling, main, thread) and starts
   // following commits.
   static std::shared_ptr<ListMonitor> make(std::shared_ptr<Stack> stack, FetchRequest request);
+  // A monitor that reads its first rows at once and the rest after the pause, from its first
+  // fetch on (see read_first_rows_at_once).
+  static std::shared_ptr<ListMonitor> make(std::shared_ptr<Stack> stack, FetchRequest request, std::size_t first_rows,
+                                           Duration pause);
   ~ListMonitor();
   ListMonitor(const ListMonitor&) = delete;
   ListMonitor& operator=(const ListMonitor&) = delete;

@@ -234,6 +234,15 @@ void OVLTableView::reload_data() {
   layout_rows(true, false);
 }
 
+void OVLTableView::rows_appended() {
+  {
+    ScopedTransaction quiet(true);
+    number_of_rows = delegate_number_of_rows();
+    update_table_height();
+  }
+  layout_rows(false, false);
+}
+
 void OVLTableView::scroll_to_row(std::int64_t row, bool at_top, bool animated) {
   double y = static_cast<double>(row) * row_height;
   if (!at_top) y -= scroll_view->frame().height() - row_height;

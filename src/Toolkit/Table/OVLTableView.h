@@ -85,6 +85,9 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
   virtual void remove_all_rows();
   // Everything thrown away, back to the top, the rows asked for and laid out again.
   virtual void reload_data();
+  // The delegate's rows grew at their end, those before staying as they were: the row count
+  // and the height follow, the offset, the placed rows and the selection stay.
+  virtual void rows_appended();
   // The placed rows brought in line with the offset and the row count; notify: the delegate
   // hears did_layout_rows; notify or reload: rows that stay get reload_content.
   virtual void layout_rows(bool notify, bool reload);

@@ -69,6 +69,12 @@ void VLMOVLTableMonitorUpdater::list_did_refetch(ListMonitor& monitor) {
   if (auto owner = entry->updater_delegatex.lock()) owner->monitor_updater_did_refetch(*this);
 }
 
+void VLMOVLTableMonitorUpdater::list_did_append(ListMonitor& monitor, std::size_t) {
+  auto* entry = entry_for_monitor(monitor);
+  if (!entry) return;
+  if (auto owner = entry->updater_delegatex.lock()) owner->monitor_updater_did_append(*this);
+}
+
 void VLMOVLTableMonitorUpdater::did_insert_object(ListMonitor& monitor, ObjectId object, std::size_t index) {
   auto* entry = entry_for_monitor(monitor);
   if (entry) record_insert(in_section(*entry, index), object, entry);

@@ -45,6 +45,7 @@ class VLMOVLTableMonitorUpdater : public nova::data::ListMonitorObserver {
   void list_did_change(nova::data::ListMonitor& monitor) override;
   void list_will_refetch(nova::data::ListMonitor&) override {}
   void list_did_refetch(nova::data::ListMonitor& monitor) override;
+  void list_did_append(nova::data::ListMonitor& monitor, std::size_t first_new) override;
   void did_insert_object(nova::data::ListMonitor& monitor, nova::data::ObjectId object, std::size_t index) override;
   void did_delete_object(nova::data::ListMonitor& monitor, nova::data::ObjectId object, std::size_t index) override;
   void did_update_object(nova::data::ListMonitor& monitor, nova::data::ObjectId object, std::size_t index) override;

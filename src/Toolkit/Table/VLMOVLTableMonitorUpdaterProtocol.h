@@ -17,4 +17,6 @@ class VLMOVLTableMonitorUpdaterProtocol {
   virtual void monitor_updater_did_change(VLMOVLTableMonitorUpdater&) {}
   // The monitor fetched its whole list again.
   virtual void monitor_updater_did_refetch(VLMOVLTableMonitorUpdater&) {}
+  // The rest of a list the monitor read first rows first came after them.
+  virtual void monitor_updater_did_append(VLMOVLTableMonitorUpdater&) {}
 };

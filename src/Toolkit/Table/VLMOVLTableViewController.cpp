@@ -70,6 +70,8 @@ void VLMOVLTableViewController::start_list() {
 
 void VLMOVLTableViewController::reload_table() { table_view()->reload_data(); }
 
+void VLMOVLTableViewController::monitor_updater_did_append(VLMOVLTableMonitorUpdater&) { table_view()->rows_appended(); }
+
 std::shared_ptr<OVLRowView> VLMOVLTableViewController::row_view_for_row(OVLTableView& table, std::int64_t row) {
   auto view = table.get_unused_row(row);
   const auto& objects = all_objects();

@@ -74,6 +74,7 @@ class VLMOVLTableViewController : public OVLNSViewController,
   std::int64_t number_of_rows(OVLTableView&) final { return static_cast<std::int64_t>(all_objects().size()); }
   void monitor_updater_will_change(VLMOVLTableMonitorUpdater&) final {}
   void monitor_updater_did_refetch(VLMOVLTableMonitorUpdater&) override { reload_table(); }
+  void monitor_updater_did_append(VLMOVLTableMonitorUpdater&) override;
 
   // Queues a reload of the table on the main queue.
   void apply_appearance() override;
