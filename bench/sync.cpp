@@ -2,10 +2,23 @@
 // day, so that after the first sync of 50 threads the refresh pages every thread), against
 // google-fake on loopback, through the refresh request of the cycle (VLMMultiRefreshFolderOperation).
 // Counters: stored_messages, client_cpu_ms_per_message (this process's CPU time over the
-// refresh, google-fake being another process) and wall_s. The raw path of the same run parses
-// the same answers (the thread pages, the minimal threads, the full messages of the newest 2,000
-// or so messages, fetched once beforehand) with simdjson and inserts message, thread,
-// folder-link and sort rows with prepared statements: its raw_cpu_ms_per_message.
+// refresh, google-fake being another process), rows_per_message (rows the refresh added to the
+// store, every table counted) and wall_s. The raw path of the same run parses the same answers
+// (the thread pages, the minimal threads, the full messages of the newest 2,000 or so messages,
+// fetched once beforehand) with simdjson and inserts message, thread, folder-link and sort rows
+// with prepared statements, ten messages a transaction as the refresh commits them: its
+// raw_cpu_ms_per_message and rows_per_message.
+// The raw path is a floor, not the same work: it leaves out what the refresh must do besides.
+// No HTTP (libcurl, the batch bodies written and split, the token), no operations or queues; it
+// links each message to the Inbox only (not to each of its labels' folders: UNREAD, categories),
+// writes one sort row per thread (not the thread's All Mail row, nor the oldest-message fields,
+// nor the updates when a thread's later messages come), no thread folder links, no address
+// records for From/To/Cc, no Message-ID records for Message-ID, References and In-Reply-To and
+// their links, no look-up of a stored copy of each message, no comparison of each listed page
+// with the stored rows; it stores the body's base64 text as it came (not decoded and checked as
+// UTF-8), takes the date from internalDate (not the Date header) and keeps the snippet's
+// character references. Its rows_per_message beside the refresh's shows how much of the
+// writing it leaves out.
 // The same refresh under Gmail's per-user quota (15,000 units a minute over a rolling minute),
 // the client pacing its calls to that quota as it does against Google: the whole refresh spends
 // about 225,000 units (10,000 threads.get at 10, 25,000 messages.get at 5), some seventeen
@@ -136,7 +149,7 @@ void refresh_inbox(nova::OperationQueue& queue, nova::data::Stack& stack) {
 }
 
 struct RefreshFigures {
-  std::int64_t stored_messages = 0;
+  std::int64_t stored_messages = 0, stored_rows = 0;
   double cpu_s = 0, wall_s = 0;
 };
 
@@ -147,10 +160,12 @@ template <typename Prepare, typename Refresh>
 RefreshFigures first_sync_then_ordinary_refresh(benchmark::State& state, nova::OperationQueue& queue,
                                                 Prepare&& prepare, Refresh&& refresh) {
   state.PauseTiming();
-  auto stack = fresh_store(mailbox().folder / "NovaOSX.sqlite");
+  const fs::path file = mailbox().folder / "NovaOSX.sqlite";
+  auto stack = fresh_store(file);
   nova::data::Stack::set_default_stack(stack);
   refresh_inbox(queue, *stack);  // the first sync: 50 threads
   const std::int64_t before = stored_messages(*stack);
+  const std::int64_t rows_before = nova::bench::rows_in_store(file);
   prepare();
   state.ResumeTiming();
   const double cpu = cpu_seconds();
@@ -161,6 +176,7 @@ RefreshFigures first_sync_then_ordinary_refresh(benchmark::State& state, nova::O
   figures.cpu_s = cpu_seconds() - cpu;
   state.PauseTiming();
   figures.stored_messages = stored_messages(*stack) - before;
+  figures.stored_rows = nova::bench::rows_in_store(file) - rows_before;
   nova::data::Stack::set_default_stack(nullptr);
   stack.reset();
   state.ResumeTiming();
@@ -175,6 +191,7 @@ void BM_OrdinaryRefreshPagesEveryThread(benchmark::State& state) {
     const auto stored = static_cast<double>(figures.stored_messages);
     state.counters["stored_messages"] = stored;
     state.counters["client_cpu_ms_per_message"] = stored > 0 ? figures.cpu_s * 1e3 / stored : 0;
+    state.counters["rows_per_message"] = stored > 0 ? static_cast<double>(figures.stored_rows) / stored : 0;
     state.counters["wall_s"] = figures.wall_s;
   }
 }
@@ -440,6 +457,7 @@ void BM_RawPathOfTheSameAnswers(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     fresh_store(file).reset();
+    const std::int64_t rows_before = rows_in_store(file);
     sqlite3* db = open_raw_store(file);
     sqlite3_stmt* find_thread = prepare(db, "SELECT id FROM VLMThread WHERE gmailThreadId = ? LIMIT 1");
     sqlite3_stmt* thread = prepare(db,
@@ -533,6 +551,8 @@ void BM_RawPathOfTheSameAnswers(benchmark::State& state) {
     state.counters["listed_threads"] = static_cast<double>(listed);
     state.counters["stored_messages"] = static_cast<double>(id);
     state.counters["raw_cpu_ms_per_message"] = id > 0 ? cpu_s * 1e3 / static_cast<double>(id) : 0;
+    state.counters["rows_per_message"] =
+        id > 0 ? static_cast<double>(rows_in_store(file) - rows_before) / static_cast<double>(id) : 0;
     state.ResumeTiming();
   }
 }
