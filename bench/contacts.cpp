@@ -128,8 +128,7 @@ BENCHMARK(BM_SearchBoxFetch)->DenseRange(0, typed.size() - 1)->Unit(benchmark::k
 void BM_ComposerRefetchFirst20(benchmark::State& state) {
   const std::string text = typed[state.range(0)];
   state.SetLabel(text);
-  auto monitor = ListMonitor::make(book().stack, suggestions("", true));
-  monitor->read_first_rows_at_once(VLMComposerSuggestionViewController::first_rows,
+  auto monitor = ListMonitor::make(book().stack, suggestions("", true), VLMComposerSuggestionViewController::first_rows,
                                    VLMComposerSuggestionViewController::rest_pause);
   std::size_t ready = 0;
   for (auto _ : state) {
@@ -161,8 +160,7 @@ void BM_ComposerRestOfList(benchmark::State& state) {
   state.SetLabel(text);
   auto clock = std::make_shared<nova::ManualClock>();
   nova::ScopedClock use(clock);
-  auto monitor = ListMonitor::make(book().stack, suggestions("", true));
-  monitor->read_first_rows_at_once(VLMComposerSuggestionViewController::first_rows,
+  auto monitor = ListMonitor::make(book().stack, suggestions("", true), VLMComposerSuggestionViewController::first_rows,
                                    VLMComposerSuggestionViewController::rest_pause);
   for (auto _ : state) {
     state.PauseTiming();

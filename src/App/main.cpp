@@ -188,8 +188,8 @@ int main(int argc, char** argv) {
     demo->start_watching();
     const bool went_on = delegate->launch(app, [&, weak = std::weak_ptr<VLMHeadlessDemo>(demo)](bool started) {
       if (!started) status = 1;
-      // The start-up's passing reads (the store's opening, the first list) leave much freed
-      // memory amid the heap: its pages go back to the system.
+      // The start-up's passing reads (the store's opening, the reset of pending work) leave
+      // much freed memory amid the heap: its pages go back to the system.
       nova::release_free_heap_memory();
       if (auto shown = weak.lock()) shown->startup_done(started);
     });

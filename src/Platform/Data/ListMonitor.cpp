@@ -45,22 +45,12 @@ std::vector<ObjectId> ListMonitor::State::read_ids(std::optional<std::size_t> li
   return read;
 }
 
-void ListMonitor::State::fetch_all() {
-  std::vector<Value> new_keys;
-  ids = read_ids(std::nullopt, new_keys);
-  keys = std::move(new_keys);
-}
-
 void ListMonitor::State::fetch_first() {
   cancel_rest();
-  if (first_rows == 0) {
-    fetch_all();
-    return;
-  }
   std::vector<Value> new_keys;
-  ids = read_ids(first_rows + 1, new_keys);
+  ids = read_ids(first_rows ? std::optional<std::size_t>(first_rows + 1) : std::nullopt, new_keys);
   keys = std::move(new_keys);
-  if (ids.size() <= first_rows) return;
+  if (first_rows == 0 || ids.size() <= first_rows) return;
   std::weak_ptr<State> weak = weak_from_this();
   const std::uint64_t number = ++rest_number;
   // A read already handed to the main queue cannot be withdrawn: it checks that it is still
@@ -241,12 +231,6 @@ void ListMonitor::set_request(FetchRequest request) {
   state_->configure();
   state_->fetch_first();
   state_->notify([&](ListMonitorObserver& o) { o.list_did_refetch(*this); });
-}
-
-void ListMonitor::read_first_rows_at_once(std::size_t rows, Duration pause) {
-  require_list_monitor_main_thread();
-  state_->first_rows = rows;
-  state_->rest_pause = pause;
 }
 
 bool ListMonitor::complete() const { return !state_->rest; }

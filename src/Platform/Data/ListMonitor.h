@@ -40,8 +40,13 @@ class ListMonitor {
   // Reads the ids and sort keys of the list at once (on the calling, main, thread) and starts
   // following commits.
   static std::shared_ptr<ListMonitor> make(std::shared_ptr<Stack> stack, FetchRequest request);
-  // A monitor that reads its first rows at once and the rest after the pause, from its first
-  // fetch on (see read_first_rows_at_once).
+  // For a list that is fetched again and again (at every keystroke, at every folder change): a
+  // fetch (the first one, then each set_request) reads only the first `first_rows` rows at once
+  // (one past them, to know whether there are more) and the rest once `pause` has gone by
+  // without another fetch. Until then count() and objects() hold the first rows alone and
+  // complete() is false. When the rest is read the observers hear list_did_append if the rows
+  // read first are still the list's first rows (commits may have changed them meanwhile), else
+  // a refetch.
   static std::shared_ptr<ListMonitor> make(std::shared_ptr<Stack> stack, FetchRequest request, std::size_t first_rows,
                                            Duration pause);
   ~ListMonitor();
@@ -90,13 +95,6 @@ class ListMonitor {
   // list_did_refetch.
   void set_request(FetchRequest request);
 
-  // For a list that is fetched again at every keystroke: from the next fetch on, set_request
-  // reads only the first `rows` rows at once (one past them, to know whether there are more) and
-  // the rest once `pause` has gone by without another fetch. Until then count() and objects()
-  // hold the first rows alone and complete() is false. When the rest is read the observers
-  // hear list_did_append if the rows read first are still the list's first rows (commits may
-  // have changed them meanwhile), else a refetch.
-  void read_first_rows_at_once(std::size_t rows, Duration pause);
   // False while only the first rows of the list are held.
   bool complete() const;
 

@@ -5,7 +5,7 @@
 // (from the highest index down), then the insertions and the arriving ends of the moves (from the
 // lowest index up), gives the new list. A refetch is announced by list_will_refetch and
 // list_did_refetch with no per-row calls in between. The rest of a list read in part at first
-// (ListMonitor::read_first_rows_at_once) arrives with list_did_append: the rows from
+// (ListMonitor::make with first rows) arrives with list_did_append: the rows from
 // `first_new` on are new, those before it are as they were.
 #pragma once
 

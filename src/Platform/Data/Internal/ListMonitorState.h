@@ -69,8 +69,6 @@ struct ListMonitor::State : std::enable_shared_from_this<ListMonitor::State> {
 
   // Takes the entity, the order and the filter from the request.
   void configure();
-  // Reads the ids and sort keys of the whole list.
-  void fetch_all();
   // The ids of the list (or of its first `limit` rows), their sort keys into `keys`.
   std::vector<ObjectId> read_ids(std::optional<std::size_t> limit, std::vector<Value>& keys) const;
   // Reads the ids and sort keys of the list's first rows, and schedules the read of the rest

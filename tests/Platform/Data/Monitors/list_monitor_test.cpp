@@ -379,8 +379,8 @@ TEST_F(ListMonitorTest, FirstRowsAtOnceAndTheRestAfterThePause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto monitor = ListMonitor::make(stack, FetchRequest(entity("Book")).where(Key("pages") < 0));
-    monitor->read_first_rows_at_once(c.short_list ? 20 : 2, pause);
+    auto monitor =
+        ListMonitor::make(stack, FetchRequest(entity("Book")).where(Key("pages") < 0), c.short_list ? 20 : 2, pause);
     MonitorRecorder recorder;
     monitor->add_observer(&recorder);
     monitor->set_request(all_short);
@@ -410,8 +410,8 @@ TEST_F(ListMonitorTest, AMonitorGoneBeforeThePauseReadsNoRest) {
   for (int pages = 1; pages <= 5; ++pages) add_book(pages, "A");
   MonitorRecorder recorder;
   {
-    auto monitor = ListMonitor::make(stack, FetchRequest(entity("Book")).where(Key("pages") < 0));
-    monitor->read_first_rows_at_once(1, std::chrono::milliseconds(10));
+    auto monitor =
+        ListMonitor::make(stack, FetchRequest(entity("Book")).where(Key("pages") < 0), 1, std::chrono::milliseconds(10));
     monitor->set_request(short_books());
     monitor->add_observer(&recorder);
   }
