@@ -1,7 +1,9 @@
 // Nova's start-up, cold, against a store of 100,000 messages: each run is a new nova process
 // with --startup-report, which prints the time from its own start to the main window's first
 // frame and, once the start-up operation is done, its peak resident memory. The same run also
-// starts a bare Gtk::ApplicationWindow (this program with --bare-window) as the baseline.
+// starts a bare Gtk::ApplicationWindow (this program with --bare-window) as the baseline, twice:
+// with GTK's defaults, and with the drawing settings nova takes on a machine without a graphics
+// device (--bare-window-as-nova-draws; the same as the defaults where there is a device).
 //
 // Runs inside a desktop session with a Secret Service (the store's key lives there):
 //   scripts/gui-session.sh --keyring -- build/bench/bench_startup --benchmark_repetitions=5
@@ -10,6 +12,7 @@
 // program's CPU time to its end: for nova the whole start-up, for the baseline its first frame).
 #include "App/Demo/VLMStartupTiming.h"
 #include "Platform/System/SecretKeyProvider.h"
+#include "Platform/System/SoftwareDrawing.h"
 #include "Store/Setup/VLMStoreStack.h"
 #include "support/MessageFixture.h"
 
@@ -161,6 +164,11 @@ BENCHMARK(BM_NovaColdStartWith100kMessages)->Iterations(1)->UseManualTime()->Uni
 void BM_BareApplicationWindow(benchmark::State& state) { report(state, {self_path, "--bare-window"}); }
 BENCHMARK(BM_BareApplicationWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+void BM_BareApplicationWindowAsNovaDraws(benchmark::State& state) {
+  report(state, {self_path, "--bare-window-as-nova-draws"});
+}
+BENCHMARK(BM_BareApplicationWindowAsNovaDraws)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The baseline: a bare application window, its first frame, its peak memory, the end.
 int run_bare_window() {
   auto app = Gtk::Application::create("org.novamail.BenchBareWindow", Gio::Application::Flags::NON_UNIQUE);
@@ -186,6 +194,10 @@ int run_bare_window() {
 int main(int argc, char** argv) {
   self_path = fs::canonical("/proc/self/exe").string();
   if (argc > 1 && std::strcmp(argv[1], "--bare-window") == 0) return run_bare_window();
+  if (argc > 1 && std::strcmp(argv[1], "--bare-window-as-nova-draws") == 0) {
+    nova::draw_without_gl_when_no_graphics_device();
+    return run_bare_window();
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

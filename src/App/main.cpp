@@ -39,6 +39,7 @@
 #include "List/Search/VLMSearchOperationMaker.h"
 #include "List/Sidebar/VLMFolderViewController.h"
 #include "Platform/System/HeapPolicy.h"
+#include "Platform/System/SoftwareDrawing.h"
 #include "Platform/UI/Resources.h"
 #include "Preferences/Panes/VLMPrefSupportViewController.h"
 #include "Preferences/Panes/VLMSupportPage.h"
@@ -149,6 +150,8 @@ constexpr int heap_arenas = 4;
 
 int main(int argc, char** argv) {
   nova::limit_heap_arenas(heap_arenas);
+  // Before GTK starts: on a machine without a graphics device the window process draws without GL.
+  const bool software_drawing = !nova::draw_without_gl_when_no_graphics_device().empty();
   Options options = read_options(argc, argv);
   if (options.version) {
     std::printf("%s %s\n", nova::build::display_title, nova::build::app_short_version);
@@ -199,6 +202,7 @@ int main(int argc, char** argv) {
       app->quit();
       return;
     }
+    if (software_drawing) log_info("no graphics device: drawing without GL");
     demo->window_shown();
     app->release();
   };
