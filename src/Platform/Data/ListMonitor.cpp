@@ -39,7 +39,12 @@ void ListMonitor::State::configure() {
 std::vector<ObjectId> ListMonitor::State::read_ids(std::optional<std::size_t> limit, std::vector<Value>& keys) const {
   FetchRequest r = request;
   if (limit) r.limit(*limit);
-  std::vector<ObjectId> read = stack->perform_read([&](Transaction& t) { return t.fetch_ids(r, &keys); });
+  // The rest of a list read in two steps, longer than its first rows, is counted first: its ids
+  // and keys are then read into vectors of their size (read growing, they would pass through
+  // ones of twice that, and a copy).
+  const bool long_list = !limit && first_rows > 0;
+  std::vector<ObjectId> read = stack->perform_read(
+      [&](Transaction& t) { return t.fetch_ids(r, &keys, long_list ? t.count(r) : limit.value_or(0)); });
   read.shrink_to_fit();  // a long list should not keep the slack of its growth
   keys.shrink_to_fit();
   return read;

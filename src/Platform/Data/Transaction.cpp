@@ -41,8 +41,9 @@ Object Transaction::fetch_one(const FetchRequest& request) {
   return rows.empty() ? Object() : rows.front();
 }
 
-std::vector<ObjectId> Transaction::fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys) {
-  return live(impl_).fetch_ids(request, sort_keys);
+std::vector<ObjectId> Transaction::fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys,
+                                             std::size_t expected_rows) {
+  return live(impl_).fetch_ids(request, sort_keys, expected_rows);
 }
 
 std::size_t Transaction::count(const FetchRequest& request) { return live(impl_).count(request); }

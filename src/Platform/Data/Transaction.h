@@ -38,8 +38,11 @@ class Transaction {
   std::vector<Object> fetch(const FetchRequest& request);
   // The ids of the matching objects, in order, read without loading the objects. With
   // `sort_keys`, the values of the request's sort keys are appended too, request.sort().size()
-  // cells per row in row order, as stored (the order the store sorts them by).
-  std::vector<ObjectId> fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys = nullptr);
+  // cells per row in row order, as stored (the order the store sorts them by). Room for
+  // `expected_rows` (a count read before in the same transaction) is made first, so that a
+  // long list is read into vectors of its size instead of growing into ones up to twice that.
+  std::vector<ObjectId> fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys = nullptr,
+                                  std::size_t expected_rows = 0);
   // The first result, or a null handle.
   Object fetch_one(const FetchRequest& request);
   std::size_t count(const FetchRequest& request);

@@ -117,7 +117,8 @@ std::vector<Object> TransactionImpl::fetch(const FetchRequest& request) {
   return result;
 }
 
-std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys) {
+std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys,
+                                                 std::size_t expected_rows) {
   const Entity& entity = resolve_entity(request);
   const std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::sort_keys);
   const QueryPlan& q = *compiled->plan;
@@ -126,6 +127,8 @@ std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, st
   const Table* table = entity.table();
   const size_t width = q.key_kinds.size();
   std::vector<ObjectId> ids;
+  ids.reserve(expected_rows);
+  if (sort_keys) sort_keys->reserve(sort_keys->size() + expected_rows * width);
   StatementUse use(stmt);
   const std::vector<Value>& params = compiled->params;
   for (size_t i = 0; i < params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), params[i]);
