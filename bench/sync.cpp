@@ -3,22 +3,22 @@
 // google-fake on loopback, through the refresh request of the cycle (VLMMultiRefreshFolderOperation).
 // Counters: stored_messages, client_cpu_ms_per_message (this process's CPU time over the
 // refresh, google-fake being another process), rows_per_message (rows the refresh added to the
-// store, every table counted) and wall_s. The raw path of the same run parses the same answers
-// (the thread pages, the minimal threads, the full messages of the newest 2,000 or so messages,
-// fetched once beforehand) with simdjson and inserts message, thread, folder-link and sort rows
-// with prepared statements, ten messages a transaction as the refresh commits them: its
-// raw_cpu_ms_per_message and rows_per_message.
-// The raw path is a floor, not the same work: it leaves out what the refresh must do besides.
-// No HTTP (libcurl, the batch bodies written and split, the token), no operations or queues; it
-// links each message to the Inbox only (not to each of its labels' folders: UNREAD, categories),
-// writes one sort row per thread (not the thread's All Mail row, nor the oldest-message fields,
-// nor the updates when a thread's later messages come), no thread folder links, no address
-// records for From/To/Cc, no Message-ID records for Message-ID, References and In-Reply-To and
-// their links, no look-up of a stored copy of each message, no comparison of each listed page
-// with the stored rows; it stores the body's base64 text as it came (not decoded and checked as
-// UTF-8), takes the date from internalDate (not the Date header) and keeps the snippet's
-// character references. Its rows_per_message beside the refresh's shows how much of the
-// writing it leaves out.
+// store, every table counted; each table's share goes to stderr) and wall_s.
+// The raw path of the same run starts from a store after the same first sync and reads the same
+// answers, fetched once beforehand (untimed): the thread pages, the minimal threads and the full
+// messages. Timed: it parses them with simdjson, looks up the stored copy of each listed message
+// and, for those not stored, newest first, ten messages a transaction as the refresh commits
+// them, writes with prepared statements the rows the refresh writes (support/RawGmailRows.h says
+// which, with the lookups and the decoding they need: thread, address and Message-ID records by
+// key, the body decoded, the Date header read, the snippet unescaped). Its counters are
+// raw_cpu_ms_per_message and rows_per_message (each table's share to stderr too, to be read
+// beside the refresh's: they are the same rows).
+// The raw path leaves out what the refresh does besides writing those rows: HTTP (libcurl, the
+// batch bodies written and split, the token), the operations and their queues, the comparison of
+// each listed page with the stored rows (the check for messages gone from the folder), the
+// labels of stored copies compared again, and the folder's own bookkeeping (its message dates
+// and totals); and the engine's updateDate on rows that only gain a link.
+// NOVA_BENCH_KEEP=1 keeps the stores and google-fake's folder for a look inside.
 // The same refresh under Gmail's per-user quota (15,000 units a minute over a rolling minute),
 // the client pacing its calls to that quota as it does against Google: the whole refresh spends
 // about 225,000 units (10,000 threads.get at 10, 25,000 messages.get at 5), some seventeen
@@ -38,12 +38,15 @@
 #include "support/AliceFake.h"
 #include "support/FakeTokenData.h"
 #include "support/GoogleClient.h"
+#include "support/RawGmailRows.h"
 #include "support/RawSqlite.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <ctime>
@@ -52,6 +55,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
+#include <unordered_set>
 #include <unistd.h>
 #include <vector>
 
@@ -90,7 +95,7 @@ struct Mailbox {
   ~Mailbox() {
     client.reset();
     fake.reset();
-    fs::remove_all(folder);
+    if (!std::getenv("NOVA_BENCH_KEEP")) fs::remove_all(folder);
   }
 };
 
@@ -148,8 +153,44 @@ void refresh_inbox(nova::OperationQueue& queue, nova::data::Stack& stack) {
   report_error(*op);
 }
 
+// The rows each table gained from `before` to `after`.
+std::map<std::string, std::int64_t> rows_added(const std::map<std::string, std::int64_t>& before,
+                                               const std::map<std::string, std::int64_t>& after) {
+  std::map<std::string, std::int64_t> added;
+  for (const auto& [table, rows] : after) {
+    const auto was = before.find(table);
+    if (const std::int64_t more = rows - (was == before.end() ? 0 : was->second); more != 0) added[table] = more;
+  }
+  return added;
+}
+
+std::int64_t total_of(const std::map<std::string, std::int64_t>& rows) {
+  std::int64_t total = 0;
+  for (const auto& [table, count] : rows) total += count;
+  return total;
+}
+
+// The rows per message each table gained, to stderr: the refresh's and the raw path's can be
+// compared table by table.
+void print_rows_per_message(const char* who, const std::map<std::string, std::int64_t>& added, std::int64_t messages) {
+  std::fprintf(stderr, "%s, rows per stored message:", who);
+  for (const auto& [table, rows] : added)
+    std::fprintf(stderr, " %s %.3f", table.c_str(), messages > 0 ? static_cast<double>(rows) / static_cast<double>(messages) : 0);
+  std::fprintf(stderr, "\n");
+}
+
+// A fresh store after its first sync of the Inbox (50 threads), as the ordinary refresh finds it.
+std::shared_ptr<nova::data::Stack> store_after_first_sync(nova::OperationQueue& queue, const fs::path& file) {
+  auto stack = fresh_store(file);
+  nova::data::Stack::set_default_stack(stack);
+  refresh_inbox(queue, *stack);
+  nova::data::Stack::set_default_stack(nullptr);
+  return stack;
+}
+
 struct RefreshFigures {
-  std::int64_t stored_messages = 0, stored_rows = 0;
+  std::int64_t stored_messages = 0;
+  std::map<std::string, std::int64_t> added_rows;  // by table
   double cpu_s = 0, wall_s = 0;
 };
 
@@ -161,11 +202,10 @@ RefreshFigures first_sync_then_ordinary_refresh(benchmark::State& state, nova::O
                                                 Prepare&& prepare, Refresh&& refresh) {
   state.PauseTiming();
   const fs::path file = mailbox().folder / "NovaOSX.sqlite";
-  auto stack = fresh_store(file);
+  auto stack = store_after_first_sync(queue, file);
   nova::data::Stack::set_default_stack(stack);
-  refresh_inbox(queue, *stack);  // the first sync: 50 threads
   const std::int64_t before = stored_messages(*stack);
-  const std::int64_t rows_before = nova::bench::rows_in_store(file);
+  const auto rows_before = nova::bench::rows_by_table(file);
   prepare();
   state.ResumeTiming();
   const double cpu = cpu_seconds();
@@ -176,7 +216,7 @@ RefreshFigures first_sync_then_ordinary_refresh(benchmark::State& state, nova::O
   figures.cpu_s = cpu_seconds() - cpu;
   state.PauseTiming();
   figures.stored_messages = stored_messages(*stack) - before;
-  figures.stored_rows = nova::bench::rows_in_store(file) - rows_before;
+  figures.added_rows = rows_added(rows_before, nova::bench::rows_by_table(file));
   nova::data::Stack::set_default_stack(nullptr);
   stack.reset();
   state.ResumeTiming();
@@ -191,7 +231,8 @@ void BM_OrdinaryRefreshPagesEveryThread(benchmark::State& state) {
     const auto stored = static_cast<double>(figures.stored_messages);
     state.counters["stored_messages"] = stored;
     state.counters["client_cpu_ms_per_message"] = stored > 0 ? figures.cpu_s * 1e3 / stored : 0;
-    state.counters["rows_per_message"] = stored > 0 ? static_cast<double>(figures.stored_rows) / stored : 0;
+    state.counters["rows_per_message"] = stored > 0 ? static_cast<double>(total_of(figures.added_rows)) / stored : 0;
+    print_rows_per_message("refresh", figures.added_rows, figures.stored_messages);
     state.counters["wall_s"] = figures.wall_s;
   }
 }
@@ -392,167 +433,144 @@ BENCHMARK(BM_OrdinaryRefreshUnderQuota)->Arg(1)->Arg(0)->Iterations(1)->Unit(ben
 
 // ---- The raw path ------------------------------------------------------------------------------
 
-// A text field of an answer, empty when it is absent or not a text.
 std::string_view text_of(simdjson::dom::element element, const char* key) {
   std::string_view value;
   return element[key].get(value) == simdjson::SUCCESS ? value : std::string_view();
 }
-std::int64_t number_of(simdjson::dom::element element, const char* key) {
-  std::int64_t value = 0;
-  if (element[key].get(value) == simdjson::SUCCESS) return value;
-  const std::string_view digits = text_of(element, key);
-  return digits.empty() ? 0 : std::stoll(std::string(digits));
+
+// The "id" of each object of the array `list` of `element`.
+std::vector<std::string> ids_in(simdjson::dom::element element, const char* list) {
+  std::vector<std::string> ids;
+  simdjson::dom::array items;
+  if (element[list].get(items) != simdjson::SUCCESS) return ids;
+  for (simdjson::dom::element item : items) ids.emplace_back(text_of(item, "id"));
+  return ids;
 }
 
+// The answers the refresh reads, fetched once beforehand (untimed): the Inbox's thread pages of
+// 100, the minimal thread of each listed thread and the full message of each of their messages,
+// the last two through the batch endpoint, 100 calls a batch.
 struct Answers {
-  std::vector<std::string> pages, threads, messages;
+  std::vector<std::string> pages;
+  std::unordered_map<std::string, std::string> threads, messages;  // by Gmail id
 };
 
-// The answers the refresh reads, fetched one by one (untimed) from the newest on, until
-// `message_limit` messages: the loopback service answers single calls slowly enough that the
-// whole mailbox would take longer than the refresh itself; the raw cost is per message.
-constexpr std::size_t message_limit = 2'000;
+template <typename PathOf>
+void fetch_in_batches(const std::vector<std::string>& ids, PathOf path_of, std::unordered_map<std::string, std::string>& into) {
+  Mailbox& box = mailbox();
+  for (std::size_t first = 0; first < ids.size(); first += 100) {
+    std::vector<nova::test::BatchCall> calls;
+    for (std::size_t i = first; i < std::min(first + 100, ids.size()); ++i)
+      calls.push_back({"item-" + std::to_string(i), "GET", path_of(ids[i]), std::nullopt, std::nullopt});
+    std::map<std::string, nova::test::BatchAnswer> answers;
+    const auto reply = box.client->batch(calls, box.token, answers);
+    for (std::size_t i = first; i < std::min(first + 100, ids.size()); ++i) {
+      const auto answer = answers.find("item-" + std::to_string(i));
+      if (reply.status != 200 || answer == answers.end() || answer->second.status != 200) {
+        std::fprintf(stderr, "raw path: no answer for %s (%d)\n", ids[i].c_str(), reply.status);
+        std::abort();
+      }
+      into[ids[i]] = std::move(answer->second.body);
+    }
+  }
+}
 
 Answers fetch_answers() {
   Mailbox& box = mailbox();
   const std::string gmail = "/gmail/v1/users/me";
   Answers answers;
-  std::string page_token;
   simdjson::dom::parser parser;
+  std::vector<std::string> thread_ids;
+  std::string page_token;
   do {
     const auto reply = box.client->get(gmail + "/threads?labelIds=INBOX&maxResults=100" +
                                        (page_token.empty() ? "" : "&pageToken=" + page_token), box.token);
     answers.pages.push_back(reply.body);
-    simdjson::dom::element page = parser.parse(answers.pages.back());
-    std::string_view next;
-    page_token = page["nextPageToken"].get(next) == simdjson::SUCCESS ? std::string(next) : std::string();
-    simdjson::dom::array threads;
-    if (page["threads"].get(threads) != simdjson::SUCCESS) break;
-    for (simdjson::dom::element thread : threads) {
-      const std::string id{text_of(thread, "id")};
-      answers.threads.push_back(box.client->get(gmail + "/threads/" + id + "?format=minimal", box.token).body);
-      simdjson::dom::element minimal = parser.parse(answers.threads.back());
-      simdjson::dom::array messages;
-      if (minimal["messages"].get(messages) != simdjson::SUCCESS) continue;
-      for (simdjson::dom::element message : messages) {
-        const std::string message_id{text_of(message, "id")};
-        answers.messages.push_back(box.client->get(gmail + "/messages/" + message_id + "?format=full", box.token).body);
-      }
-      if (answers.messages.size() >= message_limit) break;
-    }
-  } while (!page_token.empty() && answers.messages.size() < message_limit);
+    const simdjson::dom::element page = parser.parse(answers.pages.back());
+    page_token = std::string(text_of(page, "nextPageToken"));
+    for (std::string& id : ids_in(page, "threads")) thread_ids.push_back(std::move(id));
+  } while (!page_token.empty());
+  fetch_in_batches(thread_ids, [&](const std::string& id) { return gmail + "/threads/" + id + "?format=minimal"; },
+                   answers.threads);
+  std::vector<std::string> message_ids;
+  for (const std::string& id : thread_ids)
+    for (std::string& message : ids_in(parser.parse(answers.threads.at(id)), "messages")) message_ids.push_back(std::move(message));
+  fetch_in_batches(message_ids, [&](const std::string& id) { return gmail + "/messages/" + id + "?format=full"; },
+                   answers.messages);
   return answers;
+}
+
+// A message of a minimal thread: its id and internalDate.
+struct Listed {
+  std::string id;
+  std::int64_t internal_ms = 0;
+};
+
+// The messages of the page's threads that the store holds no copy of, newest first, each once.
+std::vector<Listed> to_add_of_page(const std::string& page, const Answers& answers, nova::bench::RawGmailRows& rows,
+                                   simdjson::dom::parser& parser, std::size_t& listed_threads) {
+  const std::vector<std::string> thread_ids = ids_in(parser.parse(page), "threads");
+  listed_threads += thread_ids.size();
+  std::vector<Listed> listed;
+  for (const std::string& thread_id : thread_ids) {
+    simdjson::dom::array messages;
+    if (parser.parse(answers.threads.at(thread_id))["messages"].get(messages) != simdjson::SUCCESS) continue;
+    for (simdjson::dom::element message : messages) {
+      std::int64_t internal_ms = 0;
+      std::string_view digits = text_of(message, "internalDate");
+      std::from_chars(digits.data(), digits.data() + digits.size(), internal_ms);
+      listed.push_back({std::string(text_of(message, "id")), internal_ms});
+    }
+  }
+  std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) { return a.internal_ms > b.internal_ms; });
+  std::vector<Listed> to_add;
+  std::unordered_set<std::string> seen;
+  for (Listed& message : listed)
+    if (seen.insert(message.id).second && !rows.stored(message.id)) to_add.push_back(std::move(message));
+  return to_add;
 }
 
 void BM_RawPathOfTheSameAnswers(benchmark::State& state) {
   using namespace nova::bench;
-  using nova::data::date_to_stored;
-  using nova::data::decimal_to_stored;
   const Answers answers = fetch_answers();
-  const nova::data::Model& model = vlm_store_model();
-  const auto& folders = *model.entity_ref("VLMMessage").relationship("folders");
-  const std::string message_folders = folders.join->name;
-  const bool owner_source = folders.join_source;
+  nova::OperationQueue queue{"bench_sync_raw", 4};
   const fs::path file = mailbox().folder / "raw.sqlite";
   for (auto _ : state) {
     state.PauseTiming();
-    fresh_store(file).reset();
-    const std::int64_t rows_before = rows_in_store(file);
+    store_after_first_sync(queue, file).reset();
+    const auto rows_before = rows_by_table(file);
     sqlite3* db = open_raw_store(file);
-    sqlite3_stmt* find_thread = prepare(db, "SELECT id FROM VLMThread WHERE gmailThreadId = ? LIMIT 1");
-    sqlite3_stmt* thread = prepare(db,
-        "INSERT INTO VLMThread (id, kind, zguid, createDate, updateDate, gmailThreadId, threadId, date, internal_date, "
-        "account) VALUES (?,0,?,?,?,?,?,?,?,1)");
-    sqlite3_stmt* message = prepare(db,
-        "INSERT INTO VLMMessage (id, kind, zguid, createDate, updateDate, gmailMessageId, gmailId, gmailThreadId, "
-        "threadId, historyId, subject, snippet, date, internal_date, size, unread, messageType, account, thread, "
-        "text, html) VALUES (?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,0,1,1,?,?,'')");
-    sqlite3_stmt* row = prepare(db,
-        "INSERT INTO VLMThreadSort (id, kind, zguid, createDate, updateDate, date, internal_date, folder, thread, "
-        "message) VALUES (?,0,?,?,?,?,?,1,?,?)");
-    sqlite3_stmt* link = prepare(db, "INSERT INTO \"" + message_folders + "\" (source, target) VALUES (?, ?)");
+    sqlite3_stmt* account = prepare(db, "SELECT id FROM VLMAccount WHERE mail = ?");
+    bind_text(account, 1, mail);
+    if (sqlite3_step(account) != SQLITE_ROW) std::abort();
+    auto rows = std::make_unique<RawGmailRows>(db, sqlite3_column_int64(account, 0));
+    sqlite3_finalize(account);
     state.ResumeTiming();
 
     const double cpu = cpu_seconds();
     simdjson::dom::parser parser;
-    std::size_t listed = 0;
+    std::size_t listed_threads = 0;
+    std::int64_t stored = 0;
     for (const std::string& page : answers.pages) {
-      simdjson::dom::array threads;
-      if (parser.parse(page)["threads"].get(threads) == simdjson::SUCCESS) listed += threads.size();
-    }
-    for (const std::string& minimal : answers.threads) benchmark::DoNotOptimize(parser.parse(minimal)["id"]);
-    std::int64_t id = 0, thread_id = 0, row_id = 0;
-    std::map<std::string, std::int64_t> rows;
-    for (std::size_t first = 0; first < answers.messages.size(); first += 10) {
-      sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-      for (std::size_t i = first; i < std::min(first + 10, answers.messages.size()); ++i) {
-        simdjson::dom::element m = parser.parse(answers.messages[i]);
-        const std::string gmail_id{text_of(m, "id")}, gmail_thread{text_of(m, "threadId")};
-        const std::int64_t internal = number_of(m, "internalDate") / 1000 * 1'000'000;
-        std::string subject, text;
-        simdjson::dom::array headers;
-        if (m["payload"]["headers"].get(headers) == simdjson::SUCCESS) {
-          for (simdjson::dom::element header : headers) {
-            if (text_of(header, "name") == "Subject") subject = text_of(header, "value");
-          }
-        }
-        std::string_view data;
-        if (m["payload"]["body"]["data"].get(data) == simdjson::SUCCESS) text = data;
-        const std::int64_t now = date_to_stored(nova::data::now_date());
-        const std::uint64_t numeric = std::stoull(gmail_id, nullptr, 16);
-        const std::uint64_t thread_numeric = std::stoull(gmail_thread, nullptr, 16);
-        bind_text(find_thread, 1, gmail_thread);
-        std::int64_t owner = 0;
-        if (sqlite3_step(find_thread) == SQLITE_ROW) owner = sqlite3_column_int64(find_thread, 0);
-        sqlite3_reset(find_thread);
-        if (!owner) {
-          owner = ++thread_id;
-          bind_base(thread, owner, now);
-          bind_text(thread, 5, gmail_thread);
-          sqlite3_bind_int64(thread, 6, decimal_to_stored(thread_numeric));
-          sqlite3_bind_int64(thread, 7, internal);
-          sqlite3_bind_int64(thread, 8, internal);
-          run(thread);
-        }
-        bind_base(message, ++id, now);
-        bind_text(message, 5, gmail_id);
-        sqlite3_bind_int64(message, 6, decimal_to_stored(numeric));
-        bind_text(message, 7, gmail_thread);
-        sqlite3_bind_int64(message, 8, decimal_to_stored(thread_numeric));
-        sqlite3_bind_int64(message, 9, decimal_to_stored(static_cast<std::uint64_t>(number_of(m, "historyId"))));
-        bind_text(message, 10, subject);
-        const std::string snippet{text_of(m, "snippet")};
-        bind_text(message, 11, snippet);
-        sqlite3_bind_int64(message, 12, internal);
-        sqlite3_bind_int64(message, 13, internal);
-        sqlite3_bind_int64(message, 14, number_of(m, "sizeEstimate"));
-        sqlite3_bind_int64(message, 15, owner);
-        bind_text(message, 16, text);
-        run(message);
-        sqlite3_bind_int64(link, owner_source ? 1 : 2, id);
-        sqlite3_bind_int64(link, owner_source ? 2 : 1, 1);
-        run(link);
-        if (!rows.count(gmail_thread)) {
-          rows[gmail_thread] = ++row_id;
-          bind_base(row, row_id, now);
-          sqlite3_bind_int64(row, 5, internal);
-          sqlite3_bind_int64(row, 6, internal);
-          sqlite3_bind_int64(row, 7, owner);
-          sqlite3_bind_int64(row, 8, id);
-          run(row);
-        }
+      const std::vector<Listed> to_add = to_add_of_page(page, answers, *rows, parser, listed_threads);
+      // Ten messages a transaction, as the refresh stores its bunches.
+      for (std::size_t first = 0; first < to_add.size(); first += 10) {
+        rows->begin();
+        for (std::size_t i = first; i < std::min(first + 10, to_add.size()); ++i)
+          stored += rows->add(parser.parse(answers.messages.at(to_add[i].id))) ? 1 : 0;
+        rows->commit();
       }
-      sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     const double cpu_s = cpu_seconds() - cpu;
     state.PauseTiming();
-    for (sqlite3_stmt* stmt : {find_thread, thread, message, row, link}) sqlite3_finalize(stmt);
+    rows.reset();
     sqlite3_close(db);
-    state.counters["listed_threads"] = static_cast<double>(listed);
-    state.counters["stored_messages"] = static_cast<double>(id);
-    state.counters["raw_cpu_ms_per_message"] = id > 0 ? cpu_s * 1e3 / static_cast<double>(id) : 0;
-    state.counters["rows_per_message"] =
-        id > 0 ? static_cast<double>(rows_in_store(file) - rows_before) / static_cast<double>(id) : 0;
+    const auto added = rows_added(rows_before, rows_by_table(file));
+    state.counters["listed_threads"] = static_cast<double>(listed_threads);
+    state.counters["stored_messages"] = static_cast<double>(stored);
+    state.counters["raw_cpu_ms_per_message"] = stored > 0 ? cpu_s * 1e3 / static_cast<double>(stored) : 0;
+    state.counters["rows_per_message"] = stored > 0 ? static_cast<double>(total_of(added)) / static_cast<double>(stored) : 0;
+    print_rows_per_message("raw path", added, stored);
     state.ResumeTiming();
   }
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,25 +70,32 @@ inline void bind_text(sqlite3_stmt* stmt, int index, const std::string& text) {
   sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
-// The rows of every table of the store file (the engine's bookkeeping tables too; a virtual
-// table's rows only through its own tables), read through
-// a connection of its own: what a baseline and the code it stands for wrote can be compared.
-inline std::int64_t rows_in_store(const std::filesystem::path& file) {
+// The rows of each table of the store file (the engine's bookkeeping tables too; a virtual
+// table's rows only through its own tables), read through a connection of its own: what a
+// baseline and the code it stands for wrote can be compared table by table.
+inline std::map<std::string, std::int64_t> rows_by_table(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) std::abort();
   std::vector<std::string> tables;
   sqlite3_stmt* list = prepare(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' AND sql NOT LIKE 'CREATE VIRTUAL%'");
   while (sqlite3_step(list) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(list, 0)));
   sqlite3_finalize(list);
-  std::int64_t rows = 0;
+  std::map<std::string, std::int64_t> rows;
   for (const std::string& table : tables) {
     std::string quoted = "\"";
     for (char c : table) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     sqlite3_stmt* count = prepare(db, "SELECT count(*) FROM " + quoted + "\"");
-    if (sqlite3_step(count) == SQLITE_ROW) rows += sqlite3_column_int64(count, 0);
+    rows[table] = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
     sqlite3_finalize(count);
   }
   sqlite3_close(db);
+  return rows;
+}
+
+// The rows of every table of the store file, as rows_by_table counts them.
+inline std::int64_t rows_in_store(const std::filesystem::path& file) {
+  std::int64_t rows = 0;
+  for (const auto& [table, count] : rows_by_table(file)) rows += count;
   return rows;
 }
 

@@ -65,9 +65,12 @@ void VLMFilterMessagesDataOperation::split(VLMFilterMessagesInfo& info, nova::da
     if (message.id) ids.emplace_back(*message.id);
   std::set<std::string> present;
   if (!ids.empty()) {
+    // Local drafts are left out here and not in the query: a condition on local_draft would let
+    // SQLite walk that index (every message has it 0) instead of looking the ids up.
     const auto request = VLMMessage::request().include_subentities(false).where(
-        Key("account") == account && Key("gmailMessageId").in(std::move(ids)) && Key("local_draft") == 0);
+        Key("account") == account && Key("gmailMessageId").in(std::move(ids)));
     for (const VLMMessage& stored : VLMMessage::fetch(transaction, request)) {
+      if (stored.local_draft() != 0) continue;
       const auto id = stored.gmailMessageId();
       if (!id) throw VLMError(data_error::missing_identifier);
       present.insert(*id);

@@ -123,11 +123,13 @@ VLMListSyncThreadUtility::AddUpdate VLMListSyncThreadUtility::check_add_update_m
   }
   sorted = newest_first(std::move(sorted));
 
+  // Local drafts are left out here and not in the query: a condition on local_draft would let
+  // SQLite walk that index (every message has it 0) instead of looking the ids up.
   std::vector<VLMMessage> stored;
   if (!ids.empty()) {
-    stored = VLMMessage::fetch(transaction, VLMMessage::request().where(Key("account") == account &&
-                                                                        Key("gmailMessageId").in(std::move(ids)) &&
-                                                                        Key("local_draft") == 0));
+    for (const VLMMessage& message : VLMMessage::fetch(
+             transaction, VLMMessage::request().where(Key("account") == account && Key("gmailMessageId").in(std::move(ids)))))
+      if (message.local_draft() == 0) stored.push_back(message);
   }
   std::map<std::string, VLMMessage> by_id;
   for (const VLMMessage& message : stored)

@@ -45,6 +45,9 @@ VLMMessage build_message(const VLMGmailMessage& gmail, const VLMAccount& account
 
   if (!VLMMessageUtility::parse_headers(message, gmail, t)) return message;
   VLMMessageUtility::apply_labels(message, gmail);
+  // The bodies before the thread: the thread's bookkeeping reads the thread's messages, which
+  // writes the new message's row; bodies set after that would write it again.
+  if (!VLMMessageUtility::parse_parts(message, gmail, t)) return message;
   const auto [thread, created] = VLMThreadUtility::add_message_to_thread(account, message, t);
   if (search_index > 0) {
     thread.set_search_index(search_index);
@@ -53,7 +56,6 @@ VLMMessage build_message(const VLMGmailMessage& gmail, const VLMAccount& account
   }
   if (message.starred() > 0) VLMContactUtility::rank_message(message, contact_rank::rank_star, t);
   if (message.sent() > 0) VLMContactUtility::rank_message(message, contact_rank::rank_sent, t);
-  if (!VLMMessageUtility::parse_parts(message, gmail, t)) return message;
   if (wants_suggestion(search_info)) VLMMessageUtility::add_search_suggestion(message, search_info, t);
   VLMMessageUtility::notify_if_new(message);
   return message;

@@ -197,6 +197,21 @@ TEST_F(ThreadListCompareNetTest, APageComparisonAddsAnIdOnceAndLeavesLocalDrafts
   EXPECT_EQ(in_folder("INBOX").size(), 1u);
 }
 
+TEST_F(ThreadListCompareNetTest, ALocalDraftWithAListedGmailIdIsNotAStoredCopy) {
+  stack().perform_sync([&](nova::data::Transaction& t) {
+    VLMLocalMessage draft = VLMLocalMessage::create(t);
+    draft.set_local_draft(1);
+    draft.set_gmailMessageId(std::string("b1"));
+    draft.set_account(account_->account.in(t));
+  });
+  const auto op = compare({page_thread("b1", "b1", 5000)}, true);
+  ASSERT_FALSE(op->error()) << op->error()->text();
+  const auto info = *op->typed_result();
+  ASSERT_EQ(info.to_add.size(), 1u);
+  EXPECT_EQ(info.to_add[0].id, "b1");
+  EXPECT_TRUE(info.to_update.empty());
+}
+
 TEST_F(ThreadListCompareNetTest, AnOldestRepresentativeWithoutDateRemovesNothing) {
   const auto threads = generate(1);
   ASSERT_FALSE(sync()->error());
