@@ -14,7 +14,6 @@ namespace nova::data::detail {
 
 namespace {
 
-thread_local std::uint64_t tls_serial = 0;
 thread_local TransactionImpl* tls_current = nullptr;
 std::atomic<std::uint64_t> next_serial{1};
 
@@ -62,7 +61,8 @@ void check_cell(const Attribute& a, const std::string& entity, Value& v) {
 
 }  // namespace
 
-std::uint64_t current_serial() { return tls_serial; }
+constinit thread_local std::uint64_t tls_serial = 0;
+
 TransactionImpl* current_transaction() { return tls_serial != 0 ? tls_current : nullptr; }
 
 TransactionImpl::TransactionImpl(Stack::Impl& stack, StoreConnection& connection, bool write)
@@ -166,7 +166,7 @@ bool TransactionImpl::try_load(ObjectState* s) {
   return false;
 }
 
-void TransactionImpl::ensure_loaded(ObjectState* s) {
+void TransactionImpl::load_or_fail(ObjectState* s) {
   if (!try_load(s)) {
     invalid_value("object " + std::to_string(s->id) + " of " + s->table->name + " does not exist (any more)");
   }
@@ -224,15 +224,15 @@ Value TransactionImpl::sealed_cell(ObjectState* s, int column) {
   return seal(stack_.store_key(), aad, bytes.data(), bytes.size());
 }
 
-void TransactionImpl::require_write() const {
-  if (!write_) throw StoreError(StoreErrorCode::read_only, "this store transaction only reads");
+void TransactionImpl::read_only_fault() const {
+  throw StoreError(StoreErrorCode::read_only, "this store transaction only reads");
 }
 
-void TransactionImpl::require_live(ObjectState* s) const {
-  if (s->deleted) invalid_value("the " + s->table->name + " object was deleted in this transaction");
+void TransactionImpl::deleted_fault(ObjectState* s) const {
+  invalid_value("the " + s->table->name + " object was deleted in this transaction");
 }
 
-void TransactionImpl::mark_changed(ObjectState* s, int property) {
+void TransactionImpl::note_change(ObjectState* s, int property) {
   if (!savepoints_.empty() && !s->changed.test(property)) {
     const std::uint64_t innermost = savepoints_.back().number;
     if (s->changed_saved_in != innermost) {
@@ -244,13 +244,6 @@ void TransactionImpl::mark_changed(ObjectState* s, int property) {
   if (!s->queued_changed) {
     s->queued_changed = true;
     changed_.push_back(s);
-  }
-}
-
-void TransactionImpl::queue_flush(ObjectState* s) {
-  if (!s->queued_flush) {
-    s->queued_flush = true;
-    flush_queue_.push_back(s);
   }
 }
 

@@ -28,8 +28,10 @@ struct LinkKeyHash {
   }
 };
 
-// The transaction the calling thread runs, if any (objects check it on every use).
-std::uint64_t current_serial();
+// The serial of the transaction the calling thread runs, 0 for none (objects check it on
+// every use, so it is read here without a call).
+extern constinit thread_local std::uint64_t tls_serial;
+inline std::uint64_t current_serial() { return tls_serial; }
 class TransactionImpl;
 // The transaction the calling thread runs, or null.
 TransactionImpl* current_transaction();
@@ -59,7 +61,9 @@ class TransactionImpl {
   ObjectState* find_state(const Table& table, std::int64_t id) const;
   // Loads the row of a fault; false when there is none.
   bool try_load(ObjectState* s);
-  void ensure_loaded(ObjectState* s);
+  void ensure_loaded(ObjectState* s) {
+    if (!s->loaded) load_or_fail(s);
+  }
   // Reads one row (id, kind, columns from `first`) into its object.
   ObjectState* materialize(sqlite3_stmt* stmt, const Table& table, int first);
   // The entity of an object (loading it when unknown).
@@ -68,12 +72,24 @@ class TransactionImpl {
   // ---- Cells ----
   const Value& cell(ObjectState* s, int column);
   void write_attribute(ObjectState* s, const Attribute& a, Value v, bool count_as_change);
-  void require_write() const;
+  void require_write() const {
+    if (!write_) read_only_fault();
+  }
   // Throws when SQLite has ended the write transaction by itself.
   void require_open() const;
-  void require_live(ObjectState* s) const;
-  void mark_changed(ObjectState* s, int property);
-  void queue_flush(ObjectState* s);
+  void require_live(ObjectState* s) const {
+    if (s->deleted) deleted_fault(s);
+  }
+  void mark_changed(ObjectState* s, int property) {
+    if (s->changed.test(property) && s->queued_changed) return;  // nothing to note again
+    note_change(s, property);
+  }
+  void queue_flush(ObjectState* s) {
+    if (!s->queued_flush) {
+      s->queued_flush = true;
+      flush_queue_.push_back(s);
+    }
+  }
 
   // ---- Relationships ----
   ObjectState* to_one(ObjectState* s, const Relationship& r);
@@ -116,6 +132,10 @@ class TransactionImpl {
   std::uint64_t statement_count() const { return connection_.db.statements_run(); }
 
  private:
+  [[noreturn]] void read_only_fault() const;
+  [[noreturn]] void deleted_fault(ObjectState* s) const;
+  void load_or_fail(ObjectState* s);
+  void note_change(ObjectState* s, int property);
   const Entity& resolve_entity(const FetchRequest& request) const;
   // The compiled form kept on the request, else compile_by_shape's (then kept on the request).
   std::shared_ptr<const CompiledQuery> compiled(const Entity& entity, const FetchRequest& request, QueryShape shape);
