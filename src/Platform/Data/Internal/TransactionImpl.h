@@ -106,6 +106,8 @@ class TransactionImpl {
 
   // ---- Queries ----
   std::vector<Object> fetch(const FetchRequest& request);
+  // fetch() of a request that is not used again (its compiled form is not kept on it).
+  std::vector<Object> fetch_once(const FetchRequest& request);
   std::vector<ObjectId> fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys);
   std::size_t count(const FetchRequest& request);
   Object object(ObjectId id);
@@ -145,6 +147,7 @@ class TransactionImpl {
   // are read in order and compared one by one.
   CompiledQuery compile_by_shape(const Entity& entity, const FetchRequest& request, QueryShape shape);
   CompiledQuery compile_by_shape(const Entity& entity, const FetchRequest& request, QueryShape shape, bool text_indexes);
+  std::vector<Object> run_fetch(const Entity& entity, const FetchRequest& request, const CompiledQuery& compiled);
   bool text_index_pays(const CompiledQuery& query, const FetchRequest& request);
   void prefetch(const std::vector<ObjectState*>& results, const Entity& entity, const std::string& path);
   void load_rows(const Table& table, const std::vector<std::int64_t>& ids);
