@@ -130,7 +130,9 @@ ObjectState* TransactionImpl::materialize(sqlite3_stmt* stmt, const Table& table
     throw StoreError(StoreErrorCode::sqlite, "a row of " + table.name + " has an unknown kind " + std::to_string(kind));
   }
   s->entity = table.kinds[kind];
-  s->cells.assign(table.columns.size(), Value{});
+  // Empty cells made in place (a copy of an empty Value for each would go through its variant).
+  s->cells.clear();
+  s->cells.resize(table.columns.size());
   const size_t n = table.loaded_columns.size();
   for (size_t k = 0; k < n; ++k) {
     const int c = table.loaded_columns[k];
@@ -300,7 +302,7 @@ ObjectState* TransactionImpl::create(const Entity& entity) {
   s.table = &table;
   s.entity = &entity;
   s.id = id;
-  s.cells.assign(table.columns.size(), Value{});
+  s.cells.resize(table.columns.size());  // a new state: no cells yet
   for (int c : entity.columns()) {
     const Column& column = table.columns[c];
     if (!column.attribute || column.fold) continue;
@@ -476,14 +478,14 @@ void TransactionImpl::flush_links(const JoinTable& join) {
   auto& [add, remove] = connection_.link_statements[join.index];
   if (!add) add = db.statement("INSERT OR IGNORE INTO " + sql_name(join.name) + "(source, target) VALUES (?, ?)");
   if (!remove) remove = db.statement("DELETE FROM " + sql_name(join.name) + " WHERE source = ? AND target = ?");
-  // In key order: the rows go into the join's b-tree one after the other instead of in the
-  // hash map's order.
-  std::vector<std::pair<LinkKey, bool>>& ordered = links_ordered_;
-  ordered.assign(pending.begin(), pending.end());
-  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+  // In key order (the rows go into the join's b-tree one after the other), each link once,
+  // with its last change: the stable sort keeps the changes of one link in the order made.
+  std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
     return a.first.source != b.first.source ? a.first.source < b.first.source : a.first.target < b.first.target;
   });
-  for (const auto& [key, adding] : ordered) {
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (i + 1 < pending.size() && pending[i + 1].first == pending[i].first) continue;
+    const auto& [key, adding] = pending[i];
     sqlite3_stmt* stmt = adding ? add : remove;
     StatementUse use(stmt);
     sqlite3_bind_int64(stmt, 1, key.source);

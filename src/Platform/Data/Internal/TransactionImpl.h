@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,12 +21,6 @@ struct LinkKey {
   std::int64_t target;
   friend bool operator==(const LinkKey&, const LinkKey&) = default;
 };
-struct LinkKeyHash {
-  size_t operator()(const LinkKey& k) const {
-    return std::hash<std::int64_t>()(k.source * 1000003LL) ^ std::hash<std::int64_t>()(k.target);
-  }
-};
-
 // The serial of the transaction the calling thread runs, 0 for none (objects check it on
 // every use, so it is read here without a call).
 extern constinit thread_local std::uint64_t tls_serial;
@@ -181,8 +174,9 @@ class TransactionImpl {
   std::vector<ObjectState*> changed_;
   std::vector<std::optional<std::int64_t>> last_id_;  // by table, once read
   std::vector<bool> id_advanced_;
-  std::vector<std::unordered_map<LinkKey, bool, LinkKeyHash>> links_;  // by join: true add, false remove
-  std::vector<std::pair<LinkKey, bool>> links_ordered_;                // flush_links' buffer
+  // By join, the link changes not written yet in the order they were made (true add, false
+  // remove); the last change of a link is the one that counts.
+  std::vector<std::vector<std::pair<LinkKey, bool>>> links_;
   std::vector<std::function<void()>> after_commit_;
   std::optional<std::vector<std::pair<const Entity*, DeleteHook>>> delete_hooks_;
   CommitInfo commit_info_;
