@@ -414,7 +414,12 @@ void TransactionImpl::flush_object(ObjectState* s) {
   }
   std::vector<Value> sealed;  // encrypted forms, alive until the statement has run
   if (table.encrypted_columns > 0) sealed.reserve(static_cast<size_t>(table.encrypted_columns));
+  const bool plain_table = table.encrypted_columns == 0;  // most tables: every cell binds as it is
   auto bind_cell = [&](sqlite3_stmt* stmt, int index, int column) {
+    if (plain_table) {
+      Connection::bind(stmt, index, s->cells[column]);
+      return;
+    }
     const Column& c = table.columns[column];
     if (c.attribute && !c.fold && c.attribute->encrypted() && !is_null(s->cells[column]) && !s->sealed.test(column)) {
       sealed.push_back(sealed_cell(s, column));
