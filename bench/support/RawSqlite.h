@@ -17,17 +17,26 @@
 
 namespace nova::bench {
 
-// Opens an existing store file as the engine's writer connection has it set up.
+// Opens an existing store file as the engine's writer connection has it set up
+// (Stack::Impl::open_connection and the Connection it opens): the same open flags (no
+// SQLite-side locking: one thread uses it), busy timeout and pragmas, and nothing more.
 inline sqlite3* open_raw_store(const std::filesystem::path& file) {
   sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) {
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
     std::fprintf(stderr, "%s: %s\n", file.c_str(), db ? sqlite3_errmsg(db) : "cannot open");
     std::abort();
   }
-  sqlite3_exec(db,
-               "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768; "
-               "PRAGMA wal_autocheckpoint = 8192",
-               nullptr, nullptr, nullptr);
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, 5000);
+  char* message = nullptr;
+  if (sqlite3_exec(db,
+                   "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = OFF; "
+                   "PRAGMA temp_store = MEMORY; PRAGMA cache_size = -8192; PRAGMA wal_autocheckpoint = 8192; "
+                   "PRAGMA journal_size_limit = 67108864",
+                   nullptr, nullptr, &message) != SQLITE_OK) {
+    std::fprintf(stderr, "%s: %s\n", file.c_str(), message ? message : "cannot set up");
+    std::abort();
+  }
   return db;
 }
 

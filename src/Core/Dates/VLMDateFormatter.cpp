@@ -33,6 +33,14 @@ std::string vlm_current_zone_and_locale() {
   return std::string(zone ? zone : "") + "|" + icu::Locale::getDefault().getName();
 }
 
+bool vlm_is_current_zone_and_locale(std::string_view made_for) {
+  const char* zone_text = std::getenv("TZ");
+  const std::string_view zone = zone_text ? zone_text : "";
+  const std::string_view locale = icu::Locale::getDefault().getName();
+  return made_for.size() == zone.size() + 1 + locale.size() && made_for.starts_with(zone) &&
+         made_for[zone.size()] == '|' && made_for.ends_with(locale);
+}
+
 struct VLMDateFormatter::Impl {
   std::unique_ptr<icu::DateFormat> format;
   std::string made_for;
@@ -107,3 +115,5 @@ std::string VLMDateFormatter::string_from_date(Date date) const {
 }
 
 const std::string& VLMDateFormatter::made_for() const { return impl_->made_for; }
+
+bool VLMDateFormatter::made_for_current() const { return vlm_is_current_zone_and_locale(impl_->made_for); }

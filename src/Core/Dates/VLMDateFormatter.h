@@ -30,6 +30,9 @@ class VLMDateFormatter {
 
   // The time zone and locale it was made for ("Pacific/Auckland|en_US").
   const std::string& made_for() const;
+  // Whether the time zone and locale are still the ones it was made for (read without making
+  // a text: this runs before every use of a kept formatter).
+  bool made_for_current() const;
 
   struct Impl;  // the ICU formatter, defined with the code
   explicit VLMDateFormatter(std::unique_ptr<Impl> impl);
@@ -40,3 +43,6 @@ class VLMDateFormatter {
 
 // The time zone and locale that formatters made now would use, in the form of made_for().
 std::string vlm_current_zone_and_locale();
+// Whether `made_for` names the current time zone and locale (vlm_current_zone_and_locale() ==
+// made_for, without making the text).
+bool vlm_is_current_zone_and_locale(std::string_view made_for);

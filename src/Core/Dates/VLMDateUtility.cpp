@@ -22,8 +22,8 @@ struct ListFormatters {
 
 ListFormatters& list_formatters() {
   thread_local ListFormatters formatters;
-  std::string current = vlm_current_zone_and_locale();
-  if (!formatters.calendar || formatters.made_for != current) {
+  if (!formatters.calendar || !vlm_is_current_zone_and_locale(formatters.made_for)) {
+    std::string current = vlm_current_zone_and_locale();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::Calendar> calendar(
         icu::Calendar::createInstance(vlm_dates::current_time_zone().release(), vlm_dates::current_locale(false), status));
@@ -32,7 +32,7 @@ ListFormatters& list_formatters() {
     formatters.time = VLMDateFormatter::short_time();
     formatters.month_day = VLMDateFormatter::with_pattern("MMM d");
     formatters.month_day_year = VLMDateFormatter::with_pattern("MMM d, yyyy");
-    formatters.made_for = current;
+    formatters.made_for = std::move(current);
   }
   return formatters;
 }
@@ -71,7 +71,7 @@ std::string VLMDateUtility::list_date_string(Date date, Date now) {
 
 VLMDateFormatter& VLMDateUtility::today_formatter() {
   thread_local std::unique_ptr<VLMDateFormatter> formatter;
-  if (!formatter || formatter->made_for() != vlm_current_zone_and_locale()) {
+  if (!formatter || !formatter->made_for_current()) {
     formatter = VLMDateFormatter::with_pattern("yyyyMMdd", true);
   }
   return *formatter;

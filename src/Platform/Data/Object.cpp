@@ -80,13 +80,20 @@ const Relationship& Object::relationship_named(std::string_view name) const {
 
 // ---- Attributes --------------------------------------------------------------------------------
 
-Value Object::value(const Attribute& a) const {
-  ObjectState* s = checked();
+namespace {
+
+// The stored cell of the attribute (opened when encrypted), read in place: valid until the
+// object is next changed.
+const Value& cell_of(ObjectState* s, const Attribute& a) {
   if (a.owner->table() != s->table || !s->txn->entity_of(s).has_property(a.property)) {
     invalid_attribute_value("entity " + s->txn->entity_of(s).name() + " has no attribute " + a.name);
   }
   return s->txn->cell(s, a.column);
 }
+
+}  // namespace
+
+Value Object::value(const Attribute& a) const { return cell_of(checked(), a); }
 Value Object::value(std::string_view name) const { return value(attribute_named(name)); }
 
 void Object::set_value(const Attribute& a, Value v) const {
@@ -101,8 +108,7 @@ void Object::set_value_quietly(const Attribute& a, Value v) const {
 
 std::int64_t Object::get_int(const Attribute& a) const {
   check_type(a, {AttributeType::int16, AttributeType::int32, AttributeType::int64, AttributeType::boolean});
-  Value v = value(a);
-  const auto* i = std::get_if<std::int64_t>(&v);
+  const auto* i = std::get_if<std::int64_t>(&cell_of(checked(), a));
   return i ? *i : 0;
 }
 bool Object::get_bool(const Attribute& a) const {
@@ -111,39 +117,33 @@ bool Object::get_bool(const Attribute& a) const {
 }
 double Object::get_double(const Attribute& a) const {
   check_type(a, {AttributeType::real});
-  Value v = value(a);
-  const auto* d = std::get_if<double>(&v);
+  const auto* d = std::get_if<double>(&cell_of(checked(), a));
   return d ? *d : 0.0;
 }
 std::uint64_t Object::get_decimal(const Attribute& a) const {
   check_type(a, {AttributeType::decimal});
-  Value v = value(a);
-  const auto* i = std::get_if<std::int64_t>(&v);
+  const auto* i = std::get_if<std::int64_t>(&cell_of(checked(), a));
   return i ? decimal_from_stored(*i) : 0;
 }
 std::optional<Date> Object::get_date(const Attribute& a) const {
   check_type(a, {AttributeType::date});
-  Value v = value(a);
-  const auto* i = std::get_if<std::int64_t>(&v);
+  const auto* i = std::get_if<std::int64_t>(&cell_of(checked(), a));
   if (!i) return std::nullopt;
   return date_from_stored(*i);
 }
 std::optional<std::string> Object::get_string(const Attribute& a) const {
   check_type(a, {AttributeType::string});
-  Value v = value(a);
-  if (auto* s = std::get_if<std::string>(&v)) return std::move(*s);
+  if (const auto* s = std::get_if<std::string>(&cell_of(checked(), a))) return *s;
   return std::nullopt;
 }
 std::optional<Bytes> Object::get_data(const Attribute& a) const {
   check_type(a, {AttributeType::data});
-  Value v = value(a);
-  if (auto* b = std::get_if<Bytes>(&v)) return std::move(*b);
+  if (const auto* b = std::get_if<Bytes>(&cell_of(checked(), a))) return *b;
   return std::nullopt;
 }
 std::string Object::get_uuid(const Attribute& a) const {
   check_type(a, {AttributeType::uuid});
-  Value v = value(a);
-  const auto* u = std::get_if<UuidBytes>(&v);
+  const auto* u = std::get_if<UuidBytes>(&cell_of(checked(), a));
   return u ? uuid_text(*u) : std::string();
 }
 
@@ -198,12 +198,12 @@ void Object::set_to_one(const Relationship& r, const Object& target) const {
 }
 void Object::set_to_one(std::string_view name, const Object& target) const { set_to_one(relationship_named(name), target); }
 
-std::vector<Object> Object::to_many(const Relationship& r) const {
+std::span<ObjectState* const> Object::live_members_by_id(const Relationship& r) const {
   ObjectState* s = checked();
   auto& txn = *s->txn;
   if (!r.to_many) invalid_attribute_value("relationship " + r.name + " is to-one");
-  // The members are gathered in a buffer of the thread's (this runs for every to-many read),
-  // so that only the result is allocated.
+  // Gathered in a buffer of the thread's (this runs for every to-many read), so that only the
+  // caller's result is allocated.
   thread_local std::vector<ObjectState*> members;
   members.clear();
   const detail::MemberSet& set = txn.members(s, r);
@@ -212,11 +212,10 @@ std::vector<Object> Object::to_many(const Relationship& r) const {
     if (!m->deleted) members.push_back(m);
   }
   std::sort(members.begin(), members.end(), [](ObjectState* a, ObjectState* b) { return a->id < b->id; });
-  std::vector<Object> result;
-  result.reserve(members.size());
-  for (ObjectState* m : members) result.push_back(txn.handle(m));
-  return result;
+  return members;
 }
+
+std::vector<Object> Object::to_many(const Relationship& r) const { return to_many_as<Object>(r); }
 std::vector<Object> Object::to_many(std::string_view name) const { return to_many(relationship_named(name)); }
 
 std::size_t Object::count(const Relationship& r) const {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,16 @@ class Object {
   void set_to_one(std::string_view name, const Object& target) const;
   // Members in the order of their ids.
   std::vector<Object> to_many(const Relationship& r) const;
+  // The same as handles of an entity class (made from an Object), without a vector of Objects
+  // between.
+  template <class T>
+  std::vector<T> to_many_as(const Relationship& r) const {
+    const std::span<detail::ObjectState* const> members = live_members_by_id(r);
+    std::vector<T> out;
+    out.reserve(members.size());
+    for (detail::ObjectState* m : members) out.emplace_back(Object(m, serial_));
+    return out;
+  }
   std::vector<Object> to_many(std::string_view name) const;
   std::size_t count(const Relationship& r) const;
   bool contains(const Relationship& r, const Object& member) const;
@@ -120,6 +131,9 @@ class Object {
 
  private:
   detail::ObjectState* checked() const;
+  // The live members of a to-many in the order of their ids, in a buffer of the calling
+  // thread's that the next call fills again.
+  std::span<detail::ObjectState* const> live_members_by_id(const Relationship& r) const;
   const Attribute& attribute_named(std::string_view name) const;
   const Relationship& relationship_named(std::string_view name) const;
 

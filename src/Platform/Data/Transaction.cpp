@@ -37,7 +37,7 @@ void Transaction::cancel() {
 Object Transaction::fetch_one(const FetchRequest& request) {
   FetchRequest first = request;
   first.limit(1);
-  auto rows = live(impl_).fetch(first);
+  auto rows = live(impl_).fetch_once(first);
   return rows.empty() ? Object() : rows.front();
 }
 

@@ -29,14 +29,6 @@ class AttributeSlot {
 };
 
 template <class T>
-std::vector<T> wrap_all(const std::vector<nova::data::Object>& objects) {
-  std::vector<T> out;
-  out.reserve(objects.size());
-  for (const auto& o : objects) out.emplace_back(o);
-  return out;
-}
-
-template <class T>
 std::vector<nova::data::Object> unwrap_all(const std::vector<T>& entities) {
   std::vector<nova::data::Object> out;
   out.reserve(entities.size());
@@ -69,7 +61,7 @@ std::vector<nova::data::Object> unwrap_all(const std::vector<T>& entities) {
 #define VLM_DEFINE_TO_MANY(cls, name, target, inverse, rule)                                   \
   std::vector<target> cls::name() const {                                                       \
     static const nova::data::Relationship& r = vlm_store_relationship(#cls, #name);             \
-    return wrap_all<target>(object_.to_many(r));                                                 \
+    return object_.to_many_as<target>(r);                                                 \
   }                                                                                             \
   std::size_t cls::name##_count() const {                                                       \
     static const nova::data::Relationship& r = vlm_store_relationship(#cls, #name);             \

@@ -42,26 +42,43 @@ FolderMessages first_per_folder(const DatedMessages& dated, bool from_newest) {
   return firsts;
 }
 
+// The day numbers of one pass over a thread's rows, worked out once per date: the rows of a
+// thread mostly carry the same few dates, and each day_number looks at the time zone.
+class PassDays {
+ public:
+  std::int32_t of(const std::optional<Date>& date) {
+    if (!date) return 0;
+    for (const auto& [known, day] : known_)
+      if (known == *date) return day;
+    const std::int32_t day = VLMSortThreadUtility::day_number(date);
+    known_.emplace_back(*date, day);
+    return day;
+  }
+
+ private:
+  std::vector<std::pair<Date, std::int32_t>> known_;
+};
+
 void write_all_mail(const VLMThread& thread, nova::data::Transaction& transaction,
-                    const std::vector<VLMMessage>& oldest_first);
+                    const std::vector<VLMMessage>& oldest_first, PassDays& days);
 
 // Seconds since 1970 kept to the microsecond; absent dates as 0.
 std::int64_t time_of(const std::optional<Date>& date) { return date ? nova::data::date_to_stored(*date) : 0; }
 
 constexpr std::int64_t one_second = 1'000'000;
 
-void set_newest(const VLMThreadSort& row, const VLMMessage& message, bool with_internal_date) {
+void set_newest(const VLMThreadSort& row, const VLMMessage& message, bool with_internal_date, PassDays& days) {
   row.set_message(message);
   row.set_date(message ? message.date() : std::nullopt);
   if (with_internal_date) row.set_internal_date(message.internal_date());
-  row.set_day(VLMSortThreadUtility::day_number(row.date()));
+  row.set_day(days.of(row.date()));
 }
 
-void set_oldest(const VLMThreadSort& row, const VLMMessage& message, bool with_internal_date) {
+void set_oldest(const VLMThreadSort& row, const VLMMessage& message, bool with_internal_date, PassDays& days) {
   row.set_inverse_message(message);
   row.set_inverse_date(message ? message.date() : std::nullopt);
   if (with_internal_date) row.set_inverse_internal_date(message.internal_date());
-  row.set_inverse_day(VLMSortThreadUtility::day_number(row.inverse_date()));
+  row.set_inverse_day(days.of(row.inverse_date()));
 }
 
 bool touches_lists(const VLMFolder& folder) {
@@ -97,6 +114,7 @@ void VLMSortThreadUtility::sort_thread(const VLMThread& thread, nova::data::Tran
   const DatedMessages dated = dated_messages(thread);
   const FolderMessages newest = first_per_folder(dated, true);
   const FolderMessages oldest = first_per_folder(dated, false);
+  PassDays days;
 
   std::map<ObjectId, VLMThreadSort> rows;
   for (const VLMThreadSort& row : thread.sort_threads()) {
@@ -117,13 +135,13 @@ void VLMSortThreadUtility::sort_thread(const VLMThread& thread, nova::data::Tran
       const VLMThreadSort& row = found->second;
       const std::optional<Date> row_date = row.message().date();
       const bool newer = row_date ? t_new > nova::data::date_to_stored(*row_date) : t_new > 0;
-      if (newer) set_newest(row, message, true);
+      if (newer) set_newest(row, message, true, days);
     } else {
       VLMThreadSort row = VLMThreadSort::create(transaction);
       row.set_folder(folder);
       row.set_thread(thread);
-      set_newest(row, message, true);
-      set_oldest(row, message, true);
+      set_newest(row, message, true, days);
+      set_oldest(row, message, true, days);
       if (touches_lists(folder)) touch = true;
     }
   }
@@ -137,7 +155,7 @@ void VLMSortThreadUtility::sort_thread(const VLMThread& thread, nova::data::Tran
     const VLMMessage inverse = row.inverse_message();
     const std::int64_t t_inv =
         inverse && inverse.date() ? nova::data::date_to_stored(*inverse.date()) : t_old + one_second;
-    if (t_old < t_inv) set_oldest(row, message, true);
+    if (t_old < t_inv) set_oldest(row, message, true, days);
   }
 
   for (const auto& [id, row] : rows) {
@@ -147,19 +165,20 @@ void VLMSortThreadUtility::sort_thread(const VLMThread& thread, nova::data::Tran
     transaction.delete_object(row.object());
   }
 
-  write_all_mail(thread, transaction, dated.messages);
+  write_all_mail(thread, transaction, dated.messages, days);
   apply_pending_actions(thread);
   if (touch) touch_sort_rows(thread);
 }
 
 void VLMSortThreadUtility::sort_all_mail(const VLMThread& thread, nova::data::Transaction& transaction) {
-  write_all_mail(thread, transaction, VLMThreadUtility::get_sorted_messages(thread, true));
+  PassDays days;
+  write_all_mail(thread, transaction, VLMThreadUtility::get_sorted_messages(thread, true), days);
 }
 
 namespace {
 
 void write_all_mail(const VLMThread& thread, nova::data::Transaction& transaction,
-                    const std::vector<VLMMessage>& oldest_first) {
+                    const std::vector<VLMMessage>& oldest_first, PassDays& days) {
   const std::vector<VLMThreadSort> rows = thread.sort_threads();
   VLMThreadSort all_mail;
   for (const VLMThreadSort& row : rows)
@@ -178,8 +197,8 @@ void write_all_mail(const VLMThread& thread, nova::data::Transaction& transactio
     all_mail.set_folder(folder);
     all_mail.set_thread(thread);
   }
-  set_newest(all_mail, oldest_first.empty() ? VLMMessage{} : oldest_first.back(), false);
-  set_oldest(all_mail, oldest_first.empty() ? VLMMessage{} : oldest_first.front(), false);
+  set_newest(all_mail, oldest_first.empty() ? VLMMessage{} : oldest_first.back(), false, days);
+  set_oldest(all_mail, oldest_first.empty() ? VLMMessage{} : oldest_first.front(), false, days);
 }
 
 }  // namespace

@@ -105,12 +105,20 @@ bool VLMThreadUtility::threads_all_local_drafts(const std::vector<VLMThread>& th
 }
 
 void VLMThreadUtility::update_thread_flags(const VLMThread& thread) {
-  thread.set_is_thread_spam(thread_all_spam(thread) ? 1 : 0);
-  thread.set_is_thread_trash(thread_all_trash(thread) ? 1 : 0);
-  thread.set_all_is_local_draft(threads_all_local_drafts({thread}) ? 1 : 0);
-  bool has_draft = false;
-  for (const VLMMessage& message : get_messages(thread))
-    if (message.local_draft() == 1) has_draft = true;
+  // thread_all_spam, thread_all_trash and threads_all_local_drafts of the thread, and whether
+  // one live message is a local draft, from one read of the live messages.
+  const std::vector<VLMMessage> live = get_messages(thread);
+  bool all_spam = true, all_trash = !live.empty(), all_drafts = true, has_draft = false;
+  for (const VLMMessage& message : live) {
+    if (message.spam() == 0) all_spam = false;
+    if (message.trash() == 0) all_trash = false;
+    const auto local_draft = message.local_draft();
+    if (local_draft == 0) all_drafts = false;
+    if (local_draft == 1) has_draft = true;
+  }
+  thread.set_is_thread_spam(all_spam ? 1 : 0);
+  thread.set_is_thread_trash(all_trash ? 1 : 0);
+  thread.set_all_is_local_draft(all_drafts ? 1 : 0);
   thread.set_has_local_draft(has_draft ? 1 : 0);
 }
 

@@ -54,11 +54,15 @@ class MessageIdRecords {
  public:
   MessageIdRecords(const std::vector<const std::vector<std::string>*>& lists, Transaction& t) {
     std::vector<nova::data::Argument> wanted;
+    std::size_t texts = 0;
+    for (const auto* list : lists) texts += list->size();
+    wanted.reserve(texts);
     for (const auto* list : lists)
       for (const std::string& text : *list)
         if (records_.emplace(text, VLMMessageId{}).second) wanted.emplace_back(text);
     if (wanted.empty()) return;
-    for (const VLMMessageId& found : VLMMessageId::fetch(t, VLMMessageId::request().where(Key("messageId").in(wanted)))) {
+    const auto request = VLMMessageId::request().where(Key("messageId").in(std::move(wanted)));
+    for (const VLMMessageId& found : VLMMessageId::fetch(t, request)) {
       auto it = records_.find(found.messageId().value_or(""));
       if (it != records_.end() && !it->second) it->second = found;
     }
@@ -71,6 +75,7 @@ class MessageIdRecords {
   VLMMessageId operator[](const std::string& text) const { return records_.at(text); }
   std::vector<VLMMessageId> of(const std::vector<std::string>& texts) const {
     std::vector<VLMMessageId> out;
+    out.reserve(texts.size());
     for (const std::string& text : texts) out.push_back(records_.at(text));
     return out;
   }

@@ -27,7 +27,7 @@ void notify_if_new(const VLMMessage& message) {
   notice.message_zguid = message.zguid();
   notice.gmail_message_id = message.gmailMessageId().value_or("");
   // Only a message that reaches the store is announced.
-  message.object().transaction().after_commit([notice] { VLMNewMailSink::post(notice); });
+  message.object().transaction().after_commit([notice = std::move(notice)] { VLMNewMailSink::post(notice); });
 }
 
 }  // namespace VLMMessageUtility

@@ -64,5 +64,39 @@ TEST_F(PendingChangesTest, ANewObjectsMemberSetsAreKnownWithoutReadingTheFile) {
   });
 }
 
+// Links added and removed several times before anything is written: the last change of each
+// link is the one the file gets, for links stored before and for new ones.
+TEST_F(PendingChangesTest, ALinkChangedSeveralTimesIsWrittenAsItsLastChange) {
+  const Relationship& shelves = rel("Book", "shelves");
+  ObjectId book_id;
+  std::vector<ObjectId> shelf_ids;
+  stack->perform_sync([&](Transaction& t) {
+    Object book = t.create(entity("Book"));
+    for (int i = 0; i < 4; ++i) shelf_ids.push_back(t.create(entity("Shelf")).id());
+    book.add(shelves, t.object(shelf_ids[1]));
+    book.add(shelves, t.object(shelf_ids[2]));
+    book_id = book.id();
+  });
+  stack->perform_sync([&](Transaction& t) {
+    Object book = t.object(book_id);
+    auto shelf = [&](int i) { return t.object(shelf_ids[static_cast<size_t>(i)]); };
+    book.add(shelves, shelf(0));     // new: added, then removed
+    book.remove(shelves, shelf(0));
+    book.remove(shelves, shelf(1));  // stored: removed, then added back
+    book.add(shelves, shelf(1));
+    book.remove(shelves, shelf(2));  // stored: removed, added, removed
+    book.add(shelves, shelf(2));
+    book.remove(shelves, shelf(2));
+    book.add(shelves, shelf(3));     // new: added, removed, added
+    book.remove(shelves, shelf(3));
+    book.add(shelves, shelf(3));
+  });
+  stack->perform_read([&](Transaction& t) {
+    std::vector<ObjectId> linked;
+    for (const Object& shelf : t.object(book_id).to_many(shelves)) linked.push_back(shelf.id());
+    EXPECT_EQ(linked, (std::vector<ObjectId>{shelf_ids[1], shelf_ids[3]}));
+  });
+}
+
 }  // namespace
 }  // namespace nova::data::test

@@ -213,6 +213,41 @@ TEST(DayNumberTest, UsesTheLocalCalendarDay) {
   EXPECT_EQ(day, 20251231);
 }
 
+// The local day on either side of midnight and of the clock changes, in zones whose offsets
+// are whole hours, half hours and a half-hour summer time; one thread goes through the zones,
+// so each zone change is followed by the formatter it keeps.
+TEST(DayNumberTest, LocalDayAcrossMidnightAndClockChanges) {
+  struct Case {
+    const char* zone;
+    std::int64_t seconds;  // since 1970, UTC
+    std::int32_t day;
+  };
+  const Case cases[] = {
+      {"America/New_York", 1710053999, 20240310},  // 01:59:59 EST, the clocks then go forward
+      {"America/New_York", 1710054000, 20240310},  // 03:00 EDT
+      {"America/New_York", 1710129599, 20240310},  // 23:59:59 EDT
+      {"America/New_York", 1710129600, 20240311},  // midnight EDT
+      {"America/New_York", 1730611800, 20241103},  // 01:30 EDT, before the clocks go back
+      {"America/New_York", 1730615400, 20241103},  // 01:30 EST, the same hour again
+      {"America/New_York", 1730696399, 20241103},  // 23:59:59 EST
+      {"America/New_York", 1730696400, 20241104},  // midnight EST
+      {"Asia/Kolkata", 1704133799, 20240101},      // 23:59:59 +05:30
+      {"Asia/Kolkata", 1704133800, 20240102},
+      {"Australia/Lord_Howe", 1712408399, 20240406},  // 23:59:59 +11:00
+      {"Australia/Lord_Howe", 1712408400, 20240407},
+      {"Australia/Lord_Howe", 1712496599, 20240407},  // 23:59:59 +10:30, after the change
+      {"Australia/Lord_Howe", 1712496600, 20240408},
+      {"UTC", 1712496600, 20240407},
+  };
+  nova::test::ScopedEnvironment environment;
+  for (const Case& c : cases) {
+    environment.set("TZ", c.zone);
+    tzset();
+    EXPECT_EQ(VLMSortThreadUtility::day_number(nova::data::date_from_stored(c.seconds * 1'000'000)), c.day)
+        << c.zone << " " << c.seconds;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "Platform/Data/CommitInfo.h"
+#include "Platform/Data/Internal/MemberList.h"
 #include "Platform/Data/Model.h"
 #include "Platform/Data/Value.h"
 
 #include <bitset>
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 namespace nova::data::detail {
@@ -22,7 +22,7 @@ using ColumnMask = std::bitset<128>;
 // step with every change made in the transaction from then on.
 struct MemberSet {
   bool loaded = false;
-  std::unordered_set<ObjectState*> members;
+  MemberList members;
 };
 
 struct ObjectState {

@@ -680,9 +680,9 @@ void append_shape(std::string& key, const Predicate::Node& n) {
 
 }  // namespace
 
-std::string query_shape_key(const Entity& entity, const FetchRequest& request, QueryShape shape, bool text_indexes) {
-  std::string key;
-  key.reserve(128);
+void query_shape_key(const Entity& entity, const FetchRequest& request, QueryShape shape, bool text_indexes,
+                     std::string& key) {
+  key.clear();
   append_raw(key, &entity);
   key += static_cast<char>(shape);
   key += static_cast<char>(text_indexes);
@@ -699,11 +699,12 @@ std::string query_shape_key(const Entity& entity, const FetchRequest& request, Q
     key += '\x1e';
   }
   if (request.predicate()) append_shape(key, request.predicate()->node());
-  return key;
 }
 
 std::vector<Value> query_params(const QueryPlan& query, const FetchRequest& request) {
-  std::vector<const Predicate::Node*> nodes;
+  // A buffer of the thread's: this runs for every fetch of a known shape.
+  thread_local std::vector<const Predicate::Node*> nodes;
+  nodes.clear();
   if (request.predicate()) number_nodes(request.predicate()->node(), nodes);
   std::vector<Value> params;
   params.reserve(query.sources.size());

@@ -96,9 +96,10 @@ QueryPlan compile_fetch(const Entity& entity, const FetchRequest& request, Query
 
 // A text that two requests share exactly when compile_fetch gives them the same SQL text and
 // parameter sources: entity, shape, window, order, prefetches and the predicate's structure
-// with the types of its arguments (the values themselves left out).
-std::string query_shape_key(const Entity& entity, const FetchRequest& request, QueryShape shape,
-                            bool text_indexes = true);
+// with the types of its arguments (the values themselves left out). Written into `key` (a
+// buffer the caller keeps), replacing what it held.
+void query_shape_key(const Entity& entity, const FetchRequest& request, QueryShape shape, bool text_indexes,
+                     std::string& key);
 
 // The parameters of `request` for the query compiled from a request of the same shape key.
 std::vector<Value> query_params(const QueryPlan& query, const FetchRequest& request);

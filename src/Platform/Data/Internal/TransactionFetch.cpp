@@ -56,31 +56,43 @@ bool TransactionImpl::text_index_pays(const CompiledQuery& query, const FetchReq
 CompiledQuery TransactionImpl::compile_by_shape(const Entity& entity, const FetchRequest& request, QueryShape shape,
                                                 bool text_indexes) {
   constexpr size_t kept_shapes = 256;
-  std::string key = query_shape_key(entity, request, shape, text_indexes);
+  // The key is made in a buffer of the thread's and copied only when a new shape is kept.
+  thread_local std::string key;
+  query_shape_key(entity, request, shape, text_indexes, key);
   auto& queries = connection_.queries;
   if (auto found = queries.find(key); found != queries.end()) {
     const StoreConnection::KeptPlan& kept = found->second;
     return CompiledQuery{kept.plan, query_params(*kept.plan, request), connection_.serial, kept.statement};
   }
+  std::string new_key = key;
   auto plan = std::make_shared<QueryPlan>(compile_fetch(entity, request, shape, text_indexes));
   plan->entity = &entity;
   sqlite3_stmt* statement = connection_.db.statement(plan->sql);
   CompiledQuery compiled{plan, plan->params, connection_.serial, statement};
   if (queries.size() >= kept_shapes) queries.clear();
-  queries.emplace(std::move(key), StoreConnection::KeptPlan{std::move(plan), statement});
+  queries.emplace(std::move(new_key), StoreConnection::KeptPlan{std::move(plan), statement});
   return compiled;
 }
 
 std::vector<Object> TransactionImpl::fetch(const FetchRequest& request) {
   const Entity& entity = resolve_entity(request);
-  const std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::objects);
-  const QueryPlan& q = *compiled->plan;
+  return run_fetch(entity, request, *compiled(entity, request, QueryShape::objects));
+}
+
+std::vector<Object> TransactionImpl::fetch_once(const FetchRequest& request) {
+  const Entity& entity = resolve_entity(request);
+  return run_fetch(entity, request, compile_by_shape(entity, request, QueryShape::objects));
+}
+
+std::vector<Object> TransactionImpl::run_fetch(const Entity& entity, const FetchRequest& request,
+                                               const CompiledQuery& compiled) {
+  const QueryPlan& q = *compiled.plan;
   flush_for(q.tables, q.join_tables);
-  sqlite3_stmt* stmt = connection_.statement_of(*compiled);
+  sqlite3_stmt* stmt = connection_.statement_of(compiled);
   std::vector<ObjectState*> rows;
   {
     StatementUse use(stmt);
-    const std::vector<Value>& params = compiled->params;
+    const std::vector<Value>& params = compiled.params;
     for (size_t i = 0; i < params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), params[i]);
     std::vector<ObjectState*> joined(q.joined.size());
     while (connection_.db.step(stmt)) {

@@ -14,7 +14,6 @@ namespace nova::data::detail {
 
 namespace {
 
-thread_local std::uint64_t tls_serial = 0;
 thread_local TransactionImpl* tls_current = nullptr;
 std::atomic<std::uint64_t> next_serial{1};
 
@@ -62,7 +61,8 @@ void check_cell(const Attribute& a, const std::string& entity, Value& v) {
 
 }  // namespace
 
-std::uint64_t current_serial() { return tls_serial; }
+constinit thread_local std::uint64_t tls_serial = 0;
+
 TransactionImpl* current_transaction() { return tls_serial != 0 ? tls_current : nullptr; }
 
 TransactionImpl::TransactionImpl(Stack::Impl& stack, StoreConnection& connection, bool write)
@@ -130,7 +130,9 @@ ObjectState* TransactionImpl::materialize(sqlite3_stmt* stmt, const Table& table
     throw StoreError(StoreErrorCode::sqlite, "a row of " + table.name + " has an unknown kind " + std::to_string(kind));
   }
   s->entity = table.kinds[kind];
-  s->cells.assign(table.columns.size(), Value{});
+  // Empty cells made in place (a copy of an empty Value for each would go through its variant).
+  s->cells.clear();
+  s->cells.resize(table.columns.size());
   const size_t n = table.loaded_columns.size();
   for (size_t k = 0; k < n; ++k) {
     const int c = table.loaded_columns[k];
@@ -166,7 +168,7 @@ bool TransactionImpl::try_load(ObjectState* s) {
   return false;
 }
 
-void TransactionImpl::ensure_loaded(ObjectState* s) {
+void TransactionImpl::load_or_fail(ObjectState* s) {
   if (!try_load(s)) {
     invalid_value("object " + std::to_string(s->id) + " of " + s->table->name + " does not exist (any more)");
   }
@@ -224,15 +226,15 @@ Value TransactionImpl::sealed_cell(ObjectState* s, int column) {
   return seal(stack_.store_key(), aad, bytes.data(), bytes.size());
 }
 
-void TransactionImpl::require_write() const {
-  if (!write_) throw StoreError(StoreErrorCode::read_only, "this store transaction only reads");
+void TransactionImpl::read_only_fault() const {
+  throw StoreError(StoreErrorCode::read_only, "this store transaction only reads");
 }
 
-void TransactionImpl::require_live(ObjectState* s) const {
-  if (s->deleted) invalid_value("the " + s->table->name + " object was deleted in this transaction");
+void TransactionImpl::deleted_fault(ObjectState* s) const {
+  invalid_value("the " + s->table->name + " object was deleted in this transaction");
 }
 
-void TransactionImpl::mark_changed(ObjectState* s, int property) {
+void TransactionImpl::note_change(ObjectState* s, int property) {
   if (!savepoints_.empty() && !s->changed.test(property)) {
     const std::uint64_t innermost = savepoints_.back().number;
     if (s->changed_saved_in != innermost) {
@@ -244,13 +246,6 @@ void TransactionImpl::mark_changed(ObjectState* s, int property) {
   if (!s->queued_changed) {
     s->queued_changed = true;
     changed_.push_back(s);
-  }
-}
-
-void TransactionImpl::queue_flush(ObjectState* s) {
-  if (!s->queued_flush) {
-    s->queued_flush = true;
-    flush_queue_.push_back(s);
   }
 }
 
@@ -307,7 +302,7 @@ ObjectState* TransactionImpl::create(const Entity& entity) {
   s.table = &table;
   s.entity = &entity;
   s.id = id;
-  s.cells.assign(table.columns.size(), Value{});
+  s.cells.resize(table.columns.size());  // a new state: no cells yet
   for (int c : entity.columns()) {
     const Column& column = table.columns[c];
     if (!column.attribute || column.fold) continue;
@@ -419,7 +414,12 @@ void TransactionImpl::flush_object(ObjectState* s) {
   }
   std::vector<Value> sealed;  // encrypted forms, alive until the statement has run
   if (table.encrypted_columns > 0) sealed.reserve(static_cast<size_t>(table.encrypted_columns));
+  const bool plain_table = table.encrypted_columns == 0;  // most tables: every cell binds as it is
   auto bind_cell = [&](sqlite3_stmt* stmt, int index, int column) {
+    if (plain_table) {
+      Connection::bind(stmt, index, s->cells[column]);
+      return;
+    }
     const Column& c = table.columns[column];
     if (c.attribute && !c.fold && c.attribute->encrypted() && !is_null(s->cells[column]) && !s->sealed.test(column)) {
       sealed.push_back(sealed_cell(s, column));
@@ -483,14 +483,14 @@ void TransactionImpl::flush_links(const JoinTable& join) {
   auto& [add, remove] = connection_.link_statements[join.index];
   if (!add) add = db.statement("INSERT OR IGNORE INTO " + sql_name(join.name) + "(source, target) VALUES (?, ?)");
   if (!remove) remove = db.statement("DELETE FROM " + sql_name(join.name) + " WHERE source = ? AND target = ?");
-  // In key order: the rows go into the join's b-tree one after the other instead of in the
-  // hash map's order.
-  std::vector<std::pair<LinkKey, bool>>& ordered = links_ordered_;
-  ordered.assign(pending.begin(), pending.end());
-  std::sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) {
+  // In key order (the rows go into the join's b-tree one after the other), each link once,
+  // with its last change: the stable sort keeps the changes of one link in the order made.
+  std::stable_sort(pending.begin(), pending.end(), [](const auto& a, const auto& b) {
     return a.first.source != b.first.source ? a.first.source < b.first.source : a.first.target < b.first.target;
   });
-  for (const auto& [key, adding] : ordered) {
+  for (size_t i = 0; i < pending.size(); ++i) {
+    if (i + 1 < pending.size() && pending[i + 1].first == pending[i].first) continue;
+    const auto& [key, adding] = pending[i];
     sqlite3_stmt* stmt = adding ? add : remove;
     StatementUse use(stmt);
     sqlite3_bind_int64(stmt, 1, key.source);

@@ -11,7 +11,6 @@
 
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,14 +21,10 @@ struct LinkKey {
   std::int64_t target;
   friend bool operator==(const LinkKey&, const LinkKey&) = default;
 };
-struct LinkKeyHash {
-  size_t operator()(const LinkKey& k) const {
-    return std::hash<std::int64_t>()(k.source * 1000003LL) ^ std::hash<std::int64_t>()(k.target);
-  }
-};
-
-// The transaction the calling thread runs, if any (objects check it on every use).
-std::uint64_t current_serial();
+// The serial of the transaction the calling thread runs, 0 for none (objects check it on
+// every use, so it is read here without a call).
+extern constinit thread_local std::uint64_t tls_serial;
+inline std::uint64_t current_serial() { return tls_serial; }
 class TransactionImpl;
 // The transaction the calling thread runs, or null.
 TransactionImpl* current_transaction();
@@ -59,7 +54,9 @@ class TransactionImpl {
   ObjectState* find_state(const Table& table, std::int64_t id) const;
   // Loads the row of a fault; false when there is none.
   bool try_load(ObjectState* s);
-  void ensure_loaded(ObjectState* s);
+  void ensure_loaded(ObjectState* s) {
+    if (!s->loaded) load_or_fail(s);
+  }
   // Reads one row (id, kind, columns from `first`) into its object.
   ObjectState* materialize(sqlite3_stmt* stmt, const Table& table, int first);
   // The entity of an object (loading it when unknown).
@@ -68,12 +65,24 @@ class TransactionImpl {
   // ---- Cells ----
   const Value& cell(ObjectState* s, int column);
   void write_attribute(ObjectState* s, const Attribute& a, Value v, bool count_as_change);
-  void require_write() const;
+  void require_write() const {
+    if (!write_) read_only_fault();
+  }
   // Throws when SQLite has ended the write transaction by itself.
   void require_open() const;
-  void require_live(ObjectState* s) const;
-  void mark_changed(ObjectState* s, int property);
-  void queue_flush(ObjectState* s);
+  void require_live(ObjectState* s) const {
+    if (s->deleted) deleted_fault(s);
+  }
+  void mark_changed(ObjectState* s, int property) {
+    if (s->changed.test(property) && s->queued_changed) return;  // nothing to note again
+    note_change(s, property);
+  }
+  void queue_flush(ObjectState* s) {
+    if (!s->queued_flush) {
+      s->queued_flush = true;
+      flush_queue_.push_back(s);
+    }
+  }
 
   // ---- Relationships ----
   ObjectState* to_one(ObjectState* s, const Relationship& r);
@@ -90,6 +99,8 @@ class TransactionImpl {
 
   // ---- Queries ----
   std::vector<Object> fetch(const FetchRequest& request);
+  // fetch() of a request that is not used again (its compiled form is not kept on it).
+  std::vector<Object> fetch_once(const FetchRequest& request);
   std::vector<ObjectId> fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys, std::size_t expected_rows);
   std::size_t count(const FetchRequest& request);
   Object object(ObjectId id);
@@ -116,6 +127,10 @@ class TransactionImpl {
   std::uint64_t statement_count() const { return connection_.db.statements_run(); }
 
  private:
+  [[noreturn]] void read_only_fault() const;
+  [[noreturn]] void deleted_fault(ObjectState* s) const;
+  void load_or_fail(ObjectState* s);
+  void note_change(ObjectState* s, int property);
   const Entity& resolve_entity(const FetchRequest& request) const;
   // The compiled form kept on the request, else compile_by_shape's (then kept on the request).
   std::shared_ptr<const CompiledQuery> compiled(const Entity& entity, const FetchRequest& request, QueryShape shape);
@@ -125,6 +140,7 @@ class TransactionImpl {
   // are read in order and compared one by one.
   CompiledQuery compile_by_shape(const Entity& entity, const FetchRequest& request, QueryShape shape);
   CompiledQuery compile_by_shape(const Entity& entity, const FetchRequest& request, QueryShape shape, bool text_indexes);
+  std::vector<Object> run_fetch(const Entity& entity, const FetchRequest& request, const CompiledQuery& compiled);
   bool text_index_pays(const CompiledQuery& query, const FetchRequest& request);
   void prefetch(const std::vector<ObjectState*>& results, const Entity& entity, const std::string& path);
   void load_rows(const Table& table, const std::vector<std::int64_t>& ids);
@@ -158,8 +174,9 @@ class TransactionImpl {
   std::vector<ObjectState*> changed_;
   std::vector<std::optional<std::int64_t>> last_id_;  // by table, once read
   std::vector<bool> id_advanced_;
-  std::vector<std::unordered_map<LinkKey, bool, LinkKeyHash>> links_;  // by join: true add, false remove
-  std::vector<std::pair<LinkKey, bool>> links_ordered_;                // flush_links' buffer
+  // By join, the link changes not written yet in the order they were made (true add, false
+  // remove); the last change of a link is the one that counts.
+  std::vector<std::vector<std::pair<LinkKey, bool>>> links_;
   std::vector<std::function<void()>> after_commit_;
   std::optional<std::vector<std::pair<const Entity*, DeleteHook>>> delete_hooks_;
   CommitInfo commit_info_;

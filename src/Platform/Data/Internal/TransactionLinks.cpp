@@ -199,7 +199,7 @@ void TransactionImpl::add_member(ObjectState* s, const Relationship& r, ObjectSt
   MemberSet* set = s->loaded_set(r.member_set);
   if (set && set->members.count(member)) return;
   const LinkKey key = r.join_source ? LinkKey{s->id, member->id} : LinkKey{member->id, s->id};
-  links_[r.join->index][key] = true;
+  links_[r.join->index].emplace_back(key, true);
   if (set) set->members.insert(member);
   mark_changed(s, r.property);
   if (r.inverse) {
@@ -222,7 +222,7 @@ void TransactionImpl::remove_member(ObjectState* s, const Relationship& r, Objec
   MemberSet* set = s->loaded_set(r.member_set);
   if (set && !set->members.count(member)) return;
   const LinkKey key = r.join_source ? LinkKey{s->id, member->id} : LinkKey{member->id, s->id};
-  links_[r.join->index][key] = false;
+  links_[r.join->index].emplace_back(key, false);
   if (set) set->members.erase(member);
   mark_changed(s, r.property);
   if (r.inverse) {
@@ -233,14 +233,9 @@ void TransactionImpl::remove_member(ObjectState* s, const Relationship& r, Objec
 
 void TransactionImpl::prune_links(ObjectState* s) {
   for (const auto& [join, is_source] : stack_.joins_of_table[s->table->index]) {
-    auto& pending = links_[join->index];
-    for (auto it = pending.begin(); it != pending.end();) {
-      if ((is_source ? it->first.source : it->first.target) == s->id) {
-        it = pending.erase(it);
-      } else {
-        ++it;
-      }
-    }
+    std::erase_if(links_[join->index], [&, is_source = is_source](const std::pair<LinkKey, bool>& change) {
+      return (is_source ? change.first.source : change.first.target) == s->id;
+    });
   }
 }
 
