@@ -8,6 +8,7 @@
 #include "App/Main/VLMMainToolBar.h"
 #include "App/Main/VLMMainViewController.h"
 #include "App/Main/VLMMainWindow.h"
+#include "Platform/Data/ListMonitor.h"
 #include "Platform/UI/WindowScreenshot.h"
 
 #include <atomic>
@@ -91,6 +92,7 @@ bool VLMHeadlessDemo::poll() {
   if (!started_) return true;
   if (options_.startup_report) {
     if (!first_frame_reported_ || ++peak_polls_ < peak_wait_polls) return true;
+    if (nova::data::ListMonitor::lists_with_rest_to_read() > 0 && peak_polls_ < peak_wait_most_polls) return true;
     demo_say("startup-report peak-rss " + std::to_string(vlm_peak_rss_kb()) + " kB");
     finish();
     return false;

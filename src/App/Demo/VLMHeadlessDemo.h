@@ -67,8 +67,10 @@ class VLMHeadlessDemo : public std::enable_shared_from_this<VLMHeadlessDemo> {
   bool finished_ = false;
   int settle_polls_ = 0;
   // Polls after the first frame before the peak memory is read: the start-up's work done a
-  // moment after the first frame (the rest of the message list's rows) is part of the peak.
+  // moment after the first frame is part of the peak. After them it is read once no list
+  // holds only its first rows (the rest of the message list's rows read), or after 10 s.
   static constexpr int peak_wait_polls = 5;
+  static constexpr int peak_wait_most_polls = 100;
   int peak_polls_ = 0;
   int page_drawn_polls_ = 0;
   VLMDemoSend send_;

@@ -5,6 +5,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace nova::data {
@@ -14,6 +15,9 @@ namespace {
 void require_list_monitor_main_thread() {
   if (!nova::is_main_thread()) throw StoreError(StoreErrorCode::misuse, "list monitors live on the main thread");
 }
+
+// Monitors whose rest is scheduled: set and cleared with `rest`, on the main thread.
+std::atomic<int> rests_to_read{0};
 
 void require_whole_list(const FetchRequest& request) {
   if (request.limit_value() || request.offset_value()) {
@@ -63,9 +67,11 @@ void ListMonitor::State::fetch_first() {
   rest = nova::DispatchQueue::main()->after(rest_pause, [weak, number] {
     if (auto s = weak.lock(); s && s->owner && s->rest && s->rest_number == number) s->fetch_rest();
   });
+  ++rests_to_read;
 }
 
 void ListMonitor::State::fetch_rest() {
+  if (rest) --rests_to_read;
   rest.reset();
   std::vector<Value> new_keys;
   std::vector<ObjectId> whole = read_ids(std::nullopt, new_keys);
@@ -84,7 +90,10 @@ void ListMonitor::State::fetch_rest() {
 }
 
 void ListMonitor::State::cancel_rest() {
-  if (rest) rest->cancel();
+  if (rest) {
+    rest->cancel();
+    --rests_to_read;
+  }
   rest.reset();
 }
 
@@ -239,5 +248,7 @@ void ListMonitor::set_request(FetchRequest request) {
 }
 
 bool ListMonitor::complete() const { return !state_->rest; }
+
+int ListMonitor::lists_with_rest_to_read() { return rests_to_read.load(); }
 
 }  // namespace nova::data

@@ -97,6 +97,9 @@ class ListMonitor {
 
   // False while only the first rows of the list are held.
   bool complete() const;
+  // How many monitors of the process hold only the first rows of their list, the rest still to
+  // be read (the start-up report measures once there are none).
+  static int lists_with_rest_to_read();
 
  private:
   explicit ListMonitor(std::shared_ptr<State> state);

@@ -386,6 +386,7 @@ TEST_F(ListMonitorTest, FirstRowsAtOnceAndTheRestAfterThePause) {
     monitor->set_request(all_short);
     EXPECT_EQ(monitor->count(), c.short_list ? fresh(all_short).size() : 3u);
     EXPECT_EQ(monitor->complete(), c.short_list);
+    EXPECT_EQ(ListMonitor::lists_with_rest_to_read(), c.short_list ? 0 : 1);
     recorder.events.clear();
     c.meanwhile(*monitor);
     drain_main_queue();
@@ -396,6 +397,7 @@ TEST_F(ListMonitorTest, FirstRowsAtOnceAndTheRestAfterThePause) {
     EXPECT_EQ(heard, c.heard);
     if (!heard.empty() && heard.back() == MonitorEvent::appended) EXPECT_EQ(recorder.events.back().to, 3u);
     EXPECT_TRUE(monitor->complete());
+    EXPECT_EQ(ListMonitor::lists_with_rest_to_read(), 0);
     EXPECT_EQ(monitor->objects(), fresh(monitor->request()));
     stack->perform_sync([&](Transaction& t) {
       for (const Object& o : t.fetch(FetchRequest(entity("Book")).where(Key("title") == "Z"))) t.delete_object(o);
@@ -414,7 +416,9 @@ TEST_F(ListMonitorTest, AMonitorGoneBeforeThePauseReadsNoRest) {
         ListMonitor::make(stack, FetchRequest(entity("Book")).where(Key("pages") < 0), 1, std::chrono::milliseconds(10));
     monitor->set_request(short_books());
     monitor->add_observer(&recorder);
+    EXPECT_EQ(ListMonitor::lists_with_rest_to_read(), 1);
   }
+  EXPECT_EQ(ListMonitor::lists_with_rest_to_read(), 0);
   clock->advance(std::chrono::seconds(1));
   drain_main_queue();
   EXPECT_TRUE(recorder.events.empty());
