@@ -95,13 +95,13 @@ int compare_cells(Cell a, Cell b) {
 Cell KeyCells::cell(std::size_t row, std::size_t column) const {
   const std::size_t at = row * width_ + column;
   if (!compact_) return Cell(values_[at]);
-  return nulls_[at] ? Cell() : Cell(integers_[at]);
+  return null_at(at) ? Cell() : Cell(integers_[at]);
 }
 
 void KeyCells::reserve(std::size_t rows) {
   if (compact_) {
     integers_.reserve(rows * width_);
-    nulls_.reserve(rows * width_);
+    nulls_.reserve(words_for(rows * width_));
   } else {
     values_.reserve(rows * width_);
   }
@@ -109,8 +109,10 @@ void KeyCells::reserve(std::size_t rows) {
 
 void KeyCells::resize(std::size_t rows) {
   if (compact_) {
+    const std::size_t held = integers_.size();
     integers_.resize(rows * width_, 0);
-    nulls_.resize(rows * width_, true);
+    nulls_.resize(words_for(rows * width_));
+    for (std::size_t at = held; at < integers_.size(); ++at) set_null(at, true);
   } else {
     values_.resize(rows * width_);
   }
@@ -128,8 +130,10 @@ void KeyCells::append_row(std::span<Value> cells) {
   for (Value& v : cells) {
     if (compact_) {
       const auto* i = std::get_if<std::int64_t>(&v);
+      const std::size_t at = integers_.size();
       integers_.push_back(i ? *i : 0);
-      nulls_.push_back(!i);
+      if (at % 64 == 0) nulls_.push_back(0);
+      set_null(at, !i);
     } else {
       values_.push_back(std::move(v));
     }
@@ -149,7 +153,7 @@ void KeyCells::move_row(KeyCells& source, std::size_t from, std::size_t to) {
       values_[t + c] = source.compact_ ? source.cell(from, c).value() : std::move(source.values_[f + c]);
     } else if (source.compact_) {
       integers_[t + c] = source.integers_[f + c];
-      nulls_[t + c] = source.nulls_[f + c];
+      set_null(t + c, source.null_at(f + c));
     } else {
       set_compact(t + c, source.values_[f + c]);
     }
@@ -159,14 +163,14 @@ void KeyCells::move_row(KeyCells& source, std::size_t from, std::size_t to) {
 void KeyCells::set_compact(std::size_t at, const Value& v) {
   const auto* i = std::get_if<std::int64_t>(&v);
   integers_[at] = i ? *i : 0;
-  nulls_[at] = !i;
+  set_null(at, !i);
 }
 
 void KeyCells::generalize() {
   std::vector<Value> values;
   values.reserve(integers_.capacity());
   for (std::size_t at = 0; at < integers_.size(); ++at) {
-    if (nulls_[at]) values.emplace_back();
+    if (null_at(at)) values.emplace_back();
     else values.emplace_back(integers_[at]);
   }
   values_ = std::move(values);

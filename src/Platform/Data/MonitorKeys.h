@@ -65,6 +65,12 @@ class KeyCells {
 
  private:
   static bool fits(const Value& v) { return v.index() <= 1; }  // nil or an integer
+  static std::size_t words_for(std::size_t cells) { return (cells + 63) / 64; }
+  bool null_at(std::size_t at) const { return (nulls_[at / 64] >> (at % 64) & 1) != 0; }
+  void set_null(std::size_t at, bool null) {
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    nulls_[at / 64] = null ? nulls_[at / 64] | bit : nulls_[at / 64] & ~bit;
+  }
   void set_compact(std::size_t at, const Value& v);
   // Turns the integers into stored values, keeping the room made for rows.
   void generalize();
@@ -73,7 +79,7 @@ class KeyCells {
   std::size_t rows_ = 0;
   bool compact_ = true;
   std::vector<std::int64_t> integers_;  // while compact
-  std::vector<bool> nulls_;             // while compact: which cells are nil
+  std::vector<std::uint64_t> nulls_;    // while compact: a bit per cell, set when it is nil
   std::vector<Value> values_;           // once not compact
 };
 
