@@ -57,8 +57,9 @@ struct Change {
 
 // Moves the kept rows of a list to their new places: kept row k, which is old row k + (touched
 // rows taken out before it), goes to k + (members put in before it). Only the rows whose place
-// changes are moved: those going down first, from the front, then those going up, from the back,
-// so that no row is overwritten before it has moved.
+// changes are moved, a run of kept rows with the same counts at a time: those going down first,
+// from the front, then those going up, from the back, so that no row is overwritten before it
+// has moved.
 void relocate_kept_rows(std::vector<ObjectId>& ids, monitor::KeyCells& keys, std::size_t kept,
                         const std::vector<std::size_t>& removed_at, const std::vector<std::size_t>& gap) {
   struct Segment {
@@ -76,17 +77,18 @@ void relocate_kept_rows(std::vector<ObjectId>& ids, monitor::KeyCells& keys, std
     segments.push_back({k, end, r, a});
     k = end;
   }
-  auto move_row = [&](std::size_t from, std::size_t to) {
-    ids[to] = ids[from];
-    keys.move_row(keys, from, to);
+  auto move_run = [&](const Segment& s) {
+    const auto id = [&](std::size_t i) { return ids.begin() + static_cast<std::ptrdiff_t>(i); };
+    const std::size_t count = s.end - s.begin;
+    if (s.added < s.removed) std::copy(id(s.begin + s.removed), id(s.end + s.removed), id(s.begin + s.added));
+    else std::copy_backward(id(s.begin + s.removed), id(s.end + s.removed), id(s.end + s.added));
+    keys.move_rows(s.begin + s.removed, s.begin + s.added, count);
   };
   for (const Segment& s : segments) {
-    if (s.added >= s.removed) continue;
-    for (std::size_t k = s.begin; k < s.end; ++k) move_row(k + s.removed, k + s.added);
+    if (s.added < s.removed) move_run(s);
   }
   for (auto s = segments.rbegin(); s != segments.rend(); ++s) {
-    if (s->added <= s->removed) continue;
-    for (std::size_t k = s->end; k-- > s->begin;) move_row(k + s->removed, k + s->added);
+    if (s->added > s->removed) move_run(*s);
   }
 }
 

@@ -160,6 +160,26 @@ void KeyCells::move_row(KeyCells& source, std::size_t from, std::size_t to) {
   }
 }
 
+void KeyCells::move_rows(std::size_t from, std::size_t to, std::size_t count) {
+  if (from == to || count == 0) return;
+  const std::size_t f = from * width_;
+  const std::size_t t = to * width_;
+  const std::size_t n = count * width_;
+  if (!compact_) {
+    const auto first = values_.begin() + static_cast<std::ptrdiff_t>(f);
+    const auto last = first + static_cast<std::ptrdiff_t>(n);
+    if (to < from) std::move(first, last, values_.begin() + static_cast<std::ptrdiff_t>(t));
+    else std::move_backward(first, last, values_.begin() + static_cast<std::ptrdiff_t>(t + n));
+    return;
+  }
+  std::memmove(integers_.data() + t, integers_.data() + f, n * sizeof(std::int64_t));
+  if (to < from) {
+    for (std::size_t i = 0; i < n; ++i) set_null(t + i, null_at(f + i));
+  } else {
+    for (std::size_t i = n; i-- > 0;) set_null(t + i, null_at(f + i));
+  }
+}
+
 void KeyCells::set_compact(std::size_t at, const Value& v) {
   const auto* i = std::get_if<std::int64_t>(&v);
   integers_[at] = i ? *i : 0;

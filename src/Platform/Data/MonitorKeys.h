@@ -59,9 +59,12 @@ class KeyCells {
   void shrink_to_fit();
   // Appends a row of width() cells, taking them from `cells`.
   void append_row(std::span<Value> cells);
-  // Row `to` takes the cells of row `from` of `source` (which may be these cells; its row is
-  // left with unspecified cells).
+  // Row `to` takes the cells of row `from` of other cells of the same width (whose row is left
+  // with unspecified cells).
   void move_row(KeyCells& source, std::size_t from, std::size_t to);
+  // Rows [from, from + count) move to [to, to + count), the two ranges overlapping or not; the
+  // rows they leave hold unspecified cells.
+  void move_rows(std::size_t from, std::size_t to, std::size_t count);
 
  private:
   static bool fits(const Value& v) { return v.index() <= 1; }  // nil or an integer

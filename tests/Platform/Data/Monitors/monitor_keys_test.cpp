@@ -103,5 +103,34 @@ TEST(KeyCellsTest, RowsMovedInKeepEveryCellWhateverTheyAreKeptAs) {
   EXPECT_EQ(cells_of(more), (std::vector<Value>{Value{}, std::int64_t{7}, Value{}, Value{}}));
 }
 
+TEST(KeyCellsTest, RunsOfRowsMoveOverTheirOwnPlacesEitherWay) {
+  // Rows 0-69 of two cells, every third one nil (runs cross a 64-cell word of nil marks); the
+  // same with text in the last row, kept as stored values. Overlapping runs move up and down.
+  struct Move {
+    std::size_t from, to, count;
+  };
+  for (bool with_text : {false, true}) {
+    for (const Move& m : {Move{1, 3, 60}, Move{3, 1, 60}, Move{0, 40, 25}, Move{40, 0, 25}}) {
+      SCOPED_TRACE(std::to_string(with_text) + ": " + std::to_string(m.from) + " to " + std::to_string(m.to));
+      std::vector<Value> cells;
+      for (std::int64_t i = 0; i < 140; ++i) cells.push_back(i % 3 == 0 ? Value{} : Value{i});
+      if (with_text) cells.back() = std::string("z");
+      KeyCells keys = cells_from(2, cells);
+      ASSERT_EQ(keys.compact(), !with_text);
+      std::vector<Value> expected = cells;
+      for (std::size_t i = 0; i < m.count * 2; ++i) expected[m.to * 2 + i] = cells[m.from * 2 + i];
+      keys.move_rows(m.from, m.to, m.count);
+      const std::vector<Value> moved = cells_of(keys);
+      for (std::size_t i = 0; i < m.count * 2; ++i) EXPECT_EQ(moved[m.to * 2 + i], expected[m.to * 2 + i]) << "cell " << i;
+      // The rows outside the target range keep their cells, unless the run left them.
+      for (std::size_t r = 0; r < keys.rows(); ++r) {
+        const bool target = r >= m.to && r < m.to + m.count;
+        const bool source = r >= m.from && r < m.from + m.count;
+        if (!target && !source) EXPECT_EQ(moved[r * 2], cells[r * 2]) << "row " << r;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace nova::data::monitor
