@@ -4,6 +4,7 @@
 // characters and more; after inserts, rank and name changes and deletions; and in a store file
 // made before the index existed.
 #include "Contacts/Records/VLMContactUtility.h"
+#include "Platform/Data/MonitorKeys.h"
 #include "Platform/Data/Internal/Folding.h"
 #include "Platform/Data/Internal/TextGrams.h"
 #include "Store/Entities/VLMEntities.h"
@@ -95,10 +96,12 @@ class ContactSuggestionIndexTest : public VLMStoreFixture {
     return out;
   }
   std::vector<Suggestion> listed(Transaction& t, const std::string& text, std::size_t limit, bool unlimited) {
-    std::vector<Value> keys;
+    monitor::KeyCells keys;
     const std::vector<ObjectId> ids = t.fetch_ids(request(text, limit, unlimited), &keys);
     std::vector<Suggestion> out;
-    for (std::size_t i = 0; i < ids.size(); ++i) out.push_back({ids[i].row, static_cast<int>(std::get<std::int64_t>(keys[i]))});
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      out.push_back({ids[i].row, static_cast<int>(std::get<std::int64_t>(keys.cell(i, 0).value()))});
+    }
     return out;
   }
   static FetchRequest request(const std::string& text, std::size_t limit, bool unlimited) {

@@ -40,7 +40,7 @@ void ListMonitor::State::configure() {
   filter = std::move(next);
 }
 
-std::vector<ObjectId> ListMonitor::State::read_ids(std::optional<std::size_t> limit, std::vector<Value>& keys) const {
+std::vector<ObjectId> ListMonitor::State::read_ids(std::optional<std::size_t> limit, monitor::KeyCells& keys) const {
   FetchRequest r = request;
   if (limit) r.limit(*limit);
   // The rest of a list read in two steps, longer than its first rows, is counted first: its ids
@@ -56,7 +56,7 @@ std::vector<ObjectId> ListMonitor::State::read_ids(std::optional<std::size_t> li
 
 void ListMonitor::State::fetch_first() {
   cancel_rest();
-  std::vector<Value> new_keys;
+  monitor::KeyCells new_keys(order.width());
   ids = read_ids(first_rows ? std::optional<std::size_t>(first_rows + 1) : std::nullopt, new_keys);
   keys = std::move(new_keys);
   if (first_rows == 0 || ids.size() <= first_rows) return;
@@ -73,7 +73,7 @@ void ListMonitor::State::fetch_first() {
 void ListMonitor::State::fetch_rest() {
   if (rest) --rests_to_read;
   rest.reset();
-  std::vector<Value> new_keys;
+  monitor::KeyCells new_keys(order.width());
   std::vector<ObjectId> whole = read_ids(std::nullopt, new_keys);
   const std::size_t held = ids.size();
   if (whole.size() >= held && std::equal(ids.begin(), ids.end(), whole.begin())) {

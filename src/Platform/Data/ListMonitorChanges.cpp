@@ -46,7 +46,7 @@ class RowSet {
 
 struct Member {
   ObjectId id;
-  std::size_t key_offset;  // into the members' key cells
+  std::size_t key_row;  // of the members' key cells
 };
 
 struct Change {
@@ -57,9 +57,10 @@ struct Change {
 
 // Moves the kept rows of a list to their new places: kept row k, which is old row k + (touched
 // rows taken out before it), goes to k + (members put in before it). Only the rows whose place
-// changes are moved: those going down first, from the front, then those going up, from the back,
-// so that no row is overwritten before it has moved.
-void relocate_kept_rows(std::vector<ObjectId>& ids, std::vector<Value>& keys, std::size_t width, std::size_t kept,
+// changes are moved, a run of kept rows with the same counts at a time: those going down first,
+// from the front, then those going up, from the back, so that no row is overwritten before it
+// has moved.
+void relocate_kept_rows(std::vector<ObjectId>& ids, monitor::KeyCells& keys, std::size_t kept,
                         const std::vector<std::size_t>& removed_at, const std::vector<std::size_t>& gap) {
   struct Segment {
     std::size_t begin, end;      // kept rows
@@ -76,28 +77,28 @@ void relocate_kept_rows(std::vector<ObjectId>& ids, std::vector<Value>& keys, st
     segments.push_back({k, end, r, a});
     k = end;
   }
-  auto move_row = [&](std::size_t from, std::size_t to) {
-    ids[to] = ids[from];
-    for (std::size_t c = 0; c < width; ++c) keys[to * width + c] = std::move(keys[from * width + c]);
+  auto move_run = [&](const Segment& s) {
+    const auto id = [&](std::size_t i) { return ids.begin() + static_cast<std::ptrdiff_t>(i); };
+    const std::size_t count = s.end - s.begin;
+    if (s.added < s.removed) std::copy(id(s.begin + s.removed), id(s.end + s.removed), id(s.begin + s.added));
+    else std::copy_backward(id(s.begin + s.removed), id(s.end + s.removed), id(s.end + s.added));
+    keys.move_rows(s.begin + s.removed, s.begin + s.added, count);
   };
   for (const Segment& s : segments) {
-    if (s.added >= s.removed) continue;
-    for (std::size_t k = s.begin; k < s.end; ++k) move_row(k + s.removed, k + s.added);
+    if (s.added < s.removed) move_run(s);
   }
   for (auto s = segments.rbegin(); s != segments.rend(); ++s) {
-    if (s->added <= s->removed) continue;
-    for (std::size_t k = s->end; k-- > s->begin;) move_row(k + s->removed, k + s->added);
+    if (s->added > s->removed) move_run(*s);
   }
 }
 
 }  // namespace
 
 void ListMonitor::State::apply(const Pending& pending) {
-  const std::size_t width = order.width();
   RowSet touched;
   std::vector<ObjectId> to_read;
   std::vector<Member> members;
-  std::vector<Value> member_keys;
+  monitor::KeyCells member_keys(order.width());
   for (const ObjectId& id : pending.touched) {
     if (touched.insert(id.row) && !pending.deleted.count(id.row)) to_read.push_back(id);
   }
@@ -122,14 +123,14 @@ void ListMonitor::State::apply(const Pending& pending) {
       for (const SortKey& key : request.sort()) now.order_by(key.key_path, key.ascending);
       now.include_subentities(request.includes_subentities());
       now.where(Key::self().in(std::move(objects)));
-      const std::size_t first = member_keys.size();
+      const std::size_t first = member_keys.rows();
       const std::vector<ObjectId> listed = t.fetch_ids(now, &member_keys);
-      for (std::size_t i = 0; i < listed.size(); ++i) members.push_back({listed[i], first + i * width});
+      for (std::size_t i = 0; i < listed.size(); ++i) members.push_back({listed[i], first + i});
     });
   });
   if (touched.empty()) return;
   auto member_before = [&](const Member& a, const Member& b) {
-    return order.before(member_keys.data() + a.key_offset, a.id.row, member_keys.data() + b.key_offset, b.id.row);
+    return order.before(member_keys, a.key_row, a.id.row, member_keys, b.key_row, b.id.row);
   };
   std::sort(members.begin(), members.end(), member_before);
   std::unordered_map<std::int64_t, std::size_t> member_rank;
@@ -160,12 +161,11 @@ void ListMonitor::State::apply(const Pending& pending) {
   std::vector<std::size_t> gap(members.size());
   std::vector<std::size_t> new_index(members.size());
   for (std::size_t m = 0; m < members.size(); ++m) {
-    const Value* mk = member_keys.data() + members[m].key_offset;
     std::size_t lo = m ? gap[m - 1] : 0, hi = kept;
     while (lo < hi) {
       const std::size_t mid = (lo + hi) / 2;
       const std::size_t i = old_index(mid);
-      if (order.before(keys.data() + i * width, ids[i].row, mk, members[m].id.row)) lo = mid + 1;
+      if (order.before(keys, i, ids[i].row, member_keys, members[m].key_row, members[m].id.row)) lo = mid + 1;
       else hi = mid;
     }
     gap[m] = lo;
@@ -207,21 +207,19 @@ void ListMonitor::State::apply(const Pending& pending) {
   const std::size_t total = kept + members.size();
   if (total > ids.capacity()) {  // a little room for the next inserts, not the double
     ids.reserve(total + total / 16);
-    keys.reserve((total + total / 16) * width);
+    keys.reserve(total + total / 16);
   }
   if (total > ids.size()) {
     ids.resize(total);
-    keys.resize(total * width);
+    keys.resize(total);
   }
-  relocate_kept_rows(ids, keys, width, kept, removed_at, gap);
+  relocate_kept_rows(ids, keys, kept, removed_at, gap);
   for (std::size_t m = 0; m < members.size(); ++m) {
     ids[new_index[m]] = members[m].id;
-    for (std::size_t c = 0; c < width; ++c) {
-      keys[new_index[m] * width + c] = std::move(member_keys[members[m].key_offset + c]);
-    }
+    keys.move_row(member_keys, members[m].key_row, new_index[m]);
   }
   ids.resize(total);
-  keys.resize(total * width);
+  keys.resize(total);
 
   if (deletions.empty() && insertions.empty() && updates.empty() && moves.empty()) return;
   ListMonitor& self = *owner;

@@ -41,7 +41,7 @@ Object Transaction::fetch_one(const FetchRequest& request) {
   return rows.empty() ? Object() : rows.front();
 }
 
-std::vector<ObjectId> Transaction::fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys,
+std::vector<ObjectId> Transaction::fetch_ids(const FetchRequest& request, monitor::KeyCells* sort_keys,
                                              std::size_t expected_rows) {
   return live(impl_).fetch_ids(request, sort_keys, expected_rows);
 }

@@ -23,6 +23,9 @@ namespace nova::data {
 namespace detail {
 class TransactionImpl;
 }
+namespace monitor {
+class KeyCells;
+}
 
 class Transaction {
  public:
@@ -37,11 +40,13 @@ class Transaction {
 
   std::vector<Object> fetch(const FetchRequest& request);
   // The ids of the matching objects, in order, read without loading the objects. With
-  // `sort_keys`, the values of the request's sort keys are appended too, request.sort().size()
-  // cells per row in row order, as stored (the order the store sorts them by). Room for
-  // `expected_rows` (a count read before in the same transaction) is made first, so that a
-  // long list is read into vectors of its size instead of growing into ones up to twice that.
-  std::vector<ObjectId> fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys = nullptr,
+  // `sort_keys`, the values of the request's sort keys are appended too, a row of
+  // request.sort().size() cells per id, as stored (the order the store sorts them by); cells
+  // that hold no rows yet take that width, and cells of another width are refused
+  // (StoreError(misuse)). Room for `expected_rows` more rows (a count read before in the same
+  // transaction) is made first, so that a long list is read into cells of its size instead of
+  // growing into ones up to twice that.
+  std::vector<ObjectId> fetch_ids(const FetchRequest& request, monitor::KeyCells* sort_keys = nullptr,
                                   std::size_t expected_rows = 0);
   // The first result, or a null handle.
   Object fetch_one(const FetchRequest& request);

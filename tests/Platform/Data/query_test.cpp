@@ -1,3 +1,4 @@
+#include "Platform/Data/MonitorKeys.h"
 #include "Platform/Data/StoreError.h"
 #include "TestModel.h"
 
@@ -301,6 +302,15 @@ TEST_F(QueryTest, PrefetchedObjectsAreReadyToRead) {
   });
 }
 
+// Every cell of the keys, row after row.
+std::vector<Value> cells_of(const monitor::KeyCells& keys) {
+  std::vector<Value> cells;
+  for (std::size_t r = 0; r < keys.rows(); ++r) {
+    for (std::size_t c = 0; c < keys.width(); ++c) cells.push_back(keys.cell(r, c).value());
+  }
+  return cells;
+}
+
 TEST_F(QueryTest, IdsAndSortKeysComeInTheOrderOfTheFetch) {
   stack->perform_sync([&](Transaction& t) {
     Object unsaved = t.create(entity("Book"));
@@ -309,10 +319,29 @@ TEST_F(QueryTest, IdsAndSortKeysComeInTheOrderOfTheFetch) {
     by_author.order_by("author.name").order_by("title", false);
     std::vector<ObjectId> expected;
     for (const Object& o : t.fetch(by_author)) expected.push_back(o.id());
-    std::vector<Value> keys;
+    monitor::KeyCells keys;
     EXPECT_EQ(t.fetch_ids(by_author, &keys), expected);
-    EXPECT_EQ(keys, (std::vector<Value>{Value{}, "B4", Value{}, "B0", "Ann", "B2", "Ann", "B1", "José", "B3"}));
+    EXPECT_EQ(cells_of(keys), (std::vector<Value>{Value{}, "B4", Value{}, "B0", "Ann", "B2", "Ann", "B1", "José", "B3"}));
+    EXPECT_FALSE(keys.compact());
     EXPECT_EQ(t.fetch_ids(FetchRequest(entity("Book")).where(Key("pages") > 60).order_by("pages")).size(), 2u);
+
+    // Integer keys (with nil among them) are kept as integers; a fetch appends to them.
+    FetchRequest by_numbers(entity("Book"));
+    by_numbers.order_by("author.age").order_by("pages", false).order_by("isbn");
+    std::vector<Value> cells;
+    for (const Object& o : t.fetch(by_numbers)) {
+      const Object author = o.to_one(rel("Book", "author"));
+      cells.push_back(author ? author.value(attr("Author", "age")) : Value{});
+      cells.push_back(o.value(attr("Book", "pages")));
+      cells.push_back(o.value(attr("Book", "isbn")));
+    }
+    monitor::KeyCells numbers;
+    t.fetch_ids(by_numbers, &numbers);
+    t.fetch_ids(by_numbers, &numbers);
+    cells.insert(cells.end(), cells.begin(), cells.end());
+    EXPECT_EQ(cells_of(numbers), cells);
+    EXPECT_TRUE(numbers.compact());
+    EXPECT_THROW(t.fetch_ids(by_author, &numbers), StoreError);
   });
 }
 

@@ -52,7 +52,7 @@ struct ListMonitor::State : std::enable_shared_from_this<ListMonitor::State> {
   const Entity* entity = nullptr;
   monitor::RowOrder order{{}};
   std::vector<ObjectId> ids;
-  std::vector<Value> keys;  // order.width() cells per row
+  monitor::KeyCells keys;  // a row of order.width() cells per id
   std::vector<ListMonitorObserver*> observers;
   std::uint64_t commit_observer = 0;
   // Reading the first rows at once and the rest after a pause (0: the whole list at once).
@@ -70,7 +70,7 @@ struct ListMonitor::State : std::enable_shared_from_this<ListMonitor::State> {
   // Takes the entity, the order and the filter from the request.
   void configure();
   // The ids of the list (or of its first `limit` rows), their sort keys into `keys`.
-  std::vector<ObjectId> read_ids(std::optional<std::size_t> limit, std::vector<Value>& keys) const;
+  std::vector<ObjectId> read_ids(std::optional<std::size_t> limit, monitor::KeyCells& keys) const;
   // Reads the ids and sort keys of the list's first rows, and schedules the read of the rest
   // when there are more; the whole list when the monitor reads it whole.
   void fetch_first();

@@ -2,6 +2,7 @@
 #include "Platform/Data/Internal/Cells.h"
 #include "Platform/Data/Internal/QueryCompiler.h"
 #include "Platform/Data/Internal/TransactionImpl.h"
+#include "Platform/Data/MonitorKeys.h"
 #include "Platform/Data/StoreError.h"
 
 #include <algorithm>
@@ -129,7 +130,7 @@ std::vector<Object> TransactionImpl::run_fetch(const Entity& entity, const Fetch
   return result;
 }
 
-std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys,
+std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, monitor::KeyCells* sort_keys,
                                                  std::size_t expected_rows) {
   const Entity& entity = resolve_entity(request);
   const std::shared_ptr<const CompiledQuery> compiled = this->compiled(entity, request, QueryShape::sort_keys);
@@ -138,9 +139,14 @@ std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, st
   sqlite3_stmt* stmt = connection_.statement_of(*compiled);
   const Table* table = entity.table();
   const size_t width = q.key_kinds.size();
+  if (sort_keys && sort_keys->width() != width) {
+    if (sort_keys->rows() != 0) throw StoreError(StoreErrorCode::misuse, "sort keys are appended to cells of another width");
+    *sort_keys = monitor::KeyCells(width);
+  }
   std::vector<ObjectId> ids;
   ids.reserve(expected_rows);
-  if (sort_keys) sort_keys->reserve(sort_keys->size() + expected_rows * width);
+  if (sort_keys) sort_keys->reserve(sort_keys->rows() + expected_rows);
+  std::vector<Value> row(sort_keys ? width : 0);
   StatementUse use(stmt);
   const std::vector<Value>& params = compiled->params;
   for (size_t i = 0; i < params.size(); ++i) Connection::bind(stmt, static_cast<int>(i + 1), params[i]);
@@ -149,9 +155,10 @@ std::vector<ObjectId> TransactionImpl::fetch_ids(const FetchRequest& request, st
     ids.push_back(ObjectId{table, sqlite3_column_int64(stmt, 0)});
     if (!sort_keys) continue;
     for (size_t k = 0; k < width; ++k) {
-      Value& cell = sort_keys->emplace_back();
-      read_cell(stmt, static_cast<int>(k + 1), q.key_kinds[k], cell, unused, 0);
+      row[k] = Value{};
+      read_cell(stmt, static_cast<int>(k + 1), q.key_kinds[k], row[k], unused, 0);
     }
+    sort_keys->append_row(row);
   }
   return ids;
 }

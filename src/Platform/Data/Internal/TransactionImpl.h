@@ -101,7 +101,7 @@ class TransactionImpl {
   std::vector<Object> fetch(const FetchRequest& request);
   // fetch() of a request that is not used again (its compiled form is not kept on it).
   std::vector<Object> fetch_once(const FetchRequest& request);
-  std::vector<ObjectId> fetch_ids(const FetchRequest& request, std::vector<Value>* sort_keys, std::size_t expected_rows);
+  std::vector<ObjectId> fetch_ids(const FetchRequest& request, monitor::KeyCells* sort_keys, std::size_t expected_rows);
   std::size_t count(const FetchRequest& request);
   Object object(ObjectId id);
   std::size_t update_all(const FetchRequest& request, const std::vector<std::pair<std::string, Value>>& values);

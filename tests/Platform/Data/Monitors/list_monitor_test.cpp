@@ -17,15 +17,12 @@ class ListMonitorTest : public StoreFixture {
     return FetchRequest(entity("Book")).where(Key("pages") < 15).order_by("pages").order_by("title", false);
   }
   // The books a list shows through related objects: fewer than 15 pages; no author, or one
-  // that is active and whose profile's bio is not "hidden"; on no shelf labelled "hidden". By
-  // the author's age, then pages, then title from Z to A.
+  // that is active and whose profile's bio is not "hidden"; on no shelf labelled "hidden". In
+  // no order.
   FetchRequest related_books() const {
     return FetchRequest(entity("Book"))
         .where(Key("pages") < 15 && Key("author.active") != false && Key("author.profile.bio") != "hidden" &&
-               !Key("shelves").any(Key("label") == "hidden"))
-        .order_by("author.age")
-        .order_by("pages")
-        .order_by("title", false);
+               !Key("shelves").any(Key("label") == "hidden"));
   }
   std::vector<ObjectId> fresh(const FetchRequest& request) {
     std::vector<ObjectId> ids;
@@ -67,129 +64,137 @@ struct RandomLibrary {
 TEST_F(ListMonitorTest, RandomCommitsKeepTheListEqualToAFreshFetch) {
   const char* titles[] = {nullptr, "A", "B", "b", "Ü", "C"};
   const char* labels[] = {nullptr, "hidden", "x"};
-  for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    stack = open_stack();
-    RandomLibrary lib(seed);
-    auto pick = [&](int n) { return lib.pick(n); };
-    auto monitor = ListMonitor::make(stack, related_books());
-    MonitorRecorder recorder;
-    monitor->add_observer(&recorder);
-    std::vector<ObjectId> previous = monitor->objects();
-    int seen[MonitorEvent::did_refetch + 1] = {};
-    int moved_by_related_objects = 0;  // change sets of commits that touched no book directly
+  // By the author's age, then pages, then title from Z to A (text among the keys); and by the
+  // author's age, then pages from high to low (integers and nil alone, many ties).
+  const FetchRequest orders[] = {
+      related_books().order_by("author.age").order_by("pages").order_by("title", false),
+      related_books().order_by("author.age").order_by("pages", false),
+  };
+  for (const FetchRequest& request : orders) {
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+      SCOPED_TRACE("order " + std::to_string(&request - orders) + ", seed " + std::to_string(seed));
+      stack = open_stack();
+      RandomLibrary lib(seed);
+      auto pick = [&](int n) { return lib.pick(n); };
+      auto monitor = ListMonitor::make(stack, request);
+      MonitorRecorder recorder;
+      monitor->add_observer(&recorder);
+      std::vector<ObjectId> previous = monitor->objects();
+      int seen[MonitorEvent::did_refetch + 1] = {};
+      int moved_by_related_objects = 0;  // change sets of commits that touched no book directly
 
-    for (int step = 0; step < 300; ++step) {
-      // One commit in three edits only related objects.
-      const bool related_only = !lib.books.empty() && pick(3) == 0;
-      bool touched_books = false;
-      stack->perform_sync([&](Transaction& t) {
-        const int operations = 1 + pick(4);
-        for (int n = 0; n < operations; ++n) {
-          Object book = lib.any(t, lib.books);
-          Object author = lib.any(t, lib.authors);
-          const int what = lib.books.empty() ? 0 : (related_only ? 8 + pick(8) : pick(16));
-          if (what >= 1 && what <= 7 && !book) continue;  // deleted earlier in this transaction
-          if (what <= 7) touched_books = true;
-          switch (what) {
-            case 0: {  // insert, sometimes of a sub-entity
-              Object b = t.create(entity(pick(3) == 0 ? "EBook" : "Book"));
-              b.set_int(attr("Book", "pages"), pick(20));
-              if (const char* title = titles[pick(6)]) b.set_string(attr("Book", "title"), title);
-              if (author && pick(4)) b.set_to_one(rel("Book", "author"), author);
-              lib.books.push_back(b.id());
-              break;
-            }
-            case 1:  // delete
-              t.delete_object(book);
-              break;
-            case 2:
-            case 3:  // sort key and possibly membership
-              book.set_int(attr("Book", "pages"), pick(20));
-              break;
-            case 4:  // last sort key
-              if (const char* title = titles[pick(6)]) book.set_string(attr("Book", "title"), title);
-              else book.set_null(attr("Book", "title"));
-              break;
-            case 5:  // neither key nor membership
-              book.set_data(attr("Book", "cover"), Bytes{static_cast<std::uint8_t>(pick(256))});
-              break;
-            case 6:  // another author, or none
-              book.set_to_one(rel("Book", "author"), pick(4) ? author : Object());
-              break;
-            case 7:  // on or off a shelf
-              if (Object shelf = lib.any(t, lib.shelves)) {
-                if (pick(2)) book.add(rel("Book", "shelves"), shelf);
-                else book.remove(rel("Book", "shelves"), shelf);
+      for (int step = 0; step < 300; ++step) {
+        // One commit in three edits only related objects.
+        const bool related_only = !lib.books.empty() && pick(3) == 0;
+        bool touched_books = false;
+        stack->perform_sync([&](Transaction& t) {
+          const int operations = 1 + pick(4);
+          for (int n = 0; n < operations; ++n) {
+            Object book = lib.any(t, lib.books);
+            Object author = lib.any(t, lib.authors);
+            const int what = lib.books.empty() ? 0 : (related_only ? 8 + pick(8) : pick(16));
+            if (what >= 1 && what <= 7 && !book) continue;  // deleted earlier in this transaction
+            if (what <= 7) touched_books = true;
+            switch (what) {
+              case 0: {  // insert, sometimes of a sub-entity
+                Object b = t.create(entity(pick(3) == 0 ? "EBook" : "Book"));
+                b.set_int(attr("Book", "pages"), pick(20));
+                if (const char* title = titles[pick(6)]) b.set_string(attr("Book", "title"), title);
+                if (author && pick(4)) b.set_to_one(rel("Book", "author"), author);
+                lib.books.push_back(b.id());
+                break;
               }
-              break;
-            case 8: {  // a new author (a few of them, so that each holds several books)
-              if (lib.authors.size() > 4 && pick(4)) break;
-              Object a = t.create(entity("Author"));
-              a.set_bool(attr("Author", "active"), pick(3) != 0);
-              a.set_int(attr("Author", "age"), pick(5));
-              lib.authors.push_back(a.id());
-              break;
-            }
-            case 9:  // membership through a to-one
-              if (author) author.set_bool(attr("Author", "active"), !author.get_bool(attr("Author", "active")));
-              break;
-            case 10:  // the first sort key, through a to-one
-              if (!author) break;
-              if (pick(4)) author.set_int(attr("Author", "age"), pick(5));
-              else author.set_null(attr("Author", "age"));
-              break;
-            case 11: {  // membership two steps away, across the keyless side of a one-to-one
-              if (!author) break;
-              Object profile = author.to_one(rel("Author", "profile"));
-              if (!profile) {
-                profile = t.create(entity("Profile"));
-                profile.set_to_one(rel("Profile", "author"), author);
-                lib.profiles.push_back(profile.id());
+              case 1:  // delete
+                t.delete_object(book);
+                break;
+              case 2:
+              case 3:  // sort key and possibly membership
+                book.set_int(attr("Book", "pages"), pick(20));
+                break;
+              case 4:  // last sort key
+                if (const char* title = titles[pick(6)]) book.set_string(attr("Book", "title"), title);
+                else book.set_null(attr("Book", "title"));
+                break;
+              case 5:  // neither key nor membership
+                book.set_data(attr("Book", "cover"), Bytes{static_cast<std::uint8_t>(pick(256))});
+                break;
+              case 6:  // another author, or none
+                book.set_to_one(rel("Book", "author"), pick(4) ? author : Object());
+                break;
+              case 7:  // on or off a shelf
+                if (Object shelf = lib.any(t, lib.shelves)) {
+                  if (pick(2)) book.add(rel("Book", "shelves"), shelf);
+                  else book.remove(rel("Book", "shelves"), shelf);
+                }
+                break;
+              case 8: {  // a new author (a few of them, so that each holds several books)
+                if (lib.authors.size() > 4 && pick(4)) break;
+                Object a = t.create(entity("Author"));
+                a.set_bool(attr("Author", "active"), pick(3) != 0);
+                a.set_int(attr("Author", "age"), pick(5));
+                lib.authors.push_back(a.id());
+                break;
               }
-              if (const char* bio = labels[pick(3)]) profile.set_string(attr("Profile", "bio"), bio);
-              else profile.set_null(attr("Profile", "bio"));
-              break;
-            }
-            case 12:  // a profile goes to another author (who lets go of theirs), or is deleted
-              if (Object profile = lib.any(t, lib.profiles)) {
-                if (author && pick(2)) profile.set_to_one(rel("Profile", "author"), author);
-                else t.delete_object(profile);
+              case 9:  // membership through a to-one
+                if (author) author.set_bool(attr("Author", "active"), !author.get_bool(attr("Author", "active")));
+                break;
+              case 10:  // the first sort key, through a to-one
+                if (!author) break;
+                if (pick(4)) author.set_int(attr("Author", "age"), pick(5));
+                else author.set_null(attr("Author", "age"));
+                break;
+              case 11: {  // membership two steps away, across the keyless side of a one-to-one
+                if (!author) break;
+                Object profile = author.to_one(rel("Author", "profile"));
+                if (!profile) {
+                  profile = t.create(entity("Profile"));
+                  profile.set_to_one(rel("Profile", "author"), author);
+                  lib.profiles.push_back(profile.id());
+                }
+                if (const char* bio = labels[pick(3)]) profile.set_string(attr("Profile", "bio"), bio);
+                else profile.set_null(attr("Profile", "bio"));
+                break;
               }
-              break;
-            case 13: {  // membership through a to-many: a shelf labelled "hidden" hides its books
-              Object shelf = lib.shelves.empty() || pick(4) == 0 ? Object() : lib.any(t, lib.shelves);
-              if (!shelf) {
-                shelf = t.create(entity("Shelf"));
-                lib.shelves.push_back(shelf.id());
+              case 12:  // a profile goes to another author (who lets go of theirs), or is deleted
+                if (Object profile = lib.any(t, lib.profiles)) {
+                  if (author && pick(2)) profile.set_to_one(rel("Profile", "author"), author);
+                  else t.delete_object(profile);
+                }
+                break;
+              case 13: {  // membership through a to-many: a shelf labelled "hidden" hides its books
+                Object shelf = lib.shelves.empty() || pick(4) == 0 ? Object() : lib.any(t, lib.shelves);
+                if (!shelf) {
+                  shelf = t.create(entity("Shelf"));
+                  lib.shelves.push_back(shelf.id());
+                }
+                if (const char* label = labels[pick(3)]) shelf.set_string(attr("Shelf", "label"), label);
+                else shelf.set_null(attr("Shelf", "label"));
+                break;
               }
-              if (const char* label = labels[pick(3)]) shelf.set_string(attr("Shelf", "label"), label);
-              else shelf.set_null(attr("Shelf", "label"));
-              break;
+              case 14:  // an author goes, with the books and profile it holds (a cascade)
+                if (author && pick(8) == 0) t.delete_object(author);
+                break;
+              default:  // a shelf goes; its books lose it
+                if (Object shelf = lib.any(t, lib.shelves); shelf && pick(3) == 0) t.delete_object(shelf);
             }
-            case 14:  // an author goes, with the books and profile it holds (a cascade)
-              if (author && pick(8) == 0) t.delete_object(author);
-              break;
-            default:  // a shelf goes; its books lose it
-              if (Object shelf = lib.any(t, lib.shelves); shelf && pick(3) == 0) t.delete_object(shelf);
           }
-        }
-      });
-      recorder.events.clear();
-      drain_main_queue();
-      for (const MonitorEvent& e : recorder.events) ++seen[e.kind];
-      if (!touched_books && !recorder.events.empty()) ++moved_by_related_objects;
-      apply_change_sets(recorder.events, previous);
-      ASSERT_FALSE(HasFatalFailure()) << "step " << step;
-      const std::vector<ObjectId> expected = fresh(related_books());
-      ASSERT_EQ(previous, expected) << "step " << step;
-      ASSERT_EQ(monitor->objects(), expected) << "step " << step;
+        });
+        recorder.events.clear();
+        drain_main_queue();
+        for (const MonitorEvent& e : recorder.events) ++seen[e.kind];
+        if (!touched_books && !recorder.events.empty()) ++moved_by_related_objects;
+        apply_change_sets(recorder.events, previous);
+        ASSERT_FALSE(HasFatalFailure()) << "step " << step;
+        const std::vector<ObjectId> expected = fresh(request);
+        ASSERT_EQ(previous, expected) << "step " << step;
+        ASSERT_EQ(monitor->objects(), expected) << "step " << step;
+      }
+      // The run exercised every kind of change, also without touching the listed objects.
+      for (int kind : {MonitorEvent::deleted, MonitorEvent::inserted, MonitorEvent::updated, MonitorEvent::moved}) {
+        EXPECT_GT(seen[kind], 0) << "kind " << kind;
+      }
+      EXPECT_GT(moved_by_related_objects, 0);
     }
-    // The run exercised every kind of change, also without touching the listed objects.
-    for (int kind : {MonitorEvent::deleted, MonitorEvent::inserted, MonitorEvent::updated, MonitorEvent::moved}) {
-      EXPECT_GT(seen[kind], 0) << "kind " << kind;
-    }
-    EXPECT_GT(moved_by_related_objects, 0);
   }
 }
 
