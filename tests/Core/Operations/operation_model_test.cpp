@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using ::testing::HasSubstr;
@@ -389,7 +390,15 @@ TEST_F(OperationModel, DeinitLineWhenAskedFor) {
     weak = op;
     run(queue_, op);
   }
-  // The worker that finished it may hold it a moment longer.
-  while (!weak.expired()) std::this_thread::yield();
-  EXPECT_THAT(log_.text(), HasSubstr("deinit  0 nova::test::ValueOperation"));
+  // The worker that finished it may hold it a moment longer, and its last owner writes the line
+  // while letting it go: after the handle has expired, so the wait is for the line itself.
+  const std::string line = "deinit  0 nova::test::ValueOperation";
+  const auto hang = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  std::string text = log_.text();
+  while (text.find(line) == std::string::npos && std::chrono::steady_clock::now() < hang) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    text = log_.text();
+  }
+  EXPECT_TRUE(weak.expired());
+  EXPECT_THAT(text, HasSubstr(line));
 }
