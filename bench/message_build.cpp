@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -191,20 +192,23 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
     sqlite3_stmt* find_thread = prepare(db, "SELECT id FROM VLMThread WHERE account = 1 AND gmailThreadId = ? LIMIT 1");
     sqlite3_stmt* thread = prepare(db,
         "INSERT INTO VLMThread (id, kind, zguid, createDate, updateDate, gmailThreadId, threadId, date, internal_date, "
-        "account) VALUES (?,0,?,?,?,?,?,?,?,1)");
+        "account, all_is_local_draft, has_local_draft, is_thread_spam, is_thread_trash, keep, search_index, "
+        "search_online, temp) VALUES (?,0,?,?,?,?,?,?,?,1,0,0,0,0,0,0,0,0)");
     sqlite3_stmt* address = prepare(db,
-        "INSERT INTO VLMAddress (id, kind, zguid, createDate, updateDate, mail, fullName, lastName, uniqueAddressId) "
-        "VALUES (?,0,?,?,?,?,?,?,?)");
+        "INSERT INTO VLMAddress (id, kind, zguid, createDate, updateDate, mail, fullName, firstName, lastName, "
+        "uniqueAddressId, addressType) VALUES (?,0,?,?,?,?,?,?,?,?,0)");
     sqlite3_stmt* message_id = prepare(db,
         "INSERT INTO VLMMessageId (id, kind, zguid, createDate, updateDate, messageId, message) VALUES (?,0,?,?,?,?,?)");
     sqlite3_stmt* message = prepare(db,
         "INSERT INTO VLMMessage (id, kind, zguid, createDate, updateDate, gmailMessageId, gmailId, gmailThreadId, "
         "threadId, historyId, subject, snippet, date, internal_date, size, unread, messageType, account, thread, "
-        "\"from\", text, html) VALUES (?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,1,1,1,?,?,?,'')");
+        "\"from\", text, html, attachmentCount, attachmentDownloadedCount, attachmentExternalCount, "
+        "attachmentInternalCount, flagged, iconFetched, local_deleted_draft, local_draft, local_editing_draft, opened, "
+        "sent, spam, starred, temp, trash) VALUES (?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,1,1,1,?,?,?,'',0,0,0,0,0,0,0,0,0,0,0,0,0,0,0)");
     sqlite3_stmt* row = prepare(db,
         "INSERT INTO VLMThreadSort (id, kind, zguid, createDate, updateDate, date, internal_date, inverse_date, "
-        "inverse_internal_date, day, inverse_day, folder, thread, message, inverse_message) "
-        "VALUES (?,0,?,?,?,?,?,?,?,20200913,20200913,?,?,?,?)");
+        "inverse_internal_date, day, inverse_day, folder, thread, message, inverse_message, action_removed, "
+        "trigger_date) VALUES (?,0,?,?,?,?,?,?,?,20200913,20200913,?,?,?,?,0,?)");
     auto link = [&](const std::string& join) {
       return prepare(db, "INSERT INTO \"" + join + "\" (source, target) VALUES (?, ?)");
     };
@@ -229,7 +233,14 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
         const std::int64_t now = date_to_stored(now_date());
         const std::int64_t id = i + 1;
         const std::uint64_t numeric = std::stoull(m.id, nullptr, 16);
-        const std::string from_key = m.from_mail + "_" + m.from_name, to_key = m.to_mail + "_" + m.to_name;
+        // An address's key is its mail and its name in lower case; its name splits at the first space.
+        auto key_of = [](const std::string& mail, const std::string& name) {
+          std::string key = mail + "_" + name;
+          for (size_t c = mail.size() + 1; c < key.size(); ++c)
+            key[c] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[c])));
+          return key;
+        };
+        const std::string from_key = key_of(m.from_mail, m.from_name), to_key = key_of(m.to_mail, m.to_name);
         bind_text(find_message, 1, m.id);
         if (rows_of(find_message) != 0) std::abort();
         for (const std::string* key : {&from_key, &to_key}) {
@@ -253,9 +264,12 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
                                                    std::tuple{to_id, &m.to_mail, &m.to_name, &to_key}}) {
           bind_base(address, aid, now);
           bind_text(address, 5, *mail);
+          const size_t space = name->find(' ');
           bind_text(address, 6, *name);
-          bind_text(address, 7, *name);
-          bind_text(address, 8, *key);
+          sqlite3_bind_text(address, 7, name->data(), static_cast<int>(space), SQLITE_STATIC);
+          sqlite3_bind_text(address, 8, name->data() + space + 1, static_cast<int>(name->size() - space - 1),
+                            SQLITE_STATIC);
+          bind_text(address, 9, *key);
           run(address);
         }
         bind_base(message, id, now);
@@ -291,11 +305,21 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
         }
         for (std::int64_t folder : {1, 2, 3}) {
           bind_base(row, ++row_id, now);
-          for (int k = 5; k <= 8; ++k) sqlite3_bind_int64(row, k, k % 2 ? date : internal);
+          // All Mail's row carries no internal dates.
+          for (int k = 5; k <= 8; ++k) {
+            if (k % 2) {
+              sqlite3_bind_int64(row, k, date);
+            } else if (folder == 3) {
+              sqlite3_bind_null(row, k);
+            } else {
+              sqlite3_bind_int64(row, k, internal);
+            }
+          }
           sqlite3_bind_int64(row, 9, folder);
           sqlite3_bind_int64(row, 10, id);
           sqlite3_bind_int64(row, 11, id);
           sqlite3_bind_int64(row, 12, id);
+          sqlite3_bind_int64(row, 13, now);
           run(row);
         }
       }
