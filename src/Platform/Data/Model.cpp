@@ -141,6 +141,7 @@ EntityBuilder Model::entity(const std::string& name, const std::string& parent) 
   auto e = std::make_unique<Entity>();
   e->name_ = name;
   e->parent_name_ = parent;
+  e->model_ = this;
   Entity* raw = e.get();
   entities_.push_back(std::move(e));
   by_name_.emplace(name, raw);

@@ -168,6 +168,8 @@ using ObjectHook = std::function<void(Object&)>;
 class Entity {
  public:
   const std::string& name() const { return name_; }
+  // The model that declares the entity.
+  const Model& model() const { return *model_; }
   const Entity* parent() const { return parent_; }
   bool is_abstract() const { return abstract_; }
   // The table of the entity (null for an abstract entity).
@@ -207,6 +209,7 @@ class Entity {
   friend class EntityBuilder;
   std::string name_;
   std::string parent_name_;
+  const Model* model_ = nullptr;
   const Entity* parent_ = nullptr;
   bool abstract_ = false;
   const Table* table_ = nullptr;

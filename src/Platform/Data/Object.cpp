@@ -149,11 +149,13 @@ std::string Object::get_uuid(const Attribute& a) const {
 
 void Object::set_int(const Attribute& a, std::int64_t v) const {
   check_type(a, {AttributeType::int16, AttributeType::int32, AttributeType::int64, AttributeType::boolean});
-  set_value(a, v);
+  ObjectState* s = checked();
+  s->txn->write_integer(s, a, v);
 }
 void Object::set_bool(const Attribute& a, bool v) const {
   check_type(a, {AttributeType::boolean, AttributeType::int16, AttributeType::int32, AttributeType::int64});
-  set_value(a, static_cast<std::int64_t>(v));
+  ObjectState* s = checked();
+  s->txn->write_integer(s, a, static_cast<std::int64_t>(v));
 }
 void Object::set_double(const Attribute& a, double v) const {
   check_type(a, {AttributeType::real});
@@ -161,11 +163,17 @@ void Object::set_double(const Attribute& a, double v) const {
 }
 void Object::set_decimal(const Attribute& a, std::uint64_t v) const {
   check_type(a, {AttributeType::decimal});
-  set_value(a, decimal_to_stored(v));
+  ObjectState* s = checked();
+  s->txn->write_integer(s, a, decimal_to_stored(v));
 }
 void Object::set_date(const Attribute& a, std::optional<Date> v) const {
   check_type(a, {AttributeType::date});
-  set_value(a, v ? Value(date_to_stored(*v)) : Value{});
+  if (!v) {
+    set_value(a, Value{});
+    return;
+  }
+  ObjectState* s = checked();
+  s->txn->write_integer(s, a, date_to_stored(*v));
 }
 void Object::set_string(const Attribute& a, std::optional<std::string> v) const {
   check_type(a, {AttributeType::string});

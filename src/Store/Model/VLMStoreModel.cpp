@@ -46,9 +46,9 @@ struct BaseAttributes {
 void add_hooks(Model& model, const std::shared_ptr<BaseAttributes>& base) {
   model.entity("VLMBase").on_insert([base](Object& o) {
     const int table = o.id().table->index;
-    Transaction& t = o.transaction();
-    o.set_date(*base->create_date[table], t.now());
-    o.set_date(*base->update_date[table], t.now());
+    const auto now = o.transaction().now();
+    o.set_date(*base->create_date[table], now);
+    o.set_date(*base->update_date[table], now);
     o.set_value(*base->zguid[table], new_uuid());
   });
   model.entity("VLMBase").will_save([base](Object& o) {

@@ -42,6 +42,8 @@ TEST_F(ObjectsTest, ValuesOutsideTheAttributesTypeOrRangeAreRefused) {
         {"int16 too small", [&] { a.set_int(attr("Author", "age"), -40000); }},
         {"text for an integer", [&] { a.set_value(attr("Author", "age"), std::string("7")); }},
         {"bool of 2", [&] { a.set_value(attr("Author", "active"), std::int64_t{2}); }},
+        {"bool of 2 as a number", [&] { a.set_int(attr("Author", "active"), 2); }},
+        {"number of another entity", [&] { a.set_int(attr("Book", "pages"), 1); }},
         {"bad UUID text", [&] { a.set_uuid(attr("Author", "uid"), "not-a-uuid"); }},
         {"attribute of another entity", [&] { a.set_string(attr("Book", "title"), "x"); }},
         {"sub-entity attribute on its parent", [&] { t.create(entity("Book")).set_string(attr("EBook", "url"), "x"); }},

@@ -61,6 +61,14 @@ TEST_F(PendingChangesTest, ANewObjectsMemberSetsAreKnownWithoutReadingTheFile) {
     EXPECT_EQ(ann.to_many(rel("Author", "books")), std::vector<Object>{book});
     EXPECT_EQ(shelf.to_many(rel("Shelf", "books")), std::vector<Object>{book});
     EXPECT_EQ(ann.to_one(rel("Author", "profile")), profile);
+
+    // The same when the other side is the first to touch a new object's sets.
+    Object bea = t.create(entity("Author"));
+    Object second = t.create(entity("Book"));
+    second.set_to_one(rel("Book", "author"), bea);
+    const auto later = t.statement_count();
+    EXPECT_EQ(bea.to_many(rel("Author", "books")), std::vector<Object>{second});
+    EXPECT_EQ(t.statement_count(), later);
   });
 }
 

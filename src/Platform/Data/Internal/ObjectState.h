@@ -49,14 +49,29 @@ struct ObjectState {
   bool queued_flush = false;
   bool queued_changed = false;
   bool save_hooks_ran = false;
+  // Its member sets are known and empty until made (a new object's): they are made only when
+  // one is first used.
+  bool sets_start_empty = false;
 
   MemberSet& set(int index) {
-    if (!sets) sets = std::make_unique<MemberSet[]>(static_cast<size_t>(table->member_set_count));
+    if (!sets) make_sets();
     return sets[index];
   }
   MemberSet* loaded_set(int index) {
-    if (!sets || !sets[index].loaded) return nullptr;
-    return &sets[index];
+    if (!sets) {
+      if (!sets_start_empty) return nullptr;
+      make_sets();
+    }
+    return sets[index].loaded ? &sets[index] : nullptr;
+  }
+
+ private:
+  void make_sets() {
+    const auto count = static_cast<size_t>(table->member_set_count);
+    sets = std::make_unique<MemberSet[]>(count);
+    if (sets_start_empty) {
+      for (size_t i = 0; i < count; ++i) sets[i].loaded = true;
+    }
   }
 };
 

@@ -12,7 +12,7 @@ namespace nova::data::detail {
 
 const Entity& TransactionImpl::resolve_entity(const FetchRequest& request) const {
   if (const Entity* e = request.entity()) {
-    if (model_.entity_named(e->name()) != e) {
+    if (&e->model() != &model_) {
       throw StoreError(StoreErrorCode::invalid_query, "entity " + e->name() + " is not of this stack's model");
     }
     return *e;

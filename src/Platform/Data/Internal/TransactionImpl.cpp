@@ -25,6 +25,20 @@ bool is_integer_type(AttributeType t) {
          t == AttributeType::boolean || t == AttributeType::date || t == AttributeType::decimal;
 }
 
+// Checks an integer against the range of its (integer) attribute.
+void check_integer(const Attribute& a, const std::string& entity, std::int64_t i) {
+  auto where = [&] { return entity + "." + a.name; };
+  if (a.type == AttributeType::int16 &&
+      (i < std::numeric_limits<std::int16_t>::min() || i > std::numeric_limits<std::int16_t>::max())) {
+    invalid_value(where() + " holds 16-bit integers; " + std::to_string(i) + " does not fit");
+  }
+  if (a.type == AttributeType::int32 &&
+      (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())) {
+    invalid_value(where() + " holds 32-bit integers; " + std::to_string(i) + " does not fit");
+  }
+  if (a.type == AttributeType::boolean && i != 0 && i != 1) invalid_value(where() + " holds 0 or 1");
+}
+
 // Checks a cell against its attribute's type and range.
 void check_cell(const Attribute& a, const std::string& entity, Value& v) {
   if (is_null(v)) return;
@@ -48,15 +62,7 @@ void check_cell(const Attribute& a, const std::string& entity, Value& v) {
   }
   auto* i = std::get_if<std::int64_t>(&v);
   if (!i) invalid_value(where() + " takes an integer");
-  if (a.type == AttributeType::int16 &&
-      (*i < std::numeric_limits<std::int16_t>::min() || *i > std::numeric_limits<std::int16_t>::max())) {
-    invalid_value(where() + " holds 16-bit integers; " + std::to_string(*i) + " does not fit");
-  }
-  if (a.type == AttributeType::int32 &&
-      (*i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::int32_t>::max())) {
-    invalid_value(where() + " holds 32-bit integers; " + std::to_string(*i) + " does not fit");
-  }
-  if (a.type == AttributeType::boolean && *i != 0 && *i != 1) invalid_value(where() + " holds 0 or 1");
+  check_integer(a, entity, *i);
 }
 
 }  // namespace
@@ -249,13 +255,37 @@ void TransactionImpl::note_change(ObjectState* s, int property) {
   }
 }
 
-void TransactionImpl::write_attribute(ObjectState* s, const Attribute& a, Value v, bool count_as_change) {
+void TransactionImpl::check_writable(ObjectState* s, const Attribute& a) {
   require_write();
   require_live(s);
   ensure_loaded(s);
   if (!s->entity->has_property(a.property) || a.owner->table() != s->table) {
     invalid_value("entity " + s->entity->name() + " has no attribute " + a.name);
   }
+}
+
+void TransactionImpl::write_integer(ObjectState* s, const Attribute& a, std::int64_t v) {
+  check_writable(s, a);
+  if (!is_integer_type(a.type)) invalid_value(s->entity->name() + "." + a.name + " does not hold integers");
+  check_integer(a, s->entity->name(), v);
+  const int col = a.column;
+  Value& cell = s->cells[col];
+  auto* held = std::get_if<std::int64_t>(&cell);
+  if (held && *held == v && !s->sealed.test(col) && !s->deferred.test(col)) return;
+  if (held) {
+    *held = v;
+  } else {
+    cell = v;
+  }
+  s->sealed.reset(col);
+  s->deferred.reset(col);
+  s->dirty.set(col);
+  mark_changed(s, a.property);
+  queue_flush(s);
+}
+
+void TransactionImpl::write_attribute(ObjectState* s, const Attribute& a, Value v, bool count_as_change) {
+  check_writable(s, a);
   check_cell(a, s->entity->name(), v);
   const int col = a.column;
   if (!s->sealed.test(col) && !s->deferred.test(col) && s->cells[col] == v) return;
@@ -273,6 +303,7 @@ void TransactionImpl::write_attribute(ObjectState* s, const Attribute& a, Value 
 }
 
 // ---- Creation ----------------------------------------------------------------------------------
+
 
 std::int64_t TransactionImpl::allocate_id(const Table& table) {
   auto& last = last_id_[table.index];
@@ -316,7 +347,7 @@ ObjectState* TransactionImpl::create(const Entity& entity) {
   s.inserted = true;
   // No row anywhere refers to a new id yet (ids are never given twice), so the object's member
   // sets start known and empty; every link made from now on keeps loaded sets in step.
-  for (int i = 0; i < table.member_set_count; ++i) s.set(i).loaded = true;
+  s.sets_start_empty = true;
   identity_[table.index].find_or_reserve(id) = &s;
   queue_flush(&s);
   s.queued_changed = true;

@@ -65,6 +65,8 @@ class TransactionImpl {
   // ---- Cells ----
   const Value& cell(ObjectState* s, int column);
   void write_attribute(ObjectState* s, const Attribute& a, Value v, bool count_as_change);
+  // write_attribute of an integer (a change that counts) without a cell to build, compare and move.
+  void write_integer(ObjectState* s, const Attribute& a, std::int64_t v);
   void require_write() const {
     if (!write_) read_only_fault();
   }
@@ -127,6 +129,8 @@ class TransactionImpl {
   std::uint64_t statement_count() const { return connection_.db.statements_run(); }
 
  private:
+  // What every write checks first: a writable transaction, a live loaded object of the attribute's entity.
+  void check_writable(ObjectState* s, const Attribute& a);
   [[noreturn]] void read_only_fault() const;
   [[noreturn]] void deleted_fault(ObjectState* s) const;
   void load_or_fail(ObjectState* s);

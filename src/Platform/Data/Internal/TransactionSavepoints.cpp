@@ -29,6 +29,7 @@ void forget_loaded_state(ObjectState* s) {
   s->sealed.reset();
   s->deferred.reset();
   s->sets.reset();
+  s->sets_start_empty = false;
   s->loaded = false;
   s->in_db = true;
   s->missing = false;
