@@ -95,6 +95,39 @@ TEST_F(ObjectsTest, ValuesOfEveryTypeSurviveTheFile) {
   });
 }
 
+// Rows of one entity written one after another, each cell a number, a repeated number, null or
+// text where the row before held something else: each row keeps its own cells.
+TEST_F(ObjectsTest, RowsWrittenInARowKeepTheirOwnCells) {
+  struct Row {
+    std::optional<std::int64_t> pages;
+    std::optional<std::string> title;
+  };
+  const std::vector<Row> rows = {{7, "a"}, {7, std::nullopt}, {std::nullopt, "c"}, {std::nullopt, std::nullopt},
+                                 {8, "e"}, {0, "f"}, {0, std::nullopt}, {7, "h"}};
+  std::vector<ObjectId> ids;
+  for (int flushes : {0, 1}) {
+    stack->perform_sync([&](Transaction& t) {
+      for (const Row& row : rows) {
+        Object b = t.create(entity("Book"));
+        if (row.pages) b.set_int(attr("Book", "pages"), *row.pages);
+        if (!row.pages) b.set_null(attr("Book", "pages"));
+        b.set_string(attr("Book", "title"), row.title);
+        ids.push_back(b.id());
+        // Written one by one, or all at the commit.
+        if (flushes) t.count(FetchRequest(entity("Book")));
+      }
+    });
+  }
+  stack->perform_read([&](Transaction& t) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      const Row& row = rows[i % rows.size()];
+      Object b = t.object(ids[i]);
+      EXPECT_EQ(b.value(attr("Book", "pages")), row.pages ? Value(*row.pages) : Value{}) << i;
+      EXPECT_EQ(b.get_string(attr("Book", "title")), row.title) << i;
+    }
+  });
+}
+
 TEST_F(ObjectsTest, EachObjectExistsOncePerTransaction) {
   stack->perform_sync([&](Transaction& t) { t.create(entity("Author")).set_string(attr("Author", "name"), "Ann"); });
   stack->perform_sync([&](Transaction& t) {

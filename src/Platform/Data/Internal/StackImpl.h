@@ -41,7 +41,14 @@ struct StoreConnection {
   // Numbers the connections of the process, never twice (a compiled query names its connection
   // by it: an address could come again after a connection is closed).
   const std::uint64_t serial;
-  std::unordered_map<const Entity*, sqlite3_stmt*> inserts;
+  // The insert of one entity, with what its parameters hold from its last run: bindings outlive
+  // a reset, so a parameter that holds a number or null already is not bound again.
+  struct InsertStatement {
+    sqlite3_stmt* stmt = nullptr;
+    std::vector<char> holds;            // per parameter: 0 unknown, 1 null, 2 the number in `numbers`
+    std::vector<std::int64_t> numbers;  // per parameter
+  };
+  std::unordered_map<const Entity*, InsertStatement> inserts;
   std::unordered_map<UpdateKey, sqlite3_stmt*, UpdateKeyHash> updates;
   std::vector<sqlite3_stmt*> select_row;  // by table index
   std::vector<sqlite3_stmt*> last_id;     // by table index: the highest id given so far

@@ -460,21 +460,46 @@ void TransactionImpl::flush_object(ObjectState* s) {
     }
   };
   if (!s->in_db) {
-    sqlite3_stmt*& stmt = connection_.inserts[s->entity];
-    if (!stmt) {
+    StoreConnection::InsertStatement& insert = connection_.inserts[s->entity];
+    if (!insert.stmt) {
       std::string names = "id, kind";
       std::string marks = "?, ?";
       for (int c : s->entity->columns()) {
         names += ", " + sql_name(table.columns[c].name);
         marks += ", ?";
       }
-      stmt = db.statement("INSERT INTO " + sql_name(table.name) + "(" + names + ") VALUES (" + marks + ")");
+      insert.stmt = db.statement("INSERT INTO " + sql_name(table.name) + "(" + names + ") VALUES (" + marks + ")");
+      insert.holds.assign(s->entity->columns().size() + 3, 0);
+      insert.numbers.assign(insert.holds.size(), 0);
     }
+    sqlite3_stmt* stmt = insert.stmt;
     StatementUse use(stmt);
-    sqlite3_bind_int64(stmt, 1, s->id);
-    sqlite3_bind_int(stmt, 2, s->entity->kind());
+    auto bind_number = [&](int index, std::int64_t number) {
+      if (insert.holds[index] == 2 && insert.numbers[index] == number) return;
+      sqlite3_bind_int64(stmt, index, number);
+      insert.holds[index] = 2;
+      insert.numbers[index] = number;
+    };
+    bind_number(1, s->id);
+    bind_number(2, s->entity->kind());
     int index = 3;
-    for (int c : s->entity->columns()) bind_cell(stmt, index++, c);
+    for (int c : s->entity->columns()) {
+      const Value& cell = s->cells[c];
+      const Column& column = table.columns[c];
+      if (!plain_table && column.attribute && !column.fold && column.attribute->encrypted()) {
+        bind_cell(stmt, index, c);
+        insert.holds[index] = 0;
+      } else if (const auto* number = std::get_if<std::int64_t>(&cell)) {
+        bind_number(index, *number);
+      } else if (is_null(cell)) {
+        if (insert.holds[index] != 1) sqlite3_bind_null(stmt, index);
+        insert.holds[index] = 1;
+      } else {
+        Connection::bind(stmt, index, cell);
+        insert.holds[index] = 0;
+      }
+      ++index;
+    }
     db.run(stmt);
     s->in_db = true;
     s->dirty.reset();
