@@ -48,6 +48,27 @@ class DeleteTest : public StoreFixture {
   ObjectId ann_id, bob_id, shelf_id;
 };
 
+// The ids of deleted rows are not given again, however the rows went: the newest row deleted on
+// its own, in the transaction that made it later rows, or with the store closed in between.
+TEST_F(DeleteTest, TheIdsOfDeletedRowsAreNeverGivenAgain) {
+  auto make = [&](Transaction& t) { return t.create(entity("Shelf")).id().row; };
+  std::int64_t newest = 0;
+  stack->perform_sync([&](Transaction& t) {
+    for (int i = 0; i < 3; ++i) newest = make(t);
+  });
+  stack->perform_sync([&](Transaction& t) { t.delete_object(t.object(ObjectId{entity("Shelf").table(), newest})); });
+  stack.reset();
+  stack = open_stack();
+  stack->perform_sync([&](Transaction& t) {
+    const std::int64_t next = make(t);
+    EXPECT_GT(next, newest);
+    newest = make(t);
+    t.delete_object(t.object(ObjectId{entity("Shelf").table(), newest}));
+    t.delete_object(t.object(ObjectId{entity("Shelf").table(), next}));
+  });
+  stack->perform_sync([&](Transaction& t) { EXPECT_GT(make(t), newest); });
+}
+
 TEST_F(DeleteTest, CascadeDeletesTheDependentsAndNullifyUnlinksTheRest) {
   stack->perform_sync([&](Transaction& t) {
     t.delete_object(t.object(ann_id));

@@ -10,8 +10,8 @@
 namespace nova::data::detail {
 
 // CREATE statements of every table, join table and index of the model, plus the engine's own
-// tables "nova_metadata" (model name and version) and "nova_sequence" (the last id given per
-// table, so that ids of deleted objects are never given again).
+// tables "nova_metadata" (model name and version) and "nova_sequence" (per table, an id at
+// least as high as any deleted row's, so that ids of deleted objects are never given again).
 std::vector<std::string> schema_statements(const Model& model);
 
 // The statements of one substring index: its FTS5 table, then the triggers that keep it in step

@@ -81,7 +81,7 @@ TransactionImpl::TransactionImpl(Stack::Impl& stack, StoreConnection& connection
   const size_t tables = model_.tables().size();
   identity_.resize(tables);
   last_id_.resize(tables);
-  id_advanced_.assign(tables, false);
+  deleted_up_to_.assign(tables, 0);
   links_.resize(model_.joins().size());
   if (connection_.select_row.size() < tables) connection_.select_row.resize(tables, nullptr);
   if (connection_.last_id.size() < tables) connection_.last_id.resize(tables, nullptr);
@@ -319,7 +319,6 @@ std::int64_t TransactionImpl::allocate_id(const Table& table) {
     connection_.db.step(stmt);
     last = sqlite3_column_int64(stmt, 0);
   }
-  id_advanced_[table.index] = true;
   return ++*last;
 }
 
@@ -426,6 +425,7 @@ void TransactionImpl::flush_object(ObjectState* s) {
   Connection& db = connection_.db;
   if (s->deleted) {
     s->dirty.reset();
+    deleted_up_to_[table.index] = std::max(deleted_up_to_[table.index], s->id);
     if (!s->in_db) return;
     sqlite3_stmt* stmt = db.statement("DELETE FROM " + sql_name(table.name) + " WHERE id = ?");
     {
@@ -557,13 +557,20 @@ void TransactionImpl::flush_links(const JoinTable& join) {
 }
 
 void TransactionImpl::write_sequences() {
-  sqlite3_stmt* stmt = connection_.db.statement(
-      "INSERT INTO nova_sequence(name, last) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET last = excluded.last");
+  // The highest id in a table is known from the table itself: the sequence only has to outlast
+  // the rows taken out of it, so that their ids are not given again.
+  sqlite3_stmt* stmt = nullptr;
   for (const auto& table : model_.tables()) {
-    if (!id_advanced_[table->index]) continue;
+    const std::int64_t deleted = deleted_up_to_[table->index];
+    if (deleted == 0) continue;
+    if (!stmt) {
+      stmt = connection_.db.statement(
+          "INSERT INTO nova_sequence(name, last) VALUES (?, ?) "
+          "ON CONFLICT(name) DO UPDATE SET last = max(last, excluded.last)");
+    }
     StatementUse use(stmt);
     sqlite3_bind_text(stmt, 1, table->name.data(), static_cast<int>(table->name.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(stmt, 2, *last_id_[table->index]);
+    sqlite3_bind_int64(stmt, 2, std::max(deleted, last_id_[table->index].value_or(0)));
     connection_.db.run(stmt);
   }
 }

@@ -177,7 +177,7 @@ class TransactionImpl {
   std::vector<ObjectState*> flush_rest_;
   std::vector<ObjectState*> changed_;
   std::vector<std::optional<std::int64_t>> last_id_;  // by table, once read
-  std::vector<bool> id_advanced_;
+  std::vector<std::int64_t> deleted_up_to_;            // by table: the highest id of a row deleted, 0 for none
   // By join, the link changes not written yet in the order they were made (true add, false
   // remove); the last change of a link is the one that counts.
   std::vector<std::vector<std::pair<LinkKey, bool>>> links_;
