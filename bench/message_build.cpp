@@ -5,7 +5,9 @@
 // plain SQLite prepared statements into the same schema, also 10 messages per transaction: the
 // lookups create_message makes first (stored copy, addresses, Message-ID records, thread) and
 // the rows it leaves (thread, two addresses, three Message-ID records, the message with its
-// body, three sort rows and the join rows). Counters: messages per second; the engine's rate as
+// body, three sort rows and the join rows), and once a transaction the new update date of the
+// rows that gained messages and threads (the three folders and the account), as the store stamps
+// every row it saves. Counters: messages per second; the engine's rate as
 // a share of the plain one is printed at the end (with --benchmark_repetitions, the share of the
 // two medians).
 #include "Platform/Data/Stack.h"
@@ -212,6 +214,8 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
     auto link = [&](const std::string& join) {
       return prepare(db, "INSERT INTO \"" + join + "\" (source, target) VALUES (?, ?)");
     };
+    sqlite3_stmt* stamp_folders = prepare(db, "UPDATE VLMFolder SET updateDate = ? WHERE id IN (1, 2, 3)");
+    sqlite3_stmt* stamp_account = prepare(db, "UPDATE VLMAccount SET updateDate = ? WHERE id = 1");
     sqlite3_stmt* folder_link = link(message_folders);
     sqlite3_stmt* to_link = link(message_to);
     sqlite3_stmt* reference_link = link(message_references);
@@ -323,11 +327,17 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
           run(row);
         }
       }
+      const std::int64_t stamp = date_to_stored(now_date());
+      for (sqlite3_stmt* stmt : {stamp_folders, stamp_account}) {
+        sqlite3_bind_int64(stmt, 1, stamp);
+        run(stmt);
+      }
       sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
     state.PauseTiming();
     for (sqlite3_stmt* stmt : {find_message, find_address, find_message_ids, find_thread, thread, address, message_id,
-                               message, row, folder_link, to_link, reference_link, thread_folder_link})
+                               message, row, folder_link, to_link, reference_link, thread_folder_link, stamp_folders,
+                               stamp_account})
       sqlite3_finalize(stmt);
     sqlite3_close(db);
     state.ResumeTiming();
