@@ -46,11 +46,28 @@ std::string base64url_encode(std::string_view bytes, bool pad) {
 std::optional<std::string> base64url_decode(std::string_view text) {
   std::string out;
   out.reserve(text.size() / 4 * 3 + 3);
+  // Whole groups of four symbols first, three bytes each; the rest (line breaks, padding, a
+  // short last group, anything wrong) goes symbol by symbol.
+  size_t symbols = 0;
+  size_t start = 0;
+  char group[3];
+  for (; start + 4 <= text.size(); start += 4) {
+    const int8_t a = kDecode[static_cast<unsigned char>(text[start])];
+    const int8_t b = kDecode[static_cast<unsigned char>(text[start + 1])];
+    const int8_t c = kDecode[static_cast<unsigned char>(text[start + 2])];
+    const int8_t d = kDecode[static_cast<unsigned char>(text[start + 3])];
+    if ((a | b | c | d) < 0) break;
+    const uint32_t n = (uint32_t(a) << 18) | (uint32_t(b) << 12) | (uint32_t(c) << 6) | uint32_t(d);
+    group[0] = static_cast<char>(n >> 16);
+    group[1] = static_cast<char>((n >> 8) & 0xFF);
+    group[2] = static_cast<char>(n & 0xFF);
+    out.append(group, 3);
+    symbols += 4;
+  }
   uint32_t buffer = 0;
   int bits = 0;
   size_t padding = 0;
-  size_t symbols = 0;
-  for (unsigned char c : text) {
+  for (unsigned char c : text.substr(start)) {
     if (c == '\r' || c == '\n' || c == ' ' || c == '\t') continue;
     if (c == '=') {
       ++padding;

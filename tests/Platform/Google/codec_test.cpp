@@ -24,7 +24,8 @@ TEST(Base64Url, RoundTripsEveryLengthAndAcceptsPaddingAndBothAlphabets) {
 }
 
 TEST(Base64Url, RefusesWhatIsNotBase64) {
-  for (const char* bad : {"a", "ab!c", "ab=c", "abc==="}) EXPECT_FALSE(base64url_decode(bad)) << bad;
+  for (const char* bad : {"a", "ab!c", "ab=c", "abc===", "abcda", "abcdab!c", "abcd=efg"})
+    EXPECT_FALSE(base64url_decode(bad)) << bad;
 }
 
 TEST(UrlEncoding, ValuesCannotChangeTheQuery) {
