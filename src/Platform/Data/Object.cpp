@@ -28,12 +28,9 @@ void check_type(const Attribute& a, std::initializer_list<AttributeType> types) 
 
 }  // namespace
 
-ObjectState* Object::checked() const {
-  if (!state_) throw StoreError(StoreErrorCode::misuse, "a null store object was used");
-  if (serial_ != detail::current_serial()) {
-    throw StoreError(StoreErrorCode::misuse, "a store object was used outside its transaction or thread");
-  }
-  return state_;
+void detail::object_misuse(bool null_object) {
+  if (null_object) throw StoreError(StoreErrorCode::misuse, "a null store object was used");
+  throw StoreError(StoreErrorCode::misuse, "a store object was used outside its transaction or thread");
 }
 
 const Entity& Object::entity() const {

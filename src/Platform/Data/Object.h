@@ -24,6 +24,10 @@ namespace nova::data {
 class Transaction;
 namespace detail {
 struct ObjectState;
+// The serial of the transaction the calling thread runs, 0 for none.
+extern constinit thread_local std::uint64_t tls_serial;
+// Throws for an object used with no state, or outside its transaction or thread.
+[[noreturn]] void object_misuse(bool null_object);
 }
 
 // The identity of a stored object across transactions.
@@ -130,7 +134,11 @@ class Object {
   Object(detail::ObjectState* state, std::uint64_t serial) : state_(state), serial_(serial) {}
 
  private:
-  detail::ObjectState* checked() const;
+  // Every use of an object checks it first: this runs for every read and write.
+  detail::ObjectState* checked() const {
+    if (!state_ || serial_ != detail::tls_serial) [[unlikely]] detail::object_misuse(state_ == nullptr);
+    return state_;
+  }
   // The live members of a to-many in the order of their ids, in a buffer of the calling
   // thread's that the next call fills again.
   std::span<detail::ObjectState* const> live_members_by_id(const Relationship& r) const;

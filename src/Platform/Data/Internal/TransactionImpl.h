@@ -21,9 +21,8 @@ struct LinkKey {
   std::int64_t target;
   friend bool operator==(const LinkKey&, const LinkKey&) = default;
 };
-// The serial of the transaction the calling thread runs, 0 for none (objects check it on
-// every use, so it is read here without a call).
-extern constinit thread_local std::uint64_t tls_serial;
+// The serial of the transaction the calling thread runs, 0 for none (tls_serial, declared with
+// Object, which checks it on every use).
 inline std::uint64_t current_serial() { return tls_serial; }
 class TransactionImpl;
 // The transaction the calling thread runs, or null.
