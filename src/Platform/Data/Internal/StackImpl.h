@@ -49,6 +49,9 @@ struct StoreConnection {
     std::vector<std::int64_t> numbers;  // per parameter
   };
   std::unordered_map<const Entity*, InsertStatement> inserts;
+  // By table: cell storage of the objects of ended write transactions, for the objects of the
+  // next ones (a transaction's objects come and go together, with cells of a few sizes).
+  std::vector<std::vector<std::vector<Value>>> spare_cells;
   std::unordered_map<UpdateKey, sqlite3_stmt*, UpdateKeyHash> updates;
   std::vector<sqlite3_stmt*> select_row;  // by table index
   std::vector<sqlite3_stmt*> last_id;     // by table index: the highest id given so far

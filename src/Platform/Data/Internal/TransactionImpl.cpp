@@ -85,10 +85,14 @@ TransactionImpl::TransactionImpl(Stack::Impl& stack, StoreConnection& connection
   links_.resize(model_.joins().size());
   if (connection_.select_row.size() < tables) connection_.select_row.resize(tables, nullptr);
   if (connection_.last_id.size() < tables) connection_.last_id.resize(tables, nullptr);
+  if (connection_.spare_cells.size() < tables) connection_.spare_cells.resize(tables);
   changes_at_start_ = sqlite3_total_changes64(connection_.db.handle());
 }
 
 TransactionImpl::~TransactionImpl() {
+  // The writer's connection is this transaction's until it is gone; a reader's goes back to
+  // the stack's pool first.
+  if (write_) keep_spare_cells();
   if (tls_serial == serial_) {
     tls_serial = 0;
     tls_current = nullptr;
@@ -127,6 +131,31 @@ ObjectState* TransactionImpl::state_for(const Table& table, std::int64_t id) {
   return slot;
 }
 
+void TransactionImpl::keep_spare_cells() {
+  constexpr size_t kept_per_table = 128;
+  for (size_t i = 0; i < pool_.size(); ++i) {
+    ObjectState* s = pool_.at(i);
+    if (s->cells.capacity() == 0) continue;
+    auto& spare = connection_.spare_cells[s->table->index];
+    if (spare.size() >= kept_per_table) continue;
+    s->cells.clear();
+    spare.push_back(std::move(s->cells));
+  }
+}
+
+void TransactionImpl::fresh_cells(ObjectState* s) {
+  if (s->cells.capacity() == 0 && write_) {
+    auto& spare = connection_.spare_cells[s->table->index];
+    if (!spare.empty()) {
+      s->cells = std::move(spare.back());
+      spare.pop_back();
+    }
+  }
+  // Empty cells made in place (a copy of an empty Value for each would go through its variant).
+  s->cells.clear();
+  s->cells.resize(s->table->columns.size());
+}
+
 ObjectState* TransactionImpl::materialize(sqlite3_stmt* stmt, const Table& table, int first) {
   const std::int64_t id = sqlite3_column_int64(stmt, first);
   ObjectState* s = state_for(table, id);
@@ -136,9 +165,7 @@ ObjectState* TransactionImpl::materialize(sqlite3_stmt* stmt, const Table& table
     throw StoreError(StoreErrorCode::sqlite, "a row of " + table.name + " has an unknown kind " + std::to_string(kind));
   }
   s->entity = table.kinds[kind];
-  // Empty cells made in place (a copy of an empty Value for each would go through its variant).
-  s->cells.clear();
-  s->cells.resize(table.columns.size());
+  fresh_cells(s);
   const size_t n = table.loaded_columns.size();
   for (size_t k = 0; k < n; ++k) {
     const int c = table.loaded_columns[k];
@@ -332,7 +359,7 @@ ObjectState* TransactionImpl::create(const Entity& entity) {
   s.table = &table;
   s.entity = &entity;
   s.id = id;
-  s.cells.resize(table.columns.size());  // a new state: no cells yet
+  fresh_cells(&s);
   for (int c : entity.columns()) {
     const Column& column = table.columns[c];
     if (!column.attribute || column.fold) continue;

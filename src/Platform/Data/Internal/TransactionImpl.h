@@ -149,6 +149,10 @@ class TransactionImpl {
   void load_rows(const Table& table, const std::vector<std::int64_t>& ids);
   void load_member_sets(const std::vector<ObjectState*>& owners, const Relationship& r);
   std::int64_t allocate_id(const Table& table);
+  // Gives an object one empty cell per column, in storage kept from an ended write transaction
+  // where there is some; keep_spare_cells keeps this transaction's for the next.
+  void fresh_cells(ObjectState* s);
+  void keep_spare_cells();
   void flush_object(ObjectState* s);
   void flush_links();
   void flush_links(const JoinTable& join);
