@@ -123,7 +123,7 @@ void VLMQueryServiceConnGmailOperation::run_with_fetcher(std::shared_ptr<VLMGoog
         if (error) {
           complete(VLMValue(), VLMGmailUtility::error_of(*error));
         } else {
-          complete(result.value_or(BatchResult{}), std::nullopt);
+          complete(std::move(result).value_or(BatchResult{}), std::nullopt);
         }
       }));
 }

@@ -17,7 +17,6 @@
 
 #include "Core/Errors/VLMError.h"
 
-#include <any>
 #include <concepts>
 #include <cstdint>
 #include <memory>
@@ -50,8 +49,8 @@ std::string type_name(const std::type_info& type);
 std::string text_of_list(const VLMValueList& list);
 
 template <class T>
-std::string text_of(const std::any& value) {
-  const T& v = *std::any_cast<T>(&value);
+std::string text_of(const void* value) {
+  const T& v = *static_cast<const T*>(value);
   if constexpr (std::is_same_v<T, bool>) {
     return v ? "true" : "false";
   } else if constexpr (std::is_arithmetic_v<T>) {
@@ -102,13 +101,13 @@ class VLMValue {
     if (text) store<std::string>(std::string(text));
   }
 
-  bool has_value() const { return value_.has_value(); }
+  bool has_value() const { return value_ != nullptr; }
   explicit operator bool() const { return has_value(); }
 
   // The value when it holds exactly a T, else nullptr.
   template <class T>
   const T* get() const {
-    return std::any_cast<T>(&value_);
+    return value_ && *type_ == typeid(T) ? static_cast<const T*>(value_.get()) : nullptr;
   }
   template <class T>
   bool is() const {
@@ -125,19 +124,22 @@ class VLMValue {
   const VLMValueList* list() const { return get<VLMValueList>(); }
 
   // typeid(void) when absent.
-  const std::type_info& type() const { return value_.type(); }
-  const std::any& any() const { return value_; }
+  const std::type_info& type() const { return value_ ? *type_ : typeid(void); }
 
   // See the header comment; "nil" when absent.
-  std::string text() const { return text_ ? text_(value_) : std::string("nil"); }
+  std::string text() const { return value_ ? text_(value_.get()) : std::string("nil"); }
 
  private:
   template <class D, class T>
   void store(T&& value) {
-    value_ = D(std::forward<T>(value));
+    value_ = std::make_shared<const D>(std::forward<T>(value));
+    type_ = &typeid(D);
     text_ = &vlm_value_detail::text_of<D>;
   }
 
-  std::any value_;
-  std::string (*text_)(const std::any&) = nullptr;
+  // Never changed once made, so copies share it: a result handed from operation to operation
+  // costs a count, however large it is.
+  std::shared_ptr<const void> value_;
+  const std::type_info* type_ = nullptr;
+  std::string (*text_)(const void*) = nullptr;
 };

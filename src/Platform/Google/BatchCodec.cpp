@@ -18,12 +18,11 @@ bool iequals_prefix(std::string_view text, std::string_view prefix) {
 
 // Splits a header block from what follows the first empty line ("\r\n\r\n" or "\n\n").
 std::pair<std::string_view, std::string_view> split_headers(std::string_view text) {
-  size_t crlf = text.find("\r\n\r\n");
-  size_t lf = text.find("\n\n");
-  if (crlf != std::string_view::npos && (lf == std::string_view::npos || crlf < lf)) {
-    return {text.substr(0, crlf), text.substr(crlf + 4)};
-  }
+  const size_t crlf = text.find("\r\n\r\n");
+  // Only an empty line before that one counts, so the body after it is not searched.
+  const size_t lf = text.substr(0, crlf).find("\n\n");
   if (lf != std::string_view::npos) return {text.substr(0, lf), text.substr(lf + 2)};
+  if (crlf != std::string_view::npos) return {text.substr(0, crlf), text.substr(crlf + 4)};
   return {text, {}};
 }
 

@@ -62,7 +62,7 @@ class QueryCall final : public Call {
       QueryResult result;
       result.http_status = response.status;
       result.body = std::move(response.body);
-      finish([handler = handler_, result = std::move(result)] { handler(result); });
+      finish([handler = handler_, result = std::move(result)]() mutable { handler(std::move(result)); });
       return Verdict::done;
     }
     GoogleError error = error_of(response);
@@ -79,14 +79,14 @@ class QueryCall final : public Call {
   void deliver_cancelled() override {
     QueryResult result;
     result.error = cancelled_error();
-    finish([handler = handler_, result = std::move(result)] { handler(result); });
+    finish([handler = handler_, result = std::move(result)]() mutable { handler(std::move(result)); });
   }
 
   void deliver(std::optional<GoogleError> error) override {
     QueryResult result;
     result.http_status = error ? error->http_status : 0;
     result.error = std::move(error);
-    finish([handler = handler_, result = std::move(result)] { handler(result); });
+    finish([handler = handler_, result = std::move(result)]() mutable { handler(std::move(result)); });
   }
 
  private:
@@ -208,7 +208,9 @@ class BatchCall final : public Call {
     }
     std::optional<BatchResult> result;
     if (!error) result = std::move(result_);
-    finish([handler = handler_, result = std::move(result), error = std::move(error)] { handler(result, error); });
+    finish([handler = handler_, result = std::move(result), error = std::move(error)]() mutable {
+      handler(std::move(result), std::move(error));
+    });
   }
 
  private:

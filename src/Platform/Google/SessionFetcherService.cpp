@@ -38,7 +38,9 @@ class FetchCall final : public detail::RetryingCall {
 
   Verdict answered(net::HttpResponse response, int attempt) override {
     if (response.status >= 200 && response.status < 300) {
-      finish([completion = completion_, body = std::move(response.body)] { completion(body, std::nullopt); });
+      finish([completion = completion_, body = std::move(response.body)]() mutable {
+        completion(std::move(body), std::nullopt);
+      });
       return Verdict::done;
     }
     GoogleError error = error_of(response);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <unordered_set>
 
 using nova::data::Key;
@@ -75,12 +76,23 @@ std::vector<VLMMessage> VLMListSyncThreadUtility::check_remove_messages(
   const std::uint64_t oldest_id = hex_uint64(*oldest->id);
   const std::uint64_t newest_id = hex_uint64(*newest->id);
 
+  // The page's range on the Gmail id at `key`: none on a full first page.
+  const auto range = [&](const std::string& key) -> std::optional<nova::data::Predicate> {
+    if (load_more) return Key(key) <= oldest_id;
+    if (full_fetch) return std::nullopt;
+    if (round == 1) return Key(key) >= oldest_id;
+    return Key(key) >= oldest_id && Key(key) <= newest_id;
+  };
   nova::data::Predicate rows = Key("folder.account") == account && Key("folder") == folder;
-  if (load_more) {
-    rows = rows && Key("message.gmailId") <= oldest_id;
-  } else if (!full_fetch) {
-    rows = rows && Key("message.gmailId") >= oldest_id;
-    if (round != 1) rows = rows && Key("message.gmailId") <= newest_id;
+  if (const auto in_range = range("message.gmailId")) {
+    rows = rows && *in_range;
+    // Naming the message's account lets SQLite start from the account's messages in the range
+    // (index on account and gmailId) instead of reading the message of every row of the folder;
+    // it is named only when those are fewer, both counts reading an index alone.
+    const std::size_t in_folder = transaction.count(VLMThreadSort::request().where(Key("folder") == folder));
+    const std::size_t in_window =
+        transaction.count(VLMMessage::request().where(Key("account") == account && *range("gmailId")));
+    if (in_window < in_folder) rows = rows && Key("message.account") == account;
   }
   std::vector<VLMMessage> local;
   for (const VLMThreadSort& row : VLMThreadSort::fetch(transaction, VLMThreadSort::request().where(rows)))

@@ -22,17 +22,32 @@ TEST(VLMValue, AbsentForNothingEmptyOptionalsAndNullPointers) {
   EXPECT_FALSE(VLMValue(std::shared_ptr<int>()).has_value());
   EXPECT_FALSE(VLMValue(nullptr).has_value());
   EXPECT_EQ(VLMValue().text(), "nil");
+  EXPECT_EQ(VLMValue().type(), typeid(void));
   EXPECT_EQ(VLMValue(std::optional<int>(4)).as<int>(), 4);  // a present optional holds its value
 }
 
 TEST(VLMValue, KeepsItsTypeAndRecognisesLists) {
   VLMValue text = "abc";
   EXPECT_TRUE(text.is<std::string>());
+  EXPECT_EQ(text.type(), typeid(std::string));
   EXPECT_EQ(text.get<int>(), nullptr);
   VLMValue list = VLMValueList{1, "two", VLMValueList{3.5}};
   ASSERT_TRUE(list.is_list());
   EXPECT_EQ(list.list()->size(), 3u);
   EXPECT_FALSE(VLMValue(1).is_list());
+}
+
+TEST(VLMValue, ACopyKeepsTheValueAfterTheOriginalChangesOrGoes) {
+  VLMValue copy;
+  {
+    VLMValue original = VLMValueList{std::string(1000, 'x'), 2};
+    copy = original;
+    original = VLMValue(3);
+    EXPECT_EQ(original.as<int>(), 3);
+  }
+  ASSERT_TRUE(copy.is_list());
+  EXPECT_EQ(copy.list()->at(0).as<std::string>(), std::string(1000, 'x'));
+  EXPECT_EQ(copy.list()->at(1).as<int>(), 2);
 }
 
 TEST(VLMValue, TextForms) {

@@ -76,6 +76,24 @@ TEST(BatchCodec, DecodesAnswersInAnyOrderWithTheirStatus) {
   EXPECT_TRUE(decode_batch("multipart/mixed; boundary=\"q\"", "--q--")->successes.empty());
 }
 
+TEST(BatchCodec, TheFirstEmptyLineOfEitherKindEndsAPartsHeaders) {
+  const struct {
+    const char* inner;  // the part's answer after its outer headers
+    const char* body;
+  } cases[] = {
+      {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n{\"a\":\n\n1}", "{\"a\":\n\n1}"},
+      {"HTTP/1.1 200 OK\nContent-Type: application/json\n\n{\"a\":\r\n\r\n1}", "{\"a\":\r\n\r\n1}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inner);
+    const std::string answer = std::string("--batch_x\r\nContent-Type: application/http\r\n") +
+                               "Content-ID: <response-item-1>\r\n\r\n" + c.inner + "\r\n--batch_x--\r\n";
+    auto result = decode_batch("multipart/mixed; boundary=batch_x", answer);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->successes["item-1"], c.body);
+  }
+}
+
 TEST(BatchCodec, TheBoundaryInsideALineIsAPartsContent) {
   const char* const bodies[] = {
       R"({"snippet":"see --batch_x here"})",

@@ -180,8 +180,8 @@ TEST_F(StoreFileTest, TheLookupIndexesAreAddedToAnOlderFile) {
     sqlite3_close(db);
     return out;
   };
-  const char* indexes[] = {"VLMMessage_account_gmailMessageId", "VLMThread_account_gmailThreadId",
-                           "VLMMessage_local_draft"};
+  const char* indexes[] = {"VLMMessage_account_gmailMessageId", "VLMMessage_account_gmailId",
+                           "VLMThread_account_gmailThreadId", "VLMMessage_local_draft"};
   for (const char* index : indexes) {
     sql(std::string("DROP INDEX \"") + index + "\"");
   }

@@ -231,4 +231,57 @@ TEST_F(ThreadListCompareNetTest, AnOldestRepresentativeWithoutDateRemovesNothing
   EXPECT_TRUE(in_folder("INBOX").empty());
 }
 
+// A page reaches the stored rows of its range of Gmail ids however the store finds them: from
+// the folder's rows, or from the account's messages in the range when those are fewer (here
+// until threads of another label crowd the range).
+TEST_F(ThreadListCompareNetTest, APageReachesTheRowsOfItsRangeWhateverElseTheAccountHolds) {
+  auto inbox_threads = generate(6);
+  ASSERT_FALSE(sync()->error());
+  std::sort(inbox_threads.begin(), inbox_threads.end(),
+            [](const Thread& a, const Thread& b) { return hex_uint64(a.id) < hex_uint64(b.id); });
+  std::vector<std::string> ids;
+  for (const Thread& thread : inbox_threads) ids.push_back(thread.messages.back());
+  // The page lists the second and the fifth thread by id; dates follow the ids.
+  const auto page = [&] {
+    return std::vector{page_thread(inbox_threads[4].id, ids[4], 5000), page_thread(inbox_threads[1].id, ids[1], 2000)};
+  };
+  const struct {
+    const char* what;
+    bool load_more;
+    std::size_t round;
+    std::vector<std::size_t> removed;  // indexes into ids
+  } cases[] = {
+      {"between the oldest and the newest", false, 2, {2, 3}},
+      {"from the oldest up on the first page", false, 1, {2, 3, 5}},
+      {"at or below the oldest when loading more", true, 2, {0}},
+  };
+  for (const bool crowded : {false, true}) {
+    if (crowded) {
+      generate(60, 1, 86400, 2, {"SENT"});
+      ASSERT_FALSE(sync("SENT")->error());
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (crowded ? ", crowded" : ""));
+      stack().perform_sync([&](nova::data::Transaction& t) {
+        const VLMFolder inbox = VLMFolder::fetch_one(t, VLMFolder::request().where(nova::data::Key("gmailLabelId") == "INBOX"));
+        for (const Thread& thread : inbox_threads) {
+          const VLMMessage message = VLMMessage::fetch_one(
+              t, VLMMessage::request().where(nova::data::Key("gmailMessageId") == thread.messages.back()));
+          message.add_to_folders(inbox);
+          VLMThreadUtility::refresh_thread(message.thread(), t);
+        }
+      });
+      ASSERT_EQ(in_folder("INBOX").size(), 6u);
+      const auto op = compare(page(), c.load_more, c.round);
+      ASSERT_FALSE(op->error()) << op->error()->text();
+      std::set<std::string> expected;
+      for (const std::size_t i : c.removed) expected.insert(ids[i]);
+      const std::vector<std::string> removed = op->typed_result()->to_remove;
+      EXPECT_EQ(std::set<std::string>(removed.begin(), removed.end()), expected);
+      const auto inbox = in_folder("INBOX");
+      for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(has(inbox, ids[i]), !expected.count(ids[i])) << i;
+    }
+  }
+}
+
 }  // namespace
