@@ -8,8 +8,8 @@
 // to the message when it is the thread's newest or oldest there; the address records of From,
 // To, Cc, Bcc and Reply-To, found by their key or made, and the message's links to them; the
 // Message-ID records of Message-ID, References and In-Reply-To, found by their text or made, the
-// message's own record pointing at it, and its links to the others. Ids come from the store's
-// id sequence, which each commit brings up to date, as the engine keeps it.
+// message's own record pointing at it, and its links to the others. Ids follow the highest of
+// each table and its id sequence, which, as in the engine, only deletions write.
 // Left out: attachment records (a part with a file name or an attachment id), threads of
 // messages without a Gmail thread id, and updateDate on rows that only gain a link (the thread,
 // its folder, the addresses and Message-ID records a message links to).
@@ -58,7 +58,7 @@ class RawGmailRows {
       sqlite3_stmt* last = prepare(db, "SELECT max(coalesce((SELECT last FROM nova_sequence WHERE name = ?1), 0), "
                                        "coalesce((SELECT max(id) FROM \"" + s->table + "\"), 0))");
       bind_text(last, 1, s->table);
-      if (sqlite3_step(last) == SQLITE_ROW) s->last = s->saved = sqlite3_column_int64(last, 0);
+      if (sqlite3_step(last) == SQLITE_ROW) s->last = sqlite3_column_int64(last, 0);
       sqlite3_finalize(last);
     }
     const data::Model& model = vlm_store_model();
@@ -78,7 +78,7 @@ class RawGmailRows {
   }
 
   ~RawGmailRows() {
-    for (sqlite3_stmt* stmt : {begin_, commit_, sequence_, find_message_, find_thread_, thread_, thread_update_, thread_rows_,
+    for (sqlite3_stmt* stmt : {begin_, commit_, find_message_, find_thread_, thread_, thread_update_, thread_rows_,
                                row_, row_newest_, row_oldest_, find_address_, address_, find_record_, record_,
                                record_owner_, message_})
       sqlite3_finalize(stmt);
@@ -98,17 +98,9 @@ class RawGmailRows {
 
   void begin() { run(begin_); }
 
-  // Ends the transaction, the id sequence of each table that gave ids brought up to date first.
-  void commit() {
-    for (Sequence* s : {&messages_, &threads_, &rows_, &addresses_, &records_}) {
-      if (s->last == s->saved) continue;
-      bind_text(sequence_, 1, s->table);
-      sqlite3_bind_int64(sequence_, 2, s->last);
-      run(sequence_);
-      s->saved = s->last;
-    }
-    run(commit_);
-  }
+  // Ends the transaction. The store's id sequence is left alone, as the store leaves it when a
+  // transaction deletes no rows: the highest id given is the table's own.
+  void commit() { run(commit_); }
 
   // Writes the rows of one messages.get answer (format full); false for an answer without an
   // id, a thread id or a payload.
@@ -241,7 +233,7 @@ class RawGmailRows {
   };
   struct Sequence {
     std::string table;
-    std::int64_t last = 0, saved = 0;  // the last id given, the last one the store's sequence holds
+    std::int64_t last = 0;  // the last id given
   };
   // What a message's labels set.
   struct Flags {
@@ -586,8 +578,6 @@ class RawGmailRows {
 
   sqlite3_stmt* begin_ = prepare(db_, "BEGIN IMMEDIATE");
   sqlite3_stmt* commit_ = prepare(db_, "COMMIT");
-  sqlite3_stmt* sequence_ = prepare(
-      db_, "INSERT INTO nova_sequence (name, last) VALUES (?, ?) ON CONFLICT(name) DO UPDATE SET last = excluded.last");
   sqlite3_stmt* find_message_ = prepare(db_, "SELECT id FROM VLMMessage WHERE account = ? AND gmailMessageId = ? LIMIT 1");
   sqlite3_stmt* find_thread_ = prepare(db_,
       "SELECT id, date, internal_date, is_thread_spam, is_thread_trash FROM VLMThread WHERE account = ? AND "
