@@ -9,7 +9,9 @@
 // rows that gained messages and threads (the three folders and the account), as the store stamps
 // every row it saves. Counters: messages per second; the engine's rate as
 // a share of the plain one is printed at the end (with --benchmark_repetitions, the share of the
-// two medians).
+// two medians; --benchmark_enable_random_interleaving=true alternates the two sides' runs, so that
+// a change of the machine's load falls on both). Before each run the bench folder is synced, so
+// that no run pays for the write-back of an earlier one.
 #include "Platform/Data/Stack.h"
 #include "Platform/Data/Uuid.h"
 #include "Platform/Google/Base64Url.h"
@@ -30,6 +32,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +52,15 @@ fs::path bench_folder() {
     return p;
   }();
   return folder;
+}
+
+// Writes out what earlier runs left in the page cache, so that the kernel's write-back of their
+// files does not fall into the next timed run (of either side).
+void settle_disk() {
+  const int fd = ::open(bench_folder().c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
 }
 
 std::shared_ptr<KeyProvider> bench_keys() {
@@ -120,6 +132,7 @@ void BM_CreateMessage10kInTransactionsOf10(benchmark::State& state) {
     state.PauseTiming();
     const fs::path file = bench_folder() / "engine.sqlite";
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+    settle_disk();
     auto stack = vlm_open_store_stack(file, bench_keys());
     ObjectId account_id;
     stack->perform_sync([&](Transaction& t) {
@@ -177,6 +190,7 @@ void BM_PlainSqliteInsertOfTheSameRows(benchmark::State& state) {
     state.PauseTiming();
     const fs::path file = bench_folder() / "plain.sqlite";
     for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+    settle_disk();
     vlm_open_store_stack(file, bench_keys()).reset();
     sqlite3* db = open_raw_store(file);
     // Account 1 with folders 1 (INBOX), 2 (UNREAD) and 3 (All Mail), as on the engine's side.
