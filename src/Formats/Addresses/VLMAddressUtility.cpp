@@ -65,8 +65,16 @@ VLMAddress VLMAddressUtility::get_address(std::string_view mail, std::string_vie
   const std::string normalized = vlm_lower_case(vlm_trim_white_space(mail));
   if (normalized.empty()) return {};
   const std::string key = clean_mail(normalized, name);
+  // A bunch of messages names the same few people again and again: an address found or made
+  // once is kept for the transaction.
+  const std::string kept_as = "VLMAddress\x1f" + key;
+  if (const nova::data::Object kept = transaction.remembered(kept_as)) {
+    const VLMAddress address(kept);
+    if (address.uniqueAddressId() == key) return address;
+  }
   if (VLMAddress found = VLMAddress::fetch_one(
           transaction, VLMAddress::request().where(nova::data::Key("uniqueAddressId") == key).limit(1))) {
+    transaction.remember(kept_as, found.object());
     return found;
   }
 
@@ -85,6 +93,7 @@ VLMAddress VLMAddressUtility::get_address(std::string_view mail, std::string_vie
     address.set_fullName(without_quotes(trimmed));
   }
   address.set_uniqueAddressId(key);
+  transaction.remember(kept_as, address.object());
   return address;
 }
 

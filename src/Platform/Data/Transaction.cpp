@@ -75,6 +75,15 @@ std::exception_ptr Transaction::savepoint(const std::function<void()>& work) {
 
 void Transaction::after_commit(std::function<void()> work) { live(impl_).add_after_commit(std::move(work)); }
 
+Object Transaction::remembered(const std::string& key) { return live(impl_).remembered(key); }
+
+void Transaction::remember(std::string key, const Object& object) {
+  auto& t = live(impl_);
+  if (!object) return;
+  object.entity();  // checks that the handle belongs to this transaction and thread
+  t.remember(std::move(key), object.state());
+}
+
 std::uint64_t Transaction::statement_count() const { return live(impl_).statement_count(); }
 
 }  // namespace nova::data

@@ -72,6 +72,13 @@ class Transaction {
   // StoreError(cancelled), which its caller receives like any other store error.
   [[noreturn]] void cancel();
 
+  // Objects the caller found by a key of its own (made unique by the caller, the entity's name in
+  // it), kept for the rest of the transaction, so that the next lookup by that key needs no
+  // query. An object deleted since (or made in a savepoint that was rolled back) is not handed
+  // out again; a change made since may have moved it off the key, which the caller checks.
+  Object remembered(const std::string& key);
+  void remember(std::string key, const Object& object);
+
   // Runs `work` after this transaction has committed (never after a rollback), on the thread
   // that committed, before the commit observers. Delete hooks use it to remove files.
   void after_commit(std::function<void()> work);

@@ -128,6 +128,32 @@ TEST_F(ObjectsTest, RowsWrittenInARowKeepTheirOwnCells) {
   });
 }
 
+// An object remembered under a key is handed out again for the rest of the transaction, unless
+// it was deleted since or made in a savepoint that was rolled back; the next transaction starts
+// with nothing remembered.
+TEST_F(ObjectsTest, RememberedObjectsLastTheirTransactionWhileTheyLive) {
+  stack->perform_sync([&](Transaction& t) {
+    EXPECT_FALSE(t.remembered("Shelf top"));
+    const Object top = t.create(entity("Shelf"));
+    t.remember("Shelf top", top);
+    EXPECT_EQ(t.remembered("Shelf top"), top);
+    EXPECT_FALSE(t.remembered("Shelf low"));
+
+    const auto failed = t.savepoint([&] {
+      t.remember("Shelf low", t.create(entity("Shelf")));
+      throw std::runtime_error("undone");
+    });
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(t.remembered("Shelf low"));
+    EXPECT_EQ(t.remembered("Shelf top"), top);
+
+    t.delete_object(top);
+    EXPECT_FALSE(t.remembered("Shelf top"));
+    t.remember("Shelf mid", t.create(entity("Shelf")));
+  });
+  stack->perform_sync([&](Transaction& t) { EXPECT_FALSE(t.remembered("Shelf mid")); });
+}
+
 TEST_F(ObjectsTest, EachObjectExistsOncePerTransaction) {
   stack->perform_sync([&](Transaction& t) { t.create(entity("Author")).set_string(attr("Author", "name"), "Ann"); });
   stack->perform_sync([&](Transaction& t) {

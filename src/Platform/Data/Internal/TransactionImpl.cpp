@@ -383,6 +383,17 @@ ObjectState* TransactionImpl::create(const Entity& entity) {
   return &s;
 }
 
+Object TransactionImpl::remembered(const std::string& key) {
+  const auto found = remembered_.find(key);
+  if (found == remembered_.end()) return {};
+  ObjectState* s = found->second;
+  if (s->deleted || !try_load(s)) {
+    remembered_.erase(found);
+    return {};
+  }
+  return handle(s);
+}
+
 void TransactionImpl::add_after_commit(std::function<void()> work) {
   require_write();
   after_commit_.push_back(std::move(work));

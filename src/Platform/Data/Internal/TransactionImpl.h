@@ -10,6 +10,7 @@
 #include "Platform/Data/Transaction.h"
 
 #include <functional>
+#include <unordered_map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -125,6 +126,8 @@ class TransactionImpl {
   CommitInfo take_commit_info() { return std::move(commit_info_); }
   std::vector<std::function<void()>> take_after_commit() { return std::move(after_commit_); }
   void add_after_commit(std::function<void()> work);
+  Object remembered(const std::string& key);
+  void remember(std::string key, ObjectState* s) { remembered_[std::move(key)] = s; }
   std::uint64_t statement_count() const { return connection_.db.statements_run(); }
 
  private:
@@ -185,6 +188,7 @@ class TransactionImpl {
   // remove); the last change of a link is the one that counts.
   std::vector<std::vector<std::pair<LinkKey, bool>>> links_;
   std::vector<std::function<void()>> after_commit_;
+  std::unordered_map<std::string, ObjectState*> remembered_;  // Transaction::remember
   std::optional<std::vector<std::pair<const Entity*, DeleteHook>>> delete_hooks_;
   CommitInfo commit_info_;
 
