@@ -331,7 +331,6 @@ void TransactionImpl::write_attribute(ObjectState* s, const Attribute& a, Value 
 
 // ---- Creation ----------------------------------------------------------------------------------
 
-
 std::int64_t TransactionImpl::allocate_id(const Table& table) {
   auto& last = last_id_[table.index];
   if (!last) {
