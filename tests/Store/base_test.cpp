@@ -83,6 +83,47 @@ TEST_F(BaseTest, EverySaveThatChangesAnObjectSetsItsUpdateDateUnlessItSetsItItse
   stack->perform_read([&](Transaction& t) { EXPECT_EQ(VLMFolder(t.object(untouched_id)).updateDate(), created + 10s); });
 }
 
+// A fetch writes pending changes first; the stamp goes out with that write, and neither a later
+// value of the caller's nor an undone savepoint leaves the object with a wrong date.
+TEST_F(BaseTest, AnObjectWrittenBeforeTheCommitStillGetsTheRightUpdateDate) {
+  const auto created = now();
+  ObjectId changed_twice, set_later, undone;
+  stack->perform_sync([&](Transaction& t) {
+    changed_twice = VLMFolder::create(t).object_id();
+    set_later = VLMFolder::create(t).object_id();
+    undone = VLMFolder::create(t).object_id();
+  });
+  advance(5s);
+  const auto caller_value = created + 1h;
+  const auto write_pending = [](Transaction& t) { (void)VLMFolder::fetch(t, VLMFolder::request()); };
+  stack->perform_sync([&](Transaction& t) {
+    VLMFolder first(t.object(changed_twice));
+    first.set_name("Inbox");
+    write_pending(t);
+    first.set_name("Inbox again");
+
+    VLMFolder second(t.object(set_later));
+    second.set_name("Label");
+    write_pending(t);
+    second.set_updateDate(caller_value);
+
+    const auto failure = t.savepoint([&] {
+      VLMFolder(t.object(undone)).set_name("Gone");
+      write_pending(t);
+      throw std::runtime_error("undo");
+    });
+    ASSERT_TRUE(failure);
+    VLMFolder(t.object(undone)).set_name("Kept");
+  });
+  stack->perform_read([&](Transaction& t) {
+    EXPECT_EQ(VLMFolder(t.object(changed_twice)).name(), "Inbox again");
+    EXPECT_EQ(VLMFolder(t.object(changed_twice)).updateDate(), created + 5s);
+    EXPECT_EQ(VLMFolder(t.object(set_later)).updateDate(), caller_value);
+    EXPECT_EQ(VLMFolder(t.object(undone)).name(), "Kept");
+    EXPECT_EQ(VLMFolder(t.object(undone)).updateDate(), created + 5s);
+  });
+}
+
 TEST_F(BaseTest, StoredEnumerationsDecodeOnlyTheirOwnRawValues) {
   EXPECT_EQ(from_raw<folder_type>(50), folder_type::all_mail);
   EXPECT_EQ(from_raw<folder_type>(2000), folder_type::generic);

@@ -239,7 +239,10 @@ class EntityBuilder {
                          DeleteRule rule = DeleteRule::nullify);
   // Runs when an object of the entity (or a sub-entity) is created, after the hooks of its parents.
   EntityBuilder& on_insert(ObjectHook hook);
-  // Runs at commit for every inserted or changed object that is not being deleted.
+  // Runs once for every inserted or changed object that is not being deleted: at commit, or
+  // just before a stored object's changes are first written in the transaction (a fetch writes
+  // pending changes first), so that what the hook sets goes out in the same UPDATE. Undoing a
+  // savepoint makes it run again for the objects saved after that.
   EntityBuilder& will_save(ObjectHook hook);
 
  private:

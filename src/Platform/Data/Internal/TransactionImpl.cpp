@@ -543,6 +543,9 @@ void TransactionImpl::flush_object(ObjectState* s) {
     return;
   }
   if (s->dirty.none()) return;
+  // A stored object is written with what its save hooks add (its updateDate): run at commit,
+  // after this write, they would change it again and cost a second UPDATE of the row.
+  if (!s->save_hooks_ran && s->changed.any()) run_save_hooks(s);
   const auto low = (s->dirty & ColumnMask(~0ULL)).to_ullong();
   const auto high = (s->dirty >> 64).to_ullong();
   sqlite3_stmt*& stmt = connection_.updates[{table.index, low, high}];
@@ -616,13 +619,17 @@ void TransactionImpl::run_save_hooks() {
   for (size_t i = 0; i < changed_.size(); ++i) {
     ObjectState* s = changed_[i];
     if (s->deleted || s->save_hooks_ran) continue;
-    s->save_hooks_ran = true;
-    if (!try_load(s)) continue;
-    const auto& hooks = s->entity->save_hooks();
-    if (hooks.empty()) continue;
-    Object object = handle(s);
-    for (const ObjectHook* hook : hooks) (*hook)(object);
+    run_save_hooks(s);
   }
+}
+
+void TransactionImpl::run_save_hooks(ObjectState* s) {
+  s->save_hooks_ran = true;
+  if (!try_load(s)) return;
+  const auto& hooks = s->entity->save_hooks();
+  if (hooks.empty()) return;
+  Object object = handle(s);
+  for (const ObjectHook* hook : hooks) (*hook)(object);
 }
 
 void TransactionImpl::build_commit_info() {

@@ -160,7 +160,10 @@ class TransactionImpl {
   void flush_links();
   void flush_links(const JoinTable& join);
   void write_sequences();
+  // The save hooks of every changed object whose hooks have not run yet (at commit), or of one
+  // (before its first UPDATE in the transaction).
   void run_save_hooks();
+  void run_save_hooks(ObjectState* s);
   void build_commit_info();
   Value sealed_cell(ObjectState* s, int column);
   const std::vector<std::pair<const Entity*, DeleteHook>>& delete_hooks();

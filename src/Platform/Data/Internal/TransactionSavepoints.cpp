@@ -34,6 +34,8 @@ void forget_loaded_state(ObjectState* s) {
   s->in_db = true;
   s->missing = false;
   s->queued_flush = false;
+  // What its save hooks wrote is undone with the rest: they run again when it is saved.
+  s->save_hooks_ran = false;
 }
 
 }  // namespace
