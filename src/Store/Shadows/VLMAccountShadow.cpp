@@ -2,6 +2,12 @@
 
 #include "Store/Shadows/VLMShadowDecode.h"
 
+std::shared_ptr<VLMAccountShadow> VLMAccountShadow::of(const VLMAccount& account,
+                                                      const std::shared_ptr<VLMAccountShadow>& made) {
+  if (made && made->account.id() == account.object_id()) return made;
+  return make(account);
+}
+
 std::shared_ptr<VLMAccountShadow> VLMAccountShadow::make(const VLMAccount& account) {
   auto shadow = std::make_shared<VLMAccountShadow>();
   shadow->zguid = account.zguid();

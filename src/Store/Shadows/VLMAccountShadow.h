@@ -17,6 +17,9 @@ class VLMAccountShadow {
  public:
   // Reads the account inside the caller's transaction; never fails.
   static std::shared_ptr<VLMAccountShadow> make(const VLMAccount& account);
+  // `made` when it is the shadow of `account` (made in the same transaction), else a new one:
+  // the shadows of many messages of one account share one.
+  static std::shared_ptr<VLMAccountShadow> of(const VLMAccount& account, const std::shared_ptr<VLMAccountShadow>& made);
 
   std::string zguid;
   VLMShadowRef<VLMAccount> account;

@@ -2,13 +2,14 @@
 
 #include "Core/Errors/VLMErrorEnums.h"
 
-std::shared_ptr<VLMMessageShadow> VLMMessageShadow::make(const VLMMessage& message) {
+std::shared_ptr<VLMMessageShadow> VLMMessageShadow::make(const VLMMessage& message,
+                                                         const std::shared_ptr<VLMAccountShadow>& account_shadow) {
   auto shadow = std::make_shared<VLMMessageShadow>();
-  shadow->fill_message(message);
+  shadow->fill_message(message, account_shadow);
   return shadow;
 }
 
-void VLMMessageShadow::fill_message(const VLMMessage& entity) {
+void VLMMessageShadow::fill_message(const VLMMessage& entity, const std::shared_ptr<VLMAccountShadow>& account_shadow) {
   auto message_id = entity.gmailMessageId();
   if (!message_id) throw VLMError(data_error::missing_messageid);
   VLMAccount owner = entity.account();
@@ -19,6 +20,6 @@ void VLMMessageShadow::fill_message(const VLMMessage& entity) {
   zguid = entity.zguid();
   message = VLMShadowRef<VLMMessage>(entity);
   gmail_message_id = *message_id;
-  account = VLMAccountShadow::make(owner);
-  thread = VLMThreadShadow::make(owner_thread);
+  account = VLMAccountShadow::of(owner, account_shadow);
+  thread = VLMThreadShadow::make(owner_thread, account);
 }

@@ -7,7 +7,9 @@ class VLMMessageShadow {
  public:
   // Throws VLMError data_error::missing_messageid, missing_account, missing_thread, or the
   // thread shadow's error.
-  static std::shared_ptr<VLMMessageShadow> make(const VLMMessage& message);
+  // `account_shadow`: as in VLMAccountShadow::of, shared with the thread's shadow too.
+  static std::shared_ptr<VLMMessageShadow> make(const VLMMessage& message,
+                                                const std::shared_ptr<VLMAccountShadow>& account_shadow = nullptr);
   virtual ~VLMMessageShadow() = default;
 
   std::string zguid;
@@ -18,5 +20,5 @@ class VLMMessageShadow {
 
  protected:
   // Fills the fields above from `message`.
-  void fill_message(const VLMMessage& message);
+  void fill_message(const VLMMessage& message, const std::shared_ptr<VLMAccountShadow>& account_shadow = nullptr);
 };

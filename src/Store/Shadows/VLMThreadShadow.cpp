@@ -2,7 +2,8 @@
 
 #include "Core/Errors/VLMErrorEnums.h"
 
-std::shared_ptr<VLMThreadShadow> VLMThreadShadow::make(const VLMThread& thread) {
+std::shared_ptr<VLMThreadShadow> VLMThreadShadow::make(const VLMThread& thread,
+                                                       const std::shared_ptr<VLMAccountShadow>& account_shadow) {
   auto thread_id = thread.gmailThreadId();
   if (!thread_id) throw VLMError(data_error::missing_thread_id);
   VLMAccount account = thread.account();
@@ -12,6 +13,6 @@ std::shared_ptr<VLMThreadShadow> VLMThreadShadow::make(const VLMThread& thread) 
   shadow->zguid = thread.zguid();
   shadow->thread = VLMShadowRef<VLMThread>(thread);
   shadow->gmail_thread_id = *thread_id;
-  shadow->account_shadow = VLMAccountShadow::make(account);
+  shadow->account_shadow = VLMAccountShadow::of(account, account_shadow);
   return shadow;
 }

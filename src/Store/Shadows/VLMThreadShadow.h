@@ -6,7 +6,10 @@
 class VLMThreadShadow {
  public:
   // Throws VLMError data_error::missing_thread_id, then data_error::missing_account.
-  static std::shared_ptr<VLMThreadShadow> make(const VLMThread& thread);
+  // `account_shadow`, when it is the shadow of the thread's account made in the same
+  // transaction, is shared instead of making another.
+  static std::shared_ptr<VLMThreadShadow> make(const VLMThread& thread,
+                                               const std::shared_ptr<VLMAccountShadow>& account_shadow = nullptr);
 
   std::string zguid;
   VLMShadowRef<VLMThread> thread;

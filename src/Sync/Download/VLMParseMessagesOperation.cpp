@@ -45,10 +45,13 @@ VLMValueList VLMParseMessagesOperation::parse_messages(std::vector<VLMGmailMessa
   if (!account) throw VLMError(data_error::missing_account);
 
   VLMValueList shadows;
+  std::shared_ptr<VLMAccountShadow> owner;  // made once for the bunch
   for (const VLMMessage& message : VLMMessageUtility::create_messages(messages, account, search_info, transaction)) {
     if (!message) continue;
     try {
-      shadows.emplace_back(VLMMessageShadow::make(message));
+      auto shadow = VLMMessageShadow::make(message, owner);
+      owner = shadow->account;
+      shadows.emplace_back(std::move(shadow));
     } catch (const VLMError& error) {
       ::log_error("VLMParseMessagesOperation shadow " + error.text());
     }

@@ -40,8 +40,13 @@ VLMValueList VLMListSyncThreadParseMessagesOperation::transaction_body(nova::dat
 
   VLMValueList stored;
   try {
-    for (const VLMMessage& message : VLMMessageUtility::create_messages(messages, account, std::nullopt, transaction))
-      if (message) stored.emplace_back(VLMMessageShadow::make(message));
+    std::shared_ptr<VLMAccountShadow> owner;  // made once for the bunch
+    for (const VLMMessage& message : VLMMessageUtility::create_messages(messages, account, std::nullopt, transaction)) {
+      if (!message) continue;
+      auto shadow = VLMMessageShadow::make(message, owner);
+      owner = shadow->account;
+      stored.emplace_back(std::move(shadow));
+    }
   } catch (...) {
     ::log_error("VLMListSyncThreadParseMessagesOperation create_message " +
                 vlm_transaction_error(std::current_exception()).text());

@@ -148,6 +148,26 @@ TEST_F(ShadowsTest, MessageShadowReportsTheFirstMissingValue) {
   });
 }
 
+// The shadows of a bunch of messages share their account's shadow; another account's is not
+// taken for it.
+TEST_F(ShadowsTest, MessageShadowsShareOnlyTheShadowOfTheirOwnAccount) {
+  stack->perform_sync([&](Transaction& t) {
+    VLMAccount alice = make_account(t, "alice@example.com");
+    VLMAccount bob = make_account(t, "bob@example.com");
+    auto first = VLMMessageShadow::make(make_message(t, alice, make_thread(t, alice)));
+    EXPECT_EQ(first->thread->account_shadow, first->account);
+
+    auto second = VLMMessageShadow::make(make_message(t, alice, make_thread(t, alice)), first->account);
+    EXPECT_EQ(second->account, first->account);
+    EXPECT_EQ(second->thread->account_shadow, first->account);
+
+    auto other = VLMMessageShadow::make(make_message(t, bob, make_thread(t, bob)), first->account);
+    EXPECT_NE(other->account, first->account);
+    EXPECT_EQ(other->account->mail, "bob@example.com");
+    EXPECT_EQ(other->thread->account_shadow->mail, "bob@example.com");
+  });
+}
+
 TEST_F(ShadowsTest, DraftShadowDecodesComposerFields) {
   struct Case {
     std::int16_t type, style;
