@@ -84,18 +84,6 @@ void Transaction::remember(std::string key, const Object& object) {
   t.remember(std::move(key), object.state());
 }
 
-void Transaction::load_members(const std::vector<Object>& objects, const Relationship& relationship) {
-  auto& t = live(impl_);
-  std::vector<detail::ObjectState*> owners;
-  owners.reserve(objects.size());
-  for (const Object& object : objects) {
-    if (!object) continue;
-    object.entity();  // checks that the handle belongs to this transaction and thread
-    owners.push_back(object.state());
-  }
-  t.load_members(owners, relationship);
-}
-
 std::uint64_t Transaction::statement_count() const { return live(impl_).statement_count(); }
 
 }  // namespace nova::data

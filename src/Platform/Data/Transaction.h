@@ -51,18 +51,6 @@ class Transaction {
   // The first result, or a null handle.
   Object fetch_one(const FetchRequest& request);
   std::size_t count(const FetchRequest& request);
-  // Reads the to-many `relationship` of each of `objects` whose members are not known yet, in
-  // one query for up to 256 of them, so that a loop reading it of each runs none. Each object
-  // must have the relationship (StoreError(misuse) otherwise).
-  void load_members(const std::vector<Object>& objects, const Relationship& relationship);
-  template <class T>
-  void load_members(const std::vector<T>& objects, const Relationship& relationship) {
-    std::vector<Object> handles;
-    handles.reserve(objects.size());
-    for (const T& o : objects) handles.push_back(o.object());
-    load_members(handles, relationship);
-  }
-
   // The object with that id, or a null handle when it does not exist (any more).
   Object object(ObjectId id);
 

@@ -1,6 +1,5 @@
 // The writing half of VLMThreadUtility: the thread's folder set and summary flags.
 #include "Platform/Data/Uuid.h"
-#include "Store/Model/VLMStoreModel.h"
 #include "Store/Threads/VLMSortThreadUtility.h"
 #include "Store/Threads/VLMThreadUtility.h"
 
@@ -66,8 +65,6 @@ std::pair<VLMThread, bool> VLMThreadUtility::add_message_to_thread(const VLMAcco
 bool VLMThreadUtility::update_thread_folders(const VLMThread& thread) {
   const std::vector<VLMMessage> messages = thread.messages();
   if (messages.empty()) return false;
-  static const nova::data::Relationship& message_folders = vlm_store_relationship("VLMMessage", "folders");
-  thread.object().transaction().load_members(messages, message_folders);
 
   // Every message counts here, deleted local drafts included: they stay in their folders on the
   // server until purged.

@@ -1,6 +1,5 @@
 // A fetch writes first what it can see of the transaction's pending changes: those of every
 // table and join table it reads, nothing else; new objects know their empty member sets.
-#include "Platform/Data/StoreError.h"
 #include "TestModel.h"
 
 namespace nova::data::test {
@@ -70,35 +69,6 @@ TEST_F(PendingChangesTest, ANewObjectsMemberSetsAreKnownWithoutReadingTheFile) {
     const auto later = t.statement_count();
     EXPECT_EQ(bea.to_many(rel("Author", "books")), std::vector<Object>{second});
     EXPECT_EQ(t.statement_count(), later);
-  });
-}
-
-// The member sets of several stored objects read together, the pending links among them: a
-// loop over them afterwards runs no query.
-TEST_F(PendingChangesTest, MemberSetsOfSeveralObjectsAreReadTogether) {
-  const Relationship& shelves = rel("Book", "shelves");
-  std::vector<ObjectId> books, shelf_ids;
-  stack->perform_sync([&](Transaction& t) {
-    for (int i = 0; i < 3; ++i) books.push_back(t.create(entity("Book")).id());
-    for (int i = 0; i < 2; ++i) shelf_ids.push_back(t.create(entity("Shelf")).id());
-    t.object(books[0]).add(shelves, t.object(shelf_ids[0]));
-    t.object(books[1]).add(shelves, t.object(shelf_ids[0]));
-    t.object(books[1]).add(shelves, t.object(shelf_ids[1]));
-  });
-  stack->perform_sync([&](Transaction& t) {
-    std::vector<Object> owners;
-    for (ObjectId id : books) owners.push_back(t.object(id));
-    owners.push_back(t.create(entity("Book")));  // new: its set is known already
-    owners[2].add(shelves, t.object(shelf_ids[1]));  // pending until the read
-    t.load_members(owners, shelves);
-    const auto before = t.statement_count();
-    std::vector<std::size_t> sizes;
-    for (const Object& book : owners) sizes.push_back(book.to_many(shelves).size());
-    EXPECT_EQ(t.statement_count(), before);
-    EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 2, 1, 0}));
-
-    EXPECT_THROW(t.load_members(std::vector<Object>{t.object(shelf_ids[0])}, shelves), StoreError);
-    EXPECT_THROW(t.load_members(owners, rel("Book", "author")), StoreError);
   });
 }
 

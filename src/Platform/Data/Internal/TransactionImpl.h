@@ -90,8 +90,6 @@ class TransactionImpl {
   ObjectState* to_one(ObjectState* s, const Relationship& r);
   void set_to_one(ObjectState* s, const Relationship& r, ObjectState* target);
   MemberSet& members(ObjectState* s, const Relationship& r);
-  // The member sets of `r` of those of `owners` that are not known yet, read together.
-  void load_members(const std::vector<ObjectState*>& owners, const Relationship& r);
   std::size_t member_count(ObjectState* s, const Relationship& r);
   void add_member(ObjectState* s, const Relationship& r, ObjectState* member);
   void remove_member(ObjectState* s, const Relationship& r, ObjectState* member);

@@ -112,18 +112,6 @@ MemberSet& TransactionImpl::members(ObjectState* s, const Relationship& r) {
   return set;
 }
 
-void TransactionImpl::load_members(const std::vector<ObjectState*>& owners, const Relationship& r) {
-  std::vector<ObjectState*> unknown;
-  unknown.reserve(owners.size());
-  for (ObjectState* s : owners) {
-    check_owner(*this, s, r);
-    if (r.storage == LinkStorage::key_here) invalid_link_value(r.owner->name() + "." + r.name + " is a to-one relationship");
-    if (s->deleted || s->loaded_set(r.member_set)) continue;
-    unknown.push_back(s);
-  }
-  if (!unknown.empty()) load_member_sets(unknown, r);
-}
-
 void TransactionImpl::load_member_sets(const std::vector<ObjectState*>& owners, const Relationship& r) {
   const Table& target = *r.target->table();
   if (r.join) {
