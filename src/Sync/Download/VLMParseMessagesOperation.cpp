@@ -45,13 +45,11 @@ VLMValueList VLMParseMessagesOperation::parse_messages(std::vector<VLMGmailMessa
   if (!account) throw VLMError(data_error::missing_account);
 
   VLMValueList shadows;
-  std::shared_ptr<VLMAccountShadow> owner;  // made once for the bunch
+  const auto owner = VLMAccountShadow::make(account);  // one for the whole bunch
   for (const VLMMessage& message : VLMMessageUtility::create_messages(messages, account, search_info, transaction)) {
     if (!message) continue;
     try {
-      auto shadow = VLMMessageShadow::make(message, owner);
-      owner = shadow->account;
-      shadows.emplace_back(std::move(shadow));
+      shadows.emplace_back(VLMMessageShadow::make(message, owner));
     } catch (const VLMError& error) {
       ::log_error("VLMParseMessagesOperation shadow " + error.text());
     }

@@ -40,13 +40,9 @@ VLMValueList VLMListSyncThreadParseMessagesOperation::transaction_body(nova::dat
 
   VLMValueList stored;
   try {
-    std::shared_ptr<VLMAccountShadow> owner;  // made once for the bunch
-    for (const VLMMessage& message : VLMMessageUtility::create_messages(messages, account, std::nullopt, transaction)) {
-      if (!message) continue;
-      auto shadow = VLMMessageShadow::make(message, owner);
-      owner = shadow->account;
-      stored.emplace_back(std::move(shadow));
-    }
+    const auto owner = VLMAccountShadow::make(account);  // one for the whole bunch
+    for (const VLMMessage& message : VLMMessageUtility::create_messages(messages, account, std::nullopt, transaction))
+      if (message) stored.emplace_back(VLMMessageShadow::make(message, owner));
   } catch (...) {
     ::log_error("VLMListSyncThreadParseMessagesOperation create_message " +
                 vlm_transaction_error(std::current_exception()).text());

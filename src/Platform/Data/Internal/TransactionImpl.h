@@ -10,8 +10,8 @@
 #include "Platform/Data/Transaction.h"
 
 #include <functional>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
