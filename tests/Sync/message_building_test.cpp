@@ -162,6 +162,25 @@ TEST_F(MessageBuildingTest, ReferencesSplitAtBlanksOrCommasGiveTheSameRecords) {
   });
 }
 
+TEST_F(MessageBuildingTest, ALongReferencesHeaderFindsTheStoredRecordsAndMakesTheOthers) {
+  stack->perform_sync([&](Transaction& t) {
+    const VLMMessage first = create(t, fixture("message-lunch.json"));     // lunch-1
+    const VLMMessage sent = create(t, fixture("message-lunch-sent.json"));  // lunch-2, In-Reply-To lunch-1
+    const std::size_t before = count<VLMMessageId>(t);
+    VLMGmailMessage gmail = fixture("message-lunch.json");
+    gmail.id = "77";
+    set_header(gmail, "Message-ID", "<long@example.com>");
+    set_header(gmail, "References",
+               "<x1@example.com> <lunch-1@example.com> <x2@example.com> <lunch-2@example.org> <x1@example.com>");
+    const VLMMessage m = create(t, gmail);
+    const std::vector<VLMMessageId> references = m.references();
+    EXPECT_NE(std::find(references.begin(), references.end(), first.messageId()), references.end());
+    EXPECT_NE(std::find(references.begin(), references.end(), sent.messageId()), references.end());
+    EXPECT_EQ(m.messageId().messageId(), "long@example.com");
+    EXPECT_EQ(count<VLMMessageId>(t), before + 3);  // long, x1 and x2
+  });
+}
+
 TEST_F(MessageBuildingTest, DatesFromTheHeaderAndFromInternalDate) {
   struct Case {
     std::optional<std::string> date_header;

@@ -48,11 +48,14 @@ std::vector<std::string> message_id_texts(std::string_view value) {
   return texts;
 }
 
-// The one record of each Message-ID text in the whole store, made when there is none; all of
-// a message's texts are looked up in one fetch.
+// The one record of each Message-ID text in the whole store (the oldest, should there be
+// several), made when there is none. A message's few texts are looked up one by one: a list of
+// two or more in one query costs SQLite a temporary table and a sort of what it finds. Longer
+// lists (a long References header) are looked up in one fetch.
 class MessageIdRecords {
  public:
   MessageIdRecords(const std::vector<const std::vector<std::string>*>& lists, Transaction& t) {
+    static constexpr std::size_t one_by_one = 3;
     std::vector<nova::data::Argument> wanted;
     std::size_t texts = 0;
     for (const auto* list : lists) texts += list->size();
@@ -61,10 +64,15 @@ class MessageIdRecords {
       for (const std::string& text : *list)
         if (records_.emplace(text, VLMMessageId{}).second) wanted.emplace_back(text);
     if (wanted.empty()) return;
-    const auto request = VLMMessageId::request().where(Key("messageId").in(std::move(wanted)));
-    for (const VLMMessageId& found : VLMMessageId::fetch(t, request)) {
-      auto it = records_.find(found.messageId().value_or(""));
-      if (it != records_.end() && !it->second) it->second = found;
+    if (records_.size() <= one_by_one) {
+      for (auto& [text, record] : records_)
+        record = VLMMessageId::fetch_one(t, VLMMessageId::request().where(Key("messageId") == text));
+    } else {
+      const auto request = VLMMessageId::request().where(Key("messageId").in(std::move(wanted)));
+      for (const VLMMessageId& found : VLMMessageId::fetch(t, request)) {
+        auto it = records_.find(found.messageId().value_or(""));
+        if (it != records_.end() && !it->second) it->second = found;
+      }
     }
     for (auto& [text, record] : records_) {
       if (record) continue;
