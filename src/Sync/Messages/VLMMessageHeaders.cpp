@@ -56,18 +56,16 @@ class MessageIdRecords {
  public:
   MessageIdRecords(const std::vector<const std::vector<std::string>*>& lists, Transaction& t) {
     static constexpr std::size_t one_by_one = 3;
-    std::vector<nova::data::Argument> wanted;
-    std::size_t texts = 0;
-    for (const auto* list : lists) texts += list->size();
-    wanted.reserve(texts);
     for (const auto* list : lists)
-      for (const std::string& text : *list)
-        if (records_.emplace(text, VLMMessageId{}).second) wanted.emplace_back(text);
-    if (wanted.empty()) return;
+      for (const std::string& text : *list) records_.emplace(text, VLMMessageId{});
+    if (records_.empty()) return;
     if (records_.size() <= one_by_one) {
       for (auto& [text, record] : records_)
         record = VLMMessageId::fetch_one(t, VLMMessageId::request().where(Key("messageId") == text));
     } else {
+      std::vector<nova::data::Argument> wanted;
+      wanted.reserve(records_.size());
+      for (const auto& [text, record] : records_) wanted.emplace_back(text);
       const auto request = VLMMessageId::request().where(Key("messageId").in(std::move(wanted)));
       for (const VLMMessageId& found : VLMMessageId::fetch(t, request)) {
         auto it = records_.find(found.messageId().value_or(""));
