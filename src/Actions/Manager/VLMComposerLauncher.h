@@ -87,9 +87,10 @@ class VLMAttachmentFetcher {
   using Completion = std::function<void(const std::optional<VLMError>& error)>;
 
   virtual ~VLMAttachmentFetcher() = default;
-  // Downloads the message's attachments on the attachment manager's queue. The completion is
-  // called exactly once, on any thread: with the error when the download failed or could not
-  // be started, else with none.
+  // Downloads the message's attachments through the attachment manager, on a queue of the
+  // compose commands' own (the application's activation changes do not cancel it). The
+  // completion is called exactly once, on any thread: with the error when the download failed
+  // or could not be started, else with none.
   virtual void fetch_message_attachments(const VLMShadowRef<VLMMessage>& message, Completion completion) = 0;
 
   static std::shared_ptr<VLMAttachmentFetcher> shared();
