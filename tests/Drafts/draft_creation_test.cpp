@@ -377,29 +377,32 @@ TEST_F(DraftCreationTest, CarriedAttachments) {
   struct Case {
     composer_type type;
     std::set<std::string> names;
+    std::set<std::string> missing;  // would be carried, but not downloaded
   } cases[] = {
-      {composer_type::reply, {"inline.png"}},
-      {composer_type::reply_all, {"inline.png"}},
-      {composer_type::forward, {"inline.png", "doc.pdf"}},
-      {composer_type::new_message, {}},
+      {composer_type::reply, {"inline.png"}, {"inline-missing.png"}},
+      {composer_type::reply_all, {"inline.png"}, {"inline-missing.png"}},
+      {composer_type::forward, {"inline.png", "doc.pdf"}, {"inline-missing.png", "doc-missing.pdf"}},
+      {composer_type::new_message, {}, {}},
   };
   const ObjectId source = make_source(account, inbox, {"eve@example.org", {"ann@example.org"}});
   add_attachments(source);
   for (const Case& c : cases) {
     SCOPED_TRACE(raw_value(c.type));
-    create(info_for(c.type, inbox, c.type == composer_type::new_message ? ObjectId() : source),
-           [&](Transaction&, VLMLocalMessage& draft) {
-             std::set<std::string> names;
-             for (const VLMAttachment& a : draft.attachments()) {
-               names.insert(a.name().value_or(""));
-               EXPECT_TRUE(VLMLocalAttachment::cast(a.object()));
-               EXPECT_EQ(a.external() == 1, a.name() == std::string("doc.pdf"));
-               const fs::path file = VLMPathUtility::get_attachment_path(a);
-               EXPECT_EQ(file.parent_path(), VLMPathUtility::get_message_path(draft, false));
-               EXPECT_EQ(nova::test::read_file(file), a.name().value_or(""));
-             }
-             EXPECT_EQ(names, c.names);
-           });
+    VLMComposerInfo info = info_for(c.type, inbox, c.type == composer_type::new_message ? ObjectId() : source);
+    stack->perform_sync([&](Transaction& t) {
+      const VLMLocalMessage draft = VLMDraftUtility::create_draft(info, defaults, t);
+      std::set<std::string> names;
+      for (const VLMAttachment& a : draft.attachments()) {
+        names.insert(a.name().value_or(""));
+        EXPECT_TRUE(VLMLocalAttachment::cast(a.object()));
+        EXPECT_EQ(a.external() == 1, a.name() == std::string("doc.pdf"));
+        const fs::path file = VLMPathUtility::get_attachment_path(a);
+        EXPECT_EQ(file.parent_path(), VLMPathUtility::get_message_path(draft, false));
+        EXPECT_EQ(nova::test::read_file(file), a.name().value_or(""));
+      }
+      EXPECT_EQ(names, c.names);
+    });
+    EXPECT_EQ(std::set<std::string>(info.missing_attachments.begin(), info.missing_attachments.end()), c.missing);
   }
 }
 

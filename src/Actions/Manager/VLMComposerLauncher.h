@@ -48,6 +48,9 @@ struct VLMComposerInfo {
   std::vector<VLMComposerAttachment> attachments;
   std::optional<std::string> custom_html;
   std::optional<std::string> custom_subject;
+  // Set by the making of the draft: the names of the answered or forwarded message's attachments
+  // that the draft should carry but could not, as they were not downloaded.
+  std::vector<std::string> missing_attachments;
 
   // The defaults: no folder or message, html, draft, new, no recipients or attachments.
   static VLMComposerInfo init() { return VLMComposerInfo(); }
@@ -87,9 +90,10 @@ class VLMAttachmentFetcher {
   using Completion = std::function<void(const std::optional<VLMError>& error)>;
 
   virtual ~VLMAttachmentFetcher() = default;
-  // Downloads the message's attachments on the attachment manager's queue. The completion is
-  // called exactly once, on any thread: with the error when the download failed or could not
-  // be started, else with none.
+  // Downloads the message's attachments through the attachment manager, on a queue of the
+  // compose commands' own (the application's activation changes do not cancel it). The
+  // completion is called exactly once, on any thread: with the error when the download failed
+  // or could not be started, else with none.
   virtual void fetch_message_attachments(const VLMShadowRef<VLMMessage>& message, Completion completion) = 0;
 
   static std::shared_ptr<VLMAttachmentFetcher> shared();

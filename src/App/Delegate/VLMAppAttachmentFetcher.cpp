@@ -4,8 +4,10 @@
 
 void VLMAppAttachmentFetcher::fetch_message_attachments(const VLMShadowRef<VLMMessage>& message, Completion completion) {
   VLMAttachmentManager::shared().fetch_message_attachments(
-      message, [completion = std::move(completion)](const std::optional<VLMAttachmentManager::AttachmentList>&,
-                                                    const std::optional<VLMError>& error) {
+      message,
+      [completion = std::move(completion)](const std::optional<VLMAttachmentManager::AttachmentList>&,
+                                           const std::optional<VLMError>& error) {
         if (completion) completion(error);
-      });
+      },
+      queue_);
 }

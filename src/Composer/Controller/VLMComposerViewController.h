@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class VLMComposerAttachmentViewController;
 class VLMComposerWindow;
@@ -66,6 +67,9 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
 
   // Binds the composer to the stored draft: monitor, message, panes, timer.
   void create_composer_message(nova::data::ObjectId draft);
+  // Names the attachments the draft came without (they could not be downloaded) in an alert
+  // over the composer's window; nothing for none.
+  void alert_missing_attachments(const std::vector<std::string>& names);
   void set_auto_save(bool flag);
 
   // The panes, made on first use. The editor comes from VLMComposerEditorPane::make() (none

@@ -38,22 +38,26 @@ void VLMComposerMacManager::launch_composer(VLMBaseOperation& operation) {
   }
   const VLMValue result = operation.result();
   if (const auto* draft = result.get<VLMShadowRef<VLMLocalMessage>>()) {
-    open_composer(draft->id());
+    const auto* create = dynamic_cast<const VLMDraftCreateDataOperation*>(&operation);
+    open_composer(draft->id(), create && create->composer_info ? create->composer_info->missing_attachments
+                                                               : std::vector<std::string>());
     return;
   }
   log_error("launch_composer missing draft");
   show_error(VLMError(draft_error::missing_draft));
 }
 
-void VLMComposerMacManager::open_composer(nova::data::ObjectId draft) {
+void VLMComposerMacManager::open_composer(nova::data::ObjectId draft, std::vector<std::string> missing_attachments) {
   std::weak_ptr<VLMComposerMacManager> weak = weak_from_this();
-  nova::DispatchQueue::main()->async([weak, draft] {
+  nova::DispatchQueue::main()->async([weak, draft, missing = std::move(missing_attachments)] {
     const auto manager = weak.lock();
     if (!manager) return;
     const auto controller = VLMGenericWindowController::create_window<VLMComposerWindowController>(
         manager, composer_frame_key, nullptr, nullptr);
-    if (const auto composer = controller->composer_view_controller()) composer->create_composer_message(draft);
+    const auto composer = controller->composer_view_controller();
+    if (composer) composer->create_composer_message(draft);
     controller->show_window();
+    if (composer) composer->alert_missing_attachments(missing);
   });
 }
 

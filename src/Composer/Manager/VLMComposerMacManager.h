@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 class VLMComposerWindowController;
@@ -49,7 +50,8 @@ class VLMComposerMacManager : public VLMComposerLauncher,
   // The completion of the draft-making operation, on the thread it finishes on.
   void launch_composer(VLMBaseOperation& operation);
   // Opens a composer window on the draft; from any thread (the work runs on the main queue).
-  void open_composer(nova::data::ObjectId draft);
+  // Attachments the draft came without, by name, are then named in an alert over it.
+  void open_composer(nova::data::ObjectId draft, std::vector<std::string> missing_attachments = {});
 
   // VLMManageWindowControllerProtocol: insert_window_controller and remove_window_controller.
   void window_controller_opened(const std::shared_ptr<VLMGenericWindowController>& controller) override;

@@ -96,13 +96,19 @@ void set_new_message_id(const VLMLocalMessage& draft, const VLMAccount& sender, 
 }
 
 // Copies the source's downloaded attachments (the inline ones only, unless `with_external`)
-// onto the draft; one whose file cannot be placed is logged and left behind.
-void carry_attachments(const VLMLocalMessage& draft, const VLMMessage& source, bool with_external, Transaction& t) {
+// onto the draft; one whose file cannot be placed is logged and left behind. The names of the
+// ones it would have copied but were not downloaded.
+std::vector<std::string> carry_attachments(const VLMLocalMessage& draft, const VLMMessage& source, bool with_external,
+                                           Transaction& t) {
+  std::vector<std::string> not_downloaded;
   for (const VLMAttachment& attachment : VLMMessageUtility::filter_attachments(source, 0, 0)) {
-    if (attachment.downloaded() != 1) continue;
     const bool external = attachment.external() == 1;
     if (external && !with_external) continue;
     const std::string name = attachment.name().value_or(vlm_localized("Unknow"));
+    if (attachment.downloaded() != 1) {
+      not_downloaded.push_back(name);
+      continue;
+    }
     std::filesystem::path file;
     try {
       file = VLMPathUtility::get_attachment_path(attachment);
@@ -116,6 +122,7 @@ void carry_attachments(const VLMLocalMessage& draft, const VLMMessage& source, b
     VLMAttachmentUtility::populate_local_attachment(copy, !external, attachment.contentId().value_or(""),
                                                     attachment.size(), name, file);
   }
+  return not_downloaded;
 }
 
 std::vector<VLMAddress> composer_addresses(const std::vector<VLMComposerAddress>& list, Transaction& t) {
@@ -187,6 +194,7 @@ VLMLocalMessage VLMDraftUtility::create_draft(VLMComposerInfo& info, Transaction
 VLMLocalMessage VLMDraftUtility::create_draft(VLMComposerInfo& info, const nova::UserDefaults& defaults,
                                               Transaction& t) {
   VLMLocalMessage draft;
+  info.missing_attachments.clear();
   if (info.type == composer_type::editor) {
     const VLMMessage editing = info.editing_message.in(t);
     if (!editing) throw VLMError(draft_error::missing_draft);
@@ -275,7 +283,7 @@ VLMLocalMessage VLMDraftUtility::create_reply_draft(VLMComposerInfo& info, const
   draft.set_html(VLMDraftHtmlUtility::join_lines_html(bag));
 
   if (source && (is_reply || info.type == composer_type::forward))
-    carry_attachments(draft, source, info.type == composer_type::forward, t);
+    info.missing_attachments = carry_attachments(draft, source, info.type == composer_type::forward, t);
 
   if (info.type == composer_type::custom) {
     for (VLMComposerAttachment& given : info.attachments) {

@@ -29,8 +29,9 @@ class VLMDraftUtility {
   // The draft the info asks for, dated now. The editor type re-opens `editing_message` (a local
   // draft keeps its record and gets its body cleaned again; a synced draft becomes a local copy);
   // every other type makes a new draft (create_reply_draft). The custom type's attachments get
-  // the zguid of their new record in `original_attachment_zguid`. Sender preferences are read
-  // from `defaults`; the overload without reads the standard store.
+  // the zguid of their new record in `original_attachment_zguid`; `missing_attachments` gets the
+  // names of the source's attachments a reply or forward left behind as not downloaded. Sender
+  // preferences are read from `defaults`; the overload without reads the standard store.
   static VLMLocalMessage create_draft(VLMComposerInfo& info, const nova::UserDefaults& defaults,
                                       nova::data::Transaction& transaction);
   static VLMLocalMessage create_draft(VLMComposerInfo& info, nova::data::Transaction& transaction);

@@ -11,7 +11,8 @@
 //
 // Without composer_info: draft_error.missing_composer_info. The errors of create_draft pass on
 // (nothing is then stored). composer_info is changed in place (a custom message's attachments
-// get the zguid of their record). The result is handed on as VLMCommittedDraftDataOperation says.
+// get the zguid of their record; missing_attachments names what a reply or forward could not
+// carry). The result is handed on as VLMCommittedDraftDataOperation says.
 #pragma once
 
 #include "Actions/Manager/VLMComposerLauncher.h"

@@ -55,6 +55,11 @@ VLMAttachmentManager& VLMAttachmentManager::shared() {
 }
 
 void VLMAttachmentManager::fetch_message_attachments(const VLMShadowRef<VLMMessage>& message, Completion completion) {
+  fetch_message_attachments(message, std::move(completion), attachment_queue);
+}
+
+void VLMAttachmentManager::fetch_message_attachments(const VLMShadowRef<VLMMessage>& message, Completion completion,
+                                                     nova::OperationQueue queue) {
   std::optional<VLMError> failure;
   std::shared_ptr<VLMAttachmentsMessageOperation> op;
   if (const auto stack = nova::data::Stack::default_stack()) {
@@ -69,7 +74,7 @@ void VLMAttachmentManager::fetch_message_attachments(const VLMShadowRef<VLMMessa
     if (completion) completion(std::nullopt, failure.value_or(VLMError(data_error::missing_message)));
     return;
   }
-  attachment_queue.add_operation(op);
+  queue.add_operation(op);
 }
 
 std::shared_ptr<VLMAttachmentsMessageOperation> VLMAttachmentManager::fetch_message_attachments_op(

@@ -29,14 +29,17 @@ class VLMAttachmentManager {
 
   static VLMAttachmentManager& shared();
 
-  // Serial: one download at a time.
+  // Serial: one download at a time. The viewer cancels it when the application resigns active.
   nova::OperationQueue attachment_queue{"attachment_queue", 1};
 
-  // Downloads the message's attachments not yet downloaded (all types) on attachment_queue.
+  // Downloads the message's attachments not yet downloaded (all types) on attachment_queue, or
+  // on `queue` when given (a caller whose download must not go with the viewer's cancels).
   // When no download can be made (the message is gone or its snapshot cannot be made, or there
   // is no store) it logs "fetch_message_attachments missing op" and calls the completion at
   // once with the error.
   void fetch_message_attachments(const VLMShadowRef<VLMMessage>& message, Completion completion);
+  void fetch_message_attachments(const VLMShadowRef<VLMMessage>& message, Completion completion,
+                                 nova::OperationQueue queue);
 
   // A configured download, not queued, of the message's (the thread's) attachments; none when
   // its snapshot cannot be made (logged "fetch_message_attachments_op shadow " or
