@@ -317,6 +317,11 @@ TEST_F(DraftCreationTest, SenderChoice) {
       EXPECT_EQ(draft.sender().mail().value_or(""), c.sender);
       EXPECT_EQ(draft.account().mail().value_or(""), c.owner);
       EXPECT_EQ(draft.from().mail().value_or(""), c.sender);
+      // The draft lies in its sender's Drafts only, not in those of the selected folder's account.
+      std::vector<std::string> drafts_of;
+      for (const VLMFolder& f : draft.folders())
+        if (f.folderType() == raw_value(folder_type::draft)) drafts_of.push_back(f.account().mail().value_or("?"));
+      EXPECT_EQ(drafts_of, std::vector<std::string>{c.owner});
     });
   }
 }

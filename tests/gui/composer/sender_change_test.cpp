@@ -162,14 +162,18 @@ class SenderChangeTest : public DraftNetTest {
     return signature;
   }
 
-  // A new message from Alice's Inbox, its page ready.
-  std::shared_ptr<VLMComposerViewController> launch() {
+  // A new message from Alice's Inbox (or one answering the stored message of that Gmail id), its
+  // page ready.
+  std::shared_ptr<VLMComposerViewController> launch(composer_type type = composer_type::new_message,
+                                                    const std::string& answered = "") {
     VLMComposerInfo info;
     stack().perform_read([&](Transaction& t) {
       info.selected_folder = VLMShadowRef<VLMFolder>(folder(t, "INBOX"));
+      for (const VLMMessage& m : VLMMessage::fetch(t, VLMMessage::request()))
+        if (!answered.empty() && m.gmailMessageId().value_or("") == answered) info.reply_message = VLMShadowRef<VLMMessage>(m);
       return 0;
     });
-    info.type = composer_type::new_message;
+    info.type = type;
     composers->launch_composer(info);
     const auto found = ComposerHarness::wait_for_new(*composers, seen);
     if (!found) return nullptr;
@@ -392,6 +396,33 @@ TEST_F(SenderChangeTest, ChoosingTheOtherAccountMovesTheMessageToItsDraftAndDele
   EXPECT_EQ(drafts_at_fake(bob_mail, copy.message_id).size(), 1u);
   EXPECT_NE(record(made).html.find("More words"), std::string::npos);
   EXPECT_EQ(record(made).attachments, (std::set<std::string>{"notes.txt"}));
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(SenderChangeTest, AReplySentFromAnotherAccountLiesInItsDraftsAndSoDoesTheCopyOfTheNextSender) {
+  // Alice's Inbox holds a message addressed to Bob only: the reply goes from Bob.
+  const std::string answered =
+      deliver_raw("From: Carol <carol@example.com>\r\nTo: " + bob_mail +
+                      "\r\nSubject: For Bob\r\nMessage-ID: <for-bob@example.com>\r\n"
+                      "Date: Mon, 04 Mar 2024 10:00:00 +0000\r\n\r\nHello Bob\r\n",
+                  {"INBOX"})
+          .first;
+  fetch_mailbox();
+  auto composer = launch(composer_type::reply, answered);
+  ASSERT_TRUE(composer);
+  const ObjectId first = composer->draft_monitor->object();
+  EXPECT_EQ(record(first).sender, bob_mail);
+  EXPECT_EQ(record(first).account, bob_mail);
+  EXPECT_EQ(record(first).drafts_of, bob_mail) << "not in the Drafts of the selected Inbox's account";
+
+  ASSERT_TRUE(choose(composer, alice_mail));
+  ASSERT_TRUE(moved_from(composer, first));
+  const DraftRecord copy = record(composer->draft_monitor->object());
+  EXPECT_EQ(copy.sender, alice_mail);
+  EXPECT_EQ(copy.drafts_of, alice_mail);
+  const DraftRecord gone = record(first);
+  EXPECT_EQ(gone.deleted, 1);
+  EXPECT_TRUE(gone.drafts_of.empty()) << "the old draft is left in " << gone.drafts_of << "'s Drafts";
   EXPECT_TRUE(alerts.empty());
 }
 
