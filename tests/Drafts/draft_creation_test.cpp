@@ -3,6 +3,7 @@
 // the sender choice, threading headers, carried attachments, failures, and the local copy of a
 // synced draft.
 #include "Drafts/DraftsFixture.h"
+#include "Drafts/Create/VLMDraftRecipients.h"
 #include "Drafts/Create/VLMDraftUtility.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Errors/VLMErrorEnums.h"
@@ -272,6 +273,48 @@ TEST_F(DraftCreationTest, ReplyRecipients) {
   }
 }
 
+// Ann answers from her alias ann.alt: her main address and her other alias are hers as well.
+TEST_F(DraftCreationTest, AnAliasCountsEveryAddressOfItsAccountAsOwn) {
+  stack->perform_sync([&](Transaction& t) {
+    VLMAlias home = VLMAlias::create(t);
+    home.set_mail(std::string("ann.home@example.org"));
+    home.set_alias(1);
+    home.set_accountType(raw_value(account_type::gmail));
+    home.set_account(ann(t));
+  });
+  struct Case {
+    const char* name;
+    bool in_sent;
+    composer_type type;
+    SourceSpec source;
+    Mails to, cc;
+  } cases[] = {
+      {"reply-all drops the main address and the other alias from To and Cc", false, composer_type::reply_all,
+       {"eve@example.org", {"ann.alt@example.org", "ANN@example.org", "ivy@example.org"},
+        {"ann.home@example.org", "gil@example.org"}, {}, {}},
+       {"ivy@example.org", "eve@example.org"}, {"gil@example.org"}},
+      {"the main address as Reply-To is passed over", false, composer_type::reply,
+       {"eve@example.org", {"ann.alt@example.org"}, {}, {}, {"ann@example.org"}}, {"eve@example.org"}, {}},
+      {"a reply to a Sent message leaves out every own address", true, composer_type::reply,
+       {"ann@example.org", {"ann.home@example.org", "carl@example.org"}, {}, {}, {}}, {"carl@example.org"}, {}},
+      {"a From of the main address goes back only when nothing else is left", false, composer_type::reply_all,
+       {"ann@example.org", {"ann.alt@example.org"}, {"ann.home@example.org"}, {}, {}}, {"ann@example.org"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ObjectId source = make_source(account, c.in_sent ? ann_sent : inbox, c.source);
+    stack->perform_sync([&](Transaction& t) {
+      const VLMAccount alias(t.object(alias_id));
+      const VLMFilledRecipients filled =
+          VLMDraftRecipientUtility::fill_recipients(c.type, alias, VLMMessage(t.object(source)), t);
+      ASSERT_TRUE(filled.from);
+      EXPECT_EQ(filled.from->mail().value_or(""), "ann.alt@example.org");
+      EXPECT_EQ(mails_of(filled.to.value_or(std::vector<VLMAddress>{})), c.to);
+      EXPECT_EQ(mails_of(filled.cc.value_or(std::vector<VLMAddress>{})), c.cc);
+    });
+  }
+}
+
 TEST_F(DraftCreationTest, SenderChoice) {
   const ObjectId to_alias = make_source(account, inbox, {"eve@example.org", {"ann.alt@example.org"}});
   const ObjectId bobs = make_source(bob, bob_inbox, {"eve@example.org", {"bob@example.org"}});
@@ -317,6 +360,11 @@ TEST_F(DraftCreationTest, SenderChoice) {
       EXPECT_EQ(draft.sender().mail().value_or(""), c.sender);
       EXPECT_EQ(draft.account().mail().value_or(""), c.owner);
       EXPECT_EQ(draft.from().mail().value_or(""), c.sender);
+      // The draft lies in its sender's Drafts only, not in those of the selected folder's account.
+      std::vector<std::string> drafts_of;
+      for (const VLMFolder& f : draft.folders())
+        if (f.folderType() == raw_value(folder_type::draft)) drafts_of.push_back(f.account().mail().value_or("?"));
+      EXPECT_EQ(drafts_of, std::vector<std::string>{c.owner});
     });
   }
 }

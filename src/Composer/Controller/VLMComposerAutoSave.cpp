@@ -18,6 +18,11 @@ namespace {
 
 std::atomic<int> queued_saves{0};
 
+std::string sender_zguid(const VLMComposerMessageProtocol& message) {
+  const auto& shadow = message.sender().account_shadow;
+  return shadow ? shadow->zguid : std::string();
+}
+
 std::string seconds_text(nova::Duration elapsed) {
   std::ostringstream text;
   text << std::chrono::duration<double>(elapsed).count();
@@ -27,6 +32,11 @@ std::string seconds_text(nova::Duration elapsed) {
 }  // namespace
 
 int VLMComposerViewController::pending_saves() { return queued_saves.load(); }
+
+void VLMComposerViewController::bind_auto_save_sender() {
+  const auto& message = composer_message();
+  auto_save_sender_ = message ? sender_zguid(*message) : std::string();
+}
 
 void VLMComposerViewController::set_auto_save(bool flag) {
   if (!flag) {
@@ -57,6 +67,11 @@ void VLMComposerViewController::auto_save() {
   }
   if (auto_saving) {
     log_verbose("auto_save auto_saving skip");
+    return;
+  }
+  // The draft belongs to its sender: what is written for another one goes into that one's copy.
+  if (message && sender_zguid(*message) != auto_save_sender_) {
+    log_verbose("auto_save sender changed skip");
     return;
   }
   auto_saving = true;

@@ -2,7 +2,9 @@
 // the message's sender and the editor put its signature in the page: the page read into the
 // message, the draft saved, the message copied into a new draft of that account (on
 // composer_queue, while auto-save is off and the draft unobserved), the composer bound to the new
-// draft and the old one deleted, locally too. A copy that fails puts the previous sender back
+// draft and the old one deleted, locally too. Auto-save stops as soon as the change reaches the
+// composer (and ticks already under way find the new sender and skip), so nothing is saved into
+// the old draft under the new sender. A save or copy that fails puts the previous sender back
 // everywhere and the composer keeps saving into the old draft.
 #include "Composer/Controller/VLMComposerViewController.h"
 
@@ -43,6 +45,15 @@ void adopt_saved_attachments(VLMComposerMessageProtocol& message, const VLMCompo
   }
 }
 
+// The draft the composer is bound to, as a reference that outlives the monitor.
+VLMShadowRef<VLMLocalMessage> monitored_draft(const std::shared_ptr<nova::data::ObjectMonitor>& monitor) {
+  const nova::data::ObjectId id = monitor ? monitor->object() : nova::data::ObjectId();
+  return vlm_composer_read_store("change sender", [&](nova::data::Transaction& t) {
+    const VLMLocalMessage draft = id ? VLMLocalMessage::cast(t.object(id)) : VLMLocalMessage();
+    return draft ? VLMShadowRef<VLMLocalMessage>(draft) : VLMShadowRef<VLMLocalMessage>();
+  });
+}
+
 }  // namespace
 
 void VLMComposerViewController::editor_did_change_sender(const std::optional<VLMError>& error,
@@ -53,6 +64,10 @@ void VLMComposerViewController::editor_did_change_sender(const std::optional<VLM
     return;
   }
   if (!composer_message()) return;
+  // From here until the copy is bound no tick may save: it would write the new sender into the
+  // old draft and upload it under the new sender's authorization.
+  auto_saving = true;
+  set_auto_save(false);
   const std::shared_ptr<VLMComposerViewController> self = shared_composer();
   // The page holds the new signature: the save takes the page as it is now.
   sync_then([self, account, previous] {
@@ -67,6 +82,12 @@ void VLMComposerViewController::editor_did_change_sender(const std::optional<VLM
                      [self, account, previous](const DraftInfo&, const std::optional<VLMError>& saved) {
                        if (saved) {
                          log_error("editor_did_change_sender composer_save " + saved->text());
+                         // The change cannot go on: the message stays with the old draft. On
+                         // the next turn: a save can fail before save_draft returns, and the
+                         // chosen sender is put back into the message only after that.
+                         nova::DispatchQueue::main()->async([self, previous] {
+                           self->restore_sender(previous, monitored_draft(self->draft_monitor));
+                         });
                          return;
                        }
                        self->start_change_sender(account, previous);
@@ -77,10 +98,7 @@ void VLMComposerViewController::editor_did_change_sender(const std::optional<VLM
 
 void VLMComposerViewController::start_change_sender(const VLMShadowRef<VLMAccount>& account,
                                                     const VLMShadowRef<VLMAccount>& previous) {
-  const nova::data::ObjectId old_id = draft_monitor ? draft_monitor->object() : nova::data::ObjectId();
-  const VLMShadowRef<VLMLocalMessage> old_draft = vlm_composer_read_store("change sender", [&](nova::data::Transaction& t) {
-    return old_id ? VLMShadowRef<VLMLocalMessage>(VLMLocalMessage::cast(t.object(old_id))) : VLMShadowRef<VLMLocalMessage>();
-  });
+  const VLMShadowRef<VLMLocalMessage> old_draft = monitored_draft(draft_monitor);
   auto_saving = true;
   set_auto_save(false);
   remove_draft_monitor();
@@ -143,6 +161,7 @@ void VLMComposerViewController::end_change_sender(const VLMShadowRef<VLMLocalMes
     proxy->draft = new_draft;
     if (saved_copy) adopt_saved_attachments(*proxy, *saved_copy);
   }
+  bind_auto_save_sender();
   set_auto_save(true);
 
   if (!old_draft) return;

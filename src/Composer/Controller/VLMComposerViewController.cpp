@@ -195,6 +195,8 @@ void VLMComposerViewController::create_composer_message(nova::data::ObjectId dra
 
 void VLMComposerViewController::set_composer_message(std::shared_ptr<VLMComposerMessageProtocol> message) {
   VLMComposerBaseViewController::set_composer_message(message);
+  // Bound before the sender row sees the message: the row may choose another sender at once.
+  bind_auto_save_sender();
   const std::shared_ptr<VLMComposerViewController> self = shared_composer();
   if (const auto editor = editor_view_controller()) editor->composer_editor_delegatex = self;
   buttons_controller()->set_composer_message(message);

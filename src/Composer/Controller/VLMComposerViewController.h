@@ -94,6 +94,9 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
   const std::string& draft_zguid() const { return draft_zguid_; }
 
   // --- Saving ---
+  // A tick saves only while the message's sender is the one of the draft it writes into (the
+  // sender the composer was bound to with that draft); one that finds another sender, a change
+  // of sender under way, leaves the draft alone.
   void auto_save();
   void auto_saved(nova::TimePoint started, const std::optional<VLMError>& error);
   // From any thread; the work runs on the main thread. `committed` hears of the local save
@@ -177,6 +180,8 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
                              const SaveCompletion& completion, const CommitCompletion& committed);
   void save_failed(const VLMError& error, const SaveCompletion& completion, const CommitCompletion& committed);
   void listen_to_reachability();
+  // The ticks from now on save for the message's present sender (that of the draft just bound).
+  void bind_auto_save_sender();
   // Hides the window, saves with the close request and lets the window go once the save is
   // stored; a failed save brings the window back with its text.
   void save_and_close();
@@ -187,6 +192,7 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
   bool upload_pending_ = false;
   bool auto_save_error_shown_ = false;
   std::string draft_zguid_;
+  std::string auto_save_sender_;  // zguid of the bound draft's sender
   std::shared_ptr<ReachabilityRelay> reachability_relay_;
   std::shared_ptr<VLMComposerBaseViewController> account_pop_up_controller_;
   std::shared_ptr<VLMComposerBaseViewController> buttons_controller_;

@@ -1,5 +1,6 @@
 #include "Drafts/Create/VLMDraftRecipients.h"
 
+#include "Drafts/Create/VLMDraftUtility.h"
 #include "Formats/Addresses/VLMAddressUtility.h"
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Messages/VLMMessageUtility.h"
@@ -50,6 +51,15 @@ class RecipientMap {
   std::map<std::string, VLMAddress> by_mail_;
 };
 
+// The user's own addresses for a message from this sender: every address of the account it is
+// sent for (its mail and all its aliases'), the sender's own among them, whether the sender is
+// that account or one of its aliases.
+std::set<std::string> own_mails(const VLMAccount& sender) {
+  std::set<std::string> own = VLMAccountUtility::account_mails(VLMDraftUtility::owning_account(sender));
+  own.merge(VLMAccountUtility::account_mails(sender));
+  return own;
+}
+
 }  // namespace
 
 namespace VLMDraftRecipientUtility {
@@ -74,7 +84,7 @@ VLMFilledRecipients fill_recipients(composer_type type, const VLMAccount& sender
 
 std::vector<VLMAddress> reply_to_recipients(composer_type type, const VLMAccount& sender, const VLMMessage& source,
                                             nova::data::Transaction& /*transaction*/) {
-  RecipientMap map(VLMAccountUtility::account_mails(sender));
+  RecipientMap map(own_mails(sender));
   const std::vector<VLMAddress> reply_to = source.replyTo();
   if (!reply_to.empty()) {
     const VLMAddress& chosen = reply_to.front();
@@ -95,7 +105,7 @@ std::vector<VLMAddress> reply_to_recipients(composer_type type, const VLMAccount
 
 std::vector<VLMAddress> reply_all_cc_recipients(composer_type /*type*/, const VLMAccount& sender,
                                                 const VLMMessage& source, nova::data::Transaction& /*transaction*/) {
-  RecipientMap map(VLMAccountUtility::account_mails(sender));
+  RecipientMap map(own_mails(sender));
   map.add_not_own(source.cc());
   return map.values();
 }

@@ -1,7 +1,8 @@
-// Who a reply, reply-all or forward goes to. The sender's own addresses (its mail and its
-// aliases', letter case aside) are left out of To and Cc; each exact stored mail occurs once in
-// a list (a later address of the same mail replaces the earlier one), in no defined order.
-// Addresses without mail are skipped. Call inside the transaction of the entities.
+// Who a reply, reply-all or forward goes to. The user's own addresses (every address of the
+// sending account, its mail and all its aliases', also when an alias sends; letter case aside)
+// are left out of To and Cc; each exact stored mail occurs once in a list (a later address of
+// the same mail replaces the earlier one), in no defined order. Addresses without mail are
+// skipped. Call inside the transaction of the entities.
 //
 // Part of the namespace whose record-making half lives with the action records.
 #pragma once

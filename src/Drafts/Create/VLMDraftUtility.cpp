@@ -51,12 +51,6 @@ std::string trim_spaces_tabs(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
-// The owner of an alias, else the account itself; a null handle for an ownerless alias.
-VLMAccount owning_account(const VLMAccount& sender) {
-  if (const VLMAlias alias = VLMAlias::cast(sender.object())) return alias.account();
-  return sender;
-}
-
 VLMLocalMessage insert_local_draft(Transaction& t) {
   VLMLocalMessage draft = VLMLocalMessage::create(t);
   draft.set_local_draft(1);
@@ -225,16 +219,18 @@ VLMLocalMessage VLMDraftUtility::create_reply_draft(VLMComposerInfo& info, const
   draft.set_replyMessage(source);
   set_composer_values(draft, info);
 
-  const VLMFolder drafts_folder = VLMAccountUtility::folder_of_type(selected_account, raw_value(folder_type::draft));
-  if (!drafts_folder) throw VLMError(draft_error::missing_draft_folder);
-  draft.add_to_folders(drafts_folder);
-
   const std::vector<VLMAccount> candidates = VLMAccount::fetch(
       t, VLMAccountQueryUtility::accounts_chain(false, account_type::none, account_state::enabled, false).request(VLMAccount::entity()));
   const VLMAccount sender = choose_sender(info.type, candidates, selected, source, defaults);
   if (!sender) throw VLMError(draft_error::missing_sender_account);
   const VLMAccount owner = owning_account(sender);
   if (!owner) throw VLMError(draft_error::missing_sender_account);
+
+  // The draft lies in the Drafts of the account that sends it, whichever folder (another
+  // account's, a unified one) the command came from.
+  const VLMFolder drafts_folder = VLMAccountUtility::folder_of_type(owner, raw_value(folder_type::draft));
+  if (!drafts_folder) throw VLMError(draft_error::missing_draft_folder);
+  draft.add_to_folders(drafts_folder);
 
   draft.set_signature(VLMSignatureUtility::account_signature(sender));
   draft.set_account(owner);
@@ -420,6 +416,11 @@ VLMLocalMessage VLMDraftUtility::duplicate_draft(const VLMAccount& sender, const
   VLMPathUtility::get_message_path(draft, true);
   VLMComposerProxyMessageUtility::update_draft(draft, model, t);
   return draft;
+}
+
+VLMAccount VLMDraftUtility::owning_account(const VLMAccount& sender) {
+  if (const VLMAlias alias = VLMAlias::cast(sender.object())) return alias.account();
+  return sender;
 }
 
 VLMLocalMessage VLMDraftUtility::fetch_draft(const VLMLocalMessageInfo& info, Transaction& t) {

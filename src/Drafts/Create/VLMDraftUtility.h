@@ -36,9 +36,10 @@ class VLMDraftUtility {
                                       nova::data::Transaction& transaction);
   static VLMLocalMessage create_draft(VLMComposerInfo& info, nova::data::Transaction& transaction);
 
-  // A new draft of any type but editor, in the Drafts folder of the selected folder's account:
-  // sender, signature, thread, threading headers of a reply, a new Message-ID, subject,
-  // recipients, body and the attachments carried over from the source message.
+  // A new draft of any type but editor, in the Drafts folder of the account it is sent from (an
+  // alias's owner), whatever folder is selected: sender, signature, thread, threading headers of
+  // a reply, a new Message-ID, subject, recipients, body and the attachments carried over from
+  // the source message.
   static VLMLocalMessage create_reply_draft(VLMComposerInfo& info, const nova::UserDefaults& defaults,
                                             nova::data::Transaction& transaction);
 
@@ -66,6 +67,10 @@ class VLMDraftUtility {
   // choice. The old draft is left as it is.
   static VLMLocalMessage duplicate_draft(const VLMAccount& sender, const VLMLocalMessage& old_draft,
                                          VLMComposerProxyMessage& model, nova::data::Transaction& transaction);
+
+  // The account a draft of this sender is stored under: an alias's owner (a null handle for an
+  // ownerless alias), else the sender itself.
+  static VLMAccount owning_account(const VLMAccount& sender);
 
   // The local message with the info's draft zguid, or a null handle.
   static VLMLocalMessage fetch_draft(const VLMLocalMessageInfo& info, nova::data::Transaction& transaction);

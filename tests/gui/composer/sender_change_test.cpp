@@ -162,14 +162,18 @@ class SenderChangeTest : public DraftNetTest {
     return signature;
   }
 
-  // A new message from Alice's Inbox, its page ready.
-  std::shared_ptr<VLMComposerViewController> launch() {
+  // A new message from Alice's Inbox (or one answering the stored message of that Gmail id), its
+  // page ready.
+  std::shared_ptr<VLMComposerViewController> launch(composer_type type = composer_type::new_message,
+                                                    const std::string& answered = "") {
     VLMComposerInfo info;
     stack().perform_read([&](Transaction& t) {
       info.selected_folder = VLMShadowRef<VLMFolder>(folder(t, "INBOX"));
+      for (const VLMMessage& m : VLMMessage::fetch(t, VLMMessage::request()))
+        if (!answered.empty() && m.gmailMessageId().value_or("") == answered) info.reply_message = VLMShadowRef<VLMMessage>(m);
       return 0;
     });
-    info.type = composer_type::new_message;
+    info.type = type;
     composers->launch_composer(info);
     const auto found = ComposerHarness::wait_for_new(*composers, seen);
     if (!found) return nullptr;
@@ -278,6 +282,14 @@ class SenderChangeTest : public DraftNetTest {
     const Reply reply = client().get(gmail + "/drafts?q=" + url_encode("rfc822msgid:" + message_id), client().token_for(mail));
     EXPECT_EQ(reply.status, 200) << reply.body;
     return reply.json.value("drafts", nlohmann::json::array());
+  }
+  // The ids of every draft the fake holds for the account.
+  std::set<std::string> draft_ids_at_fake(const std::string& mail) {
+    const Reply reply = client().get(gmail + "/drafts", client().token_for(mail));
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    std::set<std::string> ids;
+    for (const auto& draft : reply.json.value("drafts", nlohmann::json::array())) ids.insert(draft.value("id", ""));
+    return ids;
   }
   // The accounts of the logged drafts calls of that method.
   std::vector<std::string> callers(const std::string& api_method) {
@@ -393,6 +405,78 @@ TEST_F(SenderChangeTest, ChoosingTheOtherAccountMovesTheMessageToItsDraftAndDele
   EXPECT_NE(record(made).html.find("More words"), std::string::npos);
   EXPECT_EQ(record(made).attachments, (std::set<std::string>{"notes.txt"}));
   EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(SenderChangeTest, ATickInsideTheChangeLeavesNoStrayDraftInEitherAccount) {
+  LogCapture log;
+  const std::set<std::string> alices_own = draft_ids_at_fake(alice_mail);
+  auto composer = launch();
+  ASSERT_TRUE(composer);
+  const ObjectId old = written_and_uploaded(composer);
+  write(composer, "Words before the change");
+  ASSERT_TRUE(choose(composer, bob_mail));
+  // The five seconds end right after the choice, before the page has Bob's signature and the
+  // change has saved and copied the draft.
+  clock->advance(VLMComposerViewController::auto_save_interval);
+  ASSERT_TRUE(moved_from(composer, old));
+  EXPECT_NE(log.text().find("auto_save sender changed skip"), std::string::npos) << "the tick came inside the change";
+  const ObjectId made = composer->draft_monitor->object();
+  write(composer, "Words after the change");
+  tick();
+  ASSERT_TRUE(actions_done());
+
+  EXPECT_EQ(draft_ids_at_fake(alice_mail), alices_own) << "Alice's draft of this message is gone";
+  EXPECT_EQ(draft_ids_at_fake(bob_mail).size(), 1u) << "Bob holds the copy only";
+  EXPECT_EQ(drafts_at_fake(bob_mail, record(made).message_id).size(), 1u);
+  EXPECT_EQ(callers("gmail.users.drafts.update"), std::vector<std::string>{}) << "nothing updated under either";
+  const DraftRecord gone = record(old);
+  EXPECT_EQ(gone.sender, alice_mail);
+  EXPECT_EQ(gone.deleted, 1);
+  const DraftRecord copy = record(made);
+  EXPECT_NE(copy.html.find("Words before the change"), std::string::npos);
+  EXPECT_NE(copy.html.find("Words after the change"), std::string::npos);
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(SenderChangeTest, AReplySentFromAnotherAccountLiesInItsDraftsAndSoDoesTheCopyOfTheNextSender) {
+  // Alice's Inbox holds a message addressed to Bob only: the reply goes from Bob.
+  const std::string answered =
+      deliver_raw("From: Carol <carol@example.com>\r\nTo: " + bob_mail +
+                      "\r\nSubject: For Bob\r\nMessage-ID: <for-bob@example.com>\r\n"
+                      "Date: Mon, 04 Mar 2024 10:00:00 +0000\r\n\r\nHello Bob\r\n",
+                  {"INBOX"})
+          .first;
+  fetch_mailbox();
+  auto composer = launch(composer_type::reply, answered);
+  ASSERT_TRUE(composer);
+  const ObjectId first = composer->draft_monitor->object();
+  EXPECT_EQ(record(first).sender, bob_mail);
+  EXPECT_EQ(record(first).account, bob_mail);
+  EXPECT_EQ(record(first).drafts_of, bob_mail) << "not in the Drafts of the selected Inbox's account";
+
+  ASSERT_TRUE(choose(composer, alice_mail));
+  ASSERT_TRUE(moved_from(composer, first));
+  const DraftRecord copy = record(composer->draft_monitor->object());
+  EXPECT_EQ(copy.sender, alice_mail);
+  EXPECT_EQ(copy.drafts_of, alice_mail);
+  const DraftRecord gone = record(first);
+  EXPECT_EQ(gone.deleted, 1);
+  EXPECT_TRUE(gone.drafts_of.empty()) << "the old draft is left in " << gone.drafts_of << "'s Drafts";
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(SenderChangeTest, AFailedSaveBeforeTheCopyPutsTheOldSenderBack) {
+  auto composer = launch();
+  ASSERT_TRUE(composer);
+  // The draft went from the store under the open composer: the change's save cannot be made.
+  stack().perform_sync([&](Transaction& t) { t.delete_object(t.object(composer->draft_monitor->object())); });
+  ASSERT_TRUE(choose(composer, bob_mail));
+  ASSERT_TRUE(wait_until([&] { return !alerts.empty(); }));
+  ASSERT_TRUE(wait_until([&] { return composer->auto_save_timer != nullptr && sender_mail(composer) == alice_mail; }));
+  EXPECT_EQ(shown_mail(composer), alice_mail);
+  EXPECT_TRUE(wait_until([&] { return signature_text(composer) == "Alice signs"; }));
+  ASSERT_TRUE(actions_done());
+  EXPECT_EQ(actions.started.load(), 0) << "nothing copied, nothing to delete";
 }
 
 TEST_F(SenderChangeTest, TheAliasRunsTheWholeChangeAndAnUnsignedAccountLeavesAnEmptyBlock) {

@@ -32,13 +32,55 @@
 #include "guisupport/GuiTest.h"
 #include "support/TestFolders.h"
 
+#include <gmime/gmime.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <set>
 
 namespace {
 
 using namespace nova::test;
+
+// The lower-cased mails of a header's address list, groups opened.
+void collect_mails(InternetAddressList* list, std::set<std::string>& mails) {
+  if (!list) return;
+  for (int i = 0; i < internet_address_list_length(list); ++i) {
+    InternetAddress* address = internet_address_list_get_address(list, i);
+    if (INTERNET_ADDRESS_IS_GROUP(address)) {
+      collect_mails(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), mails);
+    } else if (INTERNET_ADDRESS_IS_MAILBOX(address)) {
+      std::string mail = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address));
+      std::transform(mail.begin(), mail.end(), mail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      mails.insert(mail);
+    }
+  }
+}
+
+// The From, To and Cc of an RFC 822 text, as GMime reads them.
+struct Addressed {
+  std::set<std::string> from, to, cc;
+  bool parsed = false;
+};
+Addressed addressed_in(const std::string& rfc822) {
+  g_mime_init();
+  Addressed found;
+  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(rfc822.data(), rfc822.size());
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+  if (message) {
+    found.parsed = true;
+    collect_mails(g_mime_message_get_from(message), found.from);
+    collect_mails(g_mime_message_get_to(message), found.to);
+    collect_mails(g_mime_message_get_cc(message), found.cc);
+    g_object_unref(message);
+  }
+  g_object_unref(parser);
+  g_object_unref(stream);
+  return found;
+}
 
 class ComposerSendNetTest : public DraftNetTest {
  protected:
@@ -253,6 +295,56 @@ TEST_F(ComposerSendNetTest, SendAndArchiveOfAReplyArchivesItsThreadOnceSent) {
   EXPECT_EQ(index_of("gmail.users.drafts.send") >= 0, true);
   EXPECT_FALSE(fake_labels(first.second).count("INBOX")) << "the thread is still in the Inbox";
   EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ComposerSendNetTest, AReplyAllFromAnAliasLeavesOutEveryAddressOfTheAccount) {
+  // Alice's aliases: the desk one is named first among her addresses, so the reply-all goes
+  // from it; her main address and her home alias are hers as well.
+  const std::string desk = "alice.desk@example.org", home = "alice@home.example.org";
+  stack().perform_sync([&](Transaction& t) {
+    const VLMAccount alice = account->account.in(t);
+    std::int16_t order = 2;
+    for (const std::string& mail : {desk, home}) {
+      VLMAlias alias = VLMAlias::create(t);
+      alias.set_mail(mail);
+      alias.set_alias(1);
+      alias.set_account(alice);
+      alias.set_accountType(2);
+      alias.set_accountState(1);
+      alias.set_order(order++);
+    }
+  });
+  const std::string answered =
+      deliver_raw("From: Carol <carol@example.com>\r\n"
+                  "To: Alice at her desk <" + desk + ">, Alice <" + alice_mail + ">, Dave <dave@example.com>\r\n"
+                  "Cc: <" + home + ">, Erin <erin@example.com>\r\n"
+                  "Subject: Team lunch\r\nMessage-ID: <team-lunch@example.com>\r\n"
+                  "Date: Mon, 04 Mar 2024 10:00:00 +0000\r\n\r\nWho comes?\r\n",
+                  {"INBOX"})
+          .first;
+  fetch_mailbox();
+  auto composer = launch(composer_type::reply_all, answered);
+  ASSERT_TRUE(composer);
+  const auto& sender = composer->composer_message()->sender().account_shadow;
+  ASSERT_TRUE(sender);
+  ASSERT_EQ(sender->mail, desk);
+  write(composer, "Re: Team lunch", "Count me in.");
+  composer->composer_send(0);
+  ASSERT_TRUE(holding());
+  clock->advance(std::chrono::seconds(VLMActionSendDraftOperation::delay_seconds));
+  ASSERT_TRUE(actions_done());
+  ASSERT_TRUE(alerts.empty()) << alerts.front();
+
+  const nlohmann::json found = ok(gmail + "/messages?q=" + url_encode("in:sent subject:\"Re: Team lunch\""));
+  ASSERT_EQ(found.value("messages", nlohmann::json::array()).size(), 1u) << found.dump();
+  const nlohmann::json raw = ok(gmail + "/messages/" + found["messages"][0]["id"].get<std::string>() + "?format=raw");
+  const std::optional<std::string> bytes = nova::google::base64url_decode(raw.value("raw", ""));
+  ASSERT_TRUE(bytes);
+  const Addressed sent = addressed_in(*bytes);
+  ASSERT_TRUE(sent.parsed) << *bytes;
+  EXPECT_EQ(sent.from, std::set<std::string>{desk});
+  EXPECT_EQ(sent.to, (std::set<std::string>{"carol@example.com", "dave@example.com"}));
+  EXPECT_EQ(sent.cc, std::set<std::string>{"erin@example.com"});
 }
 
 TEST_F(ComposerSendNetTest, AFailedSendIsShownAndTheDraftOpensAgainWithItsText) {

@@ -85,6 +85,11 @@ class ActionNetTest : public StoredAccountNetTest {
     const std::string raw = "From: " + from + "\r\nTo: alice@example.org\r\nSubject: Action " + n +
                             "\r\nMessage-ID: <action-" + n + "@example.com>\r\nDate: Mon, 04 Mar 2024 10:00:00 +0000\r\n\r\n"
                             "Body " + n + "\r\n";
+    return deliver_raw(raw, labels, thread_id);
+  }
+  // Delivers that RFC 822 text to Alice; its id and thread id.
+  std::pair<std::string, std::string> deliver_raw(const std::string& raw, const std::vector<std::string>& labels,
+                                                  const std::string& thread_id = "") {
     nlohmann::json body = {{"raw", raw}, {"labelIds", labels}};
     if (!thread_id.empty()) body["threadId"] = thread_id;
     const nlohmann::json answer = client().control("POST", "/_fake/accounts/" + alice_mail + "/messages", body);
