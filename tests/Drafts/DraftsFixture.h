@@ -24,7 +24,6 @@ class VLMDraftsFixture : public VLMStoreFixture {
       ann.set_mail("ann@example.org");
       ann.set_name("Ann");
       ann.set_accountType(raw_value(account_type::gmail));
-      ann.set_useSignature(1);
       account = ann.object_id();
       VLMFolder folder = VLMFolder::create(t);
       folder.set_folderType(raw_value(folder_type::inbox));

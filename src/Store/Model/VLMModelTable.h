@@ -15,6 +15,9 @@
 // actions; a thread or a folder to its sort rows; a message to its attachments, its own
 // Message-ID record and its search-result row, while its sort rows only lose their message; a
 // signature to its pictures; an action to its sub-actions. Everything else is nullified.
+//
+// A new object's numbers start at 0, except an account's (or alias's) useSignature, which starts
+// at 1 (the insert hooks of VLMStoreModel.cpp).
 #pragma once
 
 #define VLM_ENTITIES(E)                              \

@@ -41,6 +41,7 @@ std::string inverse_name(const char* name) { return std::string(name) == "none" 
 struct BaseAttributes {
   std::vector<const Attribute*> zguid, create_date, update_date;  // by table index
   const Attribute* action_date = nullptr;
+  const Attribute* use_signature = nullptr;
 };
 
 void add_hooks(Model& model, const std::shared_ptr<BaseAttributes>& base) {
@@ -58,6 +59,8 @@ void add_hooks(Model& model, const std::shared_ptr<BaseAttributes>& base) {
     o.set_value_quietly(update, date_to_stored(o.transaction().now()));
   });
   model.entity("VLMAction").on_insert([base](Object& o) { o.set_date(*base->action_date, o.transaction().now()); });
+  // A new account or alias puts its signature into its messages (the drafts read the flag).
+  model.entity("VLMAccount").on_insert([base](Object& o) { o.set_int(*base->use_signature, 1); });
 }
 
 Model* build_model() {
@@ -102,6 +105,7 @@ Model* build_model() {
     base->update_date[table->index] = table->root->attribute("updateDate");
   }
   base->action_date = model->entity_ref("VLMAction").attribute("date");
+  base->use_signature = model->entity_ref("VLMAccount").attribute("useSignature");
   return model;
 }
 

@@ -1,6 +1,7 @@
 #include "Store/Setup/VLMStoreDataSteps.h"
 
 #include "Core/Logging/VLMLog.h"
+#include "Platform/Data/BatchUpdate.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Queries/VLMAccountQueryUtility.h"
 
@@ -29,6 +30,16 @@ void rekey_account_mails(nova::data::Transaction& t) {
   }
 }
 
+// Accounts and aliases were once stored with useSignature left at 0, which kept every signature
+// out of their messages: they sign their messages, as new ones do.
+void sign_account_messages(nova::data::Transaction& t) {
+  const nova::data::Key flag("useSignature");
+  nova::data::update_all(t, VLMAccount::request().where(flag.is_null() || flag <= 0),
+                         {{"useSignature", std::int64_t{1}}});
+}
+
 }  // namespace
 
-std::vector<nova::data::DataStep> vlm_store_data_steps() { return {{"account_mail_keys", rekey_account_mails}}; }
+std::vector<nova::data::DataStep> vlm_store_data_steps() {
+  return {{"account_mail_keys", rekey_account_mails}, {"account_signatures_on", sign_account_messages}};
+}

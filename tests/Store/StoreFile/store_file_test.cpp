@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <optional>
+#include <string>
 
 namespace fs = std::filesystem;
 using nova::data::AttributeType;
@@ -159,6 +161,47 @@ TEST_F(StoreFileTest, AccountMailsAnOlderVersionLowerCasedByteByByteGetTheirKeys
   stack.reset();
   auto again = vlm_open_store_stack(file, keys());
   again->perform_read([&](Transaction& t) { EXPECT_EQ(mail_of(t, alice), "\u00C4lice@example.org"); });
+}
+
+// Older versions stored accounts and aliases with useSignature unset: a file of the first model
+// (no such column) or of a later one (0) has them all signing once it is opened; an account
+// switched off afterwards stays off at the next opening.
+TEST_F(StoreFileTest, AccountsAndAliasesOfAnOlderFileSignTheirMessagesOnce) {
+  const fs::path file = vlm_store_file_path();
+  {
+    auto first = older_model();
+    Stack::open(options(file, first.get()))->perform_sync([](Transaction& t) {
+      t.create("VLMAccount").set_value("mail", std::string("first@example.org"));
+    });
+  }
+  Stack::open(options(file, &vlm_store_model()))->perform_sync([](Transaction& t) {
+    VLMAccount account = VLMAccount::create(t);
+    account.set_mail(std::string("later@example.org"));
+    account.set_useSignature(0);
+    VLMAlias alias = VLMAlias::create(t);
+    alias.set_mail(std::string("alias@example.org"));
+    alias.set_alias(1);
+    alias.set_account(account);
+    alias.set_useSignature(0);
+  });
+  const auto flags = [](Transaction& t) {
+    std::map<std::string, int> by_mail;
+    for (const VLMAccount& account : VLMAccount::fetch(t, VLMAccount::request()))
+      by_mail[account.mail().value_or("")] = account.useSignature();
+    return by_mail;
+  };
+  const std::map<std::string, int> all_on{{"first@example.org", 1}, {"later@example.org", 1}, {"alias@example.org", 1}};
+
+  auto stack = vlm_open_store_stack(file, keys());
+  EXPECT_EQ(stack->perform_read(flags), all_on);
+  stack->perform_sync([](Transaction& t) {
+    VLMAccount::fetch_one(t, VLMAccount::request().where(nova::data::Key("mail") == "later@example.org"))
+        .set_useSignature(0);
+  });
+  stack.reset();
+  auto again = vlm_open_store_stack(file, keys());
+  EXPECT_EQ(again->perform_read(flags),
+            (std::map<std::string, int>{{"first@example.org", 1}, {"later@example.org", 0}, {"alias@example.org", 1}}));
 }
 
 // A file of the version before the lookup indexes (the sync's, the local drafts') gets them when

@@ -108,7 +108,6 @@ class SenderChangeTest : public DraftNetTest {
     ASSERT_FALSE(list->error()) << list->error()->text();
     stack().perform_sync([&](Transaction& t) {
       VLMAccount alice = account->account.in(t);
-      alice.set_useSignature(1);
       const std::string picture_png = read_file(fixture("google-fake-mailbox") / "pictures" / "alice.png");
       alice.set_imageData(nova::data::Bytes(picture_png.begin(), picture_png.end()));
       sign(t, alice, "<div>Alice signs</div>");
@@ -119,10 +118,8 @@ class SenderChangeTest : public DraftNetTest {
       alias.set_accountType(2);
       alias.set_accountState(1);
       alias.set_order(2);
-      alias.set_useSignature(1);
       sign(t, alias, "<div>Alice at work</div>");
       VLMAccount owner_bob = bob->account.in(t);
-      owner_bob.set_useSignature(1);
       const VLMSignature signature = sign(t, owner_bob, "<div>Bob signs <img src=\"cid:bob-logo@x\"></div>");
       VLMSignatureAttachment picture = VLMSignatureAttachment::create(t);
       picture.set_signature(signature);

@@ -29,7 +29,7 @@ class EditorSignatureTest : public EditorFixture {
     return stack->perform_sync([&](Transaction& t) {
       VLMAccount account = VLMAccount::create(t);
       account.set_mail(std::string("bea@example.org"));
-      account.set_useSignature(signs ? 1 : 0);
+      if (!signs) account.set_useSignature(0);
       VLMSignature signature = VLMSignature::create(t);
       signature.set_account(account);
       signature.set_signDefault(1);

@@ -53,7 +53,6 @@ class SignaturePaneTest : public PanesFakeTest {
         const std::string mail = account.mail().value_or("");
         if (account.accountType() == raw_value(account_type::all)) continue;
         if (mail == bob_mail) account.set_accountState(raw_value(account_state::disabled));
-        account.set_useSignature(1);
         VLMSignature signature = VLMSignature::create(t);
         signature.set_account(account);
         signature.set_signDefault(1);

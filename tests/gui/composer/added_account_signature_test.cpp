@@ -1,0 +1,162 @@
+// The signature of an account as the user gets it, end to end against google-fake: the account
+// added through the add-account chain (whose alias refresh stores its Gmail signature), a new
+// message opened by the compose command in a composer with the web editor, and the draft saved
+// from the menu and uploaded by an action manager of the test's own.
+#include "ComposerHarness.h"
+
+#include "Accounts/AddAccountChainNetTest.h"
+#include "Actions/ActionNetTest.h"
+#include "Actions/Manager/VLMActionComposeActions.h"
+#include "Composer/Editor/VLMComposerEditorViewController.h"
+#include "Drafts/Operations/VLMDraftOperationsInstall.h"
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Google/Base64Url.h"
+#include "Store/Accounts/VLMAccountUtility.h"
+#include "Store/Selection/VLMPublishedFolder.h"
+#include "Viewer/Html/VLMHtmlManager.h"
+#include "support/MimeParts.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+using namespace nova::test;
+namespace fs = std::filesystem;
+using Transaction = nova::data::Transaction;
+
+// Alice's signature and her work address's, as the fake's send-as settings hold them.
+const std::string alice_signature = "<div>-- <br>Alice</div>";
+const std::string work_mail = "alice@work.example.com";
+
+class AddedAccountSignatureTest : public AddAccountChainNetTest {
+ protected:
+  void SetUp() override {
+    AddAccountChainNetTest::SetUp();
+    vlm_install_action_operations();
+    vlm_install_draft_operations();
+    VLMActionFolderRefreshTarget::install(target);
+    manager = std::make_unique<VLMActionManager>(VLMPublishedFolder::shared(),
+                                                 [] { return VLMActionManager::ThreadRefs{}; });
+    auto& config = VLMConfig::shared();
+    saved_assets = config.app_composer_assets_path;
+    const fs::path render = files().parent_path() / "RenderComposer" / "v1";
+    config.app_composer_assets_path = (render / "Assets").string();
+    fs::create_directories(*config.app_composer_assets_path);
+    VLMHtmlManager::shared().copy_mac_composer_resources(*config.app_composer_assets_path);
+    harness.set_up(render, network, actions.runner());
+    VLMComposerEditorPane::install_factory([] { return std::make_shared<VLMComposerEditorViewController>(); });
+    VLMComposerLauncher::install(composers);
+    manager->set_compose_router(std::make_shared<VLMActionComposeActions>(*manager, VLMPublishedFolder::shared()));
+  }
+  void TearDown() override {
+    ComposerHarness::close_all(*composers);
+    actions.done();
+    VLMComposerLauncher::install(nullptr);
+    composers.reset();
+    harness.tear_down();
+    manager.reset();
+    VLMPublishedFolder::shared()->set_folder({});
+    VLMActionFolderRefreshTarget::install(nullptr);
+    VLMConfig::shared().app_composer_assets_path = saved_assets;
+    AddAccountChainNetTest::TearDown();
+  }
+
+  // Alice's account, added as the accounts pane adds it, with her Inbox selected.
+  void add_alice() {
+    client().control("PUT", "/_fake/consent", {{"approve_as", alice_mail}});
+    const Outcome outcome = add_account();
+    ASSERT_TRUE(outcome.finished);
+    ASSERT_FALSE(outcome.error) << outcome.error->text();
+    stack().perform_read([&](Transaction& t) {
+      const VLMAccount alice =
+          VLMAccount::fetch_one(t, VLMAccount::request().where(nova::data::Key("mail") == alice_mail));
+      ASSERT_TRUE(alice);
+      const VLMFolder inbox = VLMAccountUtility::folder_with_label_id(alice, "INBOX");
+      VLMPublishedFolder::shared()->set_folder(VLMShadowRef<VLMFolder>(inbox));
+    });
+    // From here on the composers' auto-save waits on the test's clock.
+    use_clock.emplace(clock);
+  }
+
+  // A new message from the compose command, its page ready.
+  std::shared_ptr<VLMComposerViewController> compose() {
+    VLMActionCommand command;
+    command.action_type = vlm_action_type::compose;
+    manager->run_action(std::move(command));
+    const auto found = ComposerHarness::wait_for_new(*composers, seen);
+    if (!found || !wait_until([&] { return web(found).is_page_ready(); })) return nullptr;
+    return found;
+  }
+
+  static VLMComposerEditorWebViewController& web(const std::shared_ptr<VLMComposerViewController>& composer) {
+    return *dynamic_cast<VLMComposerEditorViewController&>(*composer->editor_view_controller()).web_view_controller();
+  }
+  // The text of the page's one signature block.
+  std::string page_signature(const std::shared_ptr<VLMComposerViewController>& composer) {
+    std::optional<std::string> value;
+    web(composer).composer_wk_web_view()->evaluate_javascript(
+        "(() => { const b = document.querySelectorAll('.gmail_signature'); "
+        "return b.length === 1 ? b[0].textContent.trim() : 'blocks: ' + b.length; })()",
+        [&](std::optional<std::string> json, std::optional<std::string>) { value = json.value_or("null"); });
+    EXPECT_TRUE(wait_until([&] { return value.has_value(); }));
+    const nlohmann::json parsed = nlohmann::json::parse(value.value_or("null"), nullptr, false);
+    return parsed.is_string() ? parsed.get<std::string>() : std::string();
+  }
+  std::string draft_html(nova::data::ObjectId draft) {
+    return stack().perform_read([&](Transaction& t) { return VLMLocalMessage(t.object(draft)).html().value_or(""); });
+  }
+  // The RFC 822 bytes of the fake's one draft with the local draft's Message-ID.
+  std::string uploaded_raw(nova::data::ObjectId draft) {
+    const std::string message_id = stack().perform_read(
+        [&](Transaction& t) { return VLMLocalMessage(t.object(draft)).messageId().messageId().value_or(""); });
+    const nlohmann::json found = ok(gmail + "/drafts?q=" + url_encode("rfc822msgid:" + message_id));
+    const nlohmann::json drafts = found.value("drafts", nlohmann::json::array());
+    EXPECT_EQ(drafts.size(), 1u) << found.dump();
+    if (drafts.size() != 1) return {};
+    const nlohmann::json got = ok(gmail + "/drafts/" + drafts[0].at("id").get<std::string>() + "?format=raw");
+    return base64url_decode(got.at("message").value("raw", "")).value_or("");
+  }
+
+  std::shared_ptr<RecordingRefreshTarget> target = std::make_shared<RecordingRefreshTarget>();
+  std::unique_ptr<VLMActionManager> manager;
+  std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
+  std::optional<nova::ScopedClock> use_clock;
+  std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
+  std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
+  ComposerHarness harness;
+  std::vector<ComposerHarness::Composer> seen;
+  CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
+  std::optional<std::string> saved_assets;
+};
+
+// Nothing but the add-account chain touches the account: its new message carries its Gmail
+// signature in the page, the stored draft and the uploaded message; its alias signs too.
+TEST_F(AddedAccountSignatureTest, ANewMessageOfAnAddedAccountCarriesItsGmailSignature) {
+  add_alice();
+  stack().perform_read([&](Transaction& t) {
+    const VLMAccount work = VLMAccount::fetch_one(t, VLMAccount::request().where(nova::data::Key("mail") == work_mail));
+    ASSERT_TRUE(work) << "the alias refresh stored no alias";
+    EXPECT_EQ(work.useSignature(), 1);
+  });
+
+  auto composer = compose();
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(composer->draft_monitor);
+  const nova::data::ObjectId draft = composer->draft_monitor->object();
+  EXPECT_EQ(composer->composer_message()->sender().account_shadow->mail, alice_mail);
+  EXPECT_EQ(page_signature(composer), "-- Alice");
+  EXPECT_NE(draft_html(draft).find(alice_signature), std::string::npos) << draft_html(draft);
+
+  composer->save_draft(nullptr);
+  ASSERT_TRUE(wait_until([&] { return actions.started.load() > 0; })) << "the save started no upload";
+  ASSERT_TRUE(actions.done());
+  EXPECT_EQ(count_requests("gmail.users.drafts.create"), 1);
+  const std::vector<std::string> html = parts_of_type(uploaded_raw(draft), "text/html");
+  ASSERT_EQ(html.size(), 1u);
+  const auto block = html[0].find("gmail_signature");
+  ASSERT_NE(block, std::string::npos) << html[0];
+  EXPECT_NE(html[0].find(alice_signature, block), std::string::npos) << html[0];
+}
+
+}  // namespace
