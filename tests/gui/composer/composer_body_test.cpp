@@ -37,6 +37,15 @@ namespace fs = std::filesystem;
 const std::vector<std::string> page_markup = {"contenteditable", "vlm_editor", "vlm_page",  "nova-render:",
                                               "../Assets",       "Content-Security-Policy", "<title", "<link"};
 
+// The page of the template with the body in it, as earlier versions of the composer stored it
+// as a draft's body (the whole page, parsed and written out again).
+std::string earlier_saved_page(const std::string& body) {
+  std::string page = VLMHtmlManager::shared().load_template(html_template_type::ComposerMac, true);
+  const std::string marker = "#####CONTENT#####";
+  page.replace(page.find(marker), marker.size(), body);
+  return nova::html::Document::parse(page).serialize();
+}
+
 class ComposerBodyTest : public DraftNetTest {
  protected:
   void SetUp() override {
@@ -255,6 +264,65 @@ TEST_F(ComposerBodyTest, TheUploadedDraftAndTheSentMessageCarryTheWordsAndTheSig
     SCOPED_TRACE(c.name);
     ASSERT_FALSE(c.raw.empty());
     expect_message_body(html_part(c.raw), c.words);
+  }
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(ComposerBodyTest, ADraftOpenedAgainShowsItsTextInOneEditorPageWhateverItsBodyWas) {
+  const std::string words = "Words kept from before";
+  const std::string whole_document =
+      "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Old title</title><style>p { color: red; }</style>"
+      "<link rel=\"stylesheet\" href=\"x.css\"></head><body><p>" + words + "</p></body></html>";
+  // A draft of Gmail's, with its body as HTML, copied into the store by a sync.
+  const auto gmail_draft = [&](const std::string& html) {
+    static int serial = 0;
+    const std::string n = std::to_string(++serial);
+    const std::string raw = "From: Alice <" + alice_mail + ">\r\nTo: bob@example.com\r\nSubject: Gmail draft " + n +
+                            "\r\nMessage-ID: <gmail-draft-" + n + "@example.org>\r\nDate: Mon, 04 Mar 2024 10:00:00 +0000\r\n"
+                            "MIME-Version: 1.0\r\nContent-Type: text/html; charset=utf-8\r\n\r\n" + html + "\r\n";
+    const nlohmann::json answer =
+        client().control("POST", "/_fake/accounts/" + alice_mail + "/messages", {{"raw", raw}, {"labelIds", {"DRAFT"}}});
+    fetch_mailbox();
+    const std::string id = answer.at("id").get<std::string>();
+    return stack().perform_read([&](Transaction& t) {
+      for (const VLMMessage& m : VLMMessage::fetch(t, VLMMessage::request()))
+        if (m.gmailMessageId().value_or("") == id) return m.object_id();
+      return ObjectId();
+    });
+  };
+  const auto local_draft = [&](const std::string& html) {
+    return make_draft(composer_type::new_message, "", [&](Transaction&, VLMLocalMessage& d) { d.set_html(html); });
+  };
+
+  struct Case {
+    const char* name;
+    std::function<ObjectId()> make;
+  };
+  const std::string earlier_page = earlier_saved_page("<p>" + words + "</p><div class=\"gmail_signature\">Alice signs</div>");
+  for (const Case& c : {Case{"a local draft holding a whole editor page", [&] { return local_draft(earlier_page); }},
+                        Case{"a Gmail draft holding a whole editor page", [&] { return gmail_draft(earlier_page); }},
+                        Case{"a Gmail draft holding a whole document", [&] { return gmail_draft(whole_document); }}}) {
+    SCOPED_TRACE(c.name);
+    const ObjectId stored = c.make();
+    ASSERT_TRUE(stored);
+    auto composer = launch(stored);
+    ASSERT_TRUE(composer);
+    const Shown s = shown(composer);
+    EXPECT_EQ(s.editors, 1);
+    EXPECT_EQ(s.editable, 1);
+    EXPECT_EQ(s.page_parts, 0);
+    EXPECT_EQ(s.first, "P") << "the text stands in the editor itself, not in a page's wrapper";
+    EXPECT_NE(s.text.find(words), std::string::npos) << s.text;
+    EXPECT_EQ(s.text.find("Old title"), std::string::npos) << s.text;
+    EXPECT_EQ(s.text.find("Composer"), std::string::npos) << s.text;
+    // The page on disk is the whole template, its policy in its head, one editor in its body.
+    const std::string page = written_page(composer);
+    EXPECT_EQ(count_of(page, "Content-Security-Policy"), 1u) << page;
+    EXPECT_EQ(count_of(page, "contenteditable"), 1u) << page;
+    EXPECT_EQ(count_of(page, "<title"), 1u) << page;
+    const std::string& html = composer->composer_message()->html();
+    for (const std::string& markup : page_markup) EXPECT_EQ(html.find(markup), std::string::npos) << markup << " in " << html;
+    ASSERT_TRUE(ComposerHarness::close_all(*composers));
   }
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
