@@ -1,6 +1,6 @@
-// The composer folder of an open draft: the model made from the draft (recipients, body in the
-// editor template, copies of the attachments with safe, numbered names), the editor page, and
-// files and folders the user attaches.
+// The composer folder of an open draft: the model made from the draft (recipients, body, copies
+// of the attachments with safe, numbered names), the editor page (the template around the body),
+// and files and folders the user attaches.
 #include "Drafts/DraftsFixture.h"
 #include "Drafts/Model/VLMComposerProxyMessageUtility.h"
 #include "Core/Config/VLMConfig.h"
@@ -53,7 +53,7 @@ class ComposerFolderTest : public VLMDraftsFixture {
 
   std::shared_ptr<VLMComposerProxyMessage> open(ObjectId draft) {
     return stack->perform_read([&](Transaction& t) {
-      return VLMComposerProxyMessageUtility::create_composer_message(VLMLocalMessage(t.object(draft)), *templates);
+      return VLMComposerProxyMessageUtility::create_composer_message(VLMLocalMessage(t.object(draft)));
     });
   }
 
@@ -95,14 +95,33 @@ TEST_F(ComposerFolderTest, ModelFromTheDraft) {
   ASSERT_EQ(model->reply_to.size(), 1u);
   EXPECT_EQ(model->reply_to.front().name(), "");
   EXPECT_EQ(model->subject(), "Hello");
-  EXPECT_NE(model->html().find("<div id=\"editor\">"), std::string::npos);
-  EXPECT_NE(model->html().find("Body"), std::string::npos);
-  EXPECT_EQ(model->html().find("#####CONTENT#####"), std::string::npos);
+  EXPECT_EQ(model->html(), "<p>Body</p>");
   EXPECT_NE(log.text().find("create_composer_address missing mail "), std::string::npos);
 
-  const fs::path page = VLMComposerProxyMessageUtility::write_render_html(*model);
+  const fs::path page = VLMComposerProxyMessageUtility::write_render_html(*model, *templates);
   EXPECT_EQ(page, composer_root() / zguid / "composer_render.html");
-  EXPECT_EQ(nova::test::read_file(page), model->html());
+  EXPECT_EQ(nova::test::read_file(page), "<html><body><div id=\"editor\"><p>Body</p></div></body></html>");
+}
+
+TEST_F(ComposerFolderTest, ThePageIsTheTemplateAroundTheTextWhateverTheModelHolds) {
+  const auto model = open(make_draft());
+  const std::string text = "<p>Text</p><div class=\"gmail_signature\">Signed</div>";
+  struct Case {
+    const char* name;
+    std::string html;
+  };
+  for (const Case& c : {Case{"the editor's content", text},
+                        Case{"a whole document", "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>T</title>"
+                                                 "<style>p{}</style></head><body>" + text + "</body></html>"},
+                        Case{"a whole editor page", "<html><head><title>Composer</title><link rel=\"stylesheet\" "
+                                                    "href=\"../Assets/ComposerMac.css\"></head><body class=\"vlm_page\">\n"
+                                                    "<div class=\"vlm_editor\" id=\"vlm_editor\" contenteditable=\"true\">" +
+                                                        text + "</div>\n</body></html>"}}) {
+    SCOPED_TRACE(c.name);
+    model->set_html(c.html);
+    const std::string page = nova::test::read_file(VLMComposerProxyMessageUtility::write_render_html(*model, *templates));
+    EXPECT_EQ(page, "<html><body><div id=\"editor\">" + text + "</div></body></html>");
+  }
 }
 
 TEST_F(ComposerFolderTest, TheBodyFillsTheMarkerOnce) {
@@ -110,7 +129,7 @@ TEST_F(ComposerFolderTest, TheBodyFillsTheMarkerOnce) {
     d.set_html(std::string("<p>literal #####CONTENT##### text</p>"));
   });
   const auto model = open(draft);
-  const std::string& html = model->html();
+  const std::string html = nova::test::read_file(VLMComposerProxyMessageUtility::write_render_html(*model, *templates));
   const auto first = html.find("#####CONTENT#####");
   ASSERT_NE(first, std::string::npos);
   EXPECT_EQ(html.find("#####CONTENT#####", first + 1), std::string::npos);
@@ -123,7 +142,7 @@ TEST_F(ComposerFolderTest, ASyncedBodyReachesThePageWithoutScripts) {
                            "<img src=\"x.png\" onerror=\"steal()\"></body></html>"));
   });
   const auto model = open(draft);
-  const std::string page = nova::test::read_file(VLMComposerProxyMessageUtility::write_render_html(*model));
+  const std::string page = nova::test::read_file(VLMComposerProxyMessageUtility::write_render_html(*model, *templates));
   EXPECT_NE(page.find("Hi"), std::string::npos);
   EXPECT_EQ(page.find("<script"), std::string::npos) << page;
   EXPECT_EQ(page.find("onload"), std::string::npos) << page;
@@ -263,7 +282,7 @@ TEST_F(ComposerFolderTest, WithoutAFolderNoPage) {
   auto copy = stack->perform_read([&](Transaction& t) { return model->mutable_copy(t); });
   ASSERT_TRUE(copy);
   try {
-    VLMComposerProxyMessageUtility::write_render_html(*copy);
+    VLMComposerProxyMessageUtility::write_render_html(*copy, *templates);
     ADD_FAILURE() << "no error";
   } catch (const VLMError& error) {
     EXPECT_TRUE(error.is(render_error::missing_render_path));

@@ -287,4 +287,21 @@ TEST_F(DraftBodyTest, ASignatureFromTheServerIsSanitisedAndATextOneEscaped) {
   EXPECT_EQ(custom, "<br><p>c</p>");
 }
 
+TEST_F(DraftBodyTest, ASignatureOrADraftStoredAsAWholeEditorPageGivesOnlyTheEditorsContent) {
+  // As earlier versions of the composer stored them: the editor's whole page.
+  const auto page = [](const std::string& content) {
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Composer</title><link rel=\"stylesheet\" "
+           "href=\"../Assets/ComposerMac.css\"></head><body class=\"vlm_page vlm_composer_page\">\n<div class=\"vlm_editor\" "
+           "id=\"vlm_editor\" contenteditable=\"true\">" + content + "</div>\n</body></html>";
+  };
+  const std::string html = render(composer_type::new_message, [&](Transaction&, VLMComposerContentBag& bag) {
+    bag.signature.set_signHtml(page(signature_html));
+  });
+  EXPECT_EQ(html, "<br><br/> " + sig + "<br/>");
+  const std::string reopened = render(composer_type::editor, [&](Transaction&, VLMComposerContentBag& bag) {
+    bag.html = page("<p>mine</p>" + sig);
+  });
+  EXPECT_EQ(reopened, "<p>mine</p>" + sig);
+}
+
 }  // namespace

@@ -61,7 +61,7 @@ class SignatureEditingTest : public VLMDraftsFixture {
 
   std::shared_ptr<VLMSignatureProxySender> build() {
     return stack->perform_read(
-        [&](Transaction& t) { return VLMSignatureProxySenderUtility::create_signature_sender(row(t), *templates); });
+        [&](Transaction& t) { return VLMSignatureProxySenderUtility::create_signature_sender(row(t)); });
   }
   // The image copied into the model's folder as the pane does it; the copy's file name.
   static std::string add_image(VLMSignatureProxySender& model, const fs::path& file) {
@@ -124,7 +124,7 @@ TEST_F(SignatureEditingTest, TheModelIsAnHtmlEditorOfTheSignaturesAccountWithout
   EXPECT_TRUE(model->recipients_of_type(recipient_type::to).empty());
   ASSERT_TRUE(model->sender().account_shadow);
   EXPECT_EQ(model->sender().account_shadow->mail, "ann@example.org");
-  EXPECT_EQ(model->html(), "<html><body><div id=\"editor\"><p>Ann</p></div></body></html>");
+  EXPECT_EQ(model->html(), "<p>Ann</p>");
   EXPECT_EQ(model->composer_folder(), fs::path(*VLMConfig::shared().app_html_signature_path) / model->signature_shadow->zguid);
 }
 
@@ -202,13 +202,13 @@ TEST_F(SignatureEditingTest, BuildingTwiceLeavesOneFolderWithTheSecondModelsPage
   auto first = build();
   const std::string logo = add_image(*first, folder.path() / "logo.png");
   first->set_html(page_with_images({logo}));
-  VLMComposerProxyMessageUtility::write_render_html(*first);
+  VLMComposerProxyMessageUtility::write_render_html(*first, *templates);
   nova::test::write_file(*first->composer_folder() / "dropped.png", "left over");
   ASSERT_FALSE(save(first->mutable_copy()));
 
   auto second = build();
   EXPECT_EQ(second->composer_folder(), first->composer_folder());
-  VLMComposerProxyMessageUtility::write_render_html(*second);
+  VLMComposerProxyMessageUtility::write_render_html(*second, *templates);
   EXPECT_EQ(files_in(*second->composer_folder()), (std::set<std::string>{"composer_render.html", "logo.png"}));
   EXPECT_EQ(files_in(*VLMConfig::shared().app_html_signature_path).size(), 1u);
 }

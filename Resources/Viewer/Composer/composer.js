@@ -269,9 +269,11 @@
 
   // --- The page functions ---
 
+  // The text being written: the content of the editable root, never the page around it (its
+  // head, its policy, the root's own attributes), which is ours and goes into no message.
   window.vlm_html = function () {
-    const doctype = document.doctype ? '<!DOCTYPE ' + document.doctype.name + '>\n' : '';
-    return doctype + document.documentElement.outerHTML;
+    const editor = root();
+    return editor ? editor.innerHTML : '';
   };
 
   window.vlm_focus = function () {

@@ -123,8 +123,8 @@ void VLMComposerEditorWebViewController::load_composer_html(std::shared_ptr<VLMC
   const bool remote = preferences_->get_integer(vlm_pref::auto_load_remote_images).value_or(0) == 1;
   std::string url;
   try {
-    message->set_html(vlm_composer_editor_page::with_image_sources(message->html(), remote));
-    const std::filesystem::path page = VLMComposerProxyMessageUtility::write_render_html(*message);
+    const std::filesystem::path page = VLMComposerProxyMessageUtility::write_render_html(
+        *message, [remote](std::string html) { return vlm_composer_editor_page::with_image_sources(std::move(html), remote); });
     auto served = nova::web::RenderFolders::shared().url_for(page);
     if (!served) throw std::runtime_error("outside the render folders " + page.string());
     url = *served;

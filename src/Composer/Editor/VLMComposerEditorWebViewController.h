@@ -51,9 +51,10 @@ class VLMComposerEditorWebViewController : public VLMComposerBaseViewController,
   // The signature editor's web view has a light grey border of one point; a mail's has none.
   void apply_appearance() override;
 
-  // Binds the message, writes its page ("composer_render.html" in its composer folder, remote
-  // images allowed only under "pref_auto_load_remote_images" 1) and loads it. A page that cannot
-  // be written logs "cannot load html " + error and shows that text instead.
+  // Binds the message, writes its page (the editor template around the message's html, as
+  // "composer_render.html" in its composer folder, remote images allowed only under
+  // "pref_auto_load_remote_images" 1) and loads it. A page that cannot be written logs
+  // "cannot load html " + error and shows that text instead.
   void load_composer_html(std::shared_ptr<VLMComposerMessageProtocol> message);
 
   // A message of the page, by handler name: "clog" or "cmsg" (others are ignored).
@@ -109,7 +110,8 @@ class VLMComposerEditorWebViewController : public VLMComposerBaseViewController,
   static constexpr const char* signature_render_key = "signature";
 
  private:
-  // The page's HTML (JSON text of vlm_html()) as the message's, marked modified when it differs.
+  // The editor's content (JSON text of vlm_html()) as the message's html, marked modified when
+  // it differs.
   void apply_page_html(const std::string& result);
   void show_page_error(const std::string& text);
   std::shared_ptr<VLMComposerEditorWebViewController> shared_self();

@@ -1,6 +1,7 @@
 #include "Drafts/Body/VLMDraftSafeHtml.h"
 
 #include "Core/Logging/VLMLog.h"
+#include "Drafts/Body/VLMDraftEditorContent.h"
 #include "Platform/Html/HtmlDocument.h"
 #include "Platform/Html/HtmlError.h"
 #include "Platform/Html/HtmlEscape.h"
@@ -14,7 +15,12 @@ const nova::html::SanitizerPolicy draft_policy{};
 
 std::optional<nova::html::Document> parse_draft_html(std::string_view html) {
   try {
-    return nova::html::Document::parse(html);
+    nova::html::Document page = nova::html::Document::parse(html);
+    // A whole editor page, as earlier versions stored drafts and signatures, stands for the
+    // content of its editor: the page around it would come back as wrappers of the text.
+    if (std::optional<std::string> content = vlm_draft_editor_content::of_page(page))
+      return nova::html::Document::parse(*content);
+    return page;
   } catch (const nova::html::HtmlError& error) {
     log_error(std::string("draft html ") + error.what());
     return std::nullopt;

@@ -1,6 +1,8 @@
 // Mail HTML and text made safe to stand in a draft's body, which the composer's editor page shows
 // and the sent message carries: HTML through the allow-list sanitizer (Platform/Html), text
-// escaped with its line ends as <br>.
+// escaped with its line ends as <br>. A whole editor page (what earlier versions of the
+// composer stored as the body of drafts and signatures) is taken for the content of its editor
+// (VLMDraftEditorContent.h).
 #pragma once
 
 #include <string>

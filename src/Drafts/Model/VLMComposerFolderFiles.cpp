@@ -5,6 +5,7 @@
 #include "Core/Logging/VLMLog.h"
 #include "Core/Utilities/VLMFileUrls.h"
 #include "Core/Utilities/VLMLocalized.h"
+#include "Drafts/Body/VLMDraftEditorContent.h"
 #include "Drafts/Body/VLMDraftSafeHtml.h"
 #include "Drafts/Model/VLMComposerZipArchive.h"
 #include "Platform/Data/Uuid.h"
@@ -71,11 +72,6 @@ std::vector<VLMComposerAddress> composer_addresses_of(const std::vector<VLMAddre
 
 std::shared_ptr<VLMComposerProxyMessage> VLMComposerProxyMessageUtility::create_composer_message(
     const VLMLocalMessage& draft) {
-  return create_composer_message(draft, VLMHtmlManager::shared());
-}
-
-std::shared_ptr<VLMComposerProxyMessage> VLMComposerProxyMessageUtility::create_composer_message(
-    const VLMLocalMessage& draft, VLMHtmlManager& templates) {
   std::shared_ptr<VLMComposerProxyMessage> model = VLMComposerProxyMessage::init_with_draft(draft);
   const auto& render_path = VLMConfig::shared().app_html_composer_path;
   if (!render_path || render_path->empty()) throw VLMError(render_error::missing_render_path);
@@ -100,7 +96,7 @@ std::shared_ptr<VLMComposerProxyMessage> VLMComposerProxyMessageUtility::create_
     for (const VLMSignatureAttachment& picture : draft.signature().signature_attachments()) pictures.push_back(picture);
     body = VLMHtmlRenderUtility::link_internal_attachments(body, folder.string(), pictures, false, false);
   }
-  model->set_html(fill_template(templates.load_template(html_template_type::ComposerMac, true), body));
+  model->set_html(std::move(body));
   model->attachments() = copy_attachments(draft.attachments(), folder);
   return model;
 }
@@ -200,11 +196,20 @@ std::optional<VLMComposerAttachment> VLMComposerProxyMessageUtility::prepare_att
                                               false, std::string());
 }
 
-fs::path VLMComposerProxyMessageUtility::write_render_html(const VLMComposerMessageProtocol& model) {
+fs::path VLMComposerProxyMessageUtility::write_render_html(const VLMComposerMessageProtocol& model,
+                                                           const PageFilter& finish) {
+  return write_render_html(model, VLMHtmlManager::shared(), finish);
+}
+
+fs::path VLMComposerProxyMessageUtility::write_render_html(const VLMComposerMessageProtocol& model,
+                                                           VLMHtmlManager& templates, const PageFilter& finish) {
   const auto& folder = model.composer_folder();
   if (!folder) throw VLMError(render_error::missing_render_path);
   const fs::path page = *folder / "composer_render.html";
-  nova::write_file_atomically(page, model.html());
+  std::string html = templates.load_template(html_template_type::ComposerMac, true);
+  // The template's tokens are filled before the text goes in: the text is never searched.
+  if (finish) html = finish(std::move(html));
+  nova::write_file_atomically(page, fill_template(html, vlm_draft_editor_content::of_html(model.html())));
   return page;
 }
 

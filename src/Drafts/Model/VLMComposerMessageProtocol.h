@@ -27,6 +27,8 @@ class VLMComposerMessageProtocol {
   virtual const std::optional<std::filesystem::path>& composer_folder() const = 0;
   virtual const std::string& subject() const = 0;
   virtual void set_subject(std::string subject) = 0;
+  // The text being written: the content of the editor's page (what "vlm_html()" gives), never
+  // the page around it, which the editor writes from the template.
   virtual const std::string& html() const = 0;
   virtual void set_html(std::string html) = 0;
 

@@ -18,8 +18,10 @@
 #include "Store/Entities/VLMEntities.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -32,11 +34,10 @@ class VLMComposerProxyMessageUtility {
   // --- Draft to model ---
 
   // Inside the draft's transaction: the model with a fresh (emptied) composer folder, the draft's
-  // recipients and subject, its body cleaned again, with inline images pointing at their files,
-  // inside the editor template, and copies of its attachments. Throws the model's, the render
-  // path's (render_error::missing_render_path), the file system's and the template's errors.
-  static std::shared_ptr<VLMComposerProxyMessage> create_composer_message(const VLMLocalMessage& draft,
-                                                                          VLMHtmlManager& templates);
+  // recipients and subject, its body cleaned again (a whole editor page stored by earlier
+  // versions gives its editor's content) with inline images pointing at their files as the
+  // model's html, and copies of its attachments. Throws the model's, the render path's
+  // (render_error::missing_render_path) and the file system's errors.
   static std::shared_ptr<VLMComposerProxyMessage> create_composer_message(const VLMLocalMessage& draft);
 
   // Copies of the stored attachments in the folder, in order; those that cannot be copied or are
@@ -56,9 +57,15 @@ class VLMComposerProxyMessageUtility {
   // none when the archive cannot be made.
   static std::optional<std::pair<std::filesystem::path, bool>> check_zip_folder(const std::filesystem::path& url,
                                                                               const std::filesystem::path& folder);
-  // Writes the model's page into its composer folder, atomically; the page's path. Throws
-  // render_error::missing_render_path without a folder, and the write's error.
-  static std::filesystem::path write_render_html(const VLMComposerMessageProtocol& model);
+  // Writes the model's page into its composer folder, atomically: the "ComposerMac" template
+  // (light; passed through `finish` first when given) with the editor content of the model's
+  // html in place of every marker, whatever the html is (a document or a whole page gives only
+  // what its editor or its body holds). The page's path. Throws render_error::missing_render_path
+  // without a folder, the template's errors and the write's error.
+  using PageFilter = std::function<std::string(std::string)>;
+  static std::filesystem::path write_render_html(const VLMComposerMessageProtocol& model, const PageFilter& finish = {});
+  static std::filesystem::path write_render_html(const VLMComposerMessageProtocol& model, VLMHtmlManager& templates,
+                                                 const PageFilter& finish = {});
   // The recipient of a chosen contact; none (logged) without contact or mail.
   static std::optional<VLMComposerAddress> create_composer_contact(const VLMContact& contact);
 

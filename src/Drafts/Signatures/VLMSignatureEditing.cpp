@@ -8,10 +8,8 @@
 #include "Drafts/Model/VLMComposerProxyMessageUtility.h"
 #include "Formats/Mime/VLMMimeAttachment.h"
 #include "Formats/Mime/VLMMimeUtility.h"
-#include "Platform/Html/HtmlTemplate.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/Files/VLMSafeFileName.h"
-#include "Viewer/Html/VLMHtmlManager.h"
 #include "Viewer/Html/VLMHtmlRenderUtility.h"
 
 #include <algorithm>
@@ -21,8 +19,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* content_marker = "#####CONTENT#####";
 
 std::vector<VLMAttachment> stored_pictures(const VLMSignature& signature) {
   std::vector<VLMAttachment> pictures;
@@ -38,11 +34,6 @@ void log_extract_failure(const std::exception& error) {
 
 std::shared_ptr<VLMSignatureProxySender> VLMSignatureProxySenderUtility::create_signature_sender(
     const VLMSignature& signature) {
-  return create_signature_sender(signature, VLMHtmlManager::shared());
-}
-
-std::shared_ptr<VLMSignatureProxySender> VLMSignatureProxySenderUtility::create_signature_sender(
-    const VLMSignature& signature, VLMHtmlManager& templates) {
   const auto& render_path = VLMConfig::shared().app_html_signature_path;
   if (!render_path || render_path->empty()) throw VLMError(render_error::missing_render_path);
   std::shared_ptr<VLMSignatureProxySender> model = VLMSignatureProxySender::init(signature);
@@ -54,10 +45,7 @@ std::shared_ptr<VLMSignatureProxySender> VLMSignatureProxySenderUtility::create_
 
   const std::vector<VLMAttachment> pictures = stored_pictures(signature);
   std::string body = vlm_draft_safe_html::fragment(signature.signHtml().value_or(""));
-  body = VLMHtmlRenderUtility::link_internal_attachments(body, *render_path, pictures, false, false);
-  nova::html::TemplateValues values;
-  values.set(content_marker, body);
-  model->set_html(values.fill(templates.load_template(html_template_type::ComposerMac, true)));
+  model->set_html(VLMHtmlRenderUtility::link_internal_attachments(body, *render_path, pictures, false, false));
   model->attachments() = VLMComposerProxyMessageUtility::copy_attachments(pictures, folder);
   return model;
 }

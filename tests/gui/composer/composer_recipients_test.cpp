@@ -124,7 +124,8 @@ TEST_F(ComposerRecipientsTest, TypingListsContactsByRankAndReturnTakesTheSelecte
   EXPECT_EQ(display_of(john), "John Roe <john@x.org>");
   EXPECT_TRUE(focus_within(*composer->window(), to_field().text())) << "the list never takes the typing";
   ASSERT_TRUE(wait_until([&] { return list()->popover()->widget().get_mapped(); }));
-  EXPECT_TRUE(nova::test::save_png_when_drawn(*composer->window(), nova::test::artifact("recipients.png"), 0.02));
+  // Drawn: the header rows on white (the body below holds one short line).
+  EXPECT_TRUE(nova::test::save_png_when_drawn(*composer->window(), nova::test::artifact("recipients.png"), 0.005));
 
   ASSERT_TRUE(press_key("Down"));
   ASSERT_TRUE(wait_until([&] { return selected() == joan; }));

@@ -188,8 +188,8 @@ class EditorFixture : public VLMDraftsFixture {
   bool bind(const std::shared_ptr<CountingModel>& model) {
     const int sets = model->html_sets;
     pane->set_composer_message(model);
-    // One set when the page is written, one when the ready page gives its own form.
-    return nova::test::wait_until([&] { return pane->web_view_controller()->is_page_ready() && model->html_sets >= sets + 2; });
+    // One set when the ready page gives its own form.
+    return nova::test::wait_until([&] { return pane->web_view_controller()->is_page_ready() && model->html_sets >= sets + 1; });
   }
 
   VLMComposerWKWebView& web_view() { return *pane->web_view_controller()->composer_wk_web_view(); }

@@ -73,7 +73,7 @@ TEST_F(EditorBridgeTest, InsertedTextReadsBackUnchangedAndTheMessageFollowsOnce)
   EXPECT_EQ(model->marks, 1);
 
   // A change the page has not reported yet is in the model after a sync.
-  js("document.getElementById('vlm_editor').setAttribute('data-x', '1'); 1");
+  js("document.getElementById('vlm_editor').firstElementChild.setAttribute('data-x', '1'); 1");
   synced = false;
   pane->sync_html([&] { synced = true; });
   ASSERT_TRUE(wait_until([&] { return synced; }));

@@ -1,7 +1,7 @@
 // The Signature pane against google-fake, with the composer's web editor: Alice, her send-as
 // alias and Bob (disabled), each with a signature. What the account pop-up lists and remembers,
 // when Save is enabled and what one press stores, inline images, a missing signature, a failing
-// save, and the signature block of the next reply.
+// save, and the signature block of the next reply, the same after ten saves.
 #include "Composer/Editor/VLMComposerEditorPaneFactory.h"
 #include "Composer/Editor/VLMComposerEditorViewController.h"
 #include "Core/Config/VLMConfig.h"
@@ -238,6 +238,45 @@ TEST_F(SignaturePaneTest, OnePressAfterAnEditSavesOnceAndTheNextReplyCarriesTheS
   EXPECT_NE(signed_text, std::string::npos) << body;
   EXPECT_LT(block, signed_text);
   EXPECT_LT(signed_text, body.find("nova_reply_on_div")) << body;
+}
+
+TEST_F(SignaturePaneTest, TenSavesEachShownAgainLeaveOneSignatureBlockAsTheFirstInTheNextMessage) {
+  open_pane();
+  std::string typed;
+  for (int save = 1; save <= 10; ++save) {
+    SCOPED_TRACE(save);
+    const std::string word = " w" + std::to_string(save);
+    edit(word);
+    typed += word;
+    press_and_wait();
+    const std::string html = stored(alice_mail).html;
+    for (const char* markup : {"contenteditable", "vlm_editor", "vlm_page", "Content-Security-Policy", "<title", "../Assets"})
+      EXPECT_EQ(html.find(markup), std::string::npos) << markup << " in " << html;
+
+    // A new message of Alice's takes the signature as it was typed, in one block.
+    VLMComposerInfo info = VLMComposerInfo::init();
+    stack().perform_read([&](nova::data::Transaction& t) {
+      info.selected_folder = VLMShadowRef<VLMFolder>(VLMAccountUtility::folder_with_label_id(alice->account.in(t), "INBOX"));
+      return 0;
+    });
+    auto create = std::make_shared<VLMDraftCreateDataOperation>();
+    create->composer_info = info;
+    nova::OperationQueue queue("new", 1);
+    queue.add_operations(std::vector{create}, true);
+    ASSERT_FALSE(create->error()) << create->error()->text();
+    const std::string body = stack().perform_read(
+        [&](nova::data::Transaction& t) { return create->typed_result()->in(t).html().value_or(""); });
+    EXPECT_EQ(count_of(body, "gmail_signature"), 1u) << body;
+    EXPECT_NE(body.find("<div class=\"gmail_signature\"><p>Signed " + alice_mail + typed + "</p></div>"), std::string::npos)
+        << body;
+
+    // The pane shows the stored signature again, as when it is opened again.
+    signature->choose_account_controller().pop_up_button().set_selected(1);
+    ASSERT_TRUE(shown(bob_mail));
+    signature->choose_account_controller().pop_up_button().set_selected(0);
+    ASSERT_TRUE(shown(alice_mail));
+  }
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
 TEST_F(SignaturePaneTest, AnImageFromTheToolbarIsStoredAndAnAttachRequestAddsNothing) {
