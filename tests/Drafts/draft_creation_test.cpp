@@ -7,9 +7,9 @@
 #include "Drafts/Create/VLMDraftUtility.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Errors/VLMErrorEnums.h"
+#include "Core/Preferences/VLMPreferenceData.h"
 #include "Core/Preferences/VLMPreferenceKeys.h"
 #include "Platform/Data/Uuid.h"
-#include "Platform/System/UserDefaults.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "support/TestFolders.h"
 
@@ -157,7 +157,7 @@ class DraftCreationTest : public VLMDraftsFixture {
   // Makes the draft and hands it to `check` inside the same transaction.
   void create(VLMComposerInfo info, const std::function<void(Transaction&, VLMLocalMessage&)>& check) {
     stack->perform_sync([&](Transaction& t) {
-      VLMLocalMessage draft = VLMDraftUtility::create_draft(info, defaults, t);
+      VLMLocalMessage draft = VLMDraftUtility::create_draft(info, *preferences, t);
       check(t, draft);
     });
   }
@@ -166,7 +166,7 @@ class DraftCreationTest : public VLMDraftsFixture {
   VLMError creation_error(VLMComposerInfo info) {
     std::optional<VLMError> caught;
     try {
-      stack->perform_sync([&](Transaction& t) { VLMDraftUtility::create_draft(info, defaults, t); });
+      stack->perform_sync([&](Transaction& t) { VLMDraftUtility::create_draft(info, *preferences, t); });
     } catch (const VLMError& error) {
       caught = error;
     }
@@ -182,8 +182,18 @@ class DraftCreationTest : public VLMDraftsFixture {
     return stack->perform_sync([&](Transaction& t) { return t.count(VLMLocalMessage::request()); });
   }
 
-  nova::test::ScratchFolder defaults_folder;
-  nova::UserDefaults defaults{defaults_folder / "defaults.ini"};
+  // A preference store of the test's own, with its registered defaults, in a folder of its own:
+  // fresh_preferences() starts another.
+  std::unique_ptr<VLMPreferenceData> fresh_preferences() {
+    auto made = std::make_unique<VLMPreferenceData>();
+    const std::filesystem::path place = preferences_folder.path() / std::to_string(++preference_stores);
+    std::filesystem::create_directories(place);
+    made->load(place.string());
+    return made;
+  }
+  nova::test::ScratchFolder preferences_folder;
+  int preference_stores = 0;
+  std::unique_ptr<VLMPreferenceData> preferences = fresh_preferences();
   std::optional<std::string> saved_file_path;
   ObjectId alias_id, ann_drafts, ann_sent, bob, bob_inbox, unified_inbox, unified_sent;
 };
@@ -354,8 +364,8 @@ TEST_F(DraftCreationTest, SenderChoice) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const char* key : {vlm_pref::default_sender, vlm_pref::global_reply, vlm_pref::last_sender}) defaults.remove(key);
-    for (const auto& [key, value] : c.prefs) defaults.set_string(key, value);
+    preferences = fresh_preferences();
+    for (const auto& [key, value] : c.prefs) preferences->set_value(key, std::string(value));
     create(info_for(c.type, c.selected, c.source), [&](Transaction&, VLMLocalMessage& draft) {
       EXPECT_EQ(draft.sender().mail().value_or(""), c.sender);
       EXPECT_EQ(draft.account().mail().value_or(""), c.owner);
@@ -367,6 +377,34 @@ TEST_F(DraftCreationTest, SenderChoice) {
       EXPECT_EQ(drafts_of, std::vector<std::string>{c.owner});
     });
   }
+}
+
+// The compose path makes its drafts with the application's preference store, where the
+// Preferences window's sender rows and the send keep the sender choices.
+TEST_F(DraftCreationTest, TheApplicationsSenderChoicesReachNewDrafts) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> prefs;
+    std::string sender;
+  } cases[] = {
+      {"the default sender chosen in the Preferences window", {{vlm_pref::default_sender, "bob@example.org"}},
+       "bob@example.org"},
+      {"the last sender the send stored",
+       {{vlm_pref::default_sender, vlm_pref::sender_last_used}, {vlm_pref::last_sender, "bob@example.org"}},
+       "bob@example.org"},
+      {"the selected folder's account", {{vlm_pref::default_sender, vlm_pref::sender_selected_account}},
+       "ann@example.org"},
+  };
+  VLMPreferenceData& application = VLMPreferenceData::shared();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [key, value] : c.prefs) application.set_value(key, std::string(value));
+    VLMComposerInfo info = info_for(composer_type::new_message, inbox);
+    stack->perform_sync(
+        [&](Transaction& t) { EXPECT_EQ(VLMDraftUtility::create_draft(info, t).sender().mail().value_or(""), c.sender); });
+  }
+  application.set_value(vlm_pref::default_sender, std::string(vlm_pref::sender_selected_account));
+  application.wait_until_idle();
 }
 
 TEST_F(DraftCreationTest, NoEnabledAccountUnderAUnifiedFolderFails) {
@@ -438,7 +476,7 @@ TEST_F(DraftCreationTest, CarriedAttachments) {
     SCOPED_TRACE(raw_value(c.type));
     VLMComposerInfo info = info_for(c.type, inbox, c.type == composer_type::new_message ? ObjectId() : source);
     stack->perform_sync([&](Transaction& t) {
-      const VLMLocalMessage draft = VLMDraftUtility::create_draft(info, defaults, t);
+      const VLMLocalMessage draft = VLMDraftUtility::create_draft(info, *preferences, t);
       std::set<std::string> names;
       for (const VLMAttachment& a : draft.attachments()) {
         names.insert(a.name().value_or(""));
@@ -463,7 +501,7 @@ TEST_F(DraftCreationTest, CustomDraftTakesTheGivenRecipientsAndAttachments) {
   info.custom_html = "<p>Hello</p>";
   info.attachments = {VLMComposerAttachment::init_with_url(given, false, true)};
   stack->perform_sync([&](Transaction& t) {
-    VLMLocalMessage draft = VLMDraftUtility::create_draft(info, defaults, t);
+    VLMLocalMessage draft = VLMDraftUtility::create_draft(info, *preferences, t);
     EXPECT_EQ(mails_of(draft.to()), (Mails{"to@example.org"}));
     EXPECT_TRUE(draft.cc().empty());
     EXPECT_EQ(mails_of(draft.bcc()), (Mails{"bcc@example.org"}));
@@ -532,7 +570,7 @@ TEST_F(DraftCreationTest, OpeningASyncedDraftReplacesItByALocalCopy) {
   info.editing_message = message_ref(synced);
   ObjectId copy_id;
   stack->perform_sync([&](Transaction& t) {
-    VLMLocalMessage copy = VLMDraftUtility::create_draft(info, defaults, t);
+    VLMLocalMessage copy = VLMDraftUtility::create_draft(info, *preferences, t);
     copy_id = copy.object_id();
     EXPECT_EQ(mails_of(copy.to()), (Mails{"to@example.org"}));
     EXPECT_EQ(mails_of(copy.cc()), (Mails{"cc@example.org"}));
@@ -563,7 +601,7 @@ TEST_F(DraftCreationTest, ReopeningALocalDraftKeepsItsRecord) {
   VLMComposerInfo info = info_for(composer_type::editor, inbox);
   info.editing_message = message_ref(draft_id);
   stack->perform_sync([&](Transaction& t) {
-    VLMLocalMessage draft = VLMDraftUtility::create_draft(info, defaults, t);
+    VLMLocalMessage draft = VLMDraftUtility::create_draft(info, *preferences, t);
     EXPECT_EQ(draft.object_id(), draft_id);
     EXPECT_EQ(draft.composerType(), raw_value(composer_type::editor));
     const std::string html = draft.html().value_or("");

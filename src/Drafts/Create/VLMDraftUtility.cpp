@@ -3,6 +3,7 @@
 #include "Actions/Subjects/VLMSubjectPrefixes.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
+#include "Core/Preferences/VLMPreferenceData.h"
 #include "Core/Preferences/VLMPreferenceKeys.h"
 #include "Core/Utilities/VLMHexNumber.h"
 #include "Core/Utilities/VLMLocalized.h"
@@ -14,7 +15,6 @@
 #include "Formats/Addresses/VLMAddressUtility.h"
 #include "Formats/Attachments/VLMAttachmentUtility.h"
 #include "Platform/Data/Uuid.h"
-#include "Platform/System/UserDefaults.h"
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/Messages/VLMMessageUtility.h"
@@ -182,10 +182,10 @@ void reopen_local_draft(const VLMLocalMessage& draft, const VLMComposerInfo& inf
 }  // namespace
 
 VLMLocalMessage VLMDraftUtility::create_draft(VLMComposerInfo& info, Transaction& transaction) {
-  return create_draft(info, nova::UserDefaults::standard(), transaction);
+  return create_draft(info, VLMPreferenceData::shared(), transaction);
 }
 
-VLMLocalMessage VLMDraftUtility::create_draft(VLMComposerInfo& info, const nova::UserDefaults& defaults,
+VLMLocalMessage VLMDraftUtility::create_draft(VLMComposerInfo& info, VLMPreferenceData& preferences,
                                               Transaction& t) {
   VLMLocalMessage draft;
   info.missing_attachments.clear();
@@ -201,13 +201,13 @@ VLMLocalMessage VLMDraftUtility::create_draft(VLMComposerInfo& info, const nova:
       set_composer_values(draft, info);
     }
   } else {
-    draft = create_reply_draft(info, defaults, t);
+    draft = create_reply_draft(info, preferences, t);
   }
   draft.set_date(t.now());
   return draft;
 }
 
-VLMLocalMessage VLMDraftUtility::create_reply_draft(VLMComposerInfo& info, const nova::UserDefaults& defaults,
+VLMLocalMessage VLMDraftUtility::create_reply_draft(VLMComposerInfo& info, VLMPreferenceData& preferences,
                                                     Transaction& t) {
   const VLMMessage source = info.reply_message.in(t);
   const VLMFolder selected = info.selected_folder.in(t);
@@ -221,7 +221,7 @@ VLMLocalMessage VLMDraftUtility::create_reply_draft(VLMComposerInfo& info, const
 
   const std::vector<VLMAccount> candidates = VLMAccount::fetch(
       t, VLMAccountQueryUtility::accounts_chain(false, account_type::none, account_state::enabled, false).request(VLMAccount::entity()));
-  const VLMAccount sender = choose_sender(info.type, candidates, selected, source, defaults);
+  const VLMAccount sender = choose_sender(info.type, candidates, selected, source, preferences);
   if (!sender) throw VLMError(draft_error::missing_sender_account);
   const VLMAccount owner = owning_account(sender);
   if (!owner) throw VLMError(draft_error::missing_sender_account);
@@ -341,15 +341,15 @@ VLMLocalMessage VLMDraftUtility::copy_draft(const VLMMessage& message, Transacti
 
 VLMAccount VLMDraftUtility::choose_sender(composer_type type, const std::vector<VLMAccount>& candidates,
                                           const VLMFolder& selected_folder, const VLMMessage& source,
-                                          const nova::UserDefaults& defaults) {
+                                          VLMPreferenceData& preferences) {
   const VLMAccount fallback = sender_fallback(candidates, selected_folder);
   switch (type) {
     case composer_type::new_message:
     case composer_type::mail_to: {
-      const auto choice = defaults.string_for_key(vlm_pref::default_sender);
+      const auto choice = preferences.get_text(vlm_pref::default_sender);
       if (!choice) return fallback;
       if (*choice == vlm_pref::sender_last_used) {
-        const auto last = defaults.string_for_key(vlm_pref::last_sender);
+        const auto last = preferences.get_text(vlm_pref::last_sender);
         const VLMAccount found = last ? account_for_mail(*last, candidates) : VLMAccount();
         return found ? found : fallback;
       }
@@ -359,7 +359,7 @@ VLMAccount VLMDraftUtility::choose_sender(composer_type type, const std::vector<
     }
     case composer_type::reply:
     case composer_type::reply_all: {
-      const auto choice = defaults.string_for_key(vlm_pref::global_reply);
+      const auto choice = preferences.get_text(vlm_pref::global_reply);
       if (choice && *choice != vlm_pref::sender_selected_account) {
         if (VLMAccount found = account_for_mail(*choice, candidates)) return found;
       }

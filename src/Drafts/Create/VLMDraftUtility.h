@@ -18,9 +18,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nova {
-class UserDefaults;
-}
+class VLMPreferenceData;
 
 class VLMDraftUtility {
  public:
@@ -30,9 +28,10 @@ class VLMDraftUtility {
   // draft keeps its record and gets its body cleaned again; a synced draft becomes a local copy);
   // every other type makes a new draft (create_reply_draft). The custom type's attachments get
   // the zguid of their new record in `original_attachment_zguid`; `missing_attachments` gets the
-  // names of the source's attachments a reply or forward left behind as not downloaded. Sender
-  // preferences are read from `defaults`; the overload without reads the standard store.
-  static VLMLocalMessage create_draft(VLMComposerInfo& info, const nova::UserDefaults& defaults,
+  // names of the source's attachments a reply or forward left behind as not downloaded. The sender
+  // choices are read from `preferences`, where the Preferences window and the send write them;
+  // the overload without reads the application's.
+  static VLMLocalMessage create_draft(VLMComposerInfo& info, VLMPreferenceData& preferences,
                                       nova::data::Transaction& transaction);
   static VLMLocalMessage create_draft(VLMComposerInfo& info, nova::data::Transaction& transaction);
 
@@ -40,7 +39,7 @@ class VLMDraftUtility {
   // alias's owner), whatever folder is selected: sender, signature, thread, threading headers of
   // a reply, a new Message-ID, subject, recipients, body and the attachments carried over from
   // the source message.
-  static VLMLocalMessage create_reply_draft(VLMComposerInfo& info, const nova::UserDefaults& defaults,
+  static VLMLocalMessage create_reply_draft(VLMComposerInfo& info, VLMPreferenceData& preferences,
                                             nova::data::Transaction& transaction);
 
   // A local draft standing for a synced draft message, which is deleted from the store; it keeps
@@ -52,7 +51,7 @@ class VLMDraftUtility {
   // then to the first candidate.
   static VLMAccount choose_sender(composer_type type, const std::vector<VLMAccount>& candidates,
                                   const VLMFolder& selected_folder, const VLMMessage& source,
-                                  const nova::UserDefaults& defaults);
+                                  VLMPreferenceData& preferences);
 
   // The source's subject with the localised "Re: " or "Fwd: " in front unless it already marks
   // a reply or forward (a prefix of the other kind is dropped up to its first colon); "" for
