@@ -587,6 +587,8 @@ TEST_F(DraftCreationTest, OpeningASyncedDraftReplacesItByALocalCopy) {
     for (const VLMAttachment& a : copy.attachments()) names.insert(a.name().value_or(""));
     EXPECT_EQ(names, (std::set<std::string>{"inline.png", "doc.pdf"}));
   });
+  // What could not be downloaded is named for the composer to tell.
+  EXPECT_EQ(info.missing_attachments, (std::vector<std::string>{"inline-missing.png", "doc-missing.pdf"}));
   stack->perform_sync([&](Transaction& t) {
     EXPECT_EQ(t.count(VLMMessage::request()), 1u);
     EXPECT_TRUE(VLMLocalMessage::cast(t.object(copy_id)));

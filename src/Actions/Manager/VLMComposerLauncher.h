@@ -48,8 +48,9 @@ struct VLMComposerInfo {
   std::vector<VLMComposerAttachment> attachments;
   std::optional<std::string> custom_html;
   std::optional<std::string> custom_subject;
-  // Set by the making of the draft: the names of the answered or forwarded message's attachments
-  // that the draft should carry but could not, as they were not downloaded.
+  // Set by the making of the draft: the names of the attachments of the answered, forwarded or
+  // re-opened synced message that the draft should carry but could not, as they were not
+  // downloaded.
   std::vector<std::string> missing_attachments;
 
   // The defaults: no folder or message, html, draft, new, no recipients or attachments.

@@ -196,7 +196,7 @@ VLMLocalMessage VLMDraftUtility::create_draft(VLMComposerInfo& info, VLMPreferen
       reopen_local_draft(local, info);
       draft = local;
     } else {
-      draft = copy_draft(editing, t);
+      draft = copy_draft(editing, t, &info.missing_attachments);
       if (!draft) throw VLMError(draft_error::missing_draft);
       set_composer_values(draft, info);
     }
@@ -294,7 +294,8 @@ VLMLocalMessage VLMDraftUtility::create_reply_draft(VLMComposerInfo& info, VLMPr
   return draft;
 }
 
-VLMLocalMessage VLMDraftUtility::copy_draft(const VLMMessage& message, Transaction& t) {
+VLMLocalMessage VLMDraftUtility::copy_draft(const VLMMessage& message, Transaction& t,
+                                            std::vector<std::string>* missing_attachments) {
   if (!message) return VLMLocalMessage();
   VLMLocalMessage copy = VLMLocalMessage::create(t);
   copy.set_messageType(1);
@@ -333,7 +334,8 @@ VLMLocalMessage VLMDraftUtility::copy_draft(const VLMMessage& message, Transacti
   copy.set_thread(message.thread());
   copy.set_messageId(message.messageId());  // the row moves over to the copy
   copy.set_date(t.now());
-  carry_attachments(copy, message, true, t);
+  std::vector<std::string> missing = carry_attachments(copy, message, true, t);
+  if (missing_attachments) *missing_attachments = std::move(missing);
   VLMMessageUtility::flags_from_folders(copy, true, t);
   VLMMessageUtility::delete_message(message, t);
   return copy;

@@ -28,9 +28,9 @@ class VLMDraftUtility {
   // draft keeps its record and gets its body cleaned again; a synced draft becomes a local copy);
   // every other type makes a new draft (create_reply_draft). The custom type's attachments get
   // the zguid of their new record in `original_attachment_zguid`; `missing_attachments` gets the
-  // names of the source's attachments a reply or forward left behind as not downloaded. The sender
-  // choices are read from `preferences`, where the Preferences window and the send write them;
-  // the overload without reads the application's.
+  // names of the attachments a reply, a forward or the copy of a synced draft left behind as not
+  // downloaded. The sender choices are read from `preferences`, where the Preferences window and
+  // the send write them; the overload without reads the application's.
   static VLMLocalMessage create_draft(VLMComposerInfo& info, VLMPreferenceData& preferences,
                                       nova::data::Transaction& transaction);
   static VLMLocalMessage create_draft(VLMComposerInfo& info, nova::data::Transaction& transaction);
@@ -43,8 +43,10 @@ class VLMDraftUtility {
                                             nova::data::Transaction& transaction);
 
   // A local draft standing for a synced draft message, which is deleted from the store; it keeps
-  // the Gmail message and thread ids, recipients and headers, and the downloaded attachments.
-  static VLMLocalMessage copy_draft(const VLMMessage& message, nova::data::Transaction& transaction);
+  // the Gmail message and thread ids, recipients and headers, and the downloaded attachments
+  // (the names of those left behind as not downloaded go into `missing_attachments` when given).
+  static VLMLocalMessage copy_draft(const VLMMessage& message, nova::data::Transaction& transaction,
+                                    std::vector<std::string>* missing_attachments = nullptr);
 
   // The sending account or alias for that type among the enabled accounts (by `order`), or a
   // null handle. Falls back to the selected folder's account (unless it is the unified account),
