@@ -3,7 +3,7 @@
 // five-second hold and its picture is kept, then the draft is uploaded and sent; a Cancel during
 // the hold sends nothing; Send And Archive of a reply archives its thread once sent; a failed
 // send is shown and its draft opens again in a composer; attached files go out with their own
-// bytes and names (read back with GMime).
+// bytes and names (read back with GMime), and a file that is gone fails the send.
 #include "composer/ComposerHarness.h"
 #include "Drafts/DraftNetTest.h"
 
@@ -89,6 +89,7 @@ class ComposerSendNetTest : public DraftNetTest {
     manager->set_compose_router(std::make_shared<VLMActionComposeActions>(*manager, VLMPublishedFolder::shared()));
     nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
       alerts.push_back(content.message);
+      alert_details.push_back(content.detail);
       return -1;
     });
     // The banner as the message list keeps it: bound when the hold starts, unbound at the end.
@@ -250,7 +251,7 @@ class ComposerSendNetTest : public DraftNetTest {
   std::unique_ptr<Gtk::Window> banner_window;
   std::vector<nova::ObserverToken> tokens;
   CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
-  std::vector<std::string> alerts;
+  std::vector<std::string> alerts, alert_details;
   ScratchFolder picked_files;
   ObjectId draft;
 };
@@ -410,6 +411,29 @@ TEST_F(ComposerSendNetTest, ADraftStoredByAnEarlierRunKeepsItsFilesAndTakesANewO
   EXPECT_EQ(attached_files(sent_bytes(subject)),
             (AttachedFiles{{"notes.txt", "the old notes"}, {"plan.pdf", "%PDF the new plan"}}));
   EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ComposerSendNetTest, ASendWhoseFileIsGoneFailsSaysWhichAndSendsNothing) {
+  auto composer = launch();
+  ASSERT_TRUE(composer);
+  write(composer, "The contract", "Signed copy attached.");
+  auto strip = composer->attachment_strip();
+  ASSERT_TRUE(strip->add_external_attachment(picked("contract.pdf", "%PDF signed")));
+  fs::remove(strip->my_external_attachments[0].local_url);
+  composer->composer_send(0);
+  ASSERT_TRUE(holding());
+  const ObjectId sent_draft = draft;
+  clock->advance(std::chrono::seconds(VLMActionSendDraftOperation::delay_seconds));
+  ASSERT_TRUE(wait_until([&] { return !alerts.empty(); }));
+  EXPECT_EQ(alerts[0], "The message could not be sent");
+  EXPECT_NE(alert_details[0].find("contract.pdf"), std::string::npos) << alert_details[0];
+  ASSERT_TRUE(next_composer()) << "the draft opens again";
+  ASSERT_TRUE(actions_done());
+  EXPECT_TRUE(stored(sent_draft).exists);
+  EXPECT_TRUE(stored(sent_draft).in_drafts);
+  for (const char* method : {"gmail.users.drafts.create", "gmail.users.drafts.update", "gmail.users.drafts.send"})
+    EXPECT_EQ(index_of(method), -1) << method << ": nothing went to Gmail without the file";
+  EXPECT_EQ(sent_with_subject("The contract"), 0u);
 }
 
 }  // namespace
