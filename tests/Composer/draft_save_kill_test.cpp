@@ -75,7 +75,7 @@ void save_forever(const fs::path& folder) {
     });
     model->set_html(body_of(save));
     if (save % 2 == 1) {
-      // Unique names: two attachments of one draft with the same name share one file.
+      // A new file each time, under a name of its own.
       const fs::path extra =
           folder / "source" / ("extra-" + std::to_string(::getpid()) + "-" + std::to_string(save) + ".txt");
       nova::test::write_file(extra, std::string(200'000, 'x'));

@@ -483,7 +483,8 @@ TEST_F(DraftCreationTest, CarriedAttachments) {
         EXPECT_TRUE(VLMLocalAttachment::cast(a.object()));
         EXPECT_EQ(a.external() == 1, a.name() == std::string("doc.pdf"));
         const fs::path file = VLMPathUtility::get_attachment_path(a);
-        EXPECT_EQ(file.parent_path(), VLMPathUtility::get_message_path(draft, false));
+        // Into the draft's folder, each file in a folder of its own.
+        EXPECT_EQ(file.parent_path().parent_path(), VLMPathUtility::get_message_path(draft, false));
         EXPECT_EQ(nova::test::read_file(file), a.name().value_or(""));
       }
       EXPECT_EQ(names, c.names);

@@ -74,7 +74,7 @@ TEST_F(AttachmentFilesTest, LongExcelPathsAreCutAndOthersKept) {
   EXPECT_EQ(inside->filename(), "r.xls");
 }
 
-TEST_F(AttachmentFilesTest, LocalAttachmentsCopyTheirFileOnce) {
+TEST_F(AttachmentFilesTest, LocalAttachmentsCopyTheirFileIntoOneOfTheirOwn) {
   const fs::path first = source("picture.png", "first");
   const fs::path second = source("other.png", "second");
   stack->perform_sync([&](Transaction& t) {
@@ -94,11 +94,19 @@ TEST_F(AttachmentFilesTest, LocalAttachmentsCopyTheirFileOnce) {
     EXPECT_EQ(path.filename(), "attachment");
     EXPECT_EQ(nova::test::read_file(path), "first");
 
-    attachment.set_downloaded(0);
-    VLMAttachmentUtility::populate_local_attachment(attachment, false, "cid-1", 6, "", second);
-    EXPECT_EQ(nova::test::read_file(path), "first") << "a file already there is kept";
-    EXPECT_EQ(attachment.downloaded(), 1);
-    EXPECT_EQ(attachment.external(), 1);
+    // Another record of the same name has a file of its own.
+    VLMLocalAttachment same_name = VLMLocalAttachment::create(t);
+    same_name.set_message(draft);
+    VLMAttachmentUtility::populate_local_attachment(same_name, false, "", 6, "", second);
+    const fs::path other = VLMPathUtility::get_attachment_path(same_name);
+    EXPECT_NE(other, path);
+    EXPECT_EQ(other.filename(), "attachment");
+    EXPECT_EQ(nova::test::read_file(other), "second");
+    EXPECT_EQ(nova::test::read_file(path), "first");
+    EXPECT_EQ(same_name.external(), 1);
+    VLMAttachmentUtility::delete_attachment_file(same_name);
+    EXPECT_FALSE(fs::exists(other.parent_path())) << "its folder goes with it";
+    EXPECT_EQ(nova::test::read_file(path), "first");
 
     VLMLocalAttachment named = VLMLocalAttachment::create(t);
     named.set_message(draft);

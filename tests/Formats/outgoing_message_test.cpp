@@ -9,6 +9,8 @@
 #include "support/LogCapture.h"
 #include "support/MimeTree.h"
 
+#include <filesystem>
+#include <functional>
 #include <set>
 
 using nova::data::Transaction;
@@ -148,7 +150,6 @@ TEST_F(OutgoingMessageTest, PartsThatCannotGoAreLeftOutAndTheBuildGoesOn) {
     attachment(t, draft, "tool.exe", 0, "exe1", "MZ");           // inline and forbidden
     attachment(t, draft, "setup.exe", 1, std::nullopt, "MZ");    // attached files are not checked
     attachment(t, draft, "nocid.png", 0, "", png_bytes);         // neither inline nor attached
-    attachment(t, draft, "gone.pdf", 1, std::nullopt, std::nullopt);  // its file is missing
     signature_picture(t, draft, "sig.png", 0, "sig1");
     signature_picture(t, draft, "logo.png", 1, "sig2");           // signature files are never attached
     attachment(t, draft, "a.png", 0, "a1", png_bytes);
@@ -168,8 +169,38 @@ TEST_F(OutgoingMessageTest, PartsThatCannotGoAreLeftOutAndTheBuildGoesOn) {
   });
   const std::string text = log.text();
   EXPECT_EQ(occurrences(text, "forbidden attachment tool.exe"), 1u) << text;
-  EXPECT_EQ(occurrences(text, "make_mime_attachment cannot read file"), 1u) << text;
-  EXPECT_NE(text.find("gone.pdf"), std::string::npos) << text;
+}
+
+TEST_F(OutgoingMessageTest, APartWhoseFileCannotBeReadFailsTheBuildAndNamesTheFile) {
+  struct Case {
+    const char* what;
+    std::function<VLMAttachment(Transaction&, VLMLocalMessage&)> add;
+  };
+  const Case cases[] = {
+      {"an attached file", [&](Transaction& t, VLMLocalMessage& d) { return attachment(t, d, "gone.pdf", 1, std::nullopt, pdf_bytes); }},
+      {"a picture of the body", [&](Transaction& t, VLMLocalMessage& d) { return attachment(t, d, "gone.png", 0, "g1", png_bytes); }},
+      {"a picture of the signature", [&](Transaction& t, VLMLocalMessage& d) { return signature_picture(t, d, "gone.png", 0, "s1"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nova::test::LogCapture log;
+    stack->perform_sync([&](Transaction& t) {
+      VLMLocalMessage draft = make_draft(t);
+      draft.set_html(std::string("<p>See</p><img src=\"gone.png\">"));
+      attachment(t, draft, "kept.pdf", 1, std::nullopt, pdf_bytes);
+      const VLMAttachment gone = c.add(t, draft);
+      std::filesystem::remove(VLMPathUtility::get_attachment_path(gone));
+      try {
+        build(draft);
+        ADD_FAILURE() << "built without the file";
+      } catch (const VLMError& error) {
+        EXPECT_NE(error.localized_description().find(gone.name().value_or("?")), std::string::npos)
+            << error.localized_description();
+      }
+      EXPECT_NO_THROW(build(draft, 0)) << "a build without attachments reads no file";
+    });
+    EXPECT_EQ(occurrences(log.text(), "make_mime_attachment cannot read file"), 1u) << log.text();
+  }
 }
 
 TEST_F(OutgoingMessageTest, WithoutAttachmentsTheParsersHtmlStillGoesOut) {

@@ -63,10 +63,8 @@ void remove_attachment_record(const AttachmentOwner& owner, const VLMAttachment&
     log_error(std::string("cannot delete_attachment_file ") + error.what());
   }
   if (file) {
-    t.after_commit([file = std::move(*file)] {
-      std::error_code error;
-      std::filesystem::remove(file, error);
-      if (error) log_error("cannot delete_attachment_file " + error.message() + " (" + file.string() + ")");
+    t.after_commit([file = std::move(*file), own_folder = attachment.own_folder() >= 1] {
+      VLMPathUtility::remove_attachment_file(file, own_folder);
     });
   }
   if (owner.signature) {

@@ -126,12 +126,12 @@ std::optional<VLMComposerAttachment> VLMComposerProxyMessageUtility::copy_attach
     log_error("create_composer_message cannot copy attachment " + attachment_line(attachment));
     return std::nullopt;
   }
-  if (!fs::exists(*target, error)) {
-    fs::copy_file(source, *target, error);
-    if (error) {
-      log_error("create_composer_message cannot copy attachment " + error.message());
-      return std::nullopt;
-    }
+  // The target was free: a file that came there since is not this attachment's, and the copy
+  // fails rather than take it.
+  fs::copy_file(source, *target, error);
+  if (error) {
+    log_error("create_composer_message cannot copy attachment " + error.message());
+    return std::nullopt;
   }
   return composer_attachment_from_entity(attachment, *target);
 }
@@ -182,13 +182,12 @@ std::optional<VLMComposerAttachment> VLMComposerProxyMessageUtility::prepare_att
       log_error("prepare_attach copy attachment " + url.string());
       return std::nullopt;
     }
+    // As for the copies of stored attachments: never another file's place.
     std::error_code error;
-    if (!fs::exists(*target, error)) {
-      fs::copy_file(url, *target, error);
-      if (error) {
-        log_error("prepare_attach copy attachment " + error.message());
-        return std::nullopt;
-      }
+    fs::copy_file(url, *target, error);
+    if (error) {
+      log_error("prepare_attach copy attachment " + error.message());
+      return std::nullopt;
     }
     file = *target;
   }

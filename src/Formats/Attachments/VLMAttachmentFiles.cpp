@@ -7,6 +7,7 @@
 #include "Formats/Attachments/VLMAttachmentUtility.h"
 #include "Formats/Text/VLMMailText.h"
 #include "Platform/System/AtomicFile.h"
+#include "Platform/System/PrivateFolder.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/Files/VLMSafeFileName.h"
 
@@ -19,11 +20,6 @@ namespace {
 
 // Longest destination path of an Excel file, in characters (without its extension).
 constexpr std::size_t excel_path_limit = 230;
-
-bool something_at(const fs::path& path) {
-  std::error_code ignored;
-  return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
-}
 
 std::string error_text(const std::exception& error) {
   if (const auto* vlm = dynamic_cast<const VLMError*>(&error)) return vlm->text();
@@ -77,9 +73,11 @@ void VLMAttachmentUtility::populate_local_attachment(const VLMAttachment& attach
   attachment.set_name(stored_name);
   attachment.set_mime(file_kind("", vlm_path_extension(vlm_lower_case(stored_name))));
   attachment.set_external(is_internal ? 0 : 1);
+  attachment.set_own_folder(1);
   try {
     const fs::path path = VLMPathUtility::get_attachment_path(attachment);
-    if (!something_at(path)) nova::copy_file_atomically(source, path);
+    nova::make_owner_only_folder(path.parent_path());
+    nova::copy_file_atomically(source, path);
     attachment.set_downloaded(1);
   } catch (const std::exception& error) {
     log_error("populate_local_attachment " + error_text(error));
@@ -121,10 +119,7 @@ std::optional<fs::path> VLMAttachmentUtility::copy_attachment_to_folder(const VL
 
 void VLMAttachmentUtility::delete_attachment_file(const VLMAttachment& attachment) {
   try {
-    const fs::path path = VLMPathUtility::get_attachment_path(attachment);
-    std::error_code error;
-    fs::remove(path, error);
-    if (error) log_error("cannot delete_attachment_file " + error.message() + " (" + path.string() + ")");
+    VLMPathUtility::remove_attachment_file(VLMPathUtility::get_attachment_path(attachment), attachment.own_folder() >= 1);
   } catch (const std::exception& error) {
     log_error("cannot delete_attachment_file " + error_text(error));
   }

@@ -54,8 +54,9 @@ class VLMAttachmentUtility {
   // then refines the record's kind from them. False for empty or undecodable text (nothing
   // logged) and for a path or write failure (logged).
   static bool write_attachment_to_disk(const VLMAttachment& attachment, std::string_view data);
-  // Fills a draft's attachment record and copies the source file to its path unless a file is
-  // already there.
+  // Fills a draft's (or a signature's) new attachment record and copies the source file to the
+  // record's path, in a folder of the record's own (see VLMPathUtility), so that no other record
+  // shares the file. A failed copy is logged and leaves the record undownloaded.
   static void populate_local_attachment(const VLMAttachment& attachment, bool is_internal, std::string_view content_id,
                                         std::int64_t size, std::string_view name, const std::filesystem::path& source);
   // Copies the source file into the folder under `name` (else the source's own name) reduced to
@@ -67,7 +68,8 @@ class VLMAttachmentUtility {
   // create_attachment_path for a downloaded record with a name.
   static std::optional<std::filesystem::path> copy_attachment_to_folder(
       const VLMAttachment& attachment, const std::optional<std::filesystem::path>& folder);
-  // Removes the record's file; a failure is logged and otherwise ignored.
+  // Removes the record's file (and the folder of its own); a failure is logged and otherwise
+  // ignored.
   static void delete_attachment_file(const VLMAttachment& attachment);
   // The first event of a downloaded calendar attachment, read from a temporary copy that is
   // removed again; nothing for any other record or a file without an event.

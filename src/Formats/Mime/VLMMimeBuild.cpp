@@ -1,6 +1,7 @@
 // The bytes of a draft: its header fields, bodies and parts through the MIME builder.
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
+#include "Core/Utilities/VLMLocalized.h"
 #include "Core/Utilities/VLMMessageIdUtility.h"
 #include "Formats/Mime/VLMMimeUtility.h"
 #include "Formats/Text/VLMMailText.h"
@@ -28,6 +29,14 @@ std::vector<std::string> message_ids(const std::vector<VLMMessageId>& records) {
 
 std::string description(const VLMEntityHandle& entity) {
   return entity.object().entity().name() + " " + VLMBase(entity.object()).zguid();
+}
+
+// A part that cannot go into the message fails the build: the message never goes out without
+// it. The text names the attachment, so that whoever reads it knows which one.
+VLMError unreadable_attachment(const VLMAttachment& attachment) {
+  const std::string name = attachment.name().value_or(attachment.zguid());
+  return VLMError::foreign(std::string(VLMMimeUtility::attachment_error_domain), 1,
+                           vlm_localized("This attachment cannot be read:") + std::string(" ") + name);
 }
 
 VLMError html_error(const nova::html::HtmlError& error) {
@@ -88,13 +97,13 @@ std::optional<VLMMimeAttachment> VLMMimeUtility::make_mime_attachment(const VLMA
     path = VLMPathUtility::get_attachment_path(attachment);
   } catch (const std::exception& error) {
     log_error("make_mime_attachment no path " + mime_error_text(error));
-    return std::nullopt;
+    throw unreadable_attachment(attachment);
   }
   std::string read_error;
   std::optional<nova::mail::MimeFilePart> part = nova::mail::MimeFilePart::from_file(path, &read_error);
   if (!part) {
     log_error("make_mime_attachment cannot read file " + read_error);
-    return std::nullopt;
+    throw unreadable_attachment(attachment);
   }
   if (attachment.external() == 0) {
     part->set_inline(true);
@@ -109,7 +118,7 @@ std::optional<VLMMimeAttachment> VLMMimeUtility::make_mime_attachment(const VLMA
     return VLMMimeAttachment(attachment, std::move(part));
   } catch (const std::exception& error) {
     log_error("make_mime_attachment " + mime_error_text(error));
-    return std::nullopt;
+    throw unreadable_attachment(attachment);
   }
 }
 

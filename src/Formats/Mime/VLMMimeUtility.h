@@ -30,6 +30,8 @@ class VLMMimeUtility {
 
   // What editor pages put in front of a picture's file name in an img src.
   static constexpr std::string_view asset_prefix = "VUDO_ASSET_KEY/";
+  // The domain of the error of a part that cannot be read.
+  static constexpr std::string_view attachment_error_domain = "attachment";
 
   // The bytes of the draft: From (the sender), To, Cc, Bcc (written into the bytes), Reply-To,
   // Subject, Date, Message-ID (the draft's own, else a new one for this build only), In-Reply-To
@@ -37,10 +39,10 @@ class VLMMimeUtility {
   // pictures (records with `external` 0 and a content id, the signature's after the draft's)
   // and the attached files (the draft's records with `external` 1). The HTML body sent is the
   // parser's serialisation of the draft's HTML with its pictures linked; a draft without text
-  // gets the HTML's text. Parts that cannot be made are logged and left out.
+  // gets the HTML's text. An inline picture of a forbidden extension is logged and left out.
   // Throws data_error.missing_account (no sender), data_error.missing_email (sender without
-  // mail), and the HTML parser's error (a foreign VLMError of the domain "html") for HTML that
-  // is not UTF-8.
+  // mail), the error of make_mime_attachment for a part whose file cannot be read, and the HTML
+  // parser's error (a foreign VLMError of the domain "html") for HTML that is not UTF-8.
   static VLMMimeData build_mime_data(const VLMLocalMessage& draft, std::int16_t include_attachments);
 
   // The Gmail API message of the bytes: `raw` (unset for no bytes) and, for a reply or a
@@ -56,8 +58,10 @@ class VLMMimeUtility {
   // record, when it has no mail.
   static std::optional<nova::mail::MimeAddress> builder_address(const VLMAddress& address);
 
-  // The part of one record, inline exactly when its `external` is 0; nothing (logged) when its
-  // path cannot be made, its file cannot be read, or it is inline with a forbidden extension.
+  // The part of one record, inline exactly when its `external` is 0; nothing (logged) when it is
+  // inline with a forbidden extension. Throws a foreign VLMError of `attachment_error_domain`
+  // whose text names the attachment (the cause logged) when its path cannot be made or its file
+  // cannot be read.
   static std::optional<VLMMimeAttachment> make_mime_attachment(const VLMAttachment& attachment);
   // The lower-case extensions an inline part may not have ("exe", "bat" …, 29 in all).
   static const std::set<std::string>& forbidden_extensions();

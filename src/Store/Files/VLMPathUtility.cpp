@@ -113,7 +113,23 @@ fs::path VLMPathUtility::get_attachment_path(const VLMAttachment& attachment) {
     if (!signature) throw VLMError(data_error::missing_signature);
     folder = get_signature_path(signature);
   }
+  if (attachment.own_folder() >= 1) {
+    const std::string zguid = attachment.zguid();
+    if (zguid.empty()) throw VLMError(data_error::missing_zguid);
+    folder = child_of(folder, zguid);
+  }
   return child_of(folder, file_name);
+}
+
+void VLMPathUtility::remove_attachment_file(const fs::path& file, bool own_folder) {
+  std::error_code ec;
+  fs::remove(file, ec);
+  if (ec) {
+    log_error("cannot delete_attachment_file " + ec.message() + " (" + file.string() + ")");
+    return;
+  }
+  // Only an empty folder goes: anything else in it is not this attachment's to remove.
+  if (own_folder) fs::remove(file.parent_path(), ec);
 }
 
 fs::path VLMPathUtility::get_render_path(const VLMBase& entity) {

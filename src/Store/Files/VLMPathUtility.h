@@ -6,6 +6,13 @@
 //   <zguid>/ASignatures/<zguid>        a signature's attachments
 //   <zguid>/aainfo.txt                 "account: <mail>" or "alias: <mail>"
 //
+// An attachment's file is named after the attachment. The files of received mail lie directly
+// in their message's folder (the parts of one message are given names of their own). Those a
+// draft or a signature stores (`own_folder` 1) lie each in a folder of its own, named by the
+// attachment's zguid, inside the message's or signature's folder: attachments of one name never
+// share a file, and removing one never takes another's bytes. Attachments stored before that
+// (`own_folder` 0) are found where they were written, directly in the folder.
+//
 // Path operations throw VLMError (path_error, data_error, render_error, or the file system's
 // error as a foreign error). Entities are read, so call them inside a store transaction.
 #pragma once
@@ -27,8 +34,13 @@ class VLMPathUtility {
   static std::filesystem::path get_message_path(const VLMMessage& message, bool create);
   static std::filesystem::path get_signature_path(const VLMSignature& signature);
   static std::filesystem::path create_signature_path(const VLMSignature& signature);
-  // Creates the message folder of an ordinary attachment.
+  // Creates the message folder of an ordinary attachment (not the attachment's own folder).
+  // Throws data_error.missing_zguid for an attachment kept in a folder of its own that has no
+  // zguid to name it.
   static std::filesystem::path get_attachment_path(const VLMAttachment& attachment);
+  // Removes an attachment's file, found at `file` (get_attachment_path), and the folder of its
+  // own when it has one and nothing else is left in it. Never throws: failures are logged.
+  static void remove_attachment_file(const std::filesystem::path& file, bool own_folder);
   // The last component of that path: the record's name, else its zguid, as one safe file name.
   static std::string get_attachment_file_name(const VLMAttachment& attachment);
   static std::filesystem::path get_render_path(const VLMBase& entity);

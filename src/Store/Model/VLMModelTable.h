@@ -246,6 +246,7 @@
   A(VLMAttachment, is_temp, Int16, plain)                                  \
   A(VLMAttachment, mime, Int16, plain)                                     \
   A(VLMAttachment, name, String, plain)                                    \
+  A(VLMAttachment, own_folder, Int16, plain)                               \
   A(VLMAttachment, size, Int64, plain)                                     \
   A(VLMAttachment, uti, String, plain)                                     \
   M(VLMAttachment, actions, VLMAction, action_attachment, nullify)         \

@@ -2,12 +2,14 @@
 // composer's sending banner (bound as the message list binds it) shows the subject through the
 // five-second hold and its picture is kept, then the draft is uploaded and sent; a Cancel during
 // the hold sends nothing; Send And Archive of a reply archives its thread once sent; a failed
-// send is shown and its draft opens again in a composer.
+// send is shown and its draft opens again in a composer; attached files go out with their own
+// bytes and names (read back with GMime), and a file that is gone fails the send.
 #include "composer/ComposerHarness.h"
 #include "Drafts/DraftNetTest.h"
 
 #include "Actions/Manager/VLMActionComposeActions.h"
 #include "Actions/Operations/VLMActionSendDraftOperation.h"
+#include "Composer/Attachments/VLMComposerAttachmentViewController.h"
 #include "Composer/Banner/OVLComposerSendingViewController.h"
 #include "Composer/Buttons/VLMComposerButtonsViewController.h"
 #include "Composer/Controller/VLMComposerViewController.h"
@@ -23,6 +25,7 @@
 #include "Platform/System/NetworkMonitor/NetworkMonitor.h"
 #include "Platform/System/UserDefaults.h"
 #include "Platform/UI/Alert.h"
+#include "Store/Files/VLMPathUtility.h"
 #include "Store/Selection/VLMPublishedFolder.h"
 #include "Toolkit/Layer/OVLLayerConstraints.h"
 #include "Toolkit/Layer/OVLNSControllerView.h"
@@ -38,11 +41,43 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <filesystem>
+#include <map>
 #include <set>
 
 namespace {
 
 using namespace nova::test;
+namespace fs = std::filesystem;
+
+using AttachedFiles = std::multimap<std::string, std::string>;
+
+// The attached files of a message as GMime reads them: each file name with its decoded bytes.
+AttachedFiles attached_files(const std::string& bytes) {
+  g_mime_init();
+  AttachedFiles files;
+  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  if (GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr)) {
+    g_mime_message_foreach(
+        message,
+        [](GMimeObject*, GMimeObject* part, gpointer found) {
+          if (!GMIME_IS_PART(part) || !g_mime_part_is_attachment(GMIME_PART(part))) return;
+          GMimeStream* content = g_mime_stream_mem_new();
+          g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(part)), content);
+          GByteArray* decoded = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(content));
+          const char* name = g_mime_part_get_filename(GMIME_PART(part));
+          static_cast<AttachedFiles*>(found)->emplace(
+              name ? name : "", std::string(reinterpret_cast<const char*>(decoded->data), decoded->len));
+          g_object_unref(content);
+        },
+        &files);
+    g_object_unref(message);
+  }
+  g_object_unref(parser);
+  g_object_unref(stream);
+  return files;
+}
 
 // The lower-cased mails of a header's address list, groups opened.
 void collect_mails(InternetAddressList* list, std::set<std::string>& mails) {
@@ -95,6 +130,7 @@ class ComposerSendNetTest : public DraftNetTest {
     manager->set_compose_router(std::make_shared<VLMActionComposeActions>(*manager, VLMPublishedFolder::shared()));
     nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
       alerts.push_back(content.message);
+      alert_details.push_back(content.detail);
       return -1;
     });
     // The banner as the message list keeps it: bound when the hold starts, unbound at the end.
@@ -141,6 +177,37 @@ class ComposerSendNetTest : public DraftNetTest {
     info.type = type;
     composers->launch_composer(info);
     return next_composer();
+  }
+  // A composer of the files given by path, as opening files with the application makes one.
+  std::shared_ptr<VLMComposerViewController> launch_with_files(const std::vector<fs::path>& files) {
+    VLMComposerInfoBag bag;
+    for (const fs::path& file : files) bag.attachments.push_back(file.string());
+    VLMShadowRef<VLMFolder> inbox;
+    stack().perform_read([&](Transaction& t) {
+      inbox = VLMShadowRef<VLMFolder>(folder(t, "INBOX"));
+      return 0;
+    });
+    composers->launch_composer(VLMComposerInfo::init_custom(inbox, bag));
+    return next_composer();
+  }
+  // A file of the user's, in a folder of that name.
+  fs::path picked(const std::string& name, const std::string& bytes, const std::string& folder = "Picked") {
+    const fs::path file = picked_files.path() / folder / name;
+    write_file(file, bytes);
+    return file;
+  }
+  // The raw bytes of the sent message of that subject, as Gmail keeps them.
+  std::string sent_bytes(const std::string& subject) {
+    const auto found = ok(gmail + "/messages?q=" + url_encode("in:sent subject:\"" + subject + "\""));
+    if (!found.contains("messages") || found["messages"].size() != 1) return {};
+    const auto raw = ok(gmail + "/messages/" + found["messages"][0]["id"].get<std::string>() + "?format=raw");
+    return nova::test::base64url_decode(raw.value("raw", "")).value_or("");
+  }
+  void send_and_wait(const std::shared_ptr<VLMComposerViewController>& composer) {
+    composer->composer_send(0);
+    ASSERT_TRUE(holding());
+    clock->advance(std::chrono::seconds(VLMActionSendDraftOperation::delay_seconds));
+    ASSERT_TRUE(actions_done());
   }
   // The next composer window to open.
   std::shared_ptr<VLMComposerViewController> next_composer() {
@@ -225,7 +292,8 @@ class ComposerSendNetTest : public DraftNetTest {
   std::unique_ptr<Gtk::Window> banner_window;
   std::vector<nova::ObserverToken> tokens;
   CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
-  std::vector<std::string> alerts;
+  std::vector<std::string> alerts, alert_details;
+  ScratchFolder picked_files;
   ObjectId draft;
 };
 
@@ -366,6 +434,97 @@ TEST_F(ComposerSendNetTest, AFailedSendIsShownAndTheDraftOpensAgainWithItsText) 
   EXPECT_TRUE(stored(sent_draft).exists);
   EXPECT_TRUE(stored(sent_draft).in_drafts);
   EXPECT_EQ(sent_with_subject("Important"), 0u);
+}
+
+TEST_F(ComposerSendNetTest, AFileRemovedAndAttachedAgainUnderItsNameGoesOutWithItsNewBytes) {
+  auto composer = launch();
+  ASSERT_TRUE(composer);
+  write(composer, "Two files", "Both are attached.");
+  auto strip = composer->attachment_strip();
+  ASSERT_TRUE(strip->add_external_attachment(picked("notes.txt", "the notes")));
+  ASSERT_TRUE(strip->add_external_attachment(picked("report.pdf", "%PDF the first report")));
+  // A tick stores both files with the draft.
+  clock->advance(VLMComposerViewController::auto_save_interval);
+  ASSERT_TRUE(actions_done());
+  ASSERT_TRUE(wait_until([&] { return strip->tile_count() == 2; }));
+  strip->tile_at(1)->activate_action("tile.remove");
+  ASSERT_TRUE(strip->add_external_attachment(picked("report.pdf", "%PDF the corrected report", "Newer")));
+  send_and_wait(composer);
+  EXPECT_EQ(attached_files(sent_bytes("Two files")),
+            (AttachedFiles{{"notes.txt", "the notes"}, {"report.pdf", "%PDF the corrected report"}}));
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ComposerSendNetTest, OfTwoFilesOfOneNameTheOneKeptGoesOutWithItsOwnBytes) {
+  auto composer =
+      launch_with_files({picked("report.pdf", "%PDF March", "March"), picked("report.pdf", "%PDF April", "April")});
+  ASSERT_TRUE(composer);
+  write(composer, "Reports", "The April one.");
+  auto strip = composer->attachment_strip();
+  ASSERT_TRUE(wait_until([&] { return strip->tile_count() == 2; }));
+  EXPECT_EQ(read_file(strip->my_external_attachments[0].local_url), "%PDF March");
+  EXPECT_EQ(read_file(strip->my_external_attachments[1].local_url), "%PDF April");
+  strip->tile_at(0)->activate_action("tile.remove");
+  send_and_wait(composer);
+  EXPECT_EQ(attached_files(sent_bytes("Reports")), (AttachedFiles{{"report.pdf", "%PDF April"}}));
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ComposerSendNetTest, ADraftStoredByAnEarlierRunKeepsItsFilesAndTakesANewOneOfAnOldName) {
+  // Files as earlier runs stored them: directly in the draft's folder, under their names.
+  const ObjectId stored_draft = make_draft(composer_type::new_message, "", [](Transaction& t, VLMLocalMessage& local) {
+    for (const auto& [name, bytes] : {std::pair{"notes.txt", "the old notes"}, std::pair{"plan.pdf", "%PDF the old plan"}}) {
+      VLMLocalAttachment record = VLMLocalAttachment::create(t);
+      record.set_message(local);
+      record.set_name(std::string(name));
+      record.set_external(1);
+      record.set_is_local(1);
+      record.set_downloaded(1);
+      write_file(VLMPathUtility::get_message_path(local, true) / name, bytes);
+    }
+    local.set_attachmentCount(2);
+    local.set_attachmentExternalCount(2);
+  });
+  composers->open_composer(stored_draft);
+  auto composer = next_composer();
+  ASSERT_TRUE(composer);
+  auto strip = composer->attachment_strip();
+  ASSERT_TRUE(wait_until([&] { return strip->tile_count() == 2; }));
+  const auto plan = std::find_if(strip->my_external_attachments.begin(), strip->my_external_attachments.end(),
+                                 [](const VLMComposerAttachment& a) { return a.name == "plan.pdf"; });
+  ASSERT_NE(plan, strip->my_external_attachments.end());
+  EXPECT_EQ(read_file(plan->local_url), "%PDF the old plan");
+  strip->remove_attachments({static_cast<std::size_t>(plan - strip->my_external_attachments.begin())});
+  ASSERT_TRUE(strip->add_external_attachment(picked("plan.pdf", "%PDF the new plan")));
+  const std::string subject = stack().perform_read(
+      [&](Transaction& t) { return VLMLocalMessage(t.object(stored_draft)).subject().value_or(""); });
+  send_and_wait(composer);
+  EXPECT_EQ(attached_files(sent_bytes(subject)),
+            (AttachedFiles{{"notes.txt", "the old notes"}, {"plan.pdf", "%PDF the new plan"}}));
+  EXPECT_TRUE(alerts.empty());
+}
+
+TEST_F(ComposerSendNetTest, ASendWhoseFileIsGoneFailsSaysWhichAndSendsNothing) {
+  auto composer = launch();
+  ASSERT_TRUE(composer);
+  write(composer, "The contract", "Signed copy attached.");
+  auto strip = composer->attachment_strip();
+  ASSERT_TRUE(strip->add_external_attachment(picked("contract.pdf", "%PDF signed")));
+  fs::remove(strip->my_external_attachments[0].local_url);
+  composer->composer_send(0);
+  ASSERT_TRUE(holding());
+  const ObjectId sent_draft = draft;
+  clock->advance(std::chrono::seconds(VLMActionSendDraftOperation::delay_seconds));
+  ASSERT_TRUE(wait_until([&] { return !alerts.empty(); }));
+  EXPECT_EQ(alerts[0], "The message could not be sent");
+  EXPECT_NE(alert_details[0].find("contract.pdf"), std::string::npos) << alert_details[0];
+  ASSERT_TRUE(next_composer()) << "the draft opens again";
+  ASSERT_TRUE(actions_done());
+  EXPECT_TRUE(stored(sent_draft).exists);
+  EXPECT_TRUE(stored(sent_draft).in_drafts);
+  for (const char* method : {"gmail.users.drafts.create", "gmail.users.drafts.update", "gmail.users.drafts.send"})
+    EXPECT_EQ(index_of(method), -1) << method << ": nothing went to Gmail without the file";
+  EXPECT_EQ(sent_with_subject("The contract"), 0u);
 }
 
 }  // namespace
