@@ -1,12 +1,16 @@
 // The signature of an account as the user gets it, end to end against google-fake: the account
 // added through the add-account chain (whose alias refresh stores its Gmail signature), a new
 // message opened by the compose command in a composer with the web editor, and the draft saved
-// from the menu and uploaded by an action manager of the test's own.
+// from the menu and uploaded, or the message sent, by an action manager of the test's own. What
+// the fake received is read back with GMime.
 #include "ComposerHarness.h"
 
 #include "Accounts/AddAccountChainNetTest.h"
 #include "Actions/ActionNetTest.h"
 #include "Actions/Manager/VLMActionComposeActions.h"
+#include "Actions/Operations/VLMActionSendDraftOperation.h"
+#include "Composer/Attachments/VLMComposerAttachmentCollectionViewItem.h"
+#include "Composer/Attachments/VLMComposerAttachmentViewController.h"
 #include "Composer/Editor/VLMComposerEditorViewController.h"
 #include "Drafts/Operations/VLMDraftOperationsInstall.h"
 #include "Platform/Dispatch/Clock.h"
@@ -14,7 +18,9 @@
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Selection/VLMPublishedFolder.h"
 #include "Viewer/Html/VLMHtmlManager.h"
+#include "support/MimeAttachments.h"
 #include "support/MimeParts.h"
+#include "support/TestFolders.h"
 
 #include <filesystem>
 #include <optional>
@@ -103,6 +109,31 @@ class AddedAccountSignatureTest : public AddAccountChainNetTest {
     const nlohmann::json parsed = nlohmann::json::parse(value.value_or("null"), nullptr, false);
     return parsed.is_string() ? parsed.get<std::string>() : std::string();
   }
+  // The user's words land in the page as a toolbar insertion lands; the page's own report of the
+  // change then reaches the message.
+  void type(const std::shared_ptr<VLMComposerViewController>& composer, const std::string& words) {
+    bool inserted = false;
+    web(composer).editor_javascript()->insert_html("<p>" + words + "</p>", [&](const std::string&) { inserted = true; });
+    ASSERT_TRUE(wait_until([&] { return inserted; }));
+    const auto& message = composer->composer_message();
+    ASSERT_TRUE(wait_until([&] { return message->html().find(words) != std::string::npos && message->is_modified(); }))
+        << message->html();
+  }
+  // A file the user picks, in a folder of its own.
+  fs::path picked(const std::string& folder, const std::string& name, const std::string& bytes) {
+    const fs::path file = picked_files.path() / folder / name;
+    write_file(file, bytes);
+    return file;
+  }
+  // The RFC 822 bytes of the sent message with that subject, as the fake keeps them.
+  std::string sent_raw(const std::string& subject) {
+    const nlohmann::json found = ok(gmail + "/messages?q=" + url_encode("in:sent subject:\"" + subject + "\""));
+    const nlohmann::json list = found.value("messages", nlohmann::json::array());
+    EXPECT_EQ(list.size(), 1u) << found.dump();
+    if (list.size() != 1) return {};
+    const nlohmann::json got = ok(gmail + "/messages/" + list[0].at("id").get<std::string>() + "?format=raw");
+    return base64url_decode(got.value("raw", "")).value_or("");
+  }
   std::string draft_html(nova::data::ObjectId draft) {
     return stack().perform_read([&](Transaction& t) { return VLMLocalMessage(t.object(draft)).html().value_or(""); });
   }
@@ -128,6 +159,7 @@ class AddedAccountSignatureTest : public AddAccountChainNetTest {
   std::vector<ComposerHarness::Composer> seen;
   CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
   std::optional<std::string> saved_assets;
+  ScratchFolder picked_files;
 };
 
 // Nothing but the add-account chain touches the account: its new message carries its Gmail
@@ -157,6 +189,45 @@ TEST_F(AddedAccountSignatureTest, ANewMessageOfAnAddedAccountCarriesItsGmailSign
   const auto block = html[0].find("gmail_signature");
   ASSERT_NE(block, std::string::npos) << html[0];
   EXPECT_NE(html[0].find(alice_signature, block), std::string::npos) << html[0];
+}
+
+// What the user wrote leaves as written: the words and the account's signature in the HTML part
+// (and nothing of the editor's page), and two files, one of them removed after a save and
+// attached again under its name with other bytes before Send.
+TEST_F(AddedAccountSignatureTest, AMessageGoesOutWithItsWordsSignatureAndFilesAsWritten) {
+  add_alice();
+  auto composer = compose();
+  ASSERT_TRUE(composer);
+  const auto& message = composer->composer_message();
+  message->set_recipients_of_type(recipient_type::to, {VLMComposerAddress("bob@example.com", "Bob")});
+  message->set_subject("Figures for Monday");
+  type(composer, "The figures are attached.");
+  auto strip = composer->attachment_strip();
+  ASSERT_TRUE(strip->add_external_attachment(picked("Desk", "notes.txt", "the notes")));
+  ASSERT_TRUE(strip->add_external_attachment(picked("Desk", "figures.csv", "a,b\n1,2\n")));
+  clock->advance(VLMComposerViewController::auto_save_interval);  // the files are stored with the draft
+  ASSERT_TRUE(wait_until([&] { return actions.started.load() > 0; })) << "the tick uploaded nothing";
+  ASSERT_TRUE(actions.done());
+  ASSERT_TRUE(wait_until([&] { return strip->tile_count() == 2; }));
+  strip->tile_at(1)->activate_action("tile.remove");
+  ASSERT_TRUE(strip->add_external_attachment(picked("Newer", "figures.csv", "a,b\n3,4\n")));
+
+  composer->composer_send(0);
+  // The window goes and the send holds for its delay, the one wake-up left on the clock.
+  ASSERT_TRUE(wait_until([&] { return composers->composers().empty() && clock->pending_count() == 1; }));
+  clock->advance(std::chrono::seconds(VLMActionSendDraftOperation::delay_seconds));
+  ASSERT_TRUE(actions.done());
+
+  const std::string raw = sent_raw("Figures for Monday");
+  const std::vector<std::string> html = parts_of_type(raw, "text/html");
+  ASSERT_EQ(html.size(), 1u) << raw;
+  EXPECT_NE(html[0].find("The figures are attached."), std::string::npos) << html[0];
+  const auto block = html[0].find("gmail_signature");
+  ASSERT_NE(block, std::string::npos) << html[0];
+  EXPECT_NE(html[0].find(alice_signature, block), std::string::npos) << html[0];
+  for (const char* markup : {"contenteditable", "vlm_editor", "nova-render:", "../Assets", "Content-Security-Policy"})
+    EXPECT_EQ(html[0].find(markup), std::string::npos) << markup << " in " << html[0];
+  EXPECT_EQ(attached_files(raw), (AttachedFiles{{"figures.csv", "a,b\n3,4\n"}, {"notes.txt", "the notes"}}));
 }
 
 }  // namespace

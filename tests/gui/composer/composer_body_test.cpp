@@ -59,7 +59,6 @@ class ComposerBodyTest : public DraftNetTest {
     VLMHtmlManager::shared().copy_mac_composer_resources(*config.app_composer_assets_path);
     stack().perform_sync([&](Transaction& t) {
       VLMAccount alice = account->account.in(t);
-      alice.set_useSignature(1);
       VLMSignature signature = VLMSignature::create(t);
       signature.set_account(alice);
       signature.set_signDefault(1);

@@ -33,9 +33,9 @@
 #include "Toolkit/Layer/OVLViewControllerView.h"
 #include "Toolkit/Windows/VLMGenericWindowController.h"
 #include "guisupport/GuiTest.h"
+#include "support/MimeAttachments.h"
 #include "support/TestFolders.h"
 
-#include <gmime/gmime.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -49,35 +49,6 @@ namespace {
 
 using namespace nova::test;
 namespace fs = std::filesystem;
-
-using AttachedFiles = std::multimap<std::string, std::string>;
-
-// The attached files of a message as GMime reads them: each file name with its decoded bytes.
-AttachedFiles attached_files(const std::string& bytes) {
-  g_mime_init();
-  AttachedFiles files;
-  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size());
-  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-  if (GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr)) {
-    g_mime_message_foreach(
-        message,
-        [](GMimeObject*, GMimeObject* part, gpointer found) {
-          if (!GMIME_IS_PART(part) || !g_mime_part_is_attachment(GMIME_PART(part))) return;
-          GMimeStream* content = g_mime_stream_mem_new();
-          g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(part)), content);
-          GByteArray* decoded = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(content));
-          const char* name = g_mime_part_get_filename(GMIME_PART(part));
-          static_cast<AttachedFiles*>(found)->emplace(
-              name ? name : "", std::string(reinterpret_cast<const char*>(decoded->data), decoded->len));
-          g_object_unref(content);
-        },
-        &files);
-    g_object_unref(message);
-  }
-  g_object_unref(parser);
-  g_object_unref(stream);
-  return files;
-}
 
 // The lower-cased mails of a header's address list, groups opened.
 void collect_mails(InternetAddressList* list, std::set<std::string>& mails) {
@@ -100,20 +71,12 @@ struct Addressed {
   bool parsed = false;
 };
 Addressed addressed_in(const std::string& rfc822) {
-  g_mime_init();
   Addressed found;
-  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(rfc822.data(), rfc822.size());
-  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
-  GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
-  if (message) {
-    found.parsed = true;
+  found.parsed = with_gmime_message(rfc822, [&](GMimeMessage* message) {
     collect_mails(g_mime_message_get_from(message), found.from);
     collect_mails(g_mime_message_get_to(message), found.to);
     collect_mails(g_mime_message_get_cc(message), found.cc);
-    g_object_unref(message);
-  }
-  g_object_unref(parser);
-  g_object_unref(stream);
+  });
   return found;
 }
 
