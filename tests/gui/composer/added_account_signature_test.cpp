@@ -4,6 +4,7 @@
 // from the menu and uploaded, or the message sent, by an action manager of the test's own. What
 // the fake received is read back with GMime.
 #include "ComposerHarness.h"
+#include "WebEditorPage.h"
 
 #include "Accounts/AddAccountChainNetTest.h"
 #include "Actions/ActionNetTest.h"
@@ -44,12 +45,8 @@ class AddedAccountSignatureTest : public AddAccountChainNetTest {
     VLMActionFolderRefreshTarget::install(target);
     manager = std::make_unique<VLMActionManager>(VLMPublishedFolder::shared(),
                                                  [] { return VLMActionManager::ThreadRefs{}; });
-    auto& config = VLMConfig::shared();
-    saved_assets = config.app_composer_assets_path;
     const fs::path render = files().parent_path() / "RenderComposer" / "v1";
-    config.app_composer_assets_path = (render / "Assets").string();
-    fs::create_directories(*config.app_composer_assets_path);
-    VLMHtmlManager::shared().copy_mac_composer_resources(*config.app_composer_assets_path);
+    assets.emplace(render);
     harness.set_up(render, network, actions.runner());
     VLMComposerEditorPane::install_factory([] { return std::make_shared<VLMComposerEditorViewController>(); });
     VLMComposerLauncher::install(composers);
@@ -64,7 +61,7 @@ class AddedAccountSignatureTest : public AddAccountChainNetTest {
     manager.reset();
     VLMPublishedFolder::shared()->set_folder({});
     VLMActionFolderRefreshTarget::install(nullptr);
-    VLMConfig::shared().app_composer_assets_path = saved_assets;
+    assets.reset();
     AddAccountChainNetTest::TearDown();
   }
 
@@ -91,34 +88,10 @@ class AddedAccountSignatureTest : public AddAccountChainNetTest {
     command.action_type = vlm_action_type::compose;
     manager->run_action(std::move(command));
     const auto found = ComposerHarness::wait_for_new(*composers, seen);
-    if (!found || !wait_until([&] { return web(found).is_page_ready(); })) return nullptr;
+    if (!found || !page_read(found)) return nullptr;
     return found;
   }
 
-  static VLMComposerEditorWebViewController& web(const std::shared_ptr<VLMComposerViewController>& composer) {
-    return *dynamic_cast<VLMComposerEditorViewController&>(*composer->editor_view_controller()).web_view_controller();
-  }
-  // The text of the page's one signature block.
-  std::string page_signature(const std::shared_ptr<VLMComposerViewController>& composer) {
-    std::optional<std::string> value;
-    web(composer).composer_wk_web_view()->evaluate_javascript(
-        "(() => { const b = document.querySelectorAll('.gmail_signature'); "
-        "return b.length === 1 ? b[0].textContent.trim() : 'blocks: ' + b.length; })()",
-        [&](std::optional<std::string> json, std::optional<std::string>) { value = json.value_or("null"); });
-    EXPECT_TRUE(wait_until([&] { return value.has_value(); }));
-    const nlohmann::json parsed = nlohmann::json::parse(value.value_or("null"), nullptr, false);
-    return parsed.is_string() ? parsed.get<std::string>() : std::string();
-  }
-  // The user's words land in the page as a toolbar insertion lands; the page's own report of the
-  // change then reaches the message.
-  void type(const std::shared_ptr<VLMComposerViewController>& composer, const std::string& words) {
-    bool inserted = false;
-    web(composer).editor_javascript()->insert_html("<p>" + words + "</p>", [&](const std::string&) { inserted = true; });
-    ASSERT_TRUE(wait_until([&] { return inserted; }));
-    const auto& message = composer->composer_message();
-    ASSERT_TRUE(wait_until([&] { return message->html().find(words) != std::string::npos && message->is_modified(); }))
-        << message->html();
-  }
   // A file the user picks, in a folder of its own.
   fs::path picked(const std::string& folder, const std::string& name, const std::string& bytes) {
     const fs::path file = picked_files.path() / folder / name;
@@ -158,7 +131,7 @@ class AddedAccountSignatureTest : public AddAccountChainNetTest {
   ComposerHarness harness;
   std::vector<ComposerHarness::Composer> seen;
   CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
-  std::optional<std::string> saved_assets;
+  std::optional<ScopedComposerAssets> assets;
   ScratchFolder picked_files;
 };
 
@@ -177,7 +150,7 @@ TEST_F(AddedAccountSignatureTest, ANewMessageOfAnAddedAccountCarriesItsGmailSign
   ASSERT_TRUE(composer->draft_monitor);
   const nova::data::ObjectId draft = composer->draft_monitor->object();
   EXPECT_EQ(composer->composer_message()->sender().account_shadow->mail, alice_mail);
-  EXPECT_EQ(page_signature(composer), "-- Alice");
+  EXPECT_EQ(page_signature_text(composer), "-- Alice");
   EXPECT_NE(draft_html(draft).find(alice_signature), std::string::npos) << draft_html(draft);
 
   composer->save_draft(nullptr);
@@ -201,7 +174,7 @@ TEST_F(AddedAccountSignatureTest, AMessageGoesOutWithItsWordsSignatureAndFilesAs
   const auto& message = composer->composer_message();
   message->set_recipients_of_type(recipient_type::to, {VLMComposerAddress("bob@example.com", "Bob")});
   message->set_subject("Figures for Monday");
-  type(composer, "The figures are attached.");
+  type_into_page(composer, "The figures are attached.");
   auto strip = composer->attachment_strip();
   ASSERT_TRUE(strip->add_external_attachment(picked("Desk", "notes.txt", "the notes")));
   ASSERT_TRUE(strip->add_external_attachment(picked("Desk", "figures.csv", "a,b\n1,2\n")));

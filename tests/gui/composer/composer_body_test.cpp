@@ -4,6 +4,7 @@
 // a draft opened again (from the store, or copied from Gmail, whatever its body was) shows one
 // editor page; saving a draft again and again leaves its signature block as it was.
 #include "ComposerHarness.h"
+#include "WebEditorPage.h"
 #include "Drafts/DraftNetTest.h"
 
 #include "Actions/Operations/VLMActionSendDraftOperation.h"
@@ -51,12 +52,8 @@ class ComposerBodyTest : public DraftNetTest {
   void SetUp() override {
     ASSERT_TRUE(gtk_ready()) << "no display";
     DraftNetTest::SetUp();
-    auto& config = VLMConfig::shared();
-    saved_assets = config.app_composer_assets_path;
     const fs::path render = files().parent_path() / "RenderComposer" / "v1";
-    config.app_composer_assets_path = (render / "Assets").string();
-    fs::create_directories(*config.app_composer_assets_path);
-    VLMHtmlManager::shared().copy_mac_composer_resources(*config.app_composer_assets_path);
+    assets.emplace(render);
     stack().perform_sync([&](Transaction& t) {
       VLMAccount alice = account->account.in(t);
       VLMSignature signature = VLMSignature::create(t);
@@ -83,7 +80,7 @@ class ComposerBodyTest : public DraftNetTest {
     composers.reset();
     harness.tear_down();
     nova::ui::set_alert_responder(nullptr);
-    VLMConfig::shared().app_composer_assets_path = saved_assets;
+    assets.reset();
     DraftNetTest::TearDown();
   }
 
@@ -100,36 +97,9 @@ class ComposerBodyTest : public DraftNetTest {
     composers->launch_composer(info);
     const auto found = ComposerHarness::wait_for_new(*composers, seen);
     if (!found) return nullptr;
-    if (!wait_until([&] { return web(found).is_page_ready(); })) return nullptr;
-    page_js(found, "1");
-    nova::drain_main_queue();
-    return found;
+    return page_read(found) ? found : nullptr;
   }
 
-  static VLMComposerEditorWebViewController& web(const std::shared_ptr<VLMComposerViewController>& composer) {
-    return *dynamic_cast<VLMComposerEditorViewController&>(*composer->editor_view_controller()).web_view_controller();
-  }
-  // A script's value in the page (JSON text).
-  std::string page_js(const std::shared_ptr<VLMComposerViewController>& composer, const std::string& script) {
-    std::optional<std::string> value;
-    web(composer).composer_wk_web_view()->evaluate_javascript(
-        script, [&](std::optional<std::string> json, std::optional<std::string> error) {
-          value = error ? "error: " + *error : json.value_or("null");
-        });
-    EXPECT_TRUE(wait_until([&] { return value.has_value(); })) << script;
-    return value.value_or("");
-  }
-
-  // The user's words land in the page as a toolbar insertion lands; the page's own report of the
-  // change then reaches the message.
-  void type(const std::shared_ptr<VLMComposerViewController>& composer, const std::string& words) {
-    bool inserted = false;
-    web(composer).editor_javascript()->insert_html("<p>" + words + "</p>", [&](const std::string&) { inserted = true; });
-    ASSERT_TRUE(wait_until([&] { return inserted; }));
-    const auto& message = composer->composer_message();
-    ASSERT_TRUE(wait_until([&] { return message->html().find(words) != std::string::npos && message->is_modified(); }))
-        << message->html();
-  }
   void tick() {
     clock->advance(VLMComposerViewController::auto_save_interval);
     nova::drain_main_queue();
@@ -175,7 +145,7 @@ class ComposerBodyTest : public DraftNetTest {
   };
   Shown shown(const std::shared_ptr<VLMComposerViewController>& composer) {
     const nlohmann::json value = nlohmann::json::parse(
-        page_js(composer,
+        page_json(composer,
                 "(() => { const all = document.querySelectorAll('.vlm_editor, #vlm_editor'); const e = all[0];"
                 " return JSON.stringify({editors: all.length, editable: document.querySelectorAll('[contenteditable]').length,"
                 " page_parts: e ? e.querySelectorAll('html, head, body, meta, title, link, style, script').length : -1,"
@@ -228,7 +198,7 @@ class ComposerBodyTest : public DraftNetTest {
   std::vector<ComposerHarness::Composer> seen;
   CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
   std::vector<std::string> alerts;
-  std::optional<std::string> saved_assets;
+  std::optional<ScopedComposerAssets> assets;
   std::atomic<bool> holding{false};
   nova::ObserverToken hold_token;
 };
@@ -240,12 +210,12 @@ TEST_F(ComposerBodyTest, TheUploadedDraftAndTheSentMessageCarryTheWordsAndTheSig
   const auto& message = composer->composer_message();
   message->set_recipients_of_type(recipient_type::to, {VLMComposerAddress("bob@example.com", "Bob")});
   message->set_subject("Friday lunch");
-  type(composer, "Shall we meet at noon?");
+  type_into_page(composer, "Shall we meet at noon?");
   tick();
   ASSERT_TRUE(actions.done());
   const std::string uploaded = fake_draft_raw(draft);
 
-  type(composer, "Bring the plans.");
+  type_into_page(composer, "Bring the plans.");
   composer->composer_send(0);
   // The send holds for its delay on the clock once the window has gone.
   ASSERT_TRUE(wait_until([&] { return holding.load() && clock->pending_count() == 1; }));
@@ -338,7 +308,7 @@ TEST_F(ComposerBodyTest, TenSavesOfADraftOpenedAgainEachTimeLeaveOneSignatureBlo
       composer = launch(draft);
       ASSERT_TRUE(composer);
     }
-    type(composer, "Line " + std::to_string(save));
+    type_into_page(composer, "Line " + std::to_string(save));
     tick();
     ASSERT_TRUE(actions.done());
     const Block block = signature_block(html_part(fake_draft_raw(draft)));

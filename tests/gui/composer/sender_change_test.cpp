@@ -3,6 +3,7 @@
 // drafts saved, copied, uploaded and deleted by an action manager of the test's own; the test
 // clock drives the auto-save.
 #include "ComposerHarness.h"
+#include "WebEditorPage.h"
 #include "Drafts/DraftNetTest.h"
 
 #include "Composer/Controller/VLMComposerViewController.h"
@@ -94,12 +95,8 @@ class SenderChangeTest : public DraftNetTest {
     ASSERT_TRUE(gtk_ready()) << "no display";
     DraftNetTest::SetUp();
     // The web editor's page and its resources in the render folder.
-    auto& config = VLMConfig::shared();
-    saved_assets = config.app_composer_assets_path;
     const fs::path render = files().parent_path() / "RenderComposer" / "v1";
-    config.app_composer_assets_path = (render / "Assets").string();
-    fs::create_directories(*config.app_composer_assets_path);
-    VLMHtmlManager::shared().copy_mac_composer_resources(*config.app_composer_assets_path);
+    assets.emplace(render);
 
     bob = store_account(bob_mail, 1);
     auto list = std::make_shared<VLMListFoldersConnOperation>();
@@ -146,7 +143,7 @@ class SenderChangeTest : public DraftNetTest {
     composers.reset();
     harness.tear_down();
     nova::ui::set_alert_responder(nullptr);
-    VLMConfig::shared().app_composer_assets_path = saved_assets;
+    assets.reset();
     DraftNetTest::TearDown();
   }
 
@@ -174,15 +171,11 @@ class SenderChangeTest : public DraftNetTest {
     composers->launch_composer(info);
     const auto found = ComposerHarness::wait_for_new(*composers, seen);
     if (!found) return nullptr;
-    if (!wait_until([&] { return web(found).is_page_ready(); })) return nullptr;
-    // A page call after the ready page's own reads: the message holds the page's form by then.
-    page_html(found);
-    nova::drain_main_queue();
-    return found;
+    return page_read(found) ? found : nullptr;
   }
 
   static VLMComposerEditorWebViewController& web(const std::shared_ptr<VLMComposerViewController>& composer) {
-    return *dynamic_cast<VLMComposerEditorViewController&>(*composer->editor_view_controller()).web_view_controller();
+    return web_editor(composer);
   }
   static std::shared_ptr<VLMComposerSenderPopUpBtnViewController> row_of(
       const std::shared_ptr<VLMComposerViewController>& composer) {
@@ -198,23 +191,11 @@ class SenderChangeTest : public DraftNetTest {
 
   // The page's HTML as the program reads it.
   std::string page_html(const std::shared_ptr<VLMComposerViewController>& composer) {
-    std::optional<std::string> value;
-    web(composer).composer_wk_web_view()->evaluate_javascript(
-        "vlm_html()", [&](std::optional<std::string> json, std::optional<std::string>) { value = json.value_or("null"); });
-    EXPECT_TRUE(wait_until([&] { return value.has_value(); }));
-    const nlohmann::json parsed = nlohmann::json::parse(value.value_or("null"), nullptr, false);
-    return parsed.is_string() ? parsed.get<std::string>() : std::string();
+    return page_text(composer, "vlm_html()");
   }
   // The text of the page's signature block.
   std::string signature_text(const std::shared_ptr<VLMComposerViewController>& composer) {
-    std::optional<std::string> value;
-    web(composer).composer_wk_web_view()->evaluate_javascript(
-        "(() => { const b = document.querySelectorAll('.gmail_signature'); "
-        "return b.length === 1 ? b[0].textContent.trim() : 'blocks: ' + b.length; })()",
-        [&](std::optional<std::string> json, std::optional<std::string>) { value = json.value_or("null"); });
-    EXPECT_TRUE(wait_until([&] { return value.has_value(); }));
-    const nlohmann::json parsed = nlohmann::json::parse(value.value_or("null"), nullptr, false);
-    return parsed.is_string() ? parsed.get<std::string>() : std::string();
+    return page_signature_text(composer);
   }
 
   // The user writes words into the page; the page is then read as a keystroke's report would.
@@ -318,7 +299,7 @@ class SenderChangeTest : public DraftNetTest {
   std::vector<ComposerHarness::Composer> seen;
   CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
   std::vector<std::string> alerts;
-  std::optional<std::string> saved_assets;
+  std::optional<ScopedComposerAssets> assets;
 };
 
 TEST_F(SenderChangeTest, TheMenuListsTheOtherAccountAndTheAliasAndTheSetUpChangesNothing) {
