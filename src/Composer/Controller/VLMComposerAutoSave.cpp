@@ -28,6 +28,11 @@ std::string seconds_text(nova::Duration elapsed) {
 
 int VLMComposerViewController::pending_saves() { return queued_saves.load(); }
 
+VLMComposerViewController::SavePromise VLMComposerViewController::promise_save() {
+  ++queued_saves;
+  return SavePromise(nullptr, [](void*) { --queued_saves; });
+}
+
 void VLMComposerViewController::set_auto_save(bool flag) {
   if (!flag) {
     if (auto_save_timer) auto_save_timer->pause();
