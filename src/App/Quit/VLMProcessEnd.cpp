@@ -2,6 +2,7 @@
 
 #include "Actions/Manager/VLMActionManager.h"
 #include "Actions/Manager/VLMComposerLauncher.h"
+#include "App/Quit/VLMProcessExit.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/Stack.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -42,8 +43,9 @@ void VLMProcessEnd::drain_store() {
 }
 
 void VLMProcessEnd::close_and_exit() {
-  if (const auto stack = nova::data::Stack::default_stack()) {
+  if (auto stack = nova::data::Stack::default_stack()) {
     nova::data::Stack::set_default_stack(nullptr);
+    vlm_close_store_at_exit(std::move(stack));
     log_info("quit: store closed");
   }
   log_flush();

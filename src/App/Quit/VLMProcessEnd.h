@@ -4,8 +4,9 @@
 // command (every record asked for is made and its batch, if it runs, counted), the default
 // stack's writer queue is drained on a worker thread, so that a draft or an action record queued
 // a moment before is on disk; then, on the main queue, the stack stops being the default one
-// ("store closed"), every log line goes to the log files, and `exit` runs. Only the first
-// finish() does anything. Main thread.
+// ("store closed") and is kept for the process's last step, which closes its file once no worker
+// is left (vlm_exit_process); every log line goes to the log files, and `exit` runs. Only the
+// first finish() does anything. Main thread.
 #pragma once
 
 #include <chrono>
