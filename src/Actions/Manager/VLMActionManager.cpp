@@ -104,7 +104,18 @@ void VLMActionManager::set_search_operation_factory(std::shared_ptr<VLMSearchOpe
 // ---- Commands ------------------------------------------------------------------------------------
 
 void VLMActionManager::run_action(VLMActionCommand command) {
-  on_main([this, command = std::move(command)]() mutable { make_run_action_info(std::move(command)); });
+  const int n = number_of(command.action_type);
+  std::shared_ptr<void> held = is_compose_kind(n) || is_interface_kind(n) ? nullptr : hold_hand_over();
+  on_main([this, command = std::move(command), held]() mutable {
+    make_run_action_info(std::move(command));
+    held.reset();
+  });
+}
+
+std::shared_ptr<void> VLMActionManager::hold_hand_over() const {
+  const std::shared_ptr<std::atomic<int>> count = handing_overx_;
+  ++*count;
+  return std::shared_ptr<void>(nullptr, [count](void*) { --*count; });
 }
 
 void VLMActionManager::make_run_action_info(VLMActionCommand command) {
@@ -146,7 +157,10 @@ void VLMActionManager::run(const std::shared_ptr<VLMRunActionInfo>& info) {
   }
   auto create = std::make_shared<VLMActionCreateDataOperation>();
   create->info = info;
-  create->set_complete_block([this, info](VLMBaseOperation& done) { create_action_completed(done, info); });
+  create->set_complete_block([this, info, held = hold_hand_over()](VLMBaseOperation& done) mutable {
+    create_action_completed(done, info);
+    held.reset();
+  });
   create->set_queue_priority(nova::QueuePriority::very_high);
   action_local_queue.add_operation(create);
 }
@@ -179,9 +193,12 @@ std::vector<std::string> VLMActionManager::send_draft_guids(const Shadows& shado
 
 void VLMActionManager::run_actions(const Shadows& shadows, const std::shared_ptr<VLMRunActionInfo>& request) {
   const std::vector<std::string> guids = send_draft_guids(shadows);
+  const bool sender = request && is_draft_kind(number_of(request->action_type));
   {
     std::lock_guard lock(acting_mutex_);
-    if (terminatingx_.load()) return;
+    // A draft's upload or send asked for while quitting (the quit's own composer saves) still
+    // runs, and the quit waits for it: dropped, the draft would stay on this machine only.
+    if (terminatingx_.load() && !sender) return;
     ++actingx_;
     for (const std::string& guid : guids) sending_guidx_[guid] = "";
   }
@@ -189,7 +206,6 @@ void VLMActionManager::run_actions(const Shadows& shadows, const std::shared_ptr
   run->action_multiple_shadow = shadows;
   run->set_complete_block(
       [this, guids, request](VLMBaseOperation& done) { run_actions_completed(done, guids, request); });
-  const bool sender = request && is_draft_kind(number_of(request->action_type));
   (sender ? sender_queue : action_remote_queue).add_operation(run);
 }
 

@@ -8,7 +8,10 @@
 // It counts the batches queued and not yet ended (acting) and the drafts whose send record is
 // in such a batch (sending guids); both change under one lock and are read consistently from
 // any thread (the quit checks, the draft-edit guard). Once terminating is set no new batch is
-// queued: batches already queued run to their end, new commands still make their records.
+// queued, but for the batches of the draft commands (uploads, sends and the like, which the
+// quit's own composer saves ask for): batches already queued run to their end, new commands
+// still make their records. Commands taken and not yet queued as a batch are counted too
+// (handing_over), so that the quit can wait until every record is made and its batch counted.
 //
 // Completions (the request's block, search and clean-up completions) run on the thread that
 // finishes the operation behind them. Log lines: "create action error ", "create action missing
@@ -99,7 +102,8 @@ class VLMActionManager {
   void make_run_action_info(VLMActionCommand command);
   // The router; any thread.
   void run(const std::shared_ptr<VLMRunActionInfo>& info);
-  // Queues one batch (retries and undo pass no request); nothing once terminating.
+  // Queues one batch (retries and undo pass no request); once terminating, only the batch of a
+  // draft command's request.
   void run_actions(const Shadows& shadows, const std::shared_ptr<VLMRunActionInfo>& request);
   // Marks the threads (the selected ones when absent) read or unread, unless they already are;
   // then block is not called either. Main thread.
@@ -157,6 +161,9 @@ class VLMActionManager {
   bool terminating() const { return terminatingx_.load(); }
   // Batches queued and not yet ended.
   int acting() const;
+  // Commands of stored kinds taken (run_action, run) whose records are not made yet or whose
+  // batch is not queued yet.
+  int handing_over() const { return handing_overx_->load(); }
   // The zguids of the drafts being sent.
   std::set<std::string> sending_guids() const;
   bool is_sending(const std::string& zguid) const;
@@ -170,6 +177,8 @@ class VLMActionManager {
                              const std::shared_ptr<VLMRunActionInfo>& request);
   void end_run_actions(const std::vector<std::string>& guids, const std::shared_ptr<VLMRunActionInfo>& request,
                        const std::optional<VLMError>& error);
+  // One more command in hand-over until the returned hold is let go.
+  std::shared_ptr<void> hold_hand_over() const;
   // Registers undo for the created records that may be undone or redone (main queue).
   void register_created_undo(const Shadows& shadows);
   template <class Seam>
@@ -203,4 +212,6 @@ class VLMActionManager {
   std::map<std::string, std::string> sending_guidx_;
   int actingx_ = 0;
   std::atomic<bool> terminatingx_{false};
+  // Shared with the holds, which may outlive the manager on the main queue.
+  const std::shared_ptr<std::atomic<int>> handing_overx_ = std::make_shared<std::atomic<int>>(0);
 };

@@ -16,6 +16,24 @@ std::vector<VLMLocalMessage> local_drafts(const nova::data::Predicate& predicate
   return VLMLocalMessage::fetch(t, VLMLocalMessage::request().where(Key("local_draft") == 1 && predicate));
 }
 
+// The draft's newest upload record (records are numbered as they are made); none without one.
+VLMAction last_upload(const VLMLocalMessage& draft) {
+  VLMAction newest;
+  for (const VLMAction& record : draft.actions_draft()) {
+    if (vlm_action_type_of(record.action_type()) != vlm_action_type::update_draft) continue;
+    if (!newest || newest.object_id() < record.object_id()) newest = record;
+  }
+  return newest;
+}
+
+// Gmail lacks the draft as last saved: it was never online, or its last upload did not end done
+// (a quit that could not wait for it, or a failure).
+bool needs_upload(const VLMLocalMessage& draft) {
+  if (draft.draft_is_online() == 0) return true;
+  const VLMAction upload = last_upload(draft);
+  return upload && upload.action_run_state() != run_state(vlm_action_run_state::done);
+}
+
 }  // namespace
 
 void VLMResetPendingActionDataOperation::transaction_body(nova::data::Transaction& transaction) {
@@ -56,8 +74,8 @@ void VLMResetPendingActionDataOperation::purge_deleted_drafts(nova::data::Transa
 }
 
 void VLMResetPendingActionDataOperation::resend_offline_drafts(nova::data::Transaction& transaction) {
-  for (const VLMLocalMessage& draft :
-       local_drafts(Key("local_deleted_draft") == 0 && Key("draft_is_online") == 0, transaction)) {
+  for (const VLMLocalMessage& draft : local_drafts(Key("local_deleted_draft") == 0, transaction)) {
+    if (!needs_upload(draft)) continue;
     std::shared_ptr<VLMLocalMessageInfo> info;
     try {
       info = VLMLocalMessageInfo::make(draft);

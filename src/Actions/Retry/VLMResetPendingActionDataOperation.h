@@ -6,10 +6,12 @@
 //                           and its threads' rows are recomputed, so they show again;
 //   release_editing_drafts  local drafts left in editing are released;
 //   purge_deleted_drafts    local drafts marked deleted are purged unless an action holds them;
-//   resend_offline_drafts   every local draft that is neither deleted nor online is handed to
-//                           `resend` with include_attachments and delete_local 1 (a draft that
-//                           yields no draft info is logged "cannot resend local draft " and
-//                           skipped).
+//   resend_offline_drafts   every local draft that is not deleted and that Gmail lacks as last
+//                           saved (not online, or online with its newest upload record not
+//                           done: a quit that could not wait for the upload leaves it so) is
+//                           handed to `resend` with include_attachments and delete_local 1 (a
+//                           draft that yields no draft info is logged "cannot resend local
+//                           draft " and skipped).
 // Released and purged drafts go through the message upkeep, so their threads' flags follow.
 #pragma once
 

@@ -145,7 +145,7 @@ void VLMAppDelegate::close_timer_tick() {
 
 bool VLMAppDelegate::ready_to_quit() {
   VLMActionManager& actions = quit_actions();
-  if (!actions.sending_guids().empty() || actions.acting() > 0) return false;
+  if (!actions.sending_guids().empty() || actions.acting() > 0 || actions.handing_over() > 0) return false;
   if (!VLMWindowQueries::composer_view_controllers<VLMComposerContentController>().empty()) return false;
   const auto launcher = VLMComposerLauncher::shared();
   return !launcher || launcher->pending_composer_saves() == 0;
@@ -217,7 +217,7 @@ void VLMAppDelegate::end_process() {
   GApplication* held = g_application_get_default();
   if (held) g_application_hold(held);
   auto self = shared_from_this();
-  process_end->finish([self, held] {
+  process_end->finish(quit_actions(), [self, held] {
     if (self->session_end) self->session_end->uninhibit();
     GApplication* application = g_application_get_default();
     VLMFinishingNotice::withdraw(application);

@@ -1,23 +1,28 @@
 #include "App/Quit/VLMProcessEnd.h"
 
+#include "Actions/Manager/VLMActionManager.h"
 #include "Actions/Manager/VLMComposerLauncher.h"
+#include "App/Quit/VLMProcessExit.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/Stack.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
-void VLMProcessEnd::finish(std::function<void()> exit) {
+void VLMProcessEnd::finish(VLMActionManager& actions, std::function<void()> exit) {
   if (started_) return;
   started_ = true;
+  actions_ = &actions;
   exit_ = std::move(exit);
   log_info("quit: finishing");
-  wait_for_composer_saves();
+  wait_for_saves_and_records();
 }
 
-void VLMProcessEnd::wait_for_composer_saves() {
+void VLMProcessEnd::wait_for_saves_and_records() {
   const auto launcher = VLMComposerLauncher::shared();
-  if (launcher && launcher->pending_composer_saves() > 0) {
+  // A committed save asks for its upload at once: its record is made a moment later.
+  const bool saving = launcher && launcher->pending_composer_saves() > 0;
+  if (saving || actions_->handing_over() > 0) {
     auto self = shared_from_this();
-    nova::DispatchQueue::main()->after(save_poll, [self] { self->wait_for_composer_saves(); });
+    nova::DispatchQueue::main()->after(save_poll, [self] { self->wait_for_saves_and_records(); });
     return;
   }
   drain_store();
@@ -38,8 +43,9 @@ void VLMProcessEnd::drain_store() {
 }
 
 void VLMProcessEnd::close_and_exit() {
-  if (const auto stack = nova::data::Stack::default_stack()) {
+  if (auto stack = nova::data::Stack::default_stack()) {
     nova::data::Stack::set_default_stack(nullptr);
+    vlm_close_store_at_exit(std::move(stack));
     log_info("quit: store closed");
   }
   log_flush();

@@ -38,6 +38,11 @@ void VLMComposerViewController::bind_auto_save_sender() {
   auto_save_sender_ = message ? sender_zguid(*message) : std::string();
 }
 
+VLMComposerViewController::SavePromise VLMComposerViewController::promise_save() {
+  ++queued_saves;
+  return SavePromise(nullptr, [](void*) { --queued_saves; });
+}
+
 void VLMComposerViewController::set_auto_save(bool flag) {
   if (!flag) {
     if (auto_save_timer) auto_save_timer->pause();

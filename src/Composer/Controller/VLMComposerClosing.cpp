@@ -31,8 +31,10 @@ void VLMComposerViewController::window_should_close(VLMComposerWindow& window) {
   }
   if (force_closing_) {
     clean_composer();
+    // The quit that forces the close hides the window at once and ends once no save is pending:
+    // this save counts from now on, while the page is read, until it is queued itself.
     const std::shared_ptr<VLMComposerViewController> self = shared_composer();
-    sync_then([self] { self->save_and_close(); });
+    sync_then([self, promised = promise_save()] { self->save_and_close(); });
     return;
   }
   if (sending) {

@@ -161,8 +161,12 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
   std::shared_ptr<VLMComposerAttachmentViewController> attachment_strip();
   void set_attachments_height(double height) override;
 
-  // Composer saves of the whole process queued and not yet committed.
+  // Composer saves of the whole process queued and not yet committed, and those promised.
   static int pending_saves();
+  // A save about to be asked for (a forced close reads the page first) counts as pending from
+  // now until the promise is let go, by when the save itself is queued.
+  using SavePromise = std::shared_ptr<void>;
+  static SavePromise promise_save();
   // Where the composer's draft actions go: the shared action manager unless replaced (tests).
   using ActionRunner = std::function<void(VLMActionCommand command)>;
   static void set_action_runner(ActionRunner runner);

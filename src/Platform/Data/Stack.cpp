@@ -125,6 +125,7 @@ std::unique_ptr<detail::StoreConnection> Stack::Impl::take_reader() {
 
 void Stack::Impl::return_reader(std::unique_ptr<detail::StoreConnection> connection) {
   std::lock_guard lock(readers_mutex);
+  if (closed.load()) return;  // a read that ran across the close: its connection goes too
   if (idle_readers.size() < kept_readers) idle_readers.push_back(std::move(connection));
 }
 
@@ -186,6 +187,7 @@ const std::filesystem::path& Stack::file() const { return impl_->options.file; }
 StoreLogger& Stack::logger() const { return *impl_->logger; }
 
 void Stack::run(const Body& body, bool write) {
+  if (impl_->closed.load()) throw StoreError(StoreErrorCode::misuse, "the store is closed");
   if (detail::current_serial() != 0) {
     throw StoreError(StoreErrorCode::misuse, "a store transaction cannot start inside another one");
   }
@@ -218,6 +220,7 @@ void Stack::run(const Body& body, bool write) {
   }
 
   std::lock_guard lock(impl_->writer_mutex);
+  if (!impl_->writer) throw StoreError(StoreErrorCode::misuse, "the store is closed");
   detail::StoreConnection& connection = *impl_->writer;
   detail::TransactionImpl txn(*impl_, connection, true);
   txn.enter();
@@ -308,6 +311,26 @@ void Stack::drain() {
   }
   if (queue) queue->sync([] {});
 }
+
+bool Stack::close() {
+  std::lock_guard lock(impl_->writer_mutex);
+  if (!impl_->writer) return false;
+  // Every page of the log into the file, then the log cut to nothing: the file alone is the store.
+  const int rc = sqlite3_wal_checkpoint_v2(impl_->writer->db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
+                                           nullptr);
+  if (rc != SQLITE_OK) {
+    impl_->logger->report_error(std::string("the store's log could not be checkpointed: ") + sqlite3_errstr(rc));
+  }
+  {
+    std::lock_guard readers(impl_->readers_mutex);
+    impl_->closed.store(true);
+    impl_->idle_readers.clear();
+  }
+  impl_->writer.reset();
+  return rc == SQLITE_OK;
+}
+
+bool Stack::closed() const { return impl_->closed.load(); }
 
 void Stack::add_delete_hook(const Entity& entity, DeleteHook hook) {
   std::lock_guard lock(impl_->hooks_mutex);

@@ -62,6 +62,7 @@ struct HttpClient::Impl : std::enable_shared_from_this<HttpClient::Impl> {
   std::unordered_map<Transfer*, std::shared_ptr<Transfer>> active;  // touched only by the worker
   HttpClientSettings settings;
   bool stopping = false;
+  std::atomic<bool> ended{false};  // the transfer thread has left run()
 
   void wake() { curl_multi_wakeup(multi); }
   void run();
@@ -256,6 +257,7 @@ void HttpClient::Impl::run() {
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
   stop_all();
+  ended.store(true);
 }
 
 void HttpClient::Impl::stop_all() {
@@ -283,13 +285,23 @@ HttpClient::HttpClient(HttpClientSettings settings) : impl_(std::make_shared<Imp
 }
 
 HttpClient::~HttpClient() {
+  close();
+  if (impl_->worker.joinable()) impl_->worker.join();
+  curl_multi_cleanup(impl_->multi);
+}
+
+void HttpClient::close() {
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
   }
   impl_->wake();
-  impl_->worker.join();
-  curl_multi_cleanup(impl_->multi);
+}
+
+bool HttpClient::closed() {
+  if (!impl_->ended.load()) return false;
+  if (impl_->worker.joinable()) impl_->worker.join();
+  return true;
 }
 
 HttpClient& HttpClient::shared() {
@@ -309,11 +321,17 @@ std::shared_ptr<HttpTask> HttpClient::start(HttpRequest request, HttpCompletion 
   transfer->request = std::move(request);
   transfer->completion = std::move(completion);
   transfer->progress = std::move(progress);
+  bool refused = false;
   {
     std::lock_guard lock(impl_->mutex);
-    impl_->to_add.push_back(transfer);
+    refused = impl_->stopping;
+    if (!refused) impl_->to_add.push_back(transfer);
   }
-  impl_->wake();
+  if (refused) {
+    transfer->complete(std::nullopt, HttpError{HttpError::Kind::cancelled, CURLE_ABORTED_BY_CALLBACK, "cancelled"});
+  } else {
+    impl_->wake();
+  }
   return transfer;
 }
 

@@ -44,6 +44,14 @@ class HttpClient {
   std::shared_ptr<HttpTask> start(HttpRequest request, HttpCompletion completion,
                                   HttpProgressHandler progress = {});
 
+  // The end of the client (the process's last step): the transfers under way and waiting are
+  // cancelled (their completions get the cancelled error, on the transfer thread) and the
+  // transfer thread ends; a request started afterwards completes at once, on the calling thread,
+  // with the cancelled error. Returns at once.
+  void close();
+  // True once the transfer thread has ended after close(); it is joined then.
+  bool closed();
+
  private:
   struct Impl;
   std::shared_ptr<Impl> impl_;

@@ -141,6 +141,8 @@ TEST_F(VLMActionManagerFixture, AfterQuittingBeganRecordsAreMadeButNothingRuns) 
   EXPECT_TRUE(local.load());
   EXPECT_EQ(manager->action_remote_queue.operation_count(), 0u);
   EXPECT_EQ(manager->acting(), 0);
+  // The dropped batch is not waited for: the quit would never end.
+  EXPECT_EQ(manager->handing_over(), 0);
   EXPECT_EQ(blocks.load(), 0);
   stack->perform_read([&](Transaction& t) {
     EXPECT_EQ(t.count(VLMAction::request()), 1u);

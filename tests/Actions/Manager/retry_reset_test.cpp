@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 
 namespace {
 
@@ -282,7 +283,7 @@ TEST_F(ActionRetryResetTest, AResetRecordThatNoRoundTakesUpShowsItsRowsAgain) {
 TEST_F(ActionRetryResetTest, TheResetRepairsLocalDrafts) {
   select(folder_type::inbox);
   struct Drafts {
-    ObjectId editing, deleted, held, offline;
+    ObjectId editing, deleted, held, offline, uploaded, cut;
   };
   const Drafts drafts = stack->perform_sync([&](Transaction& t) {
     auto draft = [&](const std::string& gmail_draft_id) {
@@ -301,29 +302,51 @@ TEST_F(ActionRetryResetTest, TheResetRepairsLocalDrafts) {
     holder.set_action_run_state(raw_value(vlm_action_run_state::failed));
     holder.set_action_threads({held.thread()});
     VLMLocalMessage offline = draft("");
-    return Drafts{editing.object_id(), deleted.object_id(), held.object_id(), offline.object_id()};
+    // Online drafts with uploads: the last one done, or the last one cut short by the end of the
+    // run (still running, an earlier one done).
+    auto upload = [&](const VLMLocalMessage& of, vlm_action_run_state state) {
+      VLMAction record = VLMActionUtility::create_action(vlm_action_type::update_draft, t);
+      record.set_draft(of);
+      record.set_action_run_state(raw_value(state));
+    };
+    VLMLocalMessage uploaded = draft("r-uploaded");
+    uploaded.set_draft_is_online(1);
+    upload(uploaded, vlm_action_run_state::failed);
+    upload(uploaded, vlm_action_run_state::done);
+    VLMLocalMessage cut = draft("r-cut");
+    cut.set_draft_is_online(1);
+    upload(cut, vlm_action_run_state::done);
+    upload(cut, vlm_action_run_state::running);
+    return Drafts{editing.object_id(), deleted.object_id(), held.object_id(),
+                  offline.object_id(), uploaded.object_id(), cut.object_id()};
   });
 
   nova::test::LogCapture log;
   manager->reset_pending_actions();
   settle();
+  // The four upload records made above, and one new for each draft to send again.
+  const auto new_uploads = [&](Transaction& t) {
+    std::vector<VLMAction> made;
+    for (const VLMAction& record :
+         VLMAction::fetch(t, VLMAction::request().where(Key("action_type") == "action_update_draft"))) {
+      if (record.draft_delete_local() == 1) made.push_back(record);
+    }
+    return made;
+  };
   EXPECT_TRUE(nova::run_main_until(
-      [&] {
-        return stack->perform_read([&](Transaction& t) {
-          return !VLMAction::fetch(t, VLMAction::request().where(Key("action_type") == "action_update_draft")).empty();
-        });
-      },
+      [&] { return stack->perform_read([&](Transaction& t) { return new_uploads(t).size() >= 2; }); },
       std::chrono::seconds(30)));
   settle();
   stack->perform_read([&](Transaction& t) {
     EXPECT_EQ(VLMLocalMessage(t.object(drafts.editing)).local_editing_draft(), 0);
     EXPECT_FALSE(t.object(drafts.deleted));
     EXPECT_TRUE(t.object(drafts.held));
-    const auto uploads = VLMAction::fetch(t, VLMAction::request().where(Key("action_type") == "action_update_draft"));
-    ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(uploads.front().draft(), VLMLocalMessage(t.object(drafts.offline)));
-    EXPECT_EQ(uploads.front().draft_include_attachments(), 1);
-    EXPECT_EQ(uploads.front().draft_delete_local(), 1);
+    std::set<ObjectId> sent_again;
+    for (const VLMAction& upload : new_uploads(t)) {
+      sent_again.insert(upload.draft().object_id());
+      EXPECT_EQ(upload.draft_include_attachments(), 1);
+    }
+    EXPECT_EQ(sent_again, (std::set<ObjectId>{drafts.offline, drafts.cut}));
   });
 }
 

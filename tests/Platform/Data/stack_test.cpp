@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 #include <condition_variable>
 #include <future>
@@ -139,6 +140,34 @@ TEST_F(StackTest, ReopeningKeepsDataAndAnotherModelIsRefused) {
   } catch (const StoreError& e) {
     EXPECT_EQ(e.code(), StoreErrorCode::model_mismatch);
   }
+}
+
+TEST_F(StackTest, ClosingCutsTheLogIntoTheFileAndRefusesLaterTransactionsWhileTheStackIsStillHeld) {
+  std::filesystem::path log = stack->file();
+  log += "-wal";
+  stack->perform_sync([&](Transaction& t) { t.create(entity("Author")).set_string(attr("Author", "name"), "Ann"); });
+  EXPECT_EQ(stack->perform_read([&](Transaction& t) { return t.count(FetchRequest(entity("Author"))); }), 1u);
+  ASSERT_GT(std::filesystem::file_size(log), 0u) << "the write is in the log";
+
+  // Others still hold the stack (as monitors and late work do at the end of a process).
+  const std::shared_ptr<Stack> held = stack;
+  EXPECT_TRUE(held->close());
+  EXPECT_TRUE(held->closed());
+  EXPECT_TRUE(!std::filesystem::exists(log) || std::filesystem::file_size(log) == 0u);
+  EXPECT_EQ(query_text(held->file(), "SELECT count(*) FROM Author"), "1") << "the file alone holds the write";
+  for (const bool write : {false, true}) {
+    try {
+      if (write) {
+        held->perform_sync([&](Transaction& t) { t.create(entity("Author")); });
+      } else {
+        held->perform_read([&](Transaction& t) { return t.count(FetchRequest(entity("Author"))); });
+      }
+      ADD_FAILURE() << "a transaction ran on a closed store";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.code(), StoreErrorCode::misuse);
+    }
+  }
+  EXPECT_FALSE(held->close()) << "a second close has nothing to close";
 }
 
 TEST_F(StackTest, AFileThatIsNoDatabaseFailsToOpen) {

@@ -62,6 +62,13 @@ std::string session_logs(const std::string& prefix) {
   return text;
 }
 
+std::filesystem::path session_store_file() {
+  namespace fs = std::filesystem;
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const fs::path data_home = data ? fs::path(data) : fs::path(std::getenv("HOME")) / ".local/share";
+  return data_home / "NovaOSX7/Database/NovaOSX.sqlite";
+}
+
 bool NovaChild::read_some(std::chrono::milliseconds timeout) {
   if (fd_ < 0) return false;
   pollfd p{fd_, POLLIN, 0};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,5 +41,8 @@ class NovaChild {
 // Every file whose name begins with `prefix` under the session's state folder (where Nova keeps
 // its logs: the rolling log "nova…", the events log, crash reports), one after the other.
 std::string session_logs(const std::string& prefix);
+
+// Nova's store file under the session's data folder.
+std::filesystem::path session_store_file();
 
 }  // namespace nova::test

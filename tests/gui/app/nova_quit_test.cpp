@@ -1,5 +1,7 @@
-// Nova ended by a signal while the sign-in window waits: it takes the quit path (no question is
-// asked of anyone), closes its store and exits 0, and the rolling log file holds the run's lines.
+// Nova ended by a signal while the sign-in window waits, or at the end of the headless demo
+// (signed in, synchronised, a message sent from a composer): it takes the quit path (no question
+// is asked of anyone), joins its worker threads, closes its store with the store's log
+// checkpointed into the file, and exits 0; the rolling log file holds the run's lines.
 #include "NovaChild.h"
 #include "support/FakeProcess.h"
 #include "support/GoogleClient.h"
@@ -10,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 using ::testing::HasSubstr;
@@ -17,6 +20,23 @@ using nova::test::NovaChild;
 using nova::test::session_logs;
 
 namespace {
+
+// What the ended Nova left of the store's write-ahead log: its size, 0 when it is gone.
+std::uintmax_t store_log_left() {
+  std::filesystem::path log = nova::test::session_store_file();
+  log += "-wal";
+  return std::filesystem::exists(log) ? std::filesystem::file_size(log) : 0;
+}
+
+// The lines of a clean end: every worker joined, then the store's file closed.
+void expect_clean_end(const std::string& log) {
+  EXPECT_THAT(log, HasSubstr("quit: store closed"));
+  EXPECT_THAT(log, HasSubstr("quit: worker threads joined"));
+  EXPECT_THAT(log, HasSubstr("quit: store file closed"));
+  EXPECT_THAT(log, ::testing::Not(HasSubstr("still busy")));
+  EXPECT_TRUE(std::filesystem::exists(nova::test::session_store_file()));
+  EXPECT_EQ(store_log_left(), 0u) << "the store's log was not checkpointed into its file";
+}
 
 class NovaQuit : public ::testing::TestWithParam<int> {
  protected:
@@ -40,10 +60,24 @@ TEST_P(NovaQuit, ASignalWhileTheSignInWaitsEndsWithStatusZeroAndTheLogLinesInThe
   // Info lines, which the logger keeps in memory for a while, reached the file too.
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\[\d+\] Successfully added sqlite store)"))) << log;
   EXPECT_THAT(log, HasSubstr("quit: signal " + std::string(GetParam() == SIGTERM ? "SIGTERM" : "SIGINT")));
-  EXPECT_THAT(log, HasSubstr("quit: store closed"));
+  expect_clean_end(log);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, NovaQuit, ::testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) { return info.param == SIGTERM ? "SIGTERM" : "SIGINT"; });
+
+TEST(NovaDemoQuit, TheEndOfABusyRunJoinsTheWorkersAndLeavesTheStoreInItsFileAlone) {
+  nova::test::FakeProcess fake{nova::test::fixture("google-fake-mailbox"), {}, "127.0.0.2"};
+  nova::test::GoogleClient client{fake.host(), fake.port()};
+  client.control("PUT", "/_fake/consent", {{"approve_as", "alice@example.org"}});
+  const std::string picture = (std::filesystem::temp_directory_path() / "nova-demo-quit.png").string();
+  NovaChild nova({"--headless-demo", "--screenshot", picture},
+                 {{"NOVA_GOOGLE_BASE_URL", fake.base_url()},
+                  {"NOVA_OAUTH_CLIENT_ID", "nova-test.apps.googleusercontent.com"},
+                  {"NOVA_OAUTH_CLIENT_SECRET", "nova-test-secret"}});
+  EXPECT_EQ(nova.wait_exit(), 0) << nova.output();
+  EXPECT_THAT(nova.output(), HasSubstr("start-up done: selected alice@example.org INBOX"));
+  expect_clean_end(session_logs("nova"));
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Actions/ActionNetTest.h"
 #include "../composer/ComposerHarness.h"
 
+#include "Actions/Manager/VLMActionReachability.h"
 #include "Actions/Manager/VLMComposerLauncher.h"
 #include "App/Delegate/VLMAppDelegate.h"
 #include "App/LifeCycle/VLMAppLifeCycle.h"
@@ -31,6 +32,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <map>
 
 using namespace nova::test;
 
@@ -55,7 +58,8 @@ class QuitWithComposers : public ActionNetTest {
     delegate->quit_targets.exit = [this] {
       ++exits;
       store_closed = !nova::data::Stack::default_stack();
-      drafts_at_exit = stored_draft_bodies();
+      for (const std::string& words : watched) uploaded_at_exit[words] = fake_drafts_with(words);
+      if (snapshot_at_exit) take_snapshot();
     };
     reachability.start_listening();
     nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
@@ -67,6 +71,8 @@ class QuitWithComposers : public ActionNetTest {
     });
   }
   void TearDown() override {
+    manager->action_local_queue.set_suspended(false);
+    manager->sender_queue.set_suspended(false);
     for (const auto& composer : opened) composer->composer_queue->set_suspended(false);
     ComposerHarness::close_all(*composers);
     wait_until([&] { return manager->acting() == 0; });
@@ -91,7 +97,7 @@ class QuitWithComposers : public ActionNetTest {
     info.type = composer_type::new_message;
     composers->launch_composer(info);
     auto found = ComposerHarness::wait_for_new(*composers, opened);
-    if (found) ComposerHarness::edit(found, words);
+    if (found && !words.empty()) ComposerHarness::edit(found, words);
     return found;
   }
 
@@ -105,17 +111,27 @@ class QuitWithComposers : public ActionNetTest {
   }
   bool ending() const { return delegate->process_end && delegate->process_end->started(); }
 
-  // The bodies of the local drafts in the store's file, read through a stack of its own.
-  std::vector<std::string> stored_draft_bodies() {
+  // The store's files as they are on disk at the end (what a process gone then leaves), and a
+  // stack over them.
+  void take_snapshot() {
+    std::filesystem::create_directories(snapshot.path());
+    for (const char* suffix : {"", "-wal"}) {
+      std::filesystem::path from = stack().file();
+      from += suffix;
+      std::filesystem::path to = snapshot.path() / "NovaOSX.sqlite";
+      to += suffix;
+      if (std::filesystem::exists(from)) std::filesystem::copy_file(from, to);
+    }
+  }
+  std::shared_ptr<nova::data::Stack> snapshot_stack() {
     nova::data::StoreKey key;
     key.fill(0x5A);
-    auto reopened = vlm_open_store_stack(stack().file(), std::make_shared<nova::data::FixedKeyProvider>(key));
-    return reopened->perform_read([](Transaction& t) {
-      std::vector<std::string> bodies;
-      for (const VLMLocalMessage& draft : VLMLocalMessage::fetch(t, VLMLocalMessage::request()))
-        if (draft.local_draft() == 1) bodies.push_back(draft.html().value_or(""));
-      return bodies;
-    });
+    return vlm_open_store_stack(snapshot.path() / "NovaOSX.sqlite", std::make_shared<nova::data::FixedKeyProvider>(key));
+  }
+
+  // The drafts google-fake holds that have every one of the words.
+  std::size_t fake_drafts_with(const std::string& words) {
+    return ok(gmail + "/drafts?q=" + url_encode(words)).value("drafts", nlohmann::json::array()).size();
   }
 
   std::shared_ptr<nova::ManualClock> composer_clock = std::make_shared<nova::ManualClock>();
@@ -133,15 +149,18 @@ class QuitWithComposers : public ActionNetTest {
   std::deque<int> answers;
   int exits = 0;
   bool store_closed = false;
-  std::vector<std::string> drafts_at_exit;
+  // Words typed in composers, and how many of the fake's drafts hold each when the process ends.
+  std::vector<std::string> watched;
+  std::map<std::string, std::size_t> uploaded_at_exit;
+  bool snapshot_at_exit = false;
+  ScratchFolder snapshot;
 };
 
-MATCHER_P(Holds, words, "") { return arg.find(words) != std::string::npos; }
-
 TEST_F(QuitWithComposers, QuitInEditingDraftEndsOnlyAfterEveryComposersDraftIsCommitted) {
-  auto first = open_composer("First composer words");
-  auto second = open_composer("Second composer words");
-  auto third = open_composer("Third composer words");
+  watched = {"First composer words", "Second composer words", "Third composer words"};
+  auto first = open_composer(watched[0]);
+  auto second = open_composer(watched[1]);
+  auto third = open_composer(watched[2]);
   ASSERT_TRUE(first && second && third);
   first->composer_queue->set_suspended(true);
 
@@ -165,11 +184,101 @@ TEST_F(QuitWithComposers, QuitInEditingDraftEndsOnlyAfterEveryComposersDraftIsCo
     nova::drain_main_queue();
     return composers->composers().empty() && manager->acting() == 0;
   }));
-  tick();
-  ASSERT_TRUE(wait_until([&] { return exits > 0; }));
+  ASSERT_TRUE(wait_until([&] {
+    if (!ending()) tick();
+    return exits > 0;
+  }));
   EXPECT_TRUE(store_closed);
-  EXPECT_THAT(drafts_at_exit, ::testing::IsSupersetOf({Holds("First composer words"), Holds("Second composer words"),
-                                                      Holds("Third composer words")}));
+  // Each saved draft went on to Gmail (uploaded with delete_local, it leaves the store's Drafts).
+  for (const std::string& words : watched) EXPECT_EQ(uploaded_at_exit[words], 1u) << words;
 }
+
+// The quit without questions (a signal, "Quit Now") does not wait for uploads: one that has not
+// run when the process is gone stays as its record, and the next start uploads the draft.
+TEST_F(QuitWithComposers, AnUploadTheQuitDidNotWaitForRunsAtTheNextStart) {
+  const std::shared_ptr<nova::data::Stack> this_run = nova::data::Stack::default_stack();
+  watched = {"Laterword typed last"};
+  auto composer = open_composer("Earlier words");
+  ASSERT_TRUE(composer);
+  // An auto-save puts the draft on Gmail: from now on it is online.
+  composer_clock->advance(VLMComposerViewController::auto_save_interval);
+  ASSERT_TRUE(wait_until([&] {
+    nova::drain_main_queue();
+    return manager->acting() == 0 && fake_drafts_with("Earlier words") == 1;
+  }));
+  ComposerHarness::pane_of(composer).type(" " + watched[0]);
+  // The uploads asked for from now on have not run when the process ends.
+  manager->sender_queue.set_suspended(true);
+  snapshot_at_exit = true;
+  delegate->quit_without_questions("test");
+  // The end asks again for the saves and records on the current clock.
+  ASSERT_TRUE(wait_until([&] {
+    composer_clock->advance(VLMProcessEnd::save_poll);
+    return exits > 0;
+  }));
+  EXPECT_EQ(uploaded_at_exit[watched[0]], 0u);
+
+  // The next start, on the store as the end left it on disk.
+  auto next_stack = snapshot_stack();
+  nova::data::Stack::set_default_stack(next_stack);
+  auto next = std::make_unique<VLMActionManager>(VLMPublishedFolder::shared(), [] { return VLMActionManager::ThreadRefs{}; });
+  next->retry_clock = std::make_shared<nova::ManualClock>();
+  next->set_reachability(std::make_shared<VLMSettableActionReachability>(false));
+  next->reset_pending_actions();
+  EXPECT_TRUE(wait_until([&] { return fake_drafts_with(watched[0]) == 1; }, std::chrono::seconds(60)))
+      << "the draft as last saved never reached Gmail";
+  EXPECT_TRUE(wait_until([&] { return next->acting() == 0 && next->handing_over() == 0; }));
+  next.reset();
+  // This run's batch, which the process that quit would have taken with it.
+  manager->sender_queue.cancel_all_operations();
+  manager->sender_queue.set_suspended(false);
+  nova::data::Stack::set_default_stack(this_run);
+}
+
+// What keeps a forced close's work out of the quit's sight for a while: the page not yet read
+// back (a busy page answers late), or the upload's record not yet made (a busy store).
+struct HeldStep {
+  const char* name;
+  void (*hold)(ComposerTestPane& page, nova::OperationQueue& records);
+  void (*release)(ComposerTestPane& page, nova::OperationQueue& records);
+};
+
+class QuitWhileHeld : public QuitWithComposers, public ::testing::WithParamInterface<HeldStep> {};
+
+TEST_P(QuitWhileHeld, QuitWithUnsavedTypingEndsOnlyOnceTheDraftIsStoredAndUploaded) {
+  auto composer = open_composer("");
+  ASSERT_TRUE(composer);
+  ComposerTestPane& page = ComposerHarness::pane_of(composer);
+  // Typed last: the page has the words, the message does not have them yet.
+  watched = {"Farewellword typed before quitting"};
+  page.type(" " + watched[0]);
+  GetParam().hold(page, manager->action_local_queue);
+
+  answers = {1};  // "Quit" in "Editing Draft"
+  delegate->terminate();
+  nova::drain_main_queue();
+  ASSERT_TRUE(life_cycle.terminating);
+  tick();
+  if (!ending()) tick();
+  EXPECT_FALSE(ending()) << "the draft's save or its upload is still on its way";
+  EXPECT_EQ(exits, 0);
+
+  GetParam().release(page, manager->action_local_queue);
+  ASSERT_TRUE(wait_until([&] {
+    if (!ending()) tick();
+    return exits > 0;
+  }));
+  EXPECT_TRUE(store_closed);
+  EXPECT_EQ(uploaded_at_exit[watched[0]], 1u) << "the draft reached Gmail before the process ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, QuitWhileHeld,
+    ::testing::Values(HeldStep{"PageReadLate", [](ComposerTestPane& page, nova::OperationQueue&) { page.hold_reads = true; },
+                               [](ComposerTestPane& page, nova::OperationQueue&) { page.answer_reads(); }},
+                      HeldStep{"UploadRecordMadeLate",
+                               [](ComposerTestPane&, nova::OperationQueue& records) { records.set_suspended(true); },
+                               [](ComposerTestPane&, nova::OperationQueue& records) { records.set_suspended(false); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

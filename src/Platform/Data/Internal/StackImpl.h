@@ -114,6 +114,9 @@ struct Stack::Impl {
   std::mutex queue_mutex;
   std::shared_ptr<nova::DispatchQueue> queue;
 
+  // Set by Stack::close, under writer_mutex and readers_mutex.
+  std::atomic<bool> closed{false};
+
   // Per table: the join tables that hold its ids (the join, true when in "source").
   std::vector<std::vector<std::pair<const JoinTable*, bool>>> joins_of_table;
 
