@@ -168,7 +168,7 @@ TEST_F(ComposeFetchNetTest, AForwardWaitsForItsDownloadThroughAResignActive) {
   const std::string id = deliver_with({{"notes.txt", "Figures for Friday.\n"}});
   // google-fake holds the answer; the application resigns as soon as the download has begun.
   client().control("POST", "/_fake/faults",
-                   {{"path", gmail + "/messages/*/attachments/*"}, {"action", "delay"}, {"delay_ms", 1500}, {"count", -1}});
+                   {{"path", gmail + "/messages/*/attachments/*"}, {"action", "delay"}, {"delay_ms", 1500}, {"count", 1}});
   forward(id);
   ASSERT_TRUE(wait_until([&] { return downloads_begun() == 1; }));
   delegate->did_resign_active();
