@@ -10,6 +10,7 @@
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/Setup/VLMStoreStack.h"
+#include "support/SelfChild.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -127,38 +124,20 @@ TEST(DraftSaveKillTest, KilledMidSaveLeavesACommittedDraft) {
     });
   }
 
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string variable = std::string(child_variable) + "=" + folder.string();
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> env_texts{variable};
-    for (char** e = environ; *e; ++e) env_texts.emplace_back(*e);
-    std::vector<char*> env;
-    for (auto& text : env_texts) env.push_back(text.data());
-    env.push_back(nullptr);
-    std::string filter = "--gtest_filter=DraftSaveKillTest.ChildSavesInALoop";
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
+    nova::test::SelfChild child("DraftSaveKillTest.ChildSavesInALoop",
+                                {std::string(child_variable) + "=" + folder.string()});
+    ASSERT_TRUE(child.started());
     // Kill it as it starts its first, second or third save of this round.
     const int wanted = round % 3 + 1;
-    FILE* lines = ::fdopen(out[0], "r");
+    FILE* lines = ::fdopen(::dup(child.output()), "r");
     int announced = 0;
     char line[128];
     while (announced < wanted && std::fgets(line, sizeof line, lines)) {
       if (std::string(line).rfind("saving ", 0) == 0) ++announced;
     }
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    child.kill();
     std::fclose(lines);
     ASSERT_EQ(announced, wanted) << "the saving process ended by itself";
 

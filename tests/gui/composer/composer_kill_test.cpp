@@ -12,6 +12,7 @@
 #include "Store/Enums/VLMActionType.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Setup/VLMStoreStack.h"
+#include "support/SelfChild.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +23,8 @@
 #include <filesystem>
 #include <map>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -181,35 +178,17 @@ TEST(ComposerKillTest, KilledBetweenAutoSavesOpensWithTheLastSaveAndItsFiles) {
     });
   }
 
-  const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string saved_render = VLMConfig::shared().app_html_composer_path.value_or("");
   for (int round = 1; round <= rounds; ++round) {
     SCOPED_TRACE(round);
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> env_texts{std::string(child_folder_variable) + "=" + folder.string(),
-                                       std::string(child_round_variable) + "=" + std::to_string(round)};
-    for (char** e = environ; *e; ++e) env_texts.emplace_back(*e);
-    std::vector<char*> env;
-    for (auto& text : env_texts) env.push_back(text.data());
-    env.push_back(nullptr);
-    std::string filter = "--gtest_filter=ComposerKillTest.ChildComposesThenWaits";
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), env.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ChildLines lines(out[0]);
+    nova::test::SelfChild child("ComposerKillTest.ChildComposesThenWaits",
+                                {std::string(child_folder_variable) + "=" + folder.string(),
+                                 std::string(child_round_variable) + "=" + std::to_string(round)});
+    ASSERT_TRUE(child.started());
+    ChildLines lines(child.output());
     const bool saved = lines.read_until("saved " + std::to_string(saves_of(round)));
     const bool typed = saved && lines.read_until("typed");
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(out[0]);
+    child.kill();
     ASSERT_TRUE(typed) << "the composing process stopped short:\n" << lines.said;
 
     // Opened again as a composer opens its draft.

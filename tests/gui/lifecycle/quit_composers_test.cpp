@@ -3,6 +3,7 @@
 // only once every draft is committed, whatever queue is held back. The uploads run against
 // google-fake on the test's action manager.
 #include "Actions/ActionNetTest.h"
+#include "StoreSnapshot.h"
 #include "../composer/ComposerHarness.h"
 
 #include "Actions/Manager/VLMActionReachability.h"
@@ -59,7 +60,7 @@ class QuitWithComposers : public ActionNetTest {
       ++exits;
       store_closed = !nova::data::Stack::default_stack();
       for (const std::string& words : watched) uploaded_at_exit[words] = fake_drafts_with(words);
-      if (snapshot_at_exit) take_snapshot();
+      if (snapshot_at_exit) snapshot.take(stack().file());
     };
     reachability.start_listening();
     nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
@@ -111,24 +112,6 @@ class QuitWithComposers : public ActionNetTest {
   }
   bool ending() const { return delegate->process_end && delegate->process_end->started(); }
 
-  // The store's files as they are on disk at the end (what a process gone then leaves), and a
-  // stack over them.
-  void take_snapshot() {
-    std::filesystem::create_directories(snapshot.path());
-    for (const char* suffix : {"", "-wal"}) {
-      std::filesystem::path from = stack().file();
-      from += suffix;
-      std::filesystem::path to = snapshot.path() / "NovaOSX.sqlite";
-      to += suffix;
-      if (std::filesystem::exists(from)) std::filesystem::copy_file(from, to);
-    }
-  }
-  std::shared_ptr<nova::data::Stack> snapshot_stack() {
-    nova::data::StoreKey key;
-    key.fill(0x5A);
-    return vlm_open_store_stack(snapshot.path() / "NovaOSX.sqlite", std::make_shared<nova::data::FixedKeyProvider>(key));
-  }
-
   // The drafts google-fake holds that have every one of the words.
   std::size_t fake_drafts_with(const std::string& words) {
     return ok(gmail + "/drafts?q=" + url_encode(words)).value("drafts", nlohmann::json::array()).size();
@@ -153,7 +136,7 @@ class QuitWithComposers : public ActionNetTest {
   std::vector<std::string> watched;
   std::map<std::string, std::size_t> uploaded_at_exit;
   bool snapshot_at_exit = false;
-  ScratchFolder snapshot;
+  StoreSnapshot snapshot;  // taken at the exit, when asked
 };
 
 TEST_F(QuitWithComposers, QuitInEditingDraftEndsOnlyAfterEveryComposersDraftIsCommitted) {
@@ -219,7 +202,7 @@ TEST_F(QuitWithComposers, AnUploadTheQuitDidNotWaitForRunsAtTheNextStart) {
   EXPECT_EQ(uploaded_at_exit[watched[0]], 0u);
 
   // The next start, on the store as the end left it on disk.
-  auto next_stack = snapshot_stack();
+  auto next_stack = snapshot.open();
   nova::data::Stack::set_default_stack(next_stack);
   auto next = std::make_unique<VLMActionManager>(VLMPublishedFolder::shared(), [] { return VLMActionManager::ThreadRefs{}; });
   next->retry_clock = std::make_shared<nova::ManualClock>();

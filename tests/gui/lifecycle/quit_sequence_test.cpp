@@ -4,6 +4,7 @@
 // by send batches held in the suspended sender queue; actions run end to end against
 // google-fake, whose modify calls a delay rule holds back.
 #include "Actions/ActionNetTest.h"
+#include "StoreSnapshot.h"
 #include "ComposerStandIn.h"
 #include "Actions/Manager/VLMComposerLauncher.h"
 #include "Actions/Run/VLMActionMultipleRunOperation.h"
@@ -62,7 +63,7 @@ class QuitSequence : public ActionNetTest {
       ++exits;
       store_closed = !nova::data::Stack::default_stack();
       drafts_at_exit = stored_draft_texts(reopened());
-      if (snapshot_at_exit) take_snapshot();
+      if (snapshot_at_exit) snapshot.take(stack().file());
     };
     reachability.start_listening();
     nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
@@ -174,22 +175,6 @@ class QuitSequence : public ActionNetTest {
     key.fill(0x5A);
     return vlm_open_store_stack(stack().file(), std::make_shared<nova::data::FixedKeyProvider>(key));
   }
-  // The store's files as they are on disk at the end (what a process gone then leaves).
-  void take_snapshot() {
-    std::filesystem::create_directories(snapshot.path());
-    for (const char* suffix : {"", "-wal"}) {
-      std::filesystem::path from = stack().file();
-      from += suffix;
-      std::filesystem::path to = snapshot.path() / "NovaOSX.sqlite";
-      to += suffix;
-      if (std::filesystem::exists(from)) std::filesystem::copy_file(from, to);
-    }
-  }
-  std::shared_ptr<nova::data::Stack> snapshot_stack() {
-    nova::data::StoreKey key;
-    key.fill(0x5A);
-    return vlm_open_store_stack(snapshot.path() / "NovaOSX.sqlite", std::make_shared<nova::data::FixedKeyProvider>(key));
-  }
   std::vector<std::string> alert_titles() const {
     std::vector<std::string> titles;
     for (const auto& alert : alerts) titles.push_back(alert.message);
@@ -210,7 +195,7 @@ class QuitSequence : public ActionNetTest {
   bool store_closed = false;
   std::vector<std::string> drafts_at_exit;
   bool snapshot_at_exit = false;
-  ScratchFolder snapshot;
+  StoreSnapshot snapshot;  // taken at the exit, when asked
 };
 
 TEST_F(QuitSequence, NothingOpenSentOrRunningEndsAtOnceWithoutAnAlert) {
@@ -365,7 +350,7 @@ TEST_F(QuitSequence, QuitInSendingAndPendingEndsAtOnceDirtyAndTheNextStartRetrie
 
   // The next start, on the store as the end left it on disk: the reset finds the archive's
   // records that were running and marks them failed.
-  auto next_stack = snapshot_stack();
+  auto next_stack = snapshot.open();
   nova::data::Stack::set_default_stack(next_stack);
   auto next = std::make_unique<VLMActionManager>(VLMPublishedFolder::shared(), [] { return VLMActionManager::ThreadRefs{}; });
   auto retry_clock = std::make_shared<nova::ManualClock>();
