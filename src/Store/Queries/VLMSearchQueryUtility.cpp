@@ -1,7 +1,9 @@
 #include "Store/Queries/VLMSearchQueryUtility.h"
 
 #include "Platform/Data/BatchUpdate.h"
+#include "Store/Actions/VLMActionUtility.h"
 #include "Store/Entities/VLMEntities.h"
+#include "Store/Messages/VLMMessageUtility.h"
 
 using nova::data::Key;
 
@@ -21,7 +23,17 @@ std::int64_t VLMSearchQueryUtility::delete_search_threads(std::int64_t search_in
   if (!wipe_all) request.where(Key("search_index") == search_index);
   std::int64_t count = 0;
   for (const VLMThread& thread : VLMThread::fetch(transaction, request)) {
-    transaction.delete_object(thread.object());
+    const nova::data::ObjectId id = thread.object_id();
+    for (const VLMMessage& message : thread.messages()) {
+      // In no folder of the account, the message would be in no list once its thread is gone,
+      // and no folder's sync would meet it again: it goes with the thread. One that an action
+      // may still run on stays, as does one in a folder: the next download that meets it puts
+      // it back into its thread.
+      if (message.folders_count() == 0 && VLMActionUtility::retryable_actions(message).empty())
+        VLMMessageUtility::delete_message(message, transaction);
+    }
+    // Deleting its last message deletes the thread.
+    if (transaction.object(id)) transaction.delete_object(thread.object());
     ++count;
   }
   return count;

@@ -162,8 +162,11 @@ VLMListSyncThreadUtility::AddUpdate VLMListSyncThreadUtility::check_add_update_m
     }
   }
   for (const auto& [message, gmail_message] : out.to_update) {
-    if (!VLMActionUtility::retryable_actions(message).empty()) continue;
-    if (!VLMMessageUtility::apply_labels(message, gmail_message)) continue;
+    const bool changed =
+        VLMActionUtility::retryable_actions(message).empty() && VLMMessageUtility::apply_labels(message, gmail_message);
+    // A message whose thread a search clean-up took joins it again, its folder's rows with it.
+    if (VLMMessageUtility::rejoin_thread(message, account, transaction).first) continue;
+    if (!changed) continue;
     const VLMThread thread = message.thread();
     if (!thread) continue;
     if (VLMThreadUtility::update_thread_folders(thread)) VLMThreadUtility::update_thread_flags(thread);

@@ -100,13 +100,22 @@ VLMMessage find_message(const VLMAccount& account, const std::string& gmail_mess
       transaction, VLMMessage::request().where(Key("account") == account && Key("gmailMessageId") == gmail_message_id));
 }
 
+std::pair<VLMThread, bool> rejoin_thread(const VLMMessage& message, const VLMAccount& account, Transaction& transaction) {
+  if (message.thread() || !account) return {};
+  return VLMThreadUtility::add_message_to_thread(account, message, transaction);
+}
+
 bool update_existing_message(const VLMMessage& message, const VLMGmailMessage& gmail_message, std::int64_t search_index,
                              Transaction& transaction) {
   const bool changed = apply_labels(message, gmail_message);
+  const auto [rejoined, created] = rejoin_thread(message, message.account(), transaction);
   if (const VLMThread thread = message.thread()) {
-    if (changed) VLMThreadUtility::refresh_thread(thread, transaction);
+    // A thread joined now is kept up already.
+    if (changed && !rejoined) VLMThreadUtility::refresh_thread(thread, transaction);
     if (search_index > 0) {
       thread.set_search_index(search_index);
+      // As for a new message: a thread made for it is in the store because of the search.
+      if (created) thread.set_search_online(1);
       VLMSortThreadUtility::touch_sort_rows(thread);
     }
   }

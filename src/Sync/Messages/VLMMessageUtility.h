@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace VLMMessageUtility {
@@ -40,9 +41,18 @@ std::vector<VLMMessage> create_messages(std::span<const VLMGmailMessage> gmail_m
 VLMMessage find_message(const VLMAccount& account, const std::string& gmail_message_id,
                         nova::data::Transaction& transaction);
 
-// Labels and search tagging of a stored message follow its Gmail copy; a local draft also takes
-// the copy's identifiers and headers and is then purged when marked deleted. True when the
-// message was a deleted local draft and is gone now.
+// A stored message left without a thread (the search clean-up deletes the threads only a search
+// brought in, and the store's delete rule leaves their messages in folders without one) joins
+// its thread again as a new message does: the account's thread of its Gmail thread id, else a
+// new one, with the thread's folders, flags and sort rows kept up. Gives the thread and whether
+// it was made now; a null thread, doing nothing, for a message that has one (or no account).
+std::pair<VLMThread, bool> rejoin_thread(const VLMMessage& message, const VLMAccount& account,
+                                         nova::data::Transaction& transaction);
+
+// Labels and search tagging of a stored message follow its Gmail copy; a message without a
+// thread rejoins it first (rejoin_thread), and a thread made for it then is tagged as a new
+// message's would be. A local draft also takes the copy's identifiers and headers and is then
+// purged when marked deleted. True when the message was a deleted local draft and is gone now.
 bool update_existing_message(const VLMMessage& message, const VLMGmailMessage& gmail_message, std::int64_t search_index,
                              nova::data::Transaction& transaction);
 
