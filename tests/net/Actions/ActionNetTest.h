@@ -197,14 +197,14 @@ class ActionNetTest : public StoredAccountNetTest {
   // Starts the retry timer on a manual clock with the network reachable: its first round runs
   // at once, each next one when next_retry_round moves the clock on by the interval.
   void start_retry_timer() {
-    manager->retry_clock = retry_clock;
-    manager->set_reachability(reachability);
+    manager->retry_clock = retry_round_clock;
+    manager->set_reachability(retry_reachability);
     manager->start_retry_timer(30);
   }
-  void next_retry_round() { retry_clock->advance(std::chrono::seconds(30)); }
+  void next_retry_round() { retry_round_clock->advance(std::chrono::seconds(30)); }
   // Waits (at most a minute, a cap against hangs only) until `done` holds with no batch and no
   // local operation left, then for the counters refreshes the batches started.
-  void wait_until(const std::function<bool()>& done, const std::string& what) {
+  void wait_for_actions(const std::function<bool()>& done, const std::string& what) {
     EXPECT_TRUE(nova::run_main_until(
         [&] { return manager->acting() == 0 && manager->action_local_queue.operation_count() == 0 && done(); },
         std::chrono::seconds(60)))
@@ -222,8 +222,8 @@ class ActionNetTest : public StoredAccountNetTest {
 
   std::shared_ptr<VLMAccountShadow> account;
   std::unique_ptr<VLMActionManager> manager;
-  std::shared_ptr<nova::ManualClock> retry_clock = std::make_shared<nova::ManualClock>();
-  std::shared_ptr<VLMSettableActionReachability> reachability = std::make_shared<VLMSettableActionReachability>(true);
+  std::shared_ptr<nova::ManualClock> retry_round_clock = std::make_shared<nova::ManualClock>();
+  std::shared_ptr<VLMSettableActionReachability> retry_reachability = std::make_shared<VLMSettableActionReachability>(true);
 };
 
 }  // namespace nova::test

@@ -33,7 +33,7 @@ class RetryNetTest : public ActionNetTest {
   }
   // Waits for the round that made the modify call number `calls` to have written its outcome.
   void wait_for_round(int calls) {
-    wait_until(
+    wait_for_actions(
         [&] {
           const std::string state = last_state_and_retry();
           return count_requests("gmail.users.threads.modify") == calls && (state[0] == '3' || state[0] == '4');
@@ -102,7 +102,7 @@ TEST_F(RetryNetTest, AnArchiveFailingEveryTimeIsShownFailedOnceItsFiveRetriesAre
   // A later round takes it up no more.
   manager->retry_tick();
   manager->action_local_queue.wait_until_all_operations_are_finished();
-  wait_until([] { return true; }, "the last round never ended");
+  wait_for_actions([] { return true; }, "the last round never ended");
   EXPECT_EQ(count_requests("gmail.users.threads.modify"), 6);
   EXPECT_EQ(last_state_and_retry(), "4 5");
 }

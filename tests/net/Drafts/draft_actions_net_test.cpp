@@ -181,7 +181,7 @@ TEST_F(DraftActionsNetTest, AnUploadFailingOnceMakesTheGmailDraftAtTheNextRetryR
   EXPECT_EQ(stored(draft).online, 0);
 
   start_retry_timer();
-  wait_until([&] { return count_requests("gmail.users.drafts.create") == 2 && last_outcome().substr(0, 5) == "done "; },
+  wait_for_actions([&] { return count_requests("gmail.users.drafts.create") == 2 && last_outcome().substr(0, 5) == "done "; },
              "the upload was never retried");
   EXPECT_EQ(last_state_and_retry(), "3 1");
   const Stored uploaded = stored(draft);
