@@ -192,13 +192,20 @@ std::vector<std::string> VLMActionManager::send_draft_guids(const Shadows& shado
 }
 
 void VLMActionManager::run_actions(const Shadows& shadows, const std::shared_ptr<VLMRunActionInfo>& request) {
-  const std::vector<std::string> guids = send_draft_guids(shadows);
   const bool sender = request && is_draft_kind(number_of(request->action_type));
+  // A draft's upload or send asked for while quitting (the quit's own composer saves) still
+  // runs, and the quit waits for it: dropped, the draft would stay on this machine only.
+  queue_batch(shadows, request, sender ? sender_queue : action_remote_queue, sender);
+}
+
+bool VLMActionManager::is_draft_command(vlm_action_type type) { return is_draft_kind(number_of(type)); }
+
+void VLMActionManager::queue_batch(const Shadows& shadows, const std::shared_ptr<VLMRunActionInfo>& request,
+                                   nova::OperationQueue& queue, bool runs_while_terminating) {
+  const std::vector<std::string> guids = send_draft_guids(shadows);
   {
     std::lock_guard lock(acting_mutex_);
-    // A draft's upload or send asked for while quitting (the quit's own composer saves) still
-    // runs, and the quit waits for it: dropped, the draft would stay on this machine only.
-    if (terminatingx_.load() && !sender) return;
+    if (terminatingx_.load() && !runs_while_terminating) return;
     ++actingx_;
     for (const std::string& guid : guids) sending_guidx_[guid] = "";
   }
@@ -206,7 +213,7 @@ void VLMActionManager::run_actions(const Shadows& shadows, const std::shared_ptr
   run->action_multiple_shadow = shadows;
   run->set_complete_block(
       [this, guids, request](VLMBaseOperation& done) { run_actions_completed(done, guids, request); });
-  (sender ? sender_queue : action_remote_queue).add_operation(run);
+  queue.add_operation(run);
 }
 
 void VLMActionManager::run_actions_completed(VLMBaseOperation& operation, const std::vector<std::string>& guids,

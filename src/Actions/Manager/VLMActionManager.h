@@ -132,7 +132,9 @@ class VLMActionManager {
   void retry_tick();
   // The finished retry fetch: its records run as a batch without request, or the error logged
   // "retry_actions_round error " (a result that is no list: "retry_actions_round action missing
-  // action_shadows ").
+  // action_shadows "). The draft commands among them (uploads and deletions standing alone) run
+  // as a batch of their own on sender_queue, one after another with the composer's own saves,
+  // so that two uploads of one draft never both create it on Gmail.
   void retry_actions_round(VLMBaseOperation& fetch);
 
   // ---- Undo and redo (main thread unless said) ----
@@ -170,8 +172,15 @@ class VLMActionManager {
 
   // The zguids of the drafts of the batch's send records (flattened as the run flattens it).
   static std::vector<std::string> send_draft_guids(const Shadows& shadows);
+  // The draft commands (find, get, create, update, delete and send a draft), whose batches run
+  // on sender_queue.
+  static bool is_draft_command(vlm_action_type type);
 
  private:
+  // Counts the batch and queues it on `queue`; once terminating only when
+  // runs_while_terminating.
+  void queue_batch(const Shadows& shadows, const std::shared_ptr<VLMRunActionInfo>& request, nova::OperationQueue& queue,
+                   bool runs_while_terminating);
   void create_action_completed(VLMBaseOperation& operation, const std::shared_ptr<VLMRunActionInfo>& request);
   void run_actions_completed(VLMBaseOperation& operation, const std::vector<std::string>& guids,
                              const std::shared_ptr<VLMRunActionInfo>& request);

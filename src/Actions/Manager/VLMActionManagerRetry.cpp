@@ -86,7 +86,10 @@ void VLMActionManager::retry_actions_round(VLMBaseOperation& fetch) {
   }
   const VLMValue result = fetch.result();
   if (const auto* shadows = result.get<Shadows>()) {
-    run_actions(*shadows, nullptr);
+    Shadows drafts, others;
+    for (const auto& shadow : *shadows) (is_draft_command(shadow->act_type) ? drafts : others).push_back(shadow);
+    if (!others.empty() || drafts.empty()) run_actions(others, nullptr);
+    if (!drafts.empty()) queue_batch(drafts, nullptr, sender_queue, false);
   } else {
     ::log_error("retry_actions_round action missing action_shadows " + result.text());
   }

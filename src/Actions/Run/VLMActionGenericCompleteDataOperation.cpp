@@ -49,11 +49,16 @@ void VLMActionGenericCompleteDataOperation::update_store(const std::shared_ptr<V
 bool VLMActionGenericCompleteDataOperation::failure_is_final(const VLMAction& action) {
   if (action.action_is_retryable() == 0 || action.action_retry() >= max_retry) return true;
   const VLMAction top = top_level(action);
-  if (top == action) {
-    const std::vector<VLMAction> subs = action.sub_actions();
-    return std::none_of(subs.begin(), subs.end(), [](const VLMAction& sub) { return sub.action_is_retryable() != 0; });
-  }
+  if (top == action) return !retry_round_takes_up(action);
   return top.action_retry() >= max_retry;
+}
+
+bool VLMActionGenericCompleteDataOperation::retry_round_takes_up(const VLMAction& top) {
+  const std::vector<VLMAction> subs = top.sub_actions();
+  if (!subs.empty()) {
+    return std::any_of(subs.begin(), subs.end(), [](const VLMAction& sub) { return sub.action_is_retryable() == 1; });
+  }
+  return top.action_is_retryable() == 1 && vlm_action_type_of(top.action_type()) != vlm_action_type::send_draft;
 }
 
 VLMActionResult VLMActionGenericCompleteDataOperation::produce_action_result(const std::shared_ptr<VLMActionShadow>& shadow,

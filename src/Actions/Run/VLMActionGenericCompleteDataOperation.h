@@ -10,9 +10,10 @@
 //     what update_store changed before it threw is kept with the failed outcome).
 //
 // A failed record stays open for the retry round (action_no_run 0) only when a round can still
-// take it up: it is retryable, its own retry count is below 5, it lies below a top-level record
-// whose retry count is below 5, or it is a top-level record with a retryable sub-action. Every
-// other failed record is final (action_no_run 1), like a done or canceled one. Once a record is
+// take it up: it is retryable, its own retry count is below 5, and it lies below a top-level
+// record whose retry count is below 5 or is a top-level record that the round takes up
+// (retry_round_takes_up). Every other failed record is final (action_no_run 1), like a done or
+// canceled one. Once a record is
 // no longer pending its threads' sort rows are worked out again in the same transaction, so the
 // rows it hid come back unless another pending action hides them.
 #pragma once
@@ -50,6 +51,11 @@ class VLMActionGenericCompleteDataOperation : public VLMDataOperation<VLMActionR
 
   // Whether a failed record is final: no retry round will take it up again.
   static bool failure_is_final(const VLMAction& action);
+  // Whether the retry round takes up this failed top-level record while its own retry count is
+  // below 5: it has a retryable sub-action, or it stands alone (no sub-action) and is retryable
+  // itself. A send standing alone is left to the user: its failure put the draft back in
+  // Drafts, where it may be edited or sent again by hand.
+  static bool retry_round_takes_up(const VLMAction& top);
 
  protected:
   const VLMBaseOperation& protocol_operation() const override { return *this; }

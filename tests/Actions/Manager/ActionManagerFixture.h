@@ -39,9 +39,28 @@ class VLMActionManagerFixture : public VLMTwoAccountsFixture {
         "action_send_draft", [](const VLMActionShadow&) { return std::make_shared<VLMInstantActionOperation>(); });
   }
   void TearDown() override {
+    settle_manager();
     manager.reset();
     VLMActionOperationRegistry::shared().unregister_factory("action_send_draft");
     VLMTwoAccountsFixture::TearDown();
+  }
+
+  // Lets the manager's queues and the main queue run dry, so that no block queued for this
+  // manager (its hand-overs, its undo registrations, the compose seam's steps) is left to run
+  // once it is gone: the next test of the process would run it on freed memory.
+  void settle_manager() {
+    if (const std::shared_ptr<VLMRepeater> timer = manager->retry_timer()) timer->pause();
+    const auto idle = [this] {
+      for (const nova::OperationQueue* queue : {&manager->search_queue, &manager->search_clean_queue,
+                                                &manager->action_local_queue, &manager->action_remote_queue,
+                                                &manager->sender_queue}) {
+        if (queue->operation_count() > 0) return false;
+      }
+      return true;
+    };
+    do {
+      EXPECT_TRUE(nova::run_main_until(idle, std::chrono::seconds(60))) << "the manager's queues never emptied";
+    } while (nova::drain_main_queue() > 0 || !idle());
   }
 
   void select(folder_type type) {

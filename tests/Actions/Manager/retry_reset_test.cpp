@@ -149,20 +149,32 @@ class ActionRetryResetTest : public VLMActionManagerFixture {
   std::shared_ptr<VLMScriptedReachability> reachability = std::make_shared<VLMScriptedReachability>(true);
 };
 
-TEST_F(ActionRetryResetTest, AFailedGroupIsRetriedAtTheFirstTickAndAtMostFiveTimes) {
-  const ObjectId group = failed_record(2);
-  start_timer(2);
-  // Taken up at once (retryng, retry 1); both sub-records ran and failed again.
-  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 2);
-  EXPECT_EQ(state_of(group), "4 1 0");
-  EXPECT_FALSE(row_shown(group));
+TEST_F(ActionRetryResetTest, AFailedRecordIsRetriedAtTheFirstTickAndAtMostFiveTimes) {
+  // A group of two retryable records, and a retryable record standing alone, whose own failure
+  // becomes final at its fifth retry.
+  struct Case {
+    int subs, runs_per_round;
+    const char* last_state;
+  };
+  for (const Case& c : {Case{2, 2, "4 5 0"}, Case{0, 1, "4 5 1"}}) {
+    SCOPED_TRACE(c.subs);
+    VLMFailingActionOperation::runs = 0;
+    const ObjectId top = failed_record(c.subs);
+    start_timer(c.runs_per_round);
+    // Taken up at once (retryng, retry 1); its records ran and failed again.
+    EXPECT_EQ(VLMFailingActionOperation::runs.load(), c.runs_per_round);
+    EXPECT_EQ(state_of(top), "4 1 0");
+    EXPECT_FALSE(row_shown(top));
 
-  for (int round = 2; round <= 5; ++round) tick(2 * round);
-  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 10);
-  EXPECT_EQ(state_of(group), "4 5 0");
-  tick();
-  tick();
-  EXPECT_EQ(VLMFailingActionOperation::runs.load(), 10);
+    for (int round = 2; round <= 5; ++round) tick(c.runs_per_round * round);
+    EXPECT_EQ(VLMFailingActionOperation::runs.load(), 5 * c.runs_per_round);
+    EXPECT_EQ(state_of(top), c.last_state);
+    tick();
+    tick();
+    EXPECT_EQ(VLMFailingActionOperation::runs.load(), 5 * c.runs_per_round);
+    // Its records' failures are final: the rows they hid are back.
+    EXPECT_TRUE(row_shown(top));
+  }
 }
 
 TEST_F(ActionRetryResetTest, AGroupAtRetryFourRunsOnceMore) {
@@ -174,14 +186,24 @@ TEST_F(ActionRetryResetTest, AGroupAtRetryFourRunsOnceMore) {
   EXPECT_EQ(VLMFailingActionOperation::runs.load(), 1);
 }
 
-TEST_F(ActionRetryResetTest, RecordsWithoutARetryableSubRecordAreNeverTakenUp) {
-  const ObjectId single = failed_record(0);
-  const ObjectId not_retryable = failed_record(1, 0, 0);
+TEST_F(ActionRetryResetTest, RecordsNoRoundTakesUpAreNeverRun) {
+  // Not retryable alone, a group without a retryable record, a send standing alone (left to the
+  // user), and one already final.
+  const ObjectId not_retryable = failed_record(0, 0, 0);
+  const ObjectId no_retryable_sub = failed_record(1, 0, 0);
+  const ObjectId send = send_record(false).first->action.id();
+  const ObjectId final_record = failed_record(0);
+  stack->perform_sync([&](Transaction& t) {
+    VLMAction(t.object(send)).set_action_run_state(raw_value(vlm_action_run_state::failed));
+    VLMAction(t.object(final_record)).set_action_no_run(1);
+  });
   start_timer();
   tick();
   EXPECT_EQ(VLMFailingActionOperation::runs.load(), 0);
-  EXPECT_EQ(state_of(single), "4 0 0");
   EXPECT_EQ(state_of(not_retryable), "4 0 0");
+  EXPECT_EQ(state_of(no_retryable_sub), "4 0 0");
+  EXPECT_EQ(state_of(send), "4 0 0");
+  EXPECT_EQ(state_of(final_record), "4 0 1");
 }
 
 TEST_F(ActionRetryResetTest, AnUnreachableTickFetchesNothingAndTheNetworkComingBackTicksAtOnce) {
@@ -260,10 +282,11 @@ TEST_F(ActionRetryResetTest, TheResetFailsTheHundredOldestUnfinishedRecords) {
 }
 
 TEST_F(ActionRetryResetTest, AResetRecordThatNoRoundTakesUpShowsItsRowsAgain) {
-  const ObjectId single = failed_record(0);
+  const ObjectId single = failed_record(0, 0, 0);
+  const ObjectId retryable_single = failed_record(0);
   const ObjectId group = failed_record(1);
   stack->perform_sync([&](Transaction& t) {
-    for (ObjectId id : {single, group}) {
+    for (ObjectId id : {single, retryable_single, group}) {
       VLMAction record(t.object(id));
       record.set_action_run_state(raw_value(vlm_action_run_state::running));
       for (const VLMAction& sub : record.sub_actions()) sub.set_action_run_state(raw_value(vlm_action_run_state::running));
@@ -272,12 +295,14 @@ TEST_F(ActionRetryResetTest, AResetRecordThatNoRoundTakesUpShowsItsRowsAgain) {
   reachability->set_reachable(false);
   manager->reset_pending_actions();
   settle();
-  // The single record failed for good: not to run, its row back.
+  // The record that is not retryable failed for good: not to run, its row back.
   EXPECT_EQ(state_of(single), "4 0 1");
   EXPECT_TRUE(row_shown(single));
-  // The group waits for the retry round, its rows still hidden.
-  EXPECT_EQ(state_of(group), "4 0 0");
-  EXPECT_FALSE(row_shown(group));
+  // The retryable one and the group wait for the retry round, their rows still hidden.
+  for (ObjectId id : {retryable_single, group}) {
+    EXPECT_EQ(state_of(id), "4 0 0");
+    EXPECT_FALSE(row_shown(id));
+  }
 }
 
 TEST_F(ActionRetryResetTest, TheResetRepairsLocalDrafts) {

@@ -50,7 +50,8 @@ TEST_F(VLMActionRunFixture, AnUnmappedTypeStopsTheBatchAndFailsEveryRecord) {
   EXPECT_TRUE(op->error()->is(action_error::cannot_execute_unmapped));
   EXPECT_TRUE(script.ran.empty());
   EXPECT_NE(log.text().find("cannot_execute_unmapped [snooze]"), std::string::npos);
-  const std::string failed = "failed 1 " + VLMError(action_error::cannot_execute_unmapped).localized_description();
+  // Each record stands alone and is retryable: open for the retry round.
+  const std::string failed = "failed 0 " + VLMError(action_error::cannot_execute_unmapped).localized_description();
   for (const auto& shadow : batch) EXPECT_EQ(outcome(shadow), failed);
 }
 
@@ -100,16 +101,23 @@ TEST_F(VLMActionRunFixture, ACancelledRecordIsCanceledAndShowsItsRows) {
   EXPECT_EQ(inbox_row_hidden(), 0);
 }
 
-TEST_F(VLMActionRunFixture, ASingleFailedRecordIsFinalAndShowsItsRows) {
-  auto shadow = archive(1);
-  script.decide = [](const VLMActionShadow&) { return stub_outcome::store_throws; };
-  run({shadow});
-  EXPECT_EQ(outcome(shadow), "failed 1 " + VLMError(data_error::missing_message).localized_description());
-  const std::int16_t hidden = stack->perform_read([&](Transaction& t) {
-    const VLMThread thread = shadow->thread_shadow.front()->thread.in(t);
-    return VLMThreadUtility::get_thread_sort(thread, alice.folder(t, folder_type::inbox)).action_removed();
-  });
-  EXPECT_EQ(hidden, 0);
+TEST_F(VLMActionRunFixture, ASingleFailedRecordStaysOpenUntilItsOwnRetriesAreUsed) {
+  // The retry round raises a record's own count before each run; at 5 its failure is final.
+  for (const std::int16_t retry : {0, 4, 5}) {
+    SCOPED_TRACE(retry);
+    auto shadow = archive(1);
+    shadow = edit({shadow}, [&](const VLMAction& action, std::size_t) { action.set_action_retry(retry); }).front();
+    script.decide = [](const VLMActionShadow&) { return stub_outcome::store_throws; };
+    run({shadow});
+    const bool final = retry == 5;
+    EXPECT_EQ(outcome(shadow),
+              "failed " + std::string(final ? "1 " : "0 ") + VLMError(data_error::missing_message).localized_description());
+    const std::int16_t hidden = stack->perform_read([&](Transaction& t) {
+      const VLMThread thread = shadow->thread_shadow.front()->thread.in(t);
+      return VLMThreadUtility::get_thread_sort(thread, alice.folder(t, folder_type::inbox)).action_removed();
+    });
+    EXPECT_EQ(hidden, final ? 0 : 1);
+  }
 }
 
 TEST_F(VLMActionRunFixture, ARecordThatNeedsUpdateRunsOnItsStoredValues) {
@@ -138,8 +146,8 @@ TEST_F(VLMActionRunFixture, RecordsAfterAFailedRemoteCallFailWithItsError) {
   EXPECT_EQ(*op->error(), VLMStubActionScript::remote_failure());
   EXPECT_EQ(script.ran.size(), 2u);
   EXPECT_EQ(outcome(batch[0]), "done 1 -");
-  EXPECT_EQ(outcome(batch[1]), "failed 1 " + remote_text);
-  EXPECT_EQ(outcome(batch[2]), "failed 1 " + remote_text);
+  EXPECT_EQ(outcome(batch[1]), "failed 0 " + remote_text);
+  EXPECT_EQ(outcome(batch[2]), "failed 0 " + remote_text);
 }
 
 TEST_F(VLMActionRunFixture, ABatchWithoutRecordsOrListFails) {

@@ -8,6 +8,8 @@
 #include "Actions/Manager/VLMActionManager.h"
 #include "Actions/Operations/VLMActionFolderRefreshTarget.h"
 #include "Actions/Operations/VLMActionOperationsInstall.h"
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/MainQueue.h"
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Shadows/VLMFolderShadow.h"
 #include "Store/Threads/VLMThreadUtility.h"
@@ -192,8 +194,36 @@ class ActionNetTest : public StoredAccountNetTest {
                      {{"path", gmail + "/threads/" + path_tail}, {"scope", "part"}, {"status", status}, {"count", -1}});
   }
 
+  // Starts the retry timer on a manual clock with the network reachable: its first round runs
+  // at once, each next one when next_retry_round moves the clock on by the interval.
+  void start_retry_timer() {
+    manager->retry_clock = retry_round_clock;
+    manager->set_reachability(retry_reachability);
+    manager->start_retry_timer(30);
+  }
+  void next_retry_round() { retry_round_clock->advance(std::chrono::seconds(30)); }
+  // Waits (at most a minute, a cap against hangs only) until `done` holds with no batch and no
+  // local operation left, then for the counters refreshes the batches started.
+  void wait_for_actions(const std::function<bool()>& done, const std::string& what) {
+    EXPECT_TRUE(nova::run_main_until(
+        [&] { return manager->acting() == 0 && manager->action_local_queue.operation_count() == 0 && done(); },
+        std::chrono::seconds(60)))
+        << what;
+    VLMAppCycleManager::shared()->info_folder_queue.wait_until_all_operations_are_finished();
+  }
+  // "state retry" of the newest record (the state by its number).
+  std::string last_state_and_retry() {
+    return stack().perform_read([&](Transaction& t) {
+      auto records = VLMAction::fetch(t, VLMAction::request());
+      if (records.empty()) return std::string("no record");
+      return std::to_string(records.back().action_run_state()) + " " + std::to_string(records.back().action_retry());
+    });
+  }
+
   std::shared_ptr<VLMAccountShadow> account;
   std::unique_ptr<VLMActionManager> manager;
+  std::shared_ptr<nova::ManualClock> retry_round_clock = std::make_shared<nova::ManualClock>();
+  std::shared_ptr<VLMSettableActionReachability> retry_reachability = std::make_shared<VLMSettableActionReachability>(true);
 };
 
 }  // namespace nova::test

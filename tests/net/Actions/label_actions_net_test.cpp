@@ -57,10 +57,10 @@ TEST_F(LabelActionNetTest, AFailureLaterInTheBatchLeavesTheStoreUnchanged) {
   fault_part(threads[2] + "/modify", 500);
   EXPECT_FALSE(command(vlm_action_type::archive, threads));
   const std::string outcome = last_outcome();
-  EXPECT_EQ(outcome.substr(0, 9), "failed 1 ") << outcome;
-  // The single record failed for good: every thread keeps its Inbox folder and shows its row.
+  EXPECT_EQ(outcome.substr(0, 9), "failed 0 ") << outcome;
+  // The record waits for the retry round: every thread keeps its Inbox folder, its row hidden.
   for (const std::string& thread_id : threads) {
-    EXPECT_TRUE(shown_rows(thread_id).count("INBOX")) << thread_id;
+    EXPECT_FALSE(shown_rows(thread_id).count("INBOX")) << thread_id;
     const bool in_inbox = stack().perform_read([&](Transaction& t) {
       return VLMThreadUtility::thread_has_folder_type(thread(t, thread_id), folder_type::inbox);
     });
@@ -74,7 +74,7 @@ TEST_F(LabelActionNetTest, ALabelChangeWithoutLabelsFails) {
   const std::optional<VLMError> error = command(vlm_action_type::modify_label, {thread_id});
   ASSERT_TRUE(error);
   EXPECT_TRUE(error->is(action_error::missing_folderid));
-  EXPECT_EQ(last_outcome(), "failed 1 " + VLMError(action_error::missing_folderid).localized_description());
+  EXPECT_EQ(last_outcome(), "failed 0 " + VLMError(action_error::missing_folderid).localized_description());
   EXPECT_EQ(count_requests("batch"), 0);
 }
 

@@ -1,6 +1,7 @@
 // The draft commands against google-fake: the first upload makes the Gmail draft and the next
 // replaces it, two uploads queued together make one draft, the thread of a reply's upload, the
-// deletes and finds, failures, a draft deleted in another client, an alias's upload.
+// deletes and finds, failures and their retry, a draft deleted in another client, an alias's
+// upload.
 #include "DraftNetTest.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "support/LogCapture.h"
@@ -170,6 +171,24 @@ TEST_F(DraftActionsNetTest, AFailedUploadKeepsTheIdsAndStaysToBeRetried) {
   EXPECT_EQ(retryable(), 1);
   ASSERT_TRUE(trigger());
   EXPECT_NE(*trigger(), nova::data::Date{}) << "the Drafts row was not touched";
+}
+
+TEST_F(DraftActionsNetTest, AnUploadFailingOnceMakesTheGmailDraftAtTheNextRetryRound) {
+  const ObjectId draft = make_draft();
+  client().control("POST", "/_fake/faults", {{"method", "POST"}, {"path", gmail + "/drafts"}, {"status", 500}});
+  EXPECT_TRUE(draft_command(vlm_action_type::update_draft, draft));
+  ASSERT_EQ(last_outcome().substr(0, 9), "failed 0 ") << last_outcome();
+  EXPECT_EQ(stored(draft).online, 0);
+
+  start_retry_timer();
+  wait_for_actions([&] { return count_requests("gmail.users.drafts.create") == 2 && last_outcome().substr(0, 5) == "done "; },
+             "the upload was never retried");
+  EXPECT_EQ(last_state_and_retry(), "3 1");
+  const Stored uploaded = stored(draft);
+  EXPECT_EQ(uploaded.online, 1);
+  EXPECT_FALSE(uploaded.draft_id.empty());
+  ASSERT_EQ(fake_drafts(draft).size(), 1u);
+  EXPECT_EQ(fake_drafts(draft)[0]["id"], uploaded.draft_id);
 }
 
 TEST_F(DraftActionsNetTest, AnUploadOfADraftDeletedElsewhereCreatesItOnce) {
