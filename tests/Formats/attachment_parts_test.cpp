@@ -9,6 +9,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,44 @@ TEST_F(AttachmentDataTest, TextThatDoesNotDecodeWritesNothingAndLogsNothing) {
     }
   });
   EXPECT_EQ(log.text().find("write_attachment_to_disk"), std::string::npos) << log.text();
+}
+
+TEST_F(AttachmentDataTest, AFileWrittenInATransactionThatRollsBackGoesWithItAndOneThatWasThereStays) {
+  fs::path kept, added, message_folder, other_folder;
+  nova::data::ObjectId message_id;
+  stack->perform_sync([&](Transaction& t) {
+    const VLMMessage message = make_message(t);
+    const VLMAttachment attachment = record(t, message, "kept.txt");
+    ASSERT_TRUE(VLMAttachmentUtility::write_attachment_to_disk(attachment, "a2VwdA"));  // "kept"
+    kept = VLMPathUtility::get_attachment_path(attachment);
+    message_folder = kept.parent_path();
+    message_id = message.object_id();
+  });
+  stack->perform_sync([&](Transaction& t) {
+    const VLMMessage message(t.object(message_id));
+    EXPECT_TRUE(t.savepoint([&] {
+      // Written again (the same record's file) and a new one beside it.
+      ASSERT_TRUE(VLMAttachmentUtility::write_attachment_to_disk(message.attachments().at(0), "a2VwdA"));
+      const VLMAttachment attachment = record(t, message, "added.txt");
+      ASSERT_TRUE(VLMAttachmentUtility::write_attachment_to_disk(attachment, "YWRkZWQ"));
+      added = VLMPathUtility::get_attachment_path(attachment);
+      ASSERT_TRUE(fs::exists(added));
+      throw std::runtime_error("taken back");
+    }));
+    EXPECT_FALSE(fs::exists(added));
+    EXPECT_EQ(nova::test::read_file(kept), "kept");
+  });
+  EXPECT_THROW(stack->perform_sync([&](Transaction& t) {
+    const VLMAttachment attachment = record(t, make_message(t), "other.txt");
+    ASSERT_TRUE(VLMAttachmentUtility::write_attachment_to_disk(attachment, "b3RoZXI"));
+    other_folder = VLMPathUtility::get_attachment_path(attachment).parent_path();
+    throw std::runtime_error("rolled back");
+  }),
+               std::runtime_error);
+  ASSERT_FALSE(other_folder.empty());
+  EXPECT_FALSE(fs::exists(other_folder));  // the folder made for it went too
+  EXPECT_TRUE(fs::exists(message_folder));
+  EXPECT_EQ(nova::test::read_file(kept), "kept");
 }
 
 TEST_F(AttachmentDataTest, AFileThatCannotBeWrittenIsLogged) {

@@ -6,10 +6,15 @@
 #include "Store/Shadows/VLMMessageShadow.h"
 #include "Sync/ListSync/VLMListSyncThreadAddMessagesOperation.h"
 #include "Sync/ListSync/VLMListSyncThreadParseMessagesOperation.h"
+#include "Platform/Google/Base64Url.h"
+#include "Store/Files/VLMPathUtility.h"
 #include "support/LogCapture.h"
 #include "support/SyncFixture.h"
 
 #include <sqlite3.h>
+
+#include <filesystem>
+#include <set>
 
 namespace {
 
@@ -31,6 +36,34 @@ class FetchStoreStepTest : public VLMSyncFixture {
       messages.push_back(std::move(m));
     }
     return messages;
+  }
+
+  // The message with its text and one attached file whose data came with it, beside its id.
+  static VLMGmailMessage with_attached_file(const VLMGmailMessage& original, const std::string& name, const std::string& bytes) {
+    VLMGmailMessage message = original;
+    VLMGmailMessagePart text = *message.payload;
+    text.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+    VLMGmailMessagePart file;
+    file.mime_type = "application/octet-stream";
+    file.filename = name;
+    file.headers = {{"Content-Type", "application/octet-stream; name=\"" + name + "\""},
+                    {"Content-Disposition", "attachment; filename=\"" + name + "\""}};
+    file.body = VLMGmailMessagePart::Body{"att-" + name, static_cast<std::int64_t>(bytes.size()),
+                                          nova::google::base64url_encode(bytes)};
+    message.payload->mime_type = "multipart/mixed";
+    message.payload->body = VLMGmailMessagePart::Body{std::nullopt, 0, std::nullopt};
+    message.payload->parts = {text, file};
+    return message;
+  }
+
+  // Every file and folder below the files folder, as paths relative to it.
+  std::set<std::string> entries_on_disk(bool folders) const {
+    std::set<std::string> found;
+    if (!std::filesystem::exists(files())) return found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(files())) {
+      if (entry.is_directory() == folders) found.insert(std::filesystem::relative(entry.path(), files()).string());
+    }
+    return found;
   }
 
   nova::OperationQueue queue{"fetch_store_step_test"};
@@ -66,6 +99,50 @@ TEST_F(FetchStoreStepTest, AStoreErrorInsideOneMessageOfABunchLeavesNoRowOfItAnd
     EXPECT_EQ(count<VLMThread>(t), 1u);
     EXPECT_EQ(VLMThread::fetch(t, VLMThread::request()).at(0).messages_count(), 9u);
   });
+}
+
+TEST_F(FetchStoreStepTest, ABunchTakenBackLeavesNoFileAndTheMessagesStoredOneByOneHaveTheirs) {
+  stack->perform_sync([&](Transaction&) {});
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(stack->file().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON VLMAddress WHEN NEW.mail = 's7@example.com' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::vector<VLMGmailMessage> messages;
+  for (const VLMGmailMessage& m : ten_messages())
+    messages.push_back(with_attached_file(m, "notes-" + *m.id + ".txt", "notes of " + *m.id));
+  nova::test::LogCapture logs;
+  auto op = std::make_shared<VLMListSyncThreadParseMessagesOperation>();
+  op->account_shadow = alice_shadow();
+  op->gmail_messages = messages;
+  run(op);
+  ASSERT_FALSE(op->error()) << op->error()->text();
+  ASSERT_EQ(op->typed_result()->size(), 9u);
+
+  // On disk: the files of the nine stored attachments in their messages' folders, nothing else.
+  std::set<std::string> files_of_stored, folders_of_stored;
+  stack->perform_read([&](Transaction& t) {
+    const auto attachments = VLMAttachment::fetch(t, VLMAttachment::request());
+    ASSERT_EQ(attachments.size(), 9u);
+    const std::filesystem::path account = VLMPathUtility::get_account_path(alice(t));
+    folders_of_stored = {std::filesystem::relative(account, files()).string(),
+                         std::filesystem::relative(account / "AMessages", files()).string()};
+    for (const VLMAttachment& attachment : attachments) {
+      EXPECT_EQ(attachment.downloaded(), 1) << attachment.name().value_or("");
+      const std::filesystem::path file = VLMPathUtility::get_attachment_path(attachment);
+      EXPECT_EQ(nova::test::read_file(file), "notes of " + attachment.message().gmailMessageId().value_or(""));
+      files_of_stored.insert(std::filesystem::relative(file, files()).string());
+      folders_of_stored.insert(std::filesystem::relative(file.parent_path(), files()).string());
+    }
+  });
+  EXPECT_EQ(files_of_stored.size(), 9u);
+  EXPECT_EQ(entries_on_disk(false), files_of_stored);
+  EXPECT_EQ(entries_on_disk(true), folders_of_stored);
 }
 
 TEST_F(FetchStoreStepTest, TheSuccessesOfTheBatchAreStoredAndItsFailuresLoggedOnce) {

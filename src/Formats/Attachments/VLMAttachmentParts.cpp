@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <set>
+#include <system_error>
 
 namespace {
 
@@ -177,7 +178,12 @@ bool VLMAttachmentUtility::write_attachment_to_disk(const VLMAttachment& attachm
   const auto bytes = nova::google::base64url_decode(data);
   if (!bytes) return false;
   try {
-    nova::write_file_atomically(VLMPathUtility::get_attachment_path(attachment), *bytes);
+    const std::filesystem::path path = VLMPathUtility::get_attachment_path(attachment);
+    std::error_code ec;
+    const bool new_file = !std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+    nova::write_file_atomically(path, *bytes);
+    // A transaction that rolls back leaves no file behind.
+    if (new_file) VLMPathUtility::remove_file_on_rollback(attachment, path);
   } catch (const VLMError& error) {
     log_error("write_attachment_to_disk " + error.text());
     return false;

@@ -51,8 +51,9 @@ class VLMAttachmentUtility {
   static VLMAttachment attachment_from_part(const VLMMessage& message, const VLMGmailMessagePart& part,
                                             nova::data::Transaction& transaction);
   // Decodes web-safe base64 (with or without padding) and writes the bytes to the record's file,
-  // then refines the record's kind from them. False for empty or undecodable text (nothing
-  // logged) and for a path or write failure (logged).
+  // then refines the record's kind from them. A file that was not there before belongs to the
+  // record's transaction: a rollback of it (or of the savepoint around the write) removes it.
+  // False for empty or undecodable text (nothing logged) and for a path or write failure (logged).
   static bool write_attachment_to_disk(const VLMAttachment& attachment, std::string_view data);
   // Fills a draft's (or a signature's) new attachment record and copies the source file to the
   // record's path, in a folder of the record's own (see VLMPathUtility), so that no other record

@@ -75,6 +75,8 @@ std::exception_ptr Transaction::savepoint(const std::function<void()>& work) {
 
 void Transaction::after_commit(std::function<void()> work) { live(impl_).add_after_commit(std::move(work)); }
 
+void Transaction::after_rollback(std::function<void()> work) { live(impl_).add_after_rollback(std::move(work)); }
+
 Object Transaction::remembered(const std::string& key) { return live(impl_).remembered(key); }
 
 void Transaction::remember(std::string key, const Object& object) {

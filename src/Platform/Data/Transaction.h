@@ -82,6 +82,12 @@ class Transaction {
   // Runs `work` after this transaction has committed (never after a rollback), on the thread
   // that committed, before the commit observers. Delete hooks use it to remove files.
   void after_commit(std::function<void()> work);
+  // Runs `work` when what the transaction did up to now is undone: when the savepoint open at
+  // this call rolls back (the innermost; one released passes it to the one around it), or when
+  // the transaction itself rolls back or fails to commit; never once it has committed. It runs
+  // on the thread that rolled back, right after the rollback, newest first, and must not use
+  // the store. Writers of files use it so that a rollback leaves no file behind.
+  void after_rollback(std::function<void()> work);
 
   // How many SQL statements the transaction's connection has run so far. Tests compare two
   // readings to show that reading loaded objects and their prefetched relationships runs none.

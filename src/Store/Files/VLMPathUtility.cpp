@@ -4,6 +4,7 @@
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/Stack.h"
+#include "Platform/Data/Transaction.h"
 #include "Platform/System/AtomicFile.h"
 #include "Platform/System/PrivateFolder.h"
 #include "Platform/System/XdgFolders.h"
@@ -130,6 +131,16 @@ void VLMPathUtility::remove_attachment_file(const fs::path& file, bool own_folde
   }
   // Only an empty folder goes: anything else in it is not this attachment's to remove.
   if (own_folder) fs::remove(file.parent_path(), ec);
+}
+
+void VLMPathUtility::remove_file_on_rollback(const VLMAttachment& attachment, const fs::path& file) {
+  const bool own_folder = attachment.own_folder() >= 1;
+  const fs::path owner_folder = own_folder ? file.parent_path().parent_path() : file.parent_path();
+  attachment.object().transaction().after_rollback([file, own_folder, owner_folder] {
+    remove_attachment_file(file, own_folder);
+    std::error_code ec;
+    fs::remove(owner_folder, ec);  // only when it is empty
+  });
 }
 
 fs::path VLMPathUtility::get_render_path(const VLMBase& entity) {

@@ -41,6 +41,12 @@ class VLMPathUtility {
   // Removes an attachment's file, found at `file` (get_attachment_path), and the folder of its
   // own when it has one and nothing else is left in it. Never throws: failures are logged.
   static void remove_attachment_file(const std::filesystem::path& file, bool own_folder);
+  // Makes a file just written for the attachment, at `file` (get_attachment_path), part of the
+  // store transaction the attachment is in: when that transaction, or the savepoint it was
+  // written in, rolls back, the file goes, and with it the attachment's own folder and its
+  // message's (or signature's) folder when nothing else is left in them. Only for a file that
+  // was not there before the write: one the transaction replaced is not its to remove.
+  static void remove_file_on_rollback(const VLMAttachment& attachment, const std::filesystem::path& file);
   // The last component of that path: the record's name, else its zguid, as one safe file name.
   static std::string get_attachment_file_name(const VLMAttachment& attachment);
   static std::filesystem::path get_render_path(const VLMBase& entity);

@@ -285,5 +285,55 @@ TEST_F(SavepointTest, AStoreErrorWhileTheSavepointsRowsAreWrittenIsItsOwnFailure
   stack->perform_read([&](Transaction& t) { EXPECT_EQ(titles(t), (std::vector<std::string>{"First", "good"})); });
 }
 
+TEST_F(SavepointTest, RollbackWorkRunsWhenWhatItFollowsIsUndoneAndNeverAfterACommit) {
+  std::vector<std::string> ran;
+  auto note = [&ran](std::string what) { return [&ran, what] { ran.push_back(what); }; };
+  using Names = std::vector<std::string>;
+
+  // A failed savepoint runs its own work at once, newest first, including the work of the
+  // savepoints released inside it; the transaction's commit drops the rest unrun.
+  stack->perform_sync([&](Transaction& t) {
+    t.after_rollback(note("transaction"));
+    EXPECT_TRUE(t.savepoint([&] {
+      t.after_rollback(note("outer 1"));
+      EXPECT_FALSE(t.savepoint([&] { t.after_rollback(note("released inner")); }));
+      EXPECT_TRUE(t.savepoint([&] {
+        t.after_rollback(note("failed inner"));
+        throw std::runtime_error("inner");
+      }));
+      EXPECT_EQ(ran, Names{"failed inner"});
+      t.after_rollback(note("outer 2"));
+      throw std::runtime_error("outer");
+    }));
+    EXPECT_EQ(ran, (Names{"failed inner", "outer 2", "released inner", "outer 1"}));
+    ran.clear();
+    EXPECT_FALSE(t.savepoint([&] { t.after_rollback(note("kept")); }));
+  });
+  EXPECT_TRUE(ran.empty());
+
+  // A body that fails runs all of its work.
+  EXPECT_THROW(stack->perform_sync([&](Transaction& t) {
+    t.after_rollback(note("before"));
+    EXPECT_FALSE(t.savepoint([&] { t.after_rollback(note("released")); }));
+    throw std::runtime_error("body");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(ran, (Names{"released", "before"}));
+
+  // So does a commit that the file refuses.
+  ran.clear();
+  exec_on_file(stack->file(),
+               "CREATE TRIGGER refuse_bad BEFORE INSERT ON Book WHEN NEW.title = 'bad' "
+               "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(stack->perform_sync([&](Transaction& t) {
+    Object bad = t.create(entity("Book"));
+    bad.set_string(attr("Book", "title"), "bad");
+    bad.set_to_one(rel("Book", "author"), t.object(ann_id));
+    t.after_rollback(note("refused"));
+  }),
+               StoreError);
+  EXPECT_EQ(ran, Names{"refused"});
+}
+
 }  // namespace
 }  // namespace nova::data::test

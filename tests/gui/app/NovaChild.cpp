@@ -1,5 +1,6 @@
 #include "NovaChild.h"
 
+#include "support/FakeProcess.h"
 #include "support/TestFolders.h"
 #include "support/TestPaths.h"
 
@@ -11,6 +12,13 @@
 #include <unistd.h>
 
 namespace nova::test {
+
+void use_loopback_services(const FakeProcess& fake) {
+  setenv("NOVA_GOOGLE_BASE_URL", fake.base_url().c_str(), 1);
+  setenv("NOVA_GRAVATAR_URL", fake.base_url().c_str(), 1);
+  setenv("NOVA_OAUTH_CLIENT_ID", "nova-test.apps.googleusercontent.com", 1);
+  setenv("NOVA_OAUTH_CLIENT_SECRET", "nova-test-secret", 1);
+}
 
 NovaChild::NovaChild(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment)
     : NovaChild(nova_executable().string(), args, environment) {}

@@ -11,6 +11,8 @@
 
 namespace nova::test {
 
+class FakeProcess;
+
 class NovaChild {
  public:
   // Starts nova with the arguments; `environment` is added to (or replaces in) this process's.
@@ -37,6 +39,10 @@ class NovaChild {
   int fd_ = -1;
   std::string output_;
 };
+
+// Sets this process's environment so that every Nova it starts next sends all it asks of Google
+// and of the Gravatar service to the loopback service, and signs in with the test client.
+void use_loopback_services(const FakeProcess& fake);
 
 // Every file whose name begins with `prefix` under the session's state folder (where Nova keeps
 // its logs: the rolling log "nova…", the events log, crash reports), one after the other.

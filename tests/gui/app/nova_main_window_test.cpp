@@ -28,9 +28,7 @@ class NovaMainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     client.control("PUT", "/_fake/consent", {{"approve_as", account}});
-    setenv("NOVA_GOOGLE_BASE_URL", fake.base_url().c_str(), 1);
-    setenv("NOVA_OAUTH_CLIENT_ID", "nova-test.apps.googleusercontent.com", 1);
-    setenv("NOVA_OAUTH_CLIENT_SECRET", "nova-test-secret", 1);
+    nova::test::use_loopback_services(fake);
     fs::create_directories(nova::test::artifacts_dir());
   }
 

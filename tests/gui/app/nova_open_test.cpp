@@ -44,9 +44,7 @@ class NovaOpen : public ::testing::Test {
  protected:
   void SetUp() override {
     client.control("PUT", "/_fake/consent", {{"approve_as", account}});
-    setenv("NOVA_GOOGLE_BASE_URL", fake.base_url().c_str(), 1);
-    setenv("NOVA_OAUTH_CLIENT_ID", "nova-test.apps.googleusercontent.com", 1);
-    setenv("NOVA_OAUTH_CLIENT_SECRET", "nova-test-secret", 1);
+    nova::test::use_loopback_services(fake);
     // A first run signs in and is through the welcome sheet (which waits for someone at the
     // screen); the Nova the test talks to then starts on the remembered account.
     NovaChild signing_in({"--headless-demo"});

@@ -42,9 +42,7 @@ class NovaQuit : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     // No consent answer: the sign-in page waits for someone at the screen.
-    setenv("NOVA_GOOGLE_BASE_URL", fake.base_url().c_str(), 1);
-    setenv("NOVA_OAUTH_CLIENT_ID", "nova-test.apps.googleusercontent.com", 1);
-    setenv("NOVA_OAUTH_CLIENT_SECRET", "nova-test-secret", 1);
+    nova::test::use_loopback_services(fake);
   }
 
   nova::test::FakeProcess fake{nova::test::fixture("google-fake-mailbox"), {}, "127.0.0.2"};
@@ -71,10 +69,8 @@ TEST(NovaDemoQuit, TheEndOfABusyRunJoinsTheWorkersAndLeavesTheStoreInItsFileAlon
   nova::test::GoogleClient client{fake.host(), fake.port()};
   client.control("PUT", "/_fake/consent", {{"approve_as", "alice@example.org"}});
   const std::string picture = (std::filesystem::temp_directory_path() / "nova-demo-quit.png").string();
-  NovaChild nova({"--headless-demo", "--screenshot", picture},
-                 {{"NOVA_GOOGLE_BASE_URL", fake.base_url()},
-                  {"NOVA_OAUTH_CLIENT_ID", "nova-test.apps.googleusercontent.com"},
-                  {"NOVA_OAUTH_CLIENT_SECRET", "nova-test-secret"}});
+  nova::test::use_loopback_services(fake);
+  NovaChild nova({"--headless-demo", "--screenshot", picture});
   EXPECT_EQ(nova.wait_exit(), 0) << nova.output();
   EXPECT_THAT(nova.output(), HasSubstr("start-up done: selected alice@example.org INBOX"));
   expect_clean_end(session_logs("nova"));

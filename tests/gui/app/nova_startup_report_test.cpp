@@ -45,8 +45,7 @@ TEST(NovaStartupReport, EachRunOnABigStoreClosesTheStoreAndEndsWithStatusZero) {
   // Whatever the start-up asks of Google, and the sender pictures it asks of Gravatar, go to the
   // loopback service.
   nova::test::FakeProcess fake(nova::test::fixture("google-fake-mailbox"), {}, "127.0.0.2");
-  setenv("NOVA_GOOGLE_BASE_URL", fake.base_url().c_str(), 1);
-  setenv("NOVA_GRAVATAR_URL", fake.base_url().c_str(), 1);
+  nova::test::use_loopback_services(fake);
   write_big_store();
   for (int run = 1; run <= 3; ++run) {
     NovaChild nova({"--startup-report"});

@@ -3,6 +3,7 @@
 // account with its folders and aliases and selects its Inbox, then reports what its first sync
 // stored; the second launch selects the remembered account without signing in and reports the
 // same after an ordinary refresh.
+#include "NovaChild.h"
 #include "Platform/System/SecretKeyProvider.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Setup/VLMStoreStack.h"
@@ -51,9 +52,7 @@ TEST(NovaStartup, FirstLaunchSignsInAndStoresTheAccountAndTheSecondRemembersIt) 
   nova::test::FakeProcess fake(nova::test::fixture("google-fake-mailbox"), {}, "127.0.0.2");
   nova::test::GoogleClient client(fake.host(), fake.port());
   client.control("PUT", "/_fake/consent", {{"approve_as", account}});
-  setenv("NOVA_GOOGLE_BASE_URL", fake.base_url().c_str(), 1);
-  setenv("NOVA_OAUTH_CLIENT_ID", "nova-test.apps.googleusercontent.com", 1);
-  setenv("NOVA_OAUTH_CLIENT_SECRET", "nova-test-secret", 1);
+  nova::test::use_loopback_services(fake);
   const fs::path artifacts = nova::test::artifacts_dir();
   fs::create_directories(artifacts);
 

@@ -398,6 +398,25 @@ void TransactionImpl::add_after_commit(std::function<void()> work) {
   after_commit_.push_back(std::move(work));
 }
 
+void TransactionImpl::add_after_rollback(std::function<void()> work) {
+  require_write();
+  after_rollback_.push_back(std::move(work));
+}
+
+void TransactionImpl::run_after_rollback(size_t first) noexcept {
+  while (after_rollback_.size() > first) {
+    std::function<void()> work = std::move(after_rollback_.back());
+    after_rollback_.pop_back();
+    try {
+      work();
+    } catch (const std::exception& e) {
+      stack_.logger->report_error(std::string("after-rollback work failed: ") + e.what());
+    } catch (...) {
+      stack_.logger->report_error("after-rollback work failed");
+    }
+  }
+}
+
 // ---- Flush and commit --------------------------------------------------------------------------
 
 void TransactionImpl::require_open() const {
@@ -669,13 +688,17 @@ void TransactionImpl::commit() {
 
 void TransactionImpl::rollback() noexcept {
   sqlite3* db = connection_.db.handle();
-  if (sqlite3_get_autocommit(db)) return;  // SQLite already ended the transaction
-  char* message = nullptr;
-  if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, &message) != SQLITE_OK) {
-    std::string text = std::string("cannot roll back a store transaction: ") + (message ? message : "unknown error");
-    sqlite3_free(message);
-    store_fatal(*stack_.logger, text, __FILE__, __LINE__, __func__);
+  // SQLite may have ended the transaction already (a full disk, an I/O error): nothing of it
+  // was kept either way.
+  if (!sqlite3_get_autocommit(db)) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, &message) != SQLITE_OK) {
+      std::string text = std::string("cannot roll back a store transaction: ") + (message ? message : "unknown error");
+      sqlite3_free(message);
+      store_fatal(*stack_.logger, text, __FILE__, __LINE__, __func__);
+    }
   }
+  run_after_rollback(0);
 }
 
 }  // namespace nova::data::detail

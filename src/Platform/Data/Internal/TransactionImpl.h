@@ -126,6 +126,7 @@ class TransactionImpl {
   CommitInfo take_commit_info() { return std::move(commit_info_); }
   std::vector<std::function<void()>> take_after_commit() { return std::move(after_commit_); }
   void add_after_commit(std::function<void()> work);
+  void add_after_rollback(std::function<void()> work);
   Object remembered(const std::string& key);
   void remember(std::string key, ObjectState* s) { remembered_[std::move(key)] = s; }
   std::uint64_t statement_count() const { return connection_.db.statements_run(); }
@@ -191,6 +192,9 @@ class TransactionImpl {
   // remove); the last change of a link is the one that counts.
   std::vector<std::vector<std::pair<LinkKey, bool>>> links_;
   std::vector<std::function<void()>> after_commit_;
+  std::vector<std::function<void()>> after_rollback_;
+  // Runs the rollback work from `first` on, newest first, and drops it.
+  void run_after_rollback(size_t first) noexcept;
   std::unordered_map<std::string, ObjectState*> remembered_;  // Transaction::remember
   std::optional<std::vector<std::pair<const Entity*, DeleteHook>>> delete_hooks_;
   CommitInfo commit_info_;
@@ -203,6 +207,7 @@ class TransactionImpl {
     std::uint64_t number; // unique within the transaction (ObjectState::changed_saved_in)
     size_t deleted;       // deleted_inside_
     size_t after_commit;  // after_commit_
+    size_t after_rollback; // after_rollback_
     bool whole;           // opened before anything was written: no SQLite savepoint behind it
   };
   // Whether nothing has been written to the file in this transaction yet.

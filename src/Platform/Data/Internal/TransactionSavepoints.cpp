@@ -51,7 +51,7 @@ void TransactionImpl::begin_savepoint() {
   const bool whole = savepoints_.empty() && file_unchanged();
   if (!whole) run_control(connection_.db, "SAVEPOINT nova_savepoint");
   savepoints_.push_back({pool_.size(), changed_.size(), changed_masks_.size(), ++savepoints_opened_,
-                         deleted_inside_.size(), after_commit_.size(), whole});
+                         deleted_inside_.size(), after_commit_.size(), after_rollback_.size(), whole});
 }
 
 void TransactionImpl::release_savepoint() {
@@ -124,6 +124,7 @@ void TransactionImpl::rollback_savepoint() {
     if (s->deleted) continue;  // deleted before the savepoint
     forget_loaded_state(s);
   }
+  run_after_rollback(mark.after_rollback);
 }
 
 }  // namespace nova::data::detail
