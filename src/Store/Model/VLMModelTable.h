@@ -348,11 +348,11 @@
 // Indexes beyond the key columns and the indexed attributes: the message list reads one
 // folder's rows newest first; synchronisation finds a message and a thread by account and
 // Gmail id (the Message-ID text has its own, from its attribute), and a page of the thread-list
-// sync reads the account's messages within the page's range of numeric Gmail ids; the
-// start-up's reset of pending work finds the few local drafts among all messages without
-// reading every message.
+// sync reads the folder's rows within the page's span of internal dates; the start-up's reset
+// of pending work finds the few local drafts among all messages without reading every message.
 #define VLM_INDEXES(I)                          \
   I(VLMThreadSort, "folder", "date")            \
+  I(VLMThreadSort, "folder", "internal_date")   \
   I(VLMMessage, "account", "gmailMessageId")    \
   I(VLMMessage, "account", "gmailId")           \
   I(VLMThread, "account", "gmailThreadId")      \

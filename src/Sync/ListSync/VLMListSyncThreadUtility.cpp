@@ -1,7 +1,6 @@
 #include "Sync/ListSync/VLMListSyncThreadUtility.h"
 
 #include "Core/Logging/VLMLog.h"
-#include "Core/Utilities/VLMHexNumber.h"
 #include "Store/Actions/VLMActionUtility.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Messages/VLMMessageUtility.h"
@@ -73,26 +72,19 @@ std::vector<VLMMessage> VLMListSyncThreadUtility::check_remove_messages(
     log_error("no messages in thread - folder " + name_of(folder));
     return {};
   }
-  const std::uint64_t oldest_id = hex_uint64(*oldest->id);
-  const std::uint64_t newest_id = hex_uint64(*newest->id);
-
-  // The page's range on the Gmail id at `key`: none on a full first page.
-  const auto range = [&](const std::string& key) -> std::optional<nova::data::Predicate> {
-    if (load_more) return Key(key) <= oldest_id;
-    if (full_fetch) return std::nullopt;
-    if (round == 1) return Key(key) >= oldest_id;
-    return Key(key) >= oldest_id && Key(key) <= newest_id;
-  };
+  // The rows the page can speak for, chosen by the date of their message. Gmail lists a folder
+  // newest first by internal date, while its message ids follow the order mail arrived in (mail
+  // imported with old dates has the newest ids), so the dates alone tell which rows would be on
+  // this page if their threads were still in the folder. The store keeps whole seconds: a row of
+  // the very second of a boundary may belong to the page beyond it, so boundaries are left out.
+  const nova::data::Date oldest_date(std::chrono::seconds(date_of(oldest) / 1000));
+  const nova::data::Date newest_date(std::chrono::seconds(date_of(newest) / 1000));
+  const Key date("internal_date");
   nova::data::Predicate rows = Key("folder.account") == account && Key("folder") == folder;
-  if (const auto in_range = range("message.gmailId")) {
-    rows = rows && *in_range;
-    // Naming the message's account lets SQLite start from the account's messages in the range
-    // (index on account and gmailId) instead of reading the message of every row of the folder;
-    // it is named only when those are fewer, both counts reading an index alone.
-    const std::size_t in_folder = transaction.count(VLMThreadSort::request().where(Key("folder") == folder));
-    const std::size_t in_window =
-        transaction.count(VLMMessage::request().where(Key("account") == account && *range("gmailId")));
-    if (in_window < in_folder) rows = rows && Key("message.account") == account;
+  if (load_more) {
+    rows = rows && date < oldest_date;
+  } else if (!full_fetch) {
+    rows = round == 1 ? rows && date > oldest_date : rows && date > oldest_date && date < newest_date;
   }
   std::vector<VLMMessage> local;
   for (const VLMThreadSort& row : VLMThreadSort::fetch(transaction, VLMThreadSort::request().where(rows)))

@@ -17,10 +17,11 @@
 
 class VLMListSyncThreadUtility {
  public:
-  // The stored messages of the folder's sort rows in the page's range (every row on a full
-  // first page; from the oldest representative up on the first page; between the oldest and
-  // the newest on a later one; at or below the oldest on load more) whose Gmail id is no
-  // representative's: taken off the folder (not in All Mail) and returned. Local drafts never
+  // The stored messages of the folder's sort rows in the page's span of internal dates (every
+  // row on a full first page; newer than the oldest representative on the first page; between
+  // the oldest and the newest on a later one; older than the oldest on load more; a row of the
+  // very second of a bound is left for another page) whose Gmail id is no representative's:
+  // taken off the folder (not in All Mail) and returned. Local drafts never
   // uploaded are never removed, nor the rows of a thread in `failed_thread_ids` (its threads.get
   // failed, so the page says nothing about it). Records the oldest representative's date on
   // the roller. Without representatives, or with an oldest one lacking internalDate or id, logs

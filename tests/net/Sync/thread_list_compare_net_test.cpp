@@ -221,7 +221,7 @@ TEST_F(ThreadListCompareNetTest, AnOldestRepresentativeWithoutDateRemovesNothing
   } cases[] = {{std::nullopt, 0}, {1000, 1}};
   for (const auto& c : cases) {
     LogCapture logs;
-    // The stored thread is not on the page, and its id lies above the page's oldest one.
+    // The stored thread is not on the page, and it is newer than the page's oldest one.
     const auto op = compare({page_thread("2", "2", 2000), page_thread("1", "1", c.oldest_date)}, false);
     ASSERT_FALSE(op->error()) << op->error()->text();
     EXPECT_EQ(op->typed_result()->to_remove.size(), c.removed);
@@ -231,29 +231,43 @@ TEST_F(ThreadListCompareNetTest, AnOldestRepresentativeWithoutDateRemovesNothing
   EXPECT_TRUE(in_folder("INBOX").empty());
 }
 
-// A page reaches the stored rows of its range of Gmail ids however the store finds them: from
-// the folder's rows, or from the account's messages in the range when those are fewer (here
-// until threads of another label crowd the range).
-TEST_F(ThreadListCompareNetTest, APageReachesTheRowsOfItsRangeWhateverElseTheAccountHolds) {
-  auto inbox_threads = generate(6);
+// A page judges the stored rows of its span of dates, whatever their Gmail ids say, and
+// whatever else the account holds (here once threads of another label share the span); a row
+// of the very second of the span's bound is left for the page beyond it.
+TEST_F(ThreadListCompareNetTest, APageJudgesTheRowsOfItsSpanOfDates) {
+  const auto inbox_threads = generate(6);
   ASSERT_FALSE(sync()->error());
-  std::sort(inbox_threads.begin(), inbox_threads.end(),
-            [](const Thread& a, const Thread& b) { return hex_uint64(a.id) < hex_uint64(b.id); });
-  std::vector<std::string> ids;
-  for (const Thread& thread : inbox_threads) ids.push_back(thread.messages.back());
-  // The page lists the second and the fifth thread by id; dates follow the ids.
-  const auto page = [&] {
-    return std::vector{page_thread(inbox_threads[4].id, ids[4], 5000), page_thread(inbox_threads[1].id, ids[1], 2000)};
+  struct Stored {
+    std::string thread_id, id;
+    std::int64_t seconds;
   };
+  std::vector<Stored> stored;  // oldest first
+  stack().perform_read([&](nova::data::Transaction& t) {
+    for (const Thread& thread : inbox_threads) {
+      const VLMMessage message = VLMMessage::fetch_one(
+          t, VLMMessage::request().where(nova::data::Key("gmailMessageId") == thread.messages.back()));
+      stored.push_back({thread.id, thread.messages.back(),
+                        std::chrono::duration_cast<std::chrono::seconds>(message.internal_date()->time_since_epoch()).count()});
+    }
+  });
+  std::sort(stored.begin(), stored.end(), [](const Stored& a, const Stored& b) { return a.seconds < b.seconds; });
+  for (std::size_t i = 1; i < stored.size(); ++i) ASSERT_LT(stored[i - 1].seconds, stored[i].seconds);
+  const auto listed = [&](std::size_t i, std::int64_t extra_ms = 0) {
+    return page_thread(stored[i].thread_id, stored[i].id, stored[i].seconds * 1000 + extra_ms);
+  };
+  // A thread the store does not hold, in the very second of the third stored one.
+  const VLMGmailThread beside = page_thread("beside", "beside", stored[2].seconds * 1000 + 999);
   const struct {
     const char* what;
+    std::vector<VLMGmailThread> page;
     bool load_more;
     std::size_t round;
-    std::vector<std::size_t> removed;  // indexes into ids
+    std::vector<std::size_t> removed;  // indexes into stored
   } cases[] = {
-      {"between the oldest and the newest", false, 2, {2, 3}},
-      {"from the oldest up on the first page", false, 1, {2, 3, 5}},
-      {"at or below the oldest when loading more", true, 2, {0}},
+      {"between the oldest and the newest", {listed(4), listed(1, 400)}, false, 2, {2, 3}},
+      {"newer than the oldest on the first page", {listed(4), listed(1, 400)}, false, 1, {2, 3, 5}},
+      {"older than the oldest when loading more", {listed(4), listed(1, 400)}, true, 2, {0}},
+      {"not in the very second of the oldest", {listed(4), beside}, false, 1, {3, 5}},
   };
   for (const bool crowded : {false, true}) {
     if (crowded) {
@@ -264,22 +278,22 @@ TEST_F(ThreadListCompareNetTest, APageReachesTheRowsOfItsRangeWhateverElseTheAcc
       SCOPED_TRACE(std::string(c.what) + (crowded ? ", crowded" : ""));
       stack().perform_sync([&](nova::data::Transaction& t) {
         const VLMFolder inbox = VLMFolder::fetch_one(t, VLMFolder::request().where(nova::data::Key("gmailLabelId") == "INBOX"));
-        for (const Thread& thread : inbox_threads) {
-          const VLMMessage message = VLMMessage::fetch_one(
-              t, VLMMessage::request().where(nova::data::Key("gmailMessageId") == thread.messages.back()));
+        for (const Stored& thread : stored) {
+          const VLMMessage message =
+              VLMMessage::fetch_one(t, VLMMessage::request().where(nova::data::Key("gmailMessageId") == thread.id));
           message.add_to_folders(inbox);
           VLMThreadUtility::refresh_thread(message.thread(), t);
         }
       });
       ASSERT_EQ(in_folder("INBOX").size(), 6u);
-      const auto op = compare(page(), c.load_more, c.round);
+      const auto op = compare(c.page, c.load_more, c.round);
       ASSERT_FALSE(op->error()) << op->error()->text();
       std::set<std::string> expected;
-      for (const std::size_t i : c.removed) expected.insert(ids[i]);
+      for (const std::size_t i : c.removed) expected.insert(stored[i].id);
       const std::vector<std::string> removed = op->typed_result()->to_remove;
       EXPECT_EQ(std::set<std::string>(removed.begin(), removed.end()), expected);
       const auto inbox = in_folder("INBOX");
-      for (std::size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(has(inbox, ids[i]), !expected.count(ids[i])) << i;
+      for (const Stored& thread : stored) EXPECT_EQ(has(inbox, thread.id), !expected.count(thread.id)) << thread.id;
     }
   }
 }

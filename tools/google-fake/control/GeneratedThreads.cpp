@@ -49,20 +49,33 @@ void add_generate_route(Router& router, FakeState& s) {
     std::mt19937_64 random(seed);
     std::uniform_int_distribution<std::int64_t> offset(0, span_s * 1000 - 1);
     const std::int64_t now = now_ms();
-    json made = json::array();
+    struct Planned {
+      std::int64_t date;
+      int thread, message;
+    };
+    std::vector<Planned> planned;
+    planned.reserve(static_cast<std::size_t>(threads) * static_cast<std::size_t>(per_thread));
     for (int t = 0; t < threads; ++t) {
       std::vector<std::int64_t> dates(static_cast<std::size_t>(per_thread));
       for (auto& date : dates) date = now - offset(random);
       std::sort(dates.begin(), dates.end());
-      json ids = json::array();
-      std::optional<std::string> thread_id;
-      for (int m = 0; m < per_thread; ++m) {
-        const StoredMessage& message =
-            account->mailbox.insert(generated_raw(t, m, seed), labels, dates[static_cast<std::size_t>(m)], thread_id, now);
-        thread_id = message.thread_id;
-        ids.push_back(message.id);
-      }
-      made.push_back({{"id", *thread_id}, {"messages", ids}});
+      for (int m = 0; m < per_thread; ++m) planned.push_back({dates[static_cast<std::size_t>(m)], t, m});
+    }
+    // Delivered oldest first, as mail that came in over the span would have been: their ids
+    // follow their dates, above every id already in the mailbox.
+    std::stable_sort(planned.begin(), planned.end(), [](const Planned& a, const Planned& b) { return a.date < b.date; });
+    std::vector<std::optional<std::string>> thread_ids(static_cast<std::size_t>(threads));
+    std::vector<json> ids(static_cast<std::size_t>(threads), json::array());
+    for (const Planned& p : planned) {
+      auto& thread_id = thread_ids[static_cast<std::size_t>(p.thread)];
+      const StoredMessage& message =
+          account->mailbox.insert(generated_raw(p.thread, p.message, seed), labels, p.date, thread_id, now);
+      thread_id = message.thread_id;
+      ids[static_cast<std::size_t>(p.thread)].push_back(message.id);
+    }
+    json made = json::array();
+    for (int t = 0; t < threads; ++t) {
+      made.push_back({{"id", *thread_ids[static_cast<std::size_t>(t)]}, {"messages", ids[static_cast<std::size_t>(t)]}});
     }
     return ApiResponse::json(200, {{"threads", made}});
   });

@@ -55,8 +55,8 @@ bool newer_first(const StoredMessage* a, const StoredMessage* b) {
 
 bool StoredMessage::has_label(const std::string& label_id) const { return contains(label_ids, label_id); }
 
-Mailbox::Mailbox(std::string owner, std::uint64_t first_history_id)
-    : owner_(std::move(owner)), history_id_(first_history_id) {
+Mailbox::Mailbox(std::string owner, std::uint64_t first_history_id, MessageIdOrder id_order)
+    : owner_(std::move(owner)), history_id_(first_history_id), id_order_(id_order) {
   for (const auto& system : system_labels) {
     Label label{system.id, system.id, "system", {}, {}, {}, {}};
     if (system.hidden) {
@@ -193,12 +193,21 @@ std::vector<std::string> Mailbox::label_ids_named(const std::string& value) cons
 
 // ---- messages ----
 
-std::string Mailbox::new_message_id(std::int64_t internal_date_ms) {
-  const std::uint64_t ms = internal_date_ms > 0 ? static_cast<std::uint64_t>(internal_date_ms) : 0;
+// Gmail-like ids: a time in milliseconds above 20 bits of serial number, in hexadecimal. The time
+// is the arrival, and an id never falls below one given before it; with MessageIdOrder::date it
+// is the internal date, so the ids sort as the dates do.
+std::string Mailbox::new_message_id(std::int64_t arrival_ms, std::int64_t internal_date_ms) {
+  const bool by_date = id_order_ == MessageIdOrder::date;
+  const std::int64_t time_ms = by_date ? internal_date_ms : arrival_ms;
+  const std::uint64_t ms = time_ms > 0 ? static_cast<std::uint64_t>(time_ms) : 0;
   for (;;) {
+    std::uint64_t id = (ms << 20) | (serial_++ & 0xFFFFF);
+    if (!by_date && id <= last_message_id_) id = last_message_id_ + 1;
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>((ms << 20) | (serial_++ & 0xFFFFF)));
-    if (!messages_.count(buffer)) return buffer;
+    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(id));
+    if (messages_.count(buffer)) continue;
+    last_message_id_ = std::max(last_message_id_, id);
+    return buffer;
   }
 }
 
@@ -226,14 +235,14 @@ bool Mailbox::apply(StoredMessage& message, const LabelChange& change) {
 
 const StoredMessage& Mailbox::insert(std::string raw, std::vector<std::string> label_ids,
                                      std::optional<std::int64_t> internal_date_ms, std::optional<std::string> thread_id,
-                                     std::int64_t now_ms) {
+                                     std::int64_t now_ms, std::optional<std::int64_t> arrival_ms) {
   check_labels({label_ids, {}});
   if (thread_id && !threads_.count(*thread_id)) throw not_found();
   auto parsed = std::make_shared<const ParsedMessage>(parse_message(std::move(raw)));
 
   StoredMessage message;
   message.internal_date_ms = internal_date_ms.value_or(parsed->date_ms.value_or(now_ms));
-  message.id = new_message_id(message.internal_date_ms);
+  message.id = new_message_id(arrival_ms.value_or(now_ms), message.internal_date_ms);
   for (auto& id : label_ids) {
     if (!contains(message.label_ids, id)) message.label_ids.push_back(std::move(id));
   }
@@ -434,8 +443,9 @@ const Draft& Mailbox::draft(const std::string& id) const {
 
 const Draft& Mailbox::create_draft(std::string raw, std::optional<std::string> thread_id, std::int64_t now_ms,
                                    std::optional<std::int64_t> internal_date_ms) {
-  const auto& message = insert(with_standard_headers(raw, now_ms), {"DRAFT"}, internal_date_ms.value_or(now_ms),
-                               std::move(thread_id), now_ms);
+  const std::int64_t written_ms = internal_date_ms.value_or(now_ms);
+  const auto& message =
+      insert(with_standard_headers(raw, now_ms), {"DRAFT"}, written_ms, std::move(thread_id), now_ms, written_ms);
   drafts_.push_back({"r" + std::to_string(5000000000000000000ULL + next_draft_number_++), message.id});
   return drafts_.back();
 }

@@ -75,9 +75,16 @@ struct Draft {
   std::string message_id;
 };
 
+// How a mailbox makes the ids of new messages. Gmail's ids grow in the order messages arrive
+// (delivered, imported, inserted, uploaded as drafts), whatever their dates say, and a thread's
+// id is the id of its first message. `date` works the ids out from the internal dates instead,
+// for old fixtures written when the fake did that.
+enum class MessageIdOrder { arrival, date };
+
 class Mailbox {
  public:
-  explicit Mailbox(std::string owner, std::uint64_t first_history_id = 1000);
+  explicit Mailbox(std::string owner, std::uint64_t first_history_id = 1000,
+                   MessageIdOrder id_order = MessageIdOrder::arrival);
 
   const std::string& owner() const { return owner_; }
   std::uint64_t history_id() const { return history_id_; }
@@ -98,10 +105,11 @@ class Mailbox {
   // Label ids that a search's label: value names: an id, or a user label's name.
   std::vector<std::string> label_ids_named(const std::string& value) const;
 
-  // Messages and threads.
+  // Messages and threads. A message arrives at `arrival_ms` (default: now); its id is greater
+  // than every id given before it (with MessageIdOrder::arrival).
   const StoredMessage& insert(std::string raw, std::vector<std::string> label_ids,
                               std::optional<std::int64_t> internal_date_ms, std::optional<std::string> thread_id,
-                              std::int64_t now_ms);
+                              std::int64_t now_ms, std::optional<std::int64_t> arrival_ms = std::nullopt);
   const StoredMessage& message(const std::string& id) const;
   std::vector<const StoredMessage*> thread(const std::string& id) const;  // oldest first
   std::vector<const StoredMessage*> list_messages(const ListFilter& filter, std::int64_t now_ms) const;
@@ -122,7 +130,8 @@ class Mailbox {
   // Drafts.
   std::vector<Draft> list_drafts(const ListFilter& filter, std::int64_t now_ms) const;
   const Draft& draft(const std::string& id) const;
-  // A new draft; its message's internal date is `internal_date_ms`, else the time of the upload.
+  // A new draft; its message's internal date is `internal_date_ms`, else the time of the upload,
+  // and it arrives at that time.
   const Draft& create_draft(std::string raw, std::optional<std::string> thread_id, std::int64_t now_ms,
                             std::optional<std::int64_t> internal_date_ms = std::nullopt);
   const Draft& update_draft(const std::string& id, std::string raw, std::optional<std::string> thread_id,
@@ -145,14 +154,16 @@ class Mailbox {
   void check_labels(const LabelChange& change) const;
   bool apply(StoredMessage& message, const LabelChange& change);
   std::uint64_t bump();
-  std::string new_message_id(std::int64_t internal_date_ms);
+  std::string new_message_id(std::int64_t arrival_ms, std::int64_t internal_date_ms);
   void erase_message(const std::string& id);
   bool has_all_labels(const StoredMessage& message, const ListFilter& filter) const;
   std::vector<const StoredMessage*> matching(const ListFilter& filter, std::int64_t now_ms) const;
 
   std::string owner_;
   std::uint64_t history_id_;
+  MessageIdOrder id_order_;
   std::uint64_t serial_ = 0;
+  std::uint64_t last_message_id_ = 0;  // the greatest id given so far, as a number
   int next_label_number_ = 1;
   std::uint64_t next_draft_number_ = 1;
   std::vector<Label> labels_;

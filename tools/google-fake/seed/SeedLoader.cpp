@@ -101,6 +101,15 @@ class Loader {
     fail(where, "internalDate is milliseconds since 1970 or \"YYYY-MM-DDTHH:MM:SSZ\"");
   }
 
+  MessageIdOrder id_order(const json& entry) const {
+    const std::string order = entry.contains("messageIds") && !entry["messageIds"].is_string()
+                                  ? std::string()
+                                  : text(entry, "messageIds", "arrival");
+    if (order == "arrival") return MessageIdOrder::arrival;
+    if (order == "date") return MessageIdOrder::date;
+    fail(where_, "messageIds is \"arrival\" or \"date\"");
+  }
+
   std::unique_ptr<Account> load_account(const json& entry) {
     if (!entry.is_object()) fail(where_, "an account is a JSON object");
     AccountProfile profile;
@@ -116,7 +125,7 @@ class Loader {
       profile.picture_type = image_type(entry["picture"].get<std::string>());
     }
     const std::uint64_t history = entry.value("historyId", std::uint64_t{1000});
-    auto account = std::make_unique<Account>(std::move(profile), history);
+    auto account = std::make_unique<Account>(std::move(profile), history, id_order(entry));
 
     load_send_as(*account, entry);
     load_labels(account->mailbox, entry);
@@ -190,6 +199,7 @@ class Loader {
     std::int64_t date_ms = 0;
     std::optional<std::int64_t> internal_date;
     std::string thread_key;
+    bool imported = false;
   };
 
   void load_messages(Mailbox& mailbox, const json& entry) {
@@ -206,6 +216,7 @@ class Loader {
       }
       message.internal_date = internal_date(message.where, item);
       message.thread_key = text(item, "thread");
+      message.imported = item.value("imported", false);
       try {
         message.date_ms = message.internal_date.value_or(parse_message(message.raw).date_ms.value_or(0));
       } catch (const ApiError& error) {
@@ -213,14 +224,16 @@ class Loader {
       }
       pending.push_back(std::move(message));
     }
-    // In date order, so that a reply finds the message it answers already in place.
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const PendingMessage& a, const PendingMessage& b) { return a.date_ms < b.date_ms; });
+    // In date order, so that a reply finds the message it answers already in place; the imported
+    // mail after all the rest. Each message arrives at its date, or just after the one before it.
+    std::stable_sort(pending.begin(), pending.end(), [](const PendingMessage& a, const PendingMessage& b) {
+      return std::pair(a.imported, a.date_ms) < std::pair(b.imported, b.date_ms);
+    });
     for (auto& message : pending) {
       const auto thread =
           thread_keys_.count(message.thread_key) ? std::optional(thread_keys_[message.thread_key]) : std::nullopt;
-      const auto& stored =
-          mailbox.insert(std::move(message.raw), message.labels, message.internal_date, thread, now_ms());
+      const auto& stored = mailbox.insert(std::move(message.raw), message.labels, message.internal_date, thread,
+                                          now_ms(), message.date_ms);
       if (!message.thread_key.empty()) thread_keys_.emplace(message.thread_key, stored.thread_id);
     }
 

@@ -31,8 +31,9 @@ struct AccountProfile {
 };
 
 struct Account {
-  explicit Account(AccountProfile p, std::uint64_t first_history_id = 1000)
-      : profile(std::move(p)), mailbox(profile.email, first_history_id), calendar(profile.email) {}
+  explicit Account(AccountProfile p, std::uint64_t first_history_id = 1000,
+                   MessageIdOrder id_order = MessageIdOrder::arrival)
+      : profile(std::move(p)), mailbox(profile.email, first_history_id, id_order), calendar(profile.email) {}
 
   AccountProfile profile;
   Mailbox mailbox;
