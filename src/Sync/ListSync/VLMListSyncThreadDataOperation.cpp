@@ -53,6 +53,7 @@ VLMListSyncThreadResultInfo VLMListSyncThreadDataOperation::compare_page(const V
   log_verbose("list_sync_threads " + name + " load_more " + flag(load_more) + " to_add " + std::to_string(to_add.size()) +
               " to_update " + std::to_string(to_update.size()) + " to_remove " + std::to_string(to_remove.size()));
 
+  VLMListSyncThreadUtility::add_listed_threads(to_add, sync_roller_delegatex);
   info.to_add = std::move(to_add);
   for (auto& [message, gmail_message] : to_update)
     info.to_update.emplace_back(message.gmailMessageId().value_or(""), std::move(gmail_message));

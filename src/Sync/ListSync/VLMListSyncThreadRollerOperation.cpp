@@ -17,6 +17,16 @@ void VLMListSyncThreadRollerOperation::set_last_seen_date(nova::data::Date date)
   last_seen_date_ = date;
 }
 
+std::optional<std::size_t> VLMListSyncThreadRollerOperation::folder_rows() const {
+  std::lock_guard lock(mutex_);
+  return folder_rows_;
+}
+
+void VLMListSyncThreadRollerOperation::set_folder_rows(std::size_t rows) {
+  std::lock_guard lock(mutex_);
+  folder_rows_ = rows;
+}
+
 VLMOperationPtr VLMListSyncThreadRollerOperation::make_operation(const std::optional<std::string>& page_token) {
   auto page = std::make_shared<VLMListSyncThreadBunchOperation>();
   page->folder_shadow = folder_shadow;

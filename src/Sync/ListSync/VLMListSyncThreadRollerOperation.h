@@ -22,6 +22,8 @@ class VLMListSyncThreadRollerOperation : public VLMThreadListRollerOperation, pu
 
   std::optional<nova::data::Date> last_seen_date() const;
   void set_last_seen_date(nova::data::Date date) override;
+  std::optional<std::size_t> folder_rows() const override;
+  void set_folder_rows(std::size_t rows) override;
 
   VLMOperationPtr make_operation(const std::optional<std::string>& page_token) override;
   bool should_stop() override;
@@ -32,4 +34,5 @@ class VLMListSyncThreadRollerOperation : public VLMThreadListRollerOperation, pu
  private:
   mutable std::mutex mutex_;
   std::optional<nova::data::Date> last_seen_date_;
+  std::optional<std::size_t> folder_rows_;
 };

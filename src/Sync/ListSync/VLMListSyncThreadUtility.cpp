@@ -40,6 +40,18 @@ const VLMGmailMessage* representative(const VLMGmailThread& thread, const std::s
 
 std::string name_of(const VLMFolder& folder) { return folder.name().value_or(""); }
 
+// The folder's sort rows as the sync reckons them: counted by the first page that asks, then
+// the roller's figure (a count reads the folder's whole index, once per page of a big folder).
+std::size_t folder_rows(const VLMFolder& folder, const std::weak_ptr<VLMListSyncThreadRollerOperationProtocol>& roller,
+                        nova::data::Transaction& transaction) {
+  const auto target = roller.lock();
+  if (target)
+    if (const std::optional<std::size_t> known = target->folder_rows()) return *known;
+  const std::size_t rows = transaction.count(VLMThreadSort::request().where(Key("folder") == folder));
+  if (target) target->set_folder_rows(rows);
+  return rows;
+}
+
 }  // namespace
 
 std::vector<const VLMGmailMessage*> VLMListSyncThreadUtility::newest_first(std::vector<const VLMGmailMessage*> messages) {
@@ -89,7 +101,7 @@ std::vector<VLMMessage> VLMListSyncThreadUtility::check_remove_messages(
     // Naming the message's account lets SQLite start from the account's messages in the range
     // (index on account and gmailId) instead of reading the message of every row of the folder;
     // it is named only when those are fewer, both counts reading an index alone.
-    const std::size_t in_folder = transaction.count(VLMThreadSort::request().where(Key("folder") == folder));
+    const std::size_t in_folder = folder_rows(folder, roller, transaction);
     const std::size_t in_window =
         transaction.count(VLMMessage::request().where(Key("account") == account && *range("gmailId")));
     if (in_window < in_folder) rows = rows && Key("message.account") == account;
@@ -120,6 +132,17 @@ std::vector<VLMMessage> VLMListSyncThreadUtility::check_remove_messages(
     }
   }
   return to_remove;
+}
+
+void VLMListSyncThreadUtility::add_listed_threads(const std::vector<VLMGmailMessage>& to_add,
+                                                  const std::weak_ptr<VLMListSyncThreadRollerOperationProtocol>& roller) {
+  const auto target = roller.lock();
+  if (!target) return;
+  const std::optional<std::size_t> rows = target->folder_rows();
+  if (!rows) return;
+  std::unordered_set<std::string> threads;
+  for (const VLMGmailMessage& message : to_add) threads.insert(message.thread_id.value_or(message.id.value_or("")));
+  target->set_folder_rows(*rows + threads.size());
 }
 
 VLMListSyncThreadUtility::AddUpdate VLMListSyncThreadUtility::check_add_update_messages(

@@ -23,12 +23,19 @@ class VLMListSyncThreadUtility {
   // representative's: taken off the folder (not in All Mail) and returned. Local drafts never
   // uploaded are never removed, nor the rows of a thread in `failed_thread_ids` (its threads.get
   // failed, so the page says nothing about it). Records the oldest representative's date on
-  // the roller. Without representatives, or with an oldest one lacking internalDate or id, logs
+  // the roller. Whether the stored rows are looked up from the account's messages depends on
+  // the folder's sort rows, counted once per sync (the roller keeps the figure). Without
+  // representatives, or with an oldest one lacking internalDate or id, logs
   // "no messages in thread - folder " + name and removes nothing. Passes store errors on.
   static std::vector<VLMMessage> check_remove_messages(
       std::size_t round, bool load_more, bool full_fetch, const VLMAccount& account, const VLMFolder& folder,
       const std::vector<VLMGmailThread>& threads, const std::weak_ptr<VLMListSyncThreadRollerOperationProtocol>& roller,
       const std::set<std::string>& failed_thread_ids, nova::data::Transaction& transaction);
+
+  // The page's new messages grow the roller's figure of the folder's sort rows (once it has
+  // one) by their threads: each can add one row.
+  static void add_listed_threads(const std::vector<VLMGmailMessage>& to_add,
+                                 const std::weak_ptr<VLMListSyncThreadRollerOperationProtocol>& roller);
 
   struct AddUpdate {
     std::vector<VLMGmailMessage> to_add;                             // newest first, no id twice
