@@ -1,5 +1,6 @@
 #include "Platform/Data/StoreError.h"
 #include "TestModel.h"
+#include "support/SqliteStatementTrace.h"
 
 #include <sqlite3.h>
 
@@ -168,6 +169,34 @@ TEST_F(StackTest, ClosingCutsTheLogIntoTheFileAndRefusesLaterTransactionsWhileTh
     }
   }
   EXPECT_FALSE(held->close()) << "a second close has nothing to close";
+}
+
+// The store's statements, seen from the fixture's stack on.
+class TracedStackTest : public StackTest {
+ protected:
+  std::size_t optimizations() const { return trace.matching({"PRAGMA optimize"}).size(); }
+  nova::test::SqliteStatementTrace trace;
+};
+
+TEST_F(TracedStackTest, OptimizingGathersThePlannersStatisticsAndClosingOptimizesFirst) {
+  stack->perform_sync([&](Transaction& t) { t.create(entity("Author")).set_string(attr("Author", "name"), "Ann"); });
+  stack->optimize();
+  EXPECT_EQ(optimizations(), 1u);
+  // The writer is taken for the whole transaction: optimizing from inside it would wait forever.
+  stack->perform_sync([&](Transaction&) {
+    try {
+      stack->optimize();
+      ADD_FAILURE() << "optimized inside a transaction";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.code(), StoreErrorCode::misuse);
+    }
+  });
+  EXPECT_EQ(optimizations(), 1u);
+
+  EXPECT_TRUE(stack->close());
+  EXPECT_EQ(optimizations(), 2u);
+  stack->optimize();  // closed: nothing
+  EXPECT_EQ(optimizations(), 2u);
 }
 
 TEST_F(StackTest, AFileThatIsNoDatabaseFailsToOpen) {
