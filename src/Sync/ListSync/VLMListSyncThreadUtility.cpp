@@ -100,7 +100,8 @@ std::vector<VLMMessage> VLMListSyncThreadUtility::check_remove_messages(
     rows = rows && *in_range;
     // Naming the message's account lets SQLite start from the account's messages in the range
     // (index on account and gmailId) instead of reading the message of every row of the folder;
-    // it is named only when those are fewer, both counts reading an index alone.
+    // it is named only when those are fewer, both counts reading an index alone (the folder's
+    // once per sync).
     const std::size_t in_folder = folder_rows(folder, roller, transaction);
     const std::size_t in_window =
         transaction.count(VLMMessage::request().where(Key("account") == account && *range("gmailId")));
