@@ -19,6 +19,8 @@
 // labels of stored copies compared again, and the folder's own bookkeeping (its message dates
 // and totals); and the engine's updateDate on rows that only gain a link.
 // NOVA_BENCH_KEEP=1 keeps the stores and google-fake's folder for a look inside.
+// A folder of 100,000 threads, its ordinary refresh paging all of them: a page near the end of
+// the folder costs what one near its start does (BM_BigFolderPagesCostTheSameAtTheEnd).
 // The same refresh under Gmail's per-user quota (15,000 units a minute over a rolling minute),
 // the client pacing its calls to that quota as it does against Google: the whole refresh spends
 // about 225,000 units (10,000 threads.get at 10, 25,000 messages.get at 5), some seventeen
@@ -132,26 +134,33 @@ std::int64_t stored_messages(nova::data::Stack& stack) {
       stack.perform_read([](nova::data::Transaction& t) { return t.count(VLMMessage::request()); }));
 }
 
-std::shared_ptr<VLMMultiRefreshFolderOperation> start_inbox_refresh(nova::OperationQueue& queue,
-                                                                   nova::data::Stack& stack) {
-  const VLMShadowRef<VLMFolder> inbox = stack.perform_read([](nova::data::Transaction& t) {
-    return VLMShadowRef<VLMFolder>(VLMFolder::fetch_one(t, VLMFolder::request().where(Key("gmailLabelId") == "INBOX")));
+std::shared_ptr<VLMMultiRefreshFolderOperation> start_refresh(nova::OperationQueue& queue, nova::data::Stack& stack,
+                                                             const std::string& label_id) {
+  const VLMShadowRef<VLMFolder> folder = stack.perform_read([&](nova::data::Transaction& t) {
+    return VLMShadowRef<VLMFolder>(VLMFolder::fetch_one(t, VLMFolder::request().where(Key("gmailLabelId") == label_id)));
   });
   auto op = std::make_shared<VLMMultiRefreshFolderOperation>();
-  op->multiple_refresh_info = VLMMultipleRefreshInfo::of_folder(inbox);
+  op->multiple_refresh_info = VLMMultipleRefreshInfo::of_folder(folder);
   queue.add_operation(op);
   return op;
+}
+
+std::shared_ptr<VLMMultiRefreshFolderOperation> start_inbox_refresh(nova::OperationQueue& queue,
+                                                                   nova::data::Stack& stack) {
+  return start_refresh(queue, stack, "INBOX");
 }
 
 void report_error(const VLMMultiRefreshFolderOperation& op) {
   if (op.error()) std::fprintf(stderr, "refresh: %s\n", op.error()->text().c_str());
 }
 
-void refresh_inbox(nova::OperationQueue& queue, nova::data::Stack& stack) {
-  const auto op = start_inbox_refresh(queue, stack);
+void refresh_folder(nova::OperationQueue& queue, nova::data::Stack& stack, const std::string& label_id) {
+  const auto op = start_refresh(queue, stack, label_id);
   op->wait_until_finished();
   report_error(*op);
 }
+
+void refresh_inbox(nova::OperationQueue& queue, nova::data::Stack& stack) { refresh_folder(queue, stack, "INBOX"); }
 
 // The rows each table gained from `before` to `after`.
 std::map<std::string, std::int64_t> rows_added(const std::map<std::string, std::int64_t>& before,
@@ -575,6 +584,131 @@ void BM_RawPathOfTheSameAnswers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RawPathOfTheSameAnswers)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// ---- A big folder ------------------------------------------------------------------------------
+
+// A user label of alice's beside her Inbox with 100,000 one-message threads of the last 20 hours:
+// after its first sync (50 threads) the ordinary refresh pages every thread, 1,000 pages of 100.
+// Made when the case first runs, after the cases above, whose Inbox it leaves alone.
+constexpr int big_folder_threads = 100'000;
+
+const std::string& big_label_id() {
+  static const std::string id = [] {
+    Mailbox& box = mailbox();
+    const auto made = box.client->send_json("POST", "/gmail/v1/users/me/labels", {{"name", "Big folder"}}, box.token);
+    if (made.status != 200) {
+      std::fprintf(stderr, "big folder: labels.create %d %s\n", made.status, made.body.c_str());
+      std::abort();
+    }
+    const std::string label = made.json.at("id").get<std::string>();
+    box.client->control("POST", "/_fake/accounts/" + mail + "/generate",
+                        {{"threads", big_folder_threads}, {"messages_per_thread", 1}, {"labels", {label}},
+                         {"span_seconds", 20 * 3600}, {"seed", 21}});
+    return label;
+  }();
+  return id;
+}
+
+// Where the process's CPU time and the wall clock stood each time a commit had stored more messages.
+class StoredMessagesClock {
+ public:
+  explicit StoredMessagesClock(nova::data::Stack& stack) : stack_(stack) {
+    observer_ = stack_.add_commit_observer([this](const nova::data::CommitInfo& info) {
+      std::int64_t added = 0;
+      for (const auto& object : info.inserted) added += object.entity == &VLMMessage::entity();
+      if (added == 0) return;
+      std::lock_guard lock(mutex_);
+      stored_ += added;
+      marks_.push_back({stored_, cpu_seconds(), std::chrono::steady_clock::now()});
+    });
+  }
+  ~StoredMessagesClock() { stack_.remove_commit_observer(observer_); }
+
+  // The CPU and wall seconds from the first commit that had stored `from` messages to the first
+  // that had stored `to`, and how many messages lie between the two; zeros when the refresh
+  // stored fewer.
+  struct Span {
+    double cpu_s = 0, wall_s = 0;
+    std::int64_t messages = 0;
+  };
+  Span between(std::int64_t from, std::int64_t to) const {
+    std::lock_guard lock(mutex_);
+    const auto reached = [&](std::int64_t count) {
+      return std::find_if(marks_.begin(), marks_.end(), [&](const Mark& mark) { return mark.stored >= count; });
+    };
+    const auto first = reached(from), last = reached(to);
+    if (first == marks_.end() || last == marks_.end()) return {};
+    return {last->cpu_s - first->cpu_s, std::chrono::duration<double>(last->wall - first->wall).count(),
+            last->stored - first->stored};
+  }
+
+ private:
+  struct Mark {
+    std::int64_t stored;
+    double cpu_s;
+    std::chrono::steady_clock::time_point wall;
+  };
+  nova::data::Stack& stack_;
+  std::uint64_t observer_ = 0;
+  mutable std::mutex mutex_;
+  std::int64_t stored_ = 0;
+  std::vector<Mark> marks_;
+};
+
+// The ordinary refresh of the big folder after its first sync. Counters: the client's CPU and
+// wall milliseconds per page of 100 threads over the refresh's first 2,000 stored threads (pages
+// 11 to 30) and over its last ones (pages 971 to 990), the two ratios end / start, the stored
+// messages and the whole refresh's client CPU per stored message.
+void BM_BigFolderPagesCostTheSameAtTheEnd(benchmark::State& state) {
+  const std::string label = big_label_id();
+  nova::OperationQueue queue{"bench_sync_big", 4};
+  const fs::path file = mailbox().folder / "big.sqlite";
+  constexpr std::int64_t window = 2'000, threads_a_page = 100;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto stack = fresh_store(file);
+    stack->perform_sync([&](nova::data::Transaction& t) {
+      VLMFolder folder = VLMFolder::create(t);
+      folder.set_gmailLabelId(label);
+      folder.set_path(std::string("Big folder"));
+      folder.set_name(std::string("Big folder"));
+      folder.set_folderType(raw_value(folder_type::generic));
+      folder.set_account(VLMAccount::fetch_one(t, VLMAccount::request()));
+    });
+    nova::data::Stack::set_default_stack(stack);
+    refresh_folder(queue, *stack, label);  // the first sync
+    const std::int64_t before = stored_messages(*stack);
+    auto clock = std::make_unique<StoredMessagesClock>(*stack);
+    state.ResumeTiming();
+
+    const double cpu = cpu_seconds();
+    refresh_folder(queue, *stack, label);
+    const double cpu_s = cpu_seconds() - cpu;
+
+    state.PauseTiming();
+    const std::int64_t stored = stored_messages(*stack) - before;
+    const auto start = clock->between(1'000, 1'000 + window);
+    const auto end = clock->between(stored - 1'000 - window, stored - 1'000);
+    clock.reset();
+    const auto per_page = [&](double seconds, std::int64_t messages) {
+      return messages > 0 ? seconds * 1e3 * threads_a_page / static_cast<double>(messages) : 0;
+    };
+    const double start_cpu = per_page(start.cpu_s, start.messages), end_cpu = per_page(end.cpu_s, end.messages);
+    const double start_wall = per_page(start.wall_s, start.messages), end_wall = per_page(end.wall_s, end.messages);
+    state.counters["stored_messages"] = static_cast<double>(stored);
+    state.counters["start_page_cpu_ms"] = start_cpu;
+    state.counters["end_page_cpu_ms"] = end_cpu;
+    state.counters["end_over_start_cpu"] = start_cpu > 0 ? end_cpu / start_cpu : 0;
+    state.counters["start_page_wall_ms"] = start_wall;
+    state.counters["end_page_wall_ms"] = end_wall;
+    state.counters["end_over_start_wall"] = start_wall > 0 ? end_wall / start_wall : 0;
+    state.counters["client_cpu_ms_per_message"] = stored > 0 ? cpu_s * 1e3 / static_cast<double>(stored) : 0;
+    nova::data::Stack::set_default_stack(nullptr);
+    stack.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_BigFolderPagesCostTheSameAtTheEnd)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

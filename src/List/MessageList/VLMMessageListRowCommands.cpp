@@ -1,5 +1,5 @@
 // The thread list's commands on its rows without menus: swipes, the removal and drop-in
-// animations, load more at the list's end and pull to refresh.
+// animations, load more at the list's end (VLMLoadMore) and pull to refresh.
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Actions/Menus/VLMActionMenus.h"
 #include "Core/Logging/VLMLog.h"
@@ -7,7 +7,6 @@
 #include "List/MessageList/VLMMessageViewController.h"
 #include "Platform/Data/ReadContext.h"
 #include "Platform/Data/Stack.h"
-#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Layer/Animation.h"
 #include "Platform/Layer/Transaction.h"
 #include "Store/Actions/VLMActionUtility.h"
@@ -26,7 +25,6 @@ constexpr int drop_in_overscan = 10;
 constexpr double drop_in_rise = 200;
 constexpr double drop_in_start_opacity = 0.5;
 constexpr double drop_in_duration = 0.4;
-constexpr std::int64_t load_more_rows_left = 9;
 
 std::shared_ptr<VLMOVLTableSwipeActionInfo> swipe_look_from_ui_info(const VLMActionLook& info) {
   if (!info) return nullptr;
@@ -226,43 +224,11 @@ void VLMMessageViewController::did_scroll(OVLTableView&, scroll_source, bool, do
 void VLMMessageViewController::did_scroll_other(OVLTableView&) { refresh_current(); }
 
 void VLMMessageViewController::load_more(double scroll_y) {
-  if (loading_more) return;
   const auto& table = table_view();
-  const auto visible = table->visible_row_indexes(0);
-  if (visible.empty()) return;
-  const std::int64_t last = visible.back();
-  const double previous = last_scroll_point;
-  last_scroll_point = scroll_y;
-  if (previous > -1.0 && previous > scroll_y) return;
-  if (table->number_of_rows - last > load_more_rows_left) return;
-  if (!last_folder) return;
-  std::optional<std::string> path;
-  nova::data::ReadContext(row_commands_stack(services())).read([&](nova::data::Transaction& t) {
-    VLMFolder folder = last_folder.in(t);
-    if (!folder) return;
-    const auto total = folder.gmailThreadsTotal();
-    if (total == static_cast<std::int64_t>(folder.threads().size())) return;
-    path = folder.path().value_or("");
-  });
-  if (!path) return;
-  loading_more = true;
-  log_info("start load_more " + *path);
-  std::optional<VLMSearchInfo> search;
-  if (last_search_info) search = *last_search_info;
-  auto request = std::make_shared<const VLMMultipleRefreshInfo>(account_manager().my_selected_folder, std::nullopt,
-                                                                VLMAccountRef(), search, true, false);
-  std::weak_ptr<VLMMessageViewController> weak = std::static_pointer_cast<VLMMessageViewController>(shared_from_this());
-  if (!services().refresh) return;
-  services().refresh(request, [weak, path = *path] {
-    nova::DispatchQueue::main()->async([weak, path] {
-      if (auto self = weak.lock()) self->load_more_done(path);
-    });
-  });
-}
-
-void VLMMessageViewController::load_more_done(const std::string& path) {
-  log_info("end load_more " + path);
-  loading_more = false;
+  if (!table) return;
+  load_more_trigger->last_folder = last_folder;
+  load_more_trigger->last_search_info = last_search_info ? std::optional<VLMSearchInfo>(*last_search_info) : std::nullopt;
+  load_more_trigger->load_more(*table, scroll_y);
 }
 
 void VLMMessageViewController::refresh_current() {

@@ -29,9 +29,29 @@ constexpr std::size_t list_look_batch = 20;
 
 VLMMessageViewController::VLMMessageViewController() : VLMMessageViewController(VLMMessageListServices{}) {}
 
+namespace {
+
+// The load more with the list's services: its refresh ends with no error to hand on.
+std::shared_ptr<VLMLoadMore> list_load_more(const VLMMessageListServices& services) {
+  VLMLoadMore::Services load;
+  load.account_manager = services.account_manager;
+  load.stack = services.stack;
+  if (services.refresh) {
+    load.refresh = [refresh = services.refresh](std::shared_ptr<const VLMMultipleRefreshInfo> request,
+                                                VLMLoadMore::Completion done) {
+      refresh(std::move(request), [done = std::move(done)] { done(std::nullopt); });
+    };
+  }
+  return std::make_shared<VLMLoadMore>(std::move(load));
+}
+
+}  // namespace
+
 VLMMessageViewController::VLMMessageViewController(VLMMessageListServices services)
     : empty_controller(std::make_shared<OVLEmptyViewController>(services.stack)),
-      services_(vlm_message_list_complete_services(std::move(services))) {}
+      services_(vlm_message_list_complete_services(std::move(services))) {
+  load_more_trigger = list_load_more(services_);
+}
 
 VLMMessageViewController::~VLMMessageViewController() {
   if (observed_monitor_) observed_monitor_->remove_observer(this);

@@ -14,6 +14,7 @@
 #include "Accounts/Manager/VLMAccountManagerEventProtocol.h"
 #include "Core/Network/VLMReachability.h"
 #include "List/EmptyFolder/OVLEmptyViewController.h"
+#include "List/LoadMore/VLMLoadMore.h"
 #include "List/MessageList/OVLMessageTableCellView.h"
 #include "List/MessageList/OVLMessageTableCellViewProtocol.h"
 #include "List/MessageList/OVLSendingViewController.h"
@@ -73,8 +74,6 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   bool inbox_zero = false;
   bool is_inbox = false;
   vlm_list_selection_direction last_message_selection_direction = vlm_list_selection_direction::down;
-  double last_scroll_point = -1.0;
-  bool loading_more = false;
   VLMSearchInfoRef last_search_info;
   bool is_searching = false;
   const std::string empty_view_top = "empty_view_top";
@@ -90,6 +89,9 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   std::shared_ptr<OVLSendingViewController> sending_controller;
   std::shared_ptr<OVLNoConnectionViewController> noconnection_controller =
       std::make_shared<OVLNoConnectionViewController>();
+  // The load more at the list's end, with the list's refresh cycle, account manager and stack;
+  // each scroll hands it last_folder and last_search_info.
+  std::shared_ptr<VLMLoadMore> load_more_trigger;
   // Made on first use.
   const std::shared_ptr<OVLView>& pull_to_refresh_view();
   const std::shared_ptr<OVLView>& message_sfondo_view();
@@ -153,9 +155,9 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   void did_layout_rows(OVLTableView& table, const std::vector<std::shared_ptr<OVLRowView>>& rows) override;
   void did_scroll(OVLTableView& table, scroll_source source, bool finished, double x, double y) override;
   void did_scroll_other(OVLTableView& table) override;
-  // A load-more refresh of the selected folder once the user has scrolled near the list's end.
+  // A load-more refresh of the selected folder once the user has scrolled near the list's end
+  // (load_more_trigger decides).
   virtual void load_more(double scroll_y);
-  virtual void load_more_done(const std::string& path);
   // A refresh of the selected folder while the refresh cycle runs.
   virtual void refresh_current();
 

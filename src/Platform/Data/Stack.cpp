@@ -36,6 +36,17 @@ void make_store_file_private(const std::filesystem::path& file) {
   }
 }
 
+// PRAGMA optimize runs ANALYZE on the tables whose statistics the planner lacks or that have
+// grown much since; the limit keeps that to a few hundred rows of each index on a big store.
+void optimize_statistics(detail::Connection& db, StoreLogger& logger) {
+  try {
+    db.exec("PRAGMA analysis_limit = 400");
+    db.exec("PRAGMA optimize");
+  } catch (const StoreError& e) {
+    logger.report_error(std::string("the store's statistics could not be gathered: ") + e.what());
+  }
+}
+
 std::mutex default_mutex;
 std::shared_ptr<Stack> default_stack_instance;
 
@@ -315,6 +326,7 @@ void Stack::drain() {
 bool Stack::close() {
   std::lock_guard lock(impl_->writer_mutex);
   if (!impl_->writer) return false;
+  optimize_statistics(impl_->writer->db, *impl_->logger);
   // Every page of the log into the file, then the log cut to nothing: the file alone is the store.
   const int rc = sqlite3_wal_checkpoint_v2(impl_->writer->db.handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr,
                                            nullptr);

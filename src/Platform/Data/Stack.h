@@ -95,8 +95,10 @@ class Stack : public std::enable_shared_from_this<Stack> {
   // Waits until every asynchronous transaction queued so far has ended.
   void drain();
   // Ends the use of the file (the process's last step, once no other thread works on the store):
-  // the log is checkpointed into the file and cut to nothing, and every connection is closed. A
-  // transaction asked for afterwards, an asynchronous one still queued too, fails with
+  // the query planner's statistics are gathered where they are missing or have grown out of
+  // date (PRAGMA optimize, each index read no further than 400 rows; a failure is reported to
+  // the logger), the log is checkpointed into the file and cut to nothing, and every connection
+  // is closed. A transaction asked for afterwards, an asynchronous one still queued too, fails with
   // StoreError(misuse). Again: nothing (false). Returns whether the log was cut (false when a
   // reader of another connection still held it, or SQLite refused).
   bool close();

@@ -1,6 +1,6 @@
 // The thread list's row commands: the swipe looks and end modes, the action a completed swipe
 // runs, the looks of rows removed by actions, the drop-in after a reload, pull to refresh and
-// load more through a scripted refresh cycle.
+// load more through a scripted refresh cycle (and what its check reads of the store).
 #include "MessageListRig.h"
 
 #include "Core/Logging/VLMLog.h"
@@ -10,6 +10,7 @@
 #include "Toolkit/Table/OVLRowView.h"
 #include "Toolkit/Table/VLMOVLTableAnimation.h"
 #include "support/LogCapture.h"
+#include "support/SqliteStatementTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -286,12 +287,40 @@ TEST_F(MessageRowCommands, ScrollingNearTheEndLoadsMoreOnceUntilItEnds) {
   ASSERT_EQ(refreshes.size(), 1u);
   EXPECT_TRUE(refreshes[0].request->load_more);
   EXPECT_EQ(refreshes[0].request->folder.id(), alice.folders.at(folder_type::inbox));
-  EXPECT_TRUE(list->loading_more);
+  EXPECT_TRUE(list->load_more_trigger->loading_more);
   refreshes[0].done();
   nova::drain_main_queue();
-  EXPECT_FALSE(list->loading_more);
+  EXPECT_FALSE(list->load_more_trigger->loading_more);
   list->load_more(2300);
   EXPECT_EQ(refreshes.size(), 2u);
+}
+
+// The store's statements, seen from the fixture's first connection on.
+class MessageRowCommandsTraced : public MessageRowCommands {
+ protected:
+  SqliteStatementTrace trace;
+};
+
+TEST_F(MessageRowCommandsTraced, TheCheckAtTheEndCountsTheFoldersThreadsWithoutReadingThem) {
+  make_scripted_list();
+  add_box_threads(alice, 30, {folder_type::inbox});
+  stack->perform_sync([&](Transaction& t) { alice.folder(t, folder_type::inbox).set_gmailThreadsTotal(100); });
+  nova::drain_main_queue();
+  start();
+  select(alice, folder_type::inbox);
+  table().scroll_to_row(29, false, false);  // the scroll asks once
+  commit();
+  ASSERT_EQ(refreshes.size(), 1u);
+  refreshes[0].done();
+  nova::drain_main_queue();
+  trace.clear();
+  list->load_more(2300);  // on the main thread, on every scroll near the end of a folder of any size
+  ASSERT_EQ(refreshes.size(), 2u);
+  // The folder's threads counted once, and nothing else read of them.
+  const auto of_threads = trace.matching({"VLMFolder_threads"});
+  EXPECT_EQ(of_threads.size(), 1u);
+  EXPECT_EQ(trace.matching({"COUNT(*) FROM", "VLMFolder_threads"}), of_threads);
+  EXPECT_TRUE(trace.matching({"FROM \"VLMThread\""}).empty());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Platform/Data/StoreError.h"
 #include "TestModel.h"
+#include "support/SqliteStatementTrace.h"
 
 #include <sqlite3.h>
 
@@ -168,6 +169,22 @@ TEST_F(StackTest, ClosingCutsTheLogIntoTheFileAndRefusesLaterTransactionsWhileTh
     }
   }
   EXPECT_FALSE(held->close()) << "a second close has nothing to close";
+}
+
+// The store's statements, seen from the fixture's stack on.
+class TracedStackTest : public StackTest {
+ protected:
+  std::size_t optimizations() const { return trace.matching({"PRAGMA optimize"}).size(); }
+  nova::test::SqliteStatementTrace trace;
+};
+
+TEST_F(TracedStackTest, ClosingGathersThePlannersStatisticsOnce) {
+  stack->perform_sync([&](Transaction& t) { t.create(entity("Author")).set_string(attr("Author", "name"), "Ann"); });
+  EXPECT_EQ(optimizations(), 0u);
+  EXPECT_TRUE(stack->close());
+  EXPECT_EQ(optimizations(), 1u);
+  EXPECT_FALSE(stack->close());
+  EXPECT_EQ(optimizations(), 1u) << "a second close has nothing to close";
 }
 
 TEST_F(StackTest, AFileThatIsNoDatabaseFailsToOpen) {

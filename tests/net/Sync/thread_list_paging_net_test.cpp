@@ -2,6 +2,7 @@
 // date boundary of an ordinary refresh, load more, and a failing page.
 #include "Sync/ThreadListSyncNetTest.h"
 #include "support/LogCapture.h"
+#include "support/SqliteStatementTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,26 @@ TEST_F(ThreadListPagingNetTest, AFailingSecondPageKeepsTheFirstPagesMessagesAndF
   EXPECT_FALSE(op->result().has_value());
   EXPECT_EQ(calls("gmail.users.threads.list").size(), 2u);
   EXPECT_EQ(in_folder("INBOX").size(), 150u);  // the 50 of the first sync and 100 of the first page
+}
+
+// The statements the store runs, seen from the fixture's first connection on.
+class ThreadListPagingTracedNetTest : public ThreadListPagingNetTest {
+ protected:
+  SqliteStatementTrace trace;
+};
+
+TEST_F(ThreadListPagingTracedNetTest, ARefreshOfFivePagesCountsTheFoldersSortRowsAtMostOnce) {
+  generate(300, 1, 3600, 7);
+  ASSERT_FALSE(sync()->error());
+  generate(150, 1, 60, 8);
+  trace.clear();
+  const auto op = sync();
+  ASSERT_FALSE(op->error()) << op->error()->text();
+  ASSERT_EQ(calls("gmail.users.threads.list").size(), 5u);
+  // Counting reads the folder's whole index: once per page would make a big folder's sync
+  // quadratic in its size.
+  EXPECT_LE(trace.matching({"COUNT(*) FROM \"VLMThreadSort\"", "folder"}).size(), 1u);
+  EXPECT_EQ(in_folder("INBOX").size(), 450u);
 }
 
 }  // namespace
