@@ -157,6 +157,25 @@ INSTANTIATE_TEST_SUITE_P(Commands, UndoLabelsNetTest, testing::Values(vlm_action
                            return std::string(info.param == vlm_action_type::trash ? "Trash" : "Archive");
                          });
 
+// Archived from a label, a thread that was never in the Inbox: its undo has nothing to put back.
+TEST_F(UndoNetTest, AnUndoWithNothingToPutBackSendsNothingAndIsDone) {
+  const std::string work = label_id_of("Work");
+  const auto [message_id, thread_id] = deliver("Sam <sam@example.com>", {work});
+  fetch_mailbox();
+  select(work);
+  const Labels before = fake_message_labels(thread_id);
+  EXPECT_FALSE(command(vlm_action_type::archive, {thread_id}, work));
+  ASSERT_TRUE(nova::run_main_until([&] { return enabled("undo"); }));
+  client().control("DELETE", "/_fake/requests");
+
+  activate("undo", [&] { return undo_records_ended(); });
+  EXPECT_EQ(count_requests("batch"), 0);
+  EXPECT_EQ(fake_message_labels(thread_id), before);
+  EXPECT_EQ(stored_message_labels(thread_id), before);
+  EXPECT_EQ(last_outcome(), "done 1 -");
+  EXPECT_TRUE(enabled("redo"));
+}
+
 TEST_F(UndoNetTest, UndoingADeleteRunsNothing) {
   const auto [message_id, thread_id] = deliver("Sam <sam@example.com>", {"INBOX"});
   fetch_mailbox();
