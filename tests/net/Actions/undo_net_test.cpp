@@ -128,7 +128,18 @@ TEST_F(UndoNetTest, UndoingATrashPutsTheThreadBackInTheFolderItCameFrom) {
 
 // A thread whose messages hold different labels: undo puts back on each message what the
 // command took off it and nothing more, on the server and in the store.
-class UndoLabelsNetTest : public UndoNetTest, public testing::WithParamInterface<vlm_action_type> {};
+// The command of a case: its type, and for a label change the label names it adds and removes
+// (folder paths; "INBOX" is the Inbox's).
+struct UndoCase {
+  const char* name;
+  vlm_action_type type;
+  std::vector<std::string> add;
+  std::vector<std::string> remove;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* out) { *out << c.name; }
+
+class UndoLabelsNetTest : public UndoNetTest, public testing::WithParamInterface<UndoCase> {};
 
 TEST_P(UndoLabelsNetTest, EachMessageOfTheThreadGetsBackExactlyTheLabelsItHad) {
   const std::string work = label_id_of("Work");
@@ -142,7 +153,22 @@ TEST_P(UndoLabelsNetTest, EachMessageOfTheThreadGetsBackExactlyTheLabelsItHad) {
   ASSERT_EQ(before.size(), 5u);
   ASSERT_EQ(stored_message_labels(thread_id), before);
 
-  EXPECT_FALSE(command(GetParam(), {thread_id}));
+  const UndoCase& c = GetParam();
+  auto label_ids = [&](const std::vector<std::string>& names) {
+    std::vector<std::string> ids;
+    for (const std::string& name : names) ids.push_back(name == "INBOX" ? name : label_id_of(name));
+    return ids;
+  };
+  const std::vector<std::string> add = label_ids(c.add), remove = label_ids(c.remove);
+  EXPECT_FALSE(command(c.type, {thread_id}, "INBOX", [&](VLMRunActionInfo& info, Transaction& t) {
+    auto refs = [&](const std::vector<std::string>& ids) {
+      VLMRunActionInfo::Refs<VLMFolder> folders;
+      for (const std::string& id : ids) folders.emplace_back(VLMShadowRef<VLMFolder>(folder(t, id)));
+      return folders;
+    };
+    if (!add.empty()) info.folders_add = refs(add);
+    if (!remove.empty()) info.folders_remove = refs(remove);
+  }));
   ASSERT_NE(fake_message_labels(thread_id), before);
   ASSERT_TRUE(nova::run_main_until([&] { return enabled("undo"); }));
 
@@ -152,10 +178,12 @@ TEST_P(UndoLabelsNetTest, EachMessageOfTheThreadGetsBackExactlyTheLabelsItHad) {
   EXPECT_TRUE(shown_rows(thread_id).count("INBOX"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, UndoLabelsNetTest, testing::Values(vlm_action_type::trash, vlm_action_type::archive),
-                         [](const testing::TestParamInfo<vlm_action_type>& info) {
-                           return std::string(info.param == vlm_action_type::trash ? "Trash" : "Archive");
-                         });
+INSTANTIATE_TEST_SUITE_P(Commands, UndoLabelsNetTest,
+                         testing::Values(UndoCase{"Trash", vlm_action_type::trash, {}, {}},
+                                         UndoCase{"Archive", vlm_action_type::archive, {}, {}},
+                                         // One message holds the label already: it keeps it.
+                                         UndoCase{"MoveToWork", vlm_action_type::modify_label, {"Work"}, {"INBOX"}}),
+                         [](const testing::TestParamInfo<UndoCase>& info) { return std::string(info.param.name); });
 
 // Archived from a label, a thread that was never in the Inbox: its undo has nothing to put back.
 TEST_F(UndoNetTest, AnUndoWithNothingToPutBackSendsNothingAndIsDone) {
