@@ -114,8 +114,16 @@ VLMAction inverse_of_group(const VLMAction& group, vlm_action_type type, bool un
   inverse.set_action_current_folder(group.action_current_folder());
   if (type == vlm_action_type::act_account_group) inverse.set_action_account_group(1);
   // The new group is linked below by its children; a group below a group keeps has_parent 0.
+  bool runs = false;
   for (const VLMAction& sub : subs) {
-    inverse.add_to_sub_actions(VLMActionUtility::inverse_action(sub, inverse, undo, t));
+    const VLMAction sub_inverse = VLMActionUtility::inverse_action(sub, inverse, undo, t);
+    runs = runs || sub_inverse.action_no_run() == 0;
+    inverse.add_to_sub_actions(sub_inverse);
+  }
+  // Nothing below it has anything to change: done as its records are.
+  if (!runs) {
+    inverse.set_action_no_run(1);
+    inverse.set_action_run_state(raw_value(vlm_action_run_state::done));
   }
   return inverse;
 }
