@@ -5,6 +5,9 @@
 #include "Accounts/Google/VLMGmailWriteQueries.h"
 #include "Accounts/Google/VLMQueryServiceConnGmailOperation.h"
 
+#include <map>
+#include <utility>
+
 class VLMThreadMessageModifyGmailOperation : public VLMQueryServiceConnGmailOperation {
  public:
   vlm_gmail_write::IdList thread_id;         // used when message_mode is false
@@ -12,6 +15,9 @@ class VLMThreadMessageModifyGmailOperation : public VLMQueryServiceConnGmailOper
   vlm_gmail_write::IdList folder_add_id;     // Gmail label ids to add
   vlm_gmail_write::IdList folder_remove_id;  // Gmail label ids to remove
   bool message_mode = false;
+  // Identifiers that take labels of their own, in place of folder_add_id and folder_remove_id:
+  // the labels to add, then the labels to remove.
+  std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>> id_labels;
 
   // Fails with action_error.missing_folderid without a label to add or remove, then as
   // vlm_gmail_write::batch_for says.

@@ -4,6 +4,7 @@
 #include "Actions/Operations/VLMActionChainSteps.h"
 #include "Contacts/Records/VLMContactUtility.h"
 #include "Core/Logging/VLMLog.h"
+#include "Store/Actions/VLMActionMessageLabels.h"
 #include "Store/Messages/VLMMessageUtility.h"
 
 namespace {
@@ -37,6 +38,12 @@ void VLMActionModifyInteractOperation::run_action(const std::shared_ptr<VLMActio
           shadow);
   gmail->folder_add_id = add;
   gmail->folder_remove_id = remove;
+  if (shadow->restores_messages()) {
+    for (const auto& [message_id, held] : shadow->message_labels) {
+      VLMActionMessageLabels::Change change = VLMActionMessageLabels::gmail_change(held, add, remove);
+      gmail->id_labels[message_id] = {std::move(change.add), std::move(change.remove)};
+    }
+  }
   std::vector<std::string> ids = add;
   ids.insert(ids.end(), remove.begin(), remove.end());
   auto counters = vlm_action_counters_step(shadow, std::move(ids));
@@ -47,6 +54,18 @@ void VLMActionModifyInteractOperation::run_action(const std::shared_ptr<VLMActio
 void VLMActionModifyInteractCompleteDataOperation::update_store(const std::shared_ptr<VLMActionShadow>& shadow,
                                                                 nova::data::Transaction& transaction) {
   const VLMAccount account = checked_account(shadow, {404}, transaction);
+  if (shadow->restores_messages()) {
+    // Each message gets back what it held.
+    const std::vector<std::string> remove = vlm_label_ids(shadow->folder_remove_shadow);
+    for (const VLMMessage& message : target_messages(*shadow, account, message_mode, transaction)) {
+      const auto held = shadow->message_labels.find(message.gmailMessageId().value_or(""));
+      if (held == shadow->message_labels.end()) continue;
+      const VLMActionMessageLabels::Change change = VLMActionMessageLabels::store_change(held->second, remove);
+      apply_folders(message, shadow->act_type, resolve_folders(account, change.add),
+                    resolve_folders(account, change.remove), transaction);
+    }
+    return;
+  }
   const std::vector<VLMFolder> add = resolve_folders(account, vlm_label_ids(shadow->folder_add_shadow));
   const std::vector<VLMFolder> remove = resolve_folders(account, vlm_label_ids(shadow->folder_remove_shadow));
   for (const VLMMessage& message : target_messages(*shadow, account, message_mode, transaction))

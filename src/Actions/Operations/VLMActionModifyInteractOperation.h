@@ -2,7 +2,9 @@
 // and unspam, modify_label, move_to, move_to_inbox): one Gmail batch of modify calls that add
 // the record's folders to add and remove its folders to remove, the same change in the store,
 // the outcome, and a counters refresh of the folders involved. It finishes with the store
-// step's VLMActionResult, or with the Gmail step's error when that failed.
+// step's VLMActionResult, or with the Gmail step's error when that failed. An undo that puts
+// each message's labels back (VLMActionShadow::restores_messages) gives each message its own
+// change.
 #pragma once
 
 #include "Actions/Operations/VLMActionRemovedGenericCompleteDataOperation.h"

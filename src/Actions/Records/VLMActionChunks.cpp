@@ -5,6 +5,7 @@
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Store/Accounts/VLMAccountUtility.h"
+#include "Store/Actions/VLMActionMessageLabels.h"
 #include "Store/Actions/VLMActionUtility.h"
 #include "Store/Messages/VLMMessageUtility.h"
 #include "Store/Threads/VLMSortThreadUtility.h"
@@ -133,6 +134,8 @@ VLMAction VLMActionCreateDataOperation::create_action_record(vlm_action_type typ
     record.set_action_folders_remove(share.folder_remove);
   }
   record.set_action_temp_remove_folder(VLMActionUtility::temp_remove_folder(record) ? 1 : 0);
+  // What the messages hold now, before the local effects below change it.
+  VLMActionMessageLabels::record(record);
 
   for (const VLMThread& thread : threads) VLMSortThreadUtility::apply_pending_actions(thread);
   if (is_flag_command(type)) {

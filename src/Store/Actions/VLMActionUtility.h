@@ -24,7 +24,10 @@ namespace VLMActionUtility {
 VLMAction create_action(vlm_action_type type, nova::data::Transaction& transaction);
 
 // A new record that undoes (`undo`) or repeats the given one, with the inverses of its
-// sub-actions below it; `parent` (a null handle at the top) becomes the parent of a leaf.
+// sub-actions below it; `parent` (a null handle at the top) becomes the parent of a leaf. The
+// undo of a leaf that kept what its messages held (VLMActionMessageLabels) names only the
+// messages it changes back, each with the labels to put back; other leaves name the threads and
+// messages of the given one.
 // Throws VLMError action_error::missing_action_type for a type text that names no type,
 // missing_sub_actions for a group without sub-actions and missing_undo_action for a leaf that
 // cannot be undone (delete, move_to and every command without a reverse); a failure anywhere

@@ -1,11 +1,14 @@
 // The record that undoes or repeats a stored action.
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Store/Accounts/VLMAccountUtility.h"
+#include "Store/Actions/VLMActionMessageLabels.h"
 #include "Store/Actions/VLMActionUtility.h"
 #include "Store/Enums/VLMActionType.h"
 #include "Store/Enums/VLMStoredEnums.h"
+#include "Store/Threads/VLMThreadUtility.h"
 
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -46,6 +49,49 @@ std::optional<Reverse> reverse_of(const VLMAction& action, vlm_action_type type)
   }
 }
 
+std::vector<std::string> label_ids(const std::vector<VLMFolder>& folders) {
+  std::vector<std::string> ids;
+  for (const VLMFolder& folder : folders)
+    if (std::optional<std::string> id = folder.gmailLabelId(); id && !id->empty()) ids.push_back(*id);
+  return ids;
+}
+
+// The undo of a command that kept what its messages held names the messages it changed, and no
+// thread: of those, each message that the undo changes on Gmail, with the labels to put back
+// (for a trash all it held, since the store's trash took them all off; else those of the undo's
+// folders). An undo with nothing to change is done at once and never runs.
+void name_messages_to_restore(const VLMAction& inverse, const VLMAction& action, const Reverse& reverse,
+                              bool trash, const VLMMessageLabels& before) {
+  const std::vector<std::string> add = label_ids(reverse.add);
+  const std::vector<std::string> remove = label_ids(reverse.remove);
+  std::set<std::string> undone(add.begin(), add.end());
+  undone.insert(remove.begin(), remove.end());
+
+  std::vector<VLMMessage> candidates = action.action_messages();
+  for (const VLMThread& thread : action.action_threads())
+    for (const VLMMessage& message : VLMThreadUtility::get_messages(thread)) candidates.push_back(message);
+
+  std::vector<VLMMessage> messages;
+  VLMMessageLabels restored;
+  for (const VLMMessage& message : candidates) {
+    const std::string id = message.gmailMessageId().value_or("");
+    const auto found = before.find(id);
+    if (found == before.end() || restored.count(id)) continue;
+    std::set<std::string> held = found->second;
+    if (!trash) std::erase_if(held, [&](const std::string& label) { return !undone.count(label); });
+    if (VLMActionMessageLabels::gmail_change(held, add, remove).empty()) continue;
+    messages.push_back(message);
+    restored.emplace(id, std::move(held));
+  }
+  inverse.set_action_messages(messages);
+  if (restored.empty()) {
+    inverse.set_action_no_run(1);
+    inverse.set_action_run_state(raw_value(vlm_action_run_state::done));
+    return;
+  }
+  inverse.set_action_message_labels(VLMActionMessageLabels::encode(restored));
+}
+
 void link_to_original(const VLMAction& inverse, const VLMAction& original, bool undo) {
   if (undo) {
     inverse.set_original_undo_action(original);
@@ -68,8 +114,16 @@ VLMAction inverse_of_group(const VLMAction& group, vlm_action_type type, bool un
   inverse.set_action_current_folder(group.action_current_folder());
   if (type == vlm_action_type::act_account_group) inverse.set_action_account_group(1);
   // The new group is linked below by its children; a group below a group keeps has_parent 0.
+  bool runs = false;
   for (const VLMAction& sub : subs) {
-    inverse.add_to_sub_actions(VLMActionUtility::inverse_action(sub, inverse, undo, t));
+    const VLMAction sub_inverse = VLMActionUtility::inverse_action(sub, inverse, undo, t);
+    runs = runs || sub_inverse.action_no_run() == 0;
+    inverse.add_to_sub_actions(sub_inverse);
+  }
+  // Nothing below it has anything to change: done as its records are.
+  if (!runs) {
+    inverse.set_action_no_run(1);
+    inverse.set_action_run_state(raw_value(vlm_action_run_state::done));
   }
   return inverse;
 }
@@ -97,9 +151,16 @@ VLMAction VLMActionUtility::inverse_action(const VLMAction& action, const VLMAct
   link_to_original(inverse, action, undo);
   inverse.set_action_account(action.action_account());
   inverse.set_action_current_folder(action.action_current_folder());
-  inverse.set_action_threads(action.action_threads());
-  // A record that names messages only would otherwise undo nothing.
-  inverse.set_action_messages(action.action_messages());
+  const VLMMessageLabels before =
+      undo ? VLMActionMessageLabels::decode(action.action_message_labels()) : VLMMessageLabels();
+  if (!before.empty()) {
+    name_messages_to_restore(inverse, action, *reverse, *type == vlm_action_type::trash, before);
+  } else {
+    // A redo, or a record that kept nothing of its messages (made by an older version).
+    inverse.set_action_threads(action.action_threads());
+    // A record that names messages only would otherwise undo nothing.
+    inverse.set_action_messages(action.action_messages());
+  }
   if (parent) {
     inverse.set_parent_action(parent);
     inverse.set_action_has_parent(1);

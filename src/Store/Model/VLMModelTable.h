@@ -282,6 +282,7 @@
   A(VLMAction, action_is_redo, Int16, plain)                                             \
   A(VLMAction, action_is_undoable, Int16, plain)                                         \
   A(VLMAction, action_is_redoable, Int16, plain)                                         \
+  A(VLMAction, action_message_labels, String, plain)                                     \
   A(VLMAction, action_needs_update_before_running, Int16, plain)                         \
   A(VLMAction, action_temp_remove_folder, Int16, plain)                                  \
   A(VLMAction, attachment_calendar_action, Int16, plain)                                 \

@@ -55,6 +55,7 @@ void VLMActionShadow::load_action(const VLMAction& record) {
   messages_shadow.clear();
   folder_add_shadow.clear();
   folder_remove_shadow.clear();
+  message_labels.clear();
   attachment_shadow.reset();
   act_cal_action.reset();
   act_event_uid.reset();
@@ -69,6 +70,7 @@ void VLMActionShadow::load_action(const VLMAction& record) {
   messages_shadow = shadows_of<VLMMessageShadow>(record.action_messages());
   folder_add_shadow = shadows_of<VLMFolderShadow>(record.action_folders_add());
   folder_remove_shadow = shadows_of<VLMFolderShadow>(record.action_folders_remove());
+  message_labels = VLMActionMessageLabels::decode(record.action_message_labels());
   if (VLMAttachment attachment = record.action_attachment()) {
     attachment_shadow = VLMAttachmentShadow::make(attachment);
   }

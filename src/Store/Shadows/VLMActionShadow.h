@@ -1,6 +1,7 @@
 // A value snapshot of one stored user action with the shadows of everything it acts on.
 #pragma once
 
+#include "Store/Actions/VLMActionMessageLabels.h"
 #include "Store/Enums/VLMActionType.h"
 #include "Store/Shadows/VLMAttachmentShadow.h"
 #include "Store/Shadows/VLMFolderShadow.h"
@@ -32,6 +33,9 @@ class VLMActionShadow {
   std::vector<std::shared_ptr<VLMFolderShadow>> folder_add_shadow;
   std::vector<std::shared_ptr<VLMFolderShadow>> folder_remove_shadow;
   std::vector<std::shared_ptr<VLMActionShadow>> actions_sub_shadow;
+  // Per Gmail message id, the labels each message held before the command (or, on a record
+  // that undoes one, the labels to put back); empty on records that keep none.
+  VLMMessageLabels message_labels;
   std::int16_t act_group = 0;
   std::int16_t act_account_group = 0;
   std::int16_t act_is_undo = 0;
@@ -52,6 +56,10 @@ class VLMActionShadow {
   std::shared_ptr<VLMLocalMessageShadow> draft_shadow;
   nova::data::Date act_create_date{};
   std::int16_t act_needs_update_before_running = 0;
+
+  // An undo that puts each message's labels back one by one: it names messages only, and each
+  // gets the change VLMActionMessageLabels works out from what it held.
+  bool restores_messages() const { return act_is_undo == 1 && !message_labels.empty(); }
 
  private:
   VLMActionShadow() = default;

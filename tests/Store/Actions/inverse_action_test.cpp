@@ -1,5 +1,6 @@
 #include "Core/Operations/VLMDataOperation.h"
 #include "Platform/Dispatch/OperationQueue.h"
+#include "Store/Actions/VLMActionMessageLabels.h"
 #include "Store/Actions/VLMActionUtility.h"
 #include "Store/TwoAccountsFixture.h"
 
@@ -203,6 +204,27 @@ TEST_F(InverseActionTest, GroupsGiveGroupsOfTheChildrensInverses) {
     EXPECT_EQ(nested.action_has_parent(), 0);
     ASSERT_EQ(nested.sub_actions().size(), 1u);
     EXPECT_EQ(nested.sub_actions().front().action_has_parent(), 1);
+  });
+}
+
+// Archived from a label, threads that were never in the Inbox: the undo's records have nothing
+// to put back, so neither they nor their group run.
+TEST_F(InverseActionTest, AGroupWhoseUndoChangesNothingIsDoneAtOnce) {
+  stack->perform_sync([&](Transaction& t) {
+    std::vector<VLMAction> archives;
+    for (int i = 0; i < 2; ++i) {
+      VLMAction archive = leaf(t, "action_archive", {}, {folder_type::inbox}, folder_type::generic);
+      archive.set_action_messages({});
+      VLMActionMessageLabels::record(archive);
+      archives.push_back(archive);
+    }
+    VLMAction undo = VLMActionUtility::inverse_action(group(t, "action_group", archives), VLMAction(), true, t);
+    for (const VLMAction& record : {undo, undo.sub_actions().front(), undo.sub_actions().back()}) {
+      EXPECT_EQ(record.action_no_run(), 1);
+      EXPECT_EQ(record.action_run_state(), raw_value(vlm_action_run_state::done));
+      EXPECT_TRUE(record.action_threads().empty());
+      EXPECT_TRUE(record.action_messages().empty());
+    }
   });
 }
 
