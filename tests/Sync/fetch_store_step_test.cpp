@@ -66,12 +66,10 @@ class FetchStoreStepTest : public VLMSyncFixture {
     return found;
   }
 
-  nova::OperationQueue queue{"fetch_store_step_test"};
-};
-
-TEST_F(FetchStoreStepTest, AStoreErrorInsideOneMessageOfABunchLeavesNoRowOfItAndStoresTheOtherNine) {
-  stack->perform_sync([&](Transaction&) {});
-  {
+  // The store file refuses the seventh message's sender row, as a full disk would refuse a
+  // write in the middle of a bunch.
+  void refuse_seventh_sender() {
+    stack->perform_sync([&](Transaction&) {});
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(stack->file().c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
@@ -81,6 +79,12 @@ TEST_F(FetchStoreStepTest, AStoreErrorInsideOneMessageOfABunchLeavesNoRowOfItAnd
               SQLITE_OK);
     sqlite3_close(db);
   }
+
+  nova::OperationQueue queue{"fetch_store_step_test"};
+};
+
+TEST_F(FetchStoreStepTest, AStoreErrorInsideOneMessageOfABunchLeavesNoRowOfItAndStoresTheOtherNine) {
+  ASSERT_NO_FATAL_FAILURE(refuse_seventh_sender());
   nova::test::LogCapture logs;
   auto op = std::make_shared<VLMListSyncThreadParseMessagesOperation>();
   op->account_shadow = alice_shadow();
@@ -102,17 +106,7 @@ TEST_F(FetchStoreStepTest, AStoreErrorInsideOneMessageOfABunchLeavesNoRowOfItAnd
 }
 
 TEST_F(FetchStoreStepTest, ABunchTakenBackLeavesNoFileAndTheMessagesStoredOneByOneHaveTheirs) {
-  stack->perform_sync([&](Transaction&) {});
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(stack->file().c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TRIGGER refuse BEFORE INSERT ON VLMAddress WHEN NEW.mail = 's7@example.com' "
-                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-  }
+  ASSERT_NO_FATAL_FAILURE(refuse_seventh_sender());
   std::vector<VLMGmailMessage> messages;
   for (const VLMGmailMessage& m : ten_messages())
     messages.push_back(with_attached_file(m, "notes-" + *m.id + ".txt", "notes of " + *m.id));

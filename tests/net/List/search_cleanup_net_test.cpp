@@ -98,16 +98,6 @@ class SearchCleanupNetTest : public ThreadListSyncNetTest {
     EXPECT_TRUE(failures.empty()) << failures.front();
   }
 
-  VLMShadowRef<VLMFolder> folder(const std::string& label_id) {
-    return stack().perform_read([&](nova::data::Transaction& t) {
-      return VLMShadowRef<VLMFolder>(VLMFolder::fetch_one(t, VLMFolder::request().where(Key("gmailLabelId") == label_id)));
-    });
-  }
-  std::string thread_of(const std::string& message_id) {
-    const Reply reply = client().get(gmail + "/messages/" + message_id, client().token_for(alice_mail));
-    EXPECT_EQ(reply.status, 200) << reply.body;
-    return reply.json.value("threadId", std::string());
-  }
 
   using Listing = std::map<std::string, std::set<std::string>>;  // Gmail thread id → its messages' ids
   // What the message list shows: the Inbox, or the current search's results while one runs.

@@ -15,16 +15,6 @@ namespace {
 
 class SearchNetTest : public ThreadListSyncNetTest {
  protected:
-  VLMShadowRef<VLMFolder> folder(const std::string& label_id) {
-    return stack().perform_read([&](nova::data::Transaction& t) {
-      return VLMShadowRef<VLMFolder>(VLMFolder::fetch_one(t, VLMFolder::request().where(Key("gmailLabelId") == label_id)));
-    });
-  }
-  std::string thread_of(const std::string& message_id) {
-    const Reply reply = client().get(gmail + "/messages/" + message_id, client().token_for(alice_mail));
-    EXPECT_EQ(reply.status, 200) << reply.body;
-    return reply.json.value("threadId", std::string());
-  }
   std::pair<std::int64_t, std::int64_t> tags(const std::string& thread_id) {
     return stack().perform_read([&](nova::data::Transaction& t) {
       const VLMThread thread = VLMThread::fetch_one(t, VLMThread::request().where(Key("gmailThreadId") == thread_id));

@@ -6,6 +6,7 @@
 #include "Accounts/StoredAccountNetTest.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Shadows/VLMFolderShadow.h"
+#include "Store/Shadows/VLMShadowRef.h"
 #include "Sync/ListSync/VLMListSyncThreadOperation.h"
 #include "support/TestFolders.h"
 
@@ -105,6 +106,19 @@ class ThreadListSyncNetTest : public StoredAccountNetTest {
       VLMFolder::fetch_one(t, VLMFolder::request().where(nova::data::Key("gmailLabelId") == label_id))
           .set_gmailMessagesTotal(total);
     });
+  }
+
+  // The stored folder of a label, and the Gmail thread of a message as google-fake holds it.
+  VLMShadowRef<VLMFolder> folder(const std::string& label_id) {
+    return stack().perform_read([&](nova::data::Transaction& t) {
+      return VLMShadowRef<VLMFolder>(
+          VLMFolder::fetch_one(t, VLMFolder::request().where(nova::data::Key("gmailLabelId") == label_id)));
+    });
+  }
+  std::string thread_of(const std::string& message_id) {
+    const Reply reply = client().get(gmail + "/messages/" + message_id, client().token_for(alice_mail));
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return reply.json.value("threadId", std::string());
   }
 
   // The Gmail message ids of the folder's messages.
