@@ -7,6 +7,7 @@
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Threads/VLMThreadUtility.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 
@@ -92,6 +93,19 @@ void name_messages_to_restore(const VLMAction& inverse, const VLMAction& action,
   inverse.set_action_message_labels(VLMActionMessageLabels::encode(restored));
 }
 
+// Gmail's trash also takes a message out of the Inbox and out of Spam, whichever folder it was
+// trashed from: an undo that knows what each message held puts those back too, on the messages
+// that held them alone.
+void add_what_gmail_trash_takes(const VLMAction& action, Reverse& reverse) {
+  const VLMAccount account = action.action_account();
+  if (!account) return;
+  for (const folder_type type : {folder_type::inbox, folder_type::spam}) {
+    const VLMFolder folder = VLMAccountUtility::folder_of_type(account, raw_value(type));
+    if (folder && std::find(reverse.add.begin(), reverse.add.end(), folder) == reverse.add.end())
+      reverse.add.push_back(folder);
+  }
+}
+
 void link_to_original(const VLMAction& inverse, const VLMAction& original, bool undo) {
   if (undo) {
     inverse.set_original_undo_action(original);
@@ -145,14 +159,16 @@ VLMAction VLMActionUtility::inverse_action(const VLMAction& action, const VLMAct
     reverse = Reverse{*type, action.action_folders_add(), action.action_folders_remove()};
   }
 
+  const VLMMessageLabels before =
+      undo ? VLMActionMessageLabels::decode(action.action_message_labels()) : VLMMessageLabels();
+  if (*type == vlm_action_type::trash && !before.empty()) add_what_gmail_trash_takes(action, *reverse);
+
   VLMAction inverse = create_action(reverse->type, t);
   inverse.set_action_folders_add(reverse->add);
   inverse.set_action_folders_remove(reverse->remove);
   link_to_original(inverse, action, undo);
   inverse.set_action_account(action.action_account());
   inverse.set_action_current_folder(action.action_current_folder());
-  const VLMMessageLabels before =
-      undo ? VLMActionMessageLabels::decode(action.action_message_labels()) : VLMMessageLabels();
   if (!before.empty()) {
     name_messages_to_restore(inverse, action, *reverse, *type == vlm_action_type::trash, before);
   } else {

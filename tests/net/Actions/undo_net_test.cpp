@@ -135,6 +135,7 @@ struct UndoCase {
   vlm_action_type type;
   std::vector<std::string> add;
   std::vector<std::string> remove;
+  std::string from = "INBOX";  // the folder the command runs in (a label's name, or "INBOX")
 };
 
 void PrintTo(const UndoCase& c, std::ostream* out) { *out << c.name; }
@@ -160,7 +161,9 @@ TEST_P(UndoLabelsNetTest, EachMessageOfTheThreadGetsBackExactlyTheLabelsItHad) {
     return ids;
   };
   const std::vector<std::string> add = label_ids(c.add), remove = label_ids(c.remove);
-  EXPECT_FALSE(command(c.type, {thread_id}, "INBOX", [&](VLMRunActionInfo& info, Transaction& t) {
+  const std::string from = label_ids({c.from}).front();
+  if (from != "INBOX") select(from);
+  EXPECT_FALSE(command(c.type, {thread_id}, from, [&](VLMRunActionInfo& info, Transaction& t) {
     auto refs = [&](const std::vector<std::string>& ids) {
       VLMRunActionInfo::Refs<VLMFolder> folders;
       for (const std::string& id : ids) folders.emplace_back(VLMShadowRef<VLMFolder>(folder(t, id)));
@@ -180,6 +183,8 @@ TEST_P(UndoLabelsNetTest, EachMessageOfTheThreadGetsBackExactlyTheLabelsItHad) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, UndoLabelsNetTest,
                          testing::Values(UndoCase{"Trash", vlm_action_type::trash, {}, {}},
+                                         // Gmail's trash takes the Inbox too, from any folder.
+                                         UndoCase{"TrashFromWork", vlm_action_type::trash, {}, {}, "Work"},
                                          UndoCase{"Archive", vlm_action_type::archive, {}, {}},
                                          // One message holds the label already: it keeps it.
                                          UndoCase{"MoveToWork", vlm_action_type::modify_label, {"Work"}, {"INBOX"}}),
