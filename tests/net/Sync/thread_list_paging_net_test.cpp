@@ -133,4 +133,15 @@ TEST_F(ThreadListPagingTracedNetTest, ARefreshOfFivePagesCountsTheFoldersSortRow
   EXPECT_EQ(in_folder("INBOX").size(), 450u);
 }
 
+TEST_F(ThreadListPagingTracedNetTest, AFirstSyncGathersThePlannersStatisticsAndAnOrdinaryRefreshLeavesThem) {
+  generate(120);
+  ASSERT_FALSE(sync()->error());
+  EXPECT_EQ(trace.matching({"PRAGMA optimize"}).size(), 1u);
+  trace.clear();
+  generate(10, 1, 60, 2);
+  ASSERT_FALSE(sync()->error());
+  ASSERT_FALSE(sync("INBOX", true)->error());  // load more
+  EXPECT_TRUE(trace.matching({"PRAGMA optimize"}).empty());
+}
+
 }  // namespace
