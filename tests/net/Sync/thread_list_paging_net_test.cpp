@@ -5,6 +5,7 @@
 #include "support/SqliteStatementTrace.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace nova::test;
 
@@ -116,6 +117,43 @@ TEST_F(ThreadListPagingNetTest, AFailingSecondPageKeepsTheFirstPagesMessagesAndF
 // The statements the store runs, seen from the fixture's first connection on.
 class ThreadListPagingTracedNetTest : public ThreadListPagingNetTest {
  protected:
+  // How SQLite would run `sql` on the store file now, with the planner's statistics the store
+  // holds: one line for each step of the plan.
+  std::string plan_of(const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string plan;
+    if (sqlite3_open_v2(stack().file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+          plan += reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)) + std::string("\n");
+      } else {
+        plan = std::string("unprepared: ") + sqlite3_errmsg(db);
+      }
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return plan;
+  }
+
+  // A comparison's bounds on the internal date: (a lower one, an upper one).
+  using Bounds = std::pair<bool, bool>;
+  // Checks that each comparison of a page with the stored rows traced so far is planned, on the
+  // statistics the store holds now, as a search of the folder's (folder, internal_date) index
+  // and no scan of the table; the bounds the comparisons had.
+  std::set<Bounds> comparisons_through_date_index() {
+    std::set<Bounds> bounds;
+    for (const std::string& sql :
+         trace.matching({"FROM \"VLMThreadSort\"", "(t1.\"account\" = ?) AND (t0.\"folder\" = ?)"})) {
+      bounds.insert({sql.find("\"internal_date\" > ?") != std::string::npos,
+                     sql.find("\"internal_date\" < ?") != std::string::npos});
+      const std::string plan = plan_of(sql);
+      EXPECT_NE(plan.find("USING INDEX VLMThreadSort_folder_internal_date"), std::string::npos) << sql << "\n" << plan;
+      EXPECT_EQ(plan.find("SCAN t0"), std::string::npos) << sql << "\n" << plan;
+    }
+    return bounds;
+  }
+
   SqliteStatementTrace trace;
 };
 
@@ -142,6 +180,29 @@ TEST_F(ThreadListPagingTracedNetTest, AFirstSyncGathersThePlannersStatisticsAndA
   ASSERT_FALSE(sync()->error());
   ASSERT_FALSE(sync("INBOX", true)->error());  // load more
   EXPECT_TRUE(trace.matching({"PRAGMA optimize"}).empty());
+}
+
+// The folder's first sync has the store gather the planner's statistics while it holds a page
+// or two; the syncs that follow still compare each page with the stored rows through the
+// folder's date index, as they must once it holds many more: a scan of the whole table reads
+// every sort row of the store for each page. Each case: the bounds its comparisons had.
+TEST_F(ThreadListPagingTracedNetTest, AFolderOfThirtyThreadsRefreshedWholeIsComparedThroughItsDateIndex) {
+  generate(30);
+  ASSERT_FALSE(sync()->error());
+  trace.clear();
+  ASSERT_FALSE(sync()->error());
+  EXPECT_EQ(comparisons_through_date_index(), (std::set<Bounds>{{false, false}}));
+}
+
+TEST_F(ThreadListPagingTracedNetTest, LoadMoreAndARefreshOfFivePagesAreComparedThroughTheFoldersDateIndex) {
+  generate(300, 1, 3600, 7, {"INBOX"});  // read mail: its sort rows are the Inbox's and All Mail's
+  ASSERT_FALSE(sync()->error());
+  trace.clear();
+  ASSERT_FALSE(sync("INBOX", true)->error());
+  generate(150, 1, 60, 8, {"INBOX"});
+  ASSERT_FALSE(sync()->error());
+  ASSERT_EQ(calls("gmail.users.threads.list").size(), 5u);
+  EXPECT_EQ(comparisons_through_date_index(), (std::set<Bounds>{{false, true}, {true, false}, {true, true}}));
 }
 
 }  // namespace
