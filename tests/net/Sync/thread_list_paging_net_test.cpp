@@ -7,6 +7,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 using namespace nova::test;
 
 namespace {
@@ -136,6 +142,13 @@ class ThreadListPagingTracedNetTest : public ThreadListPagingNetTest {
     return plan;
   }
 
+  // The statements traced so far that contain every one of `parts`, each with its plan.
+  std::vector<std::pair<std::string, std::string>> traced_plans(std::initializer_list<std::string_view> parts) {
+    std::vector<std::pair<std::string, std::string>> plans;
+    for (const std::string& sql : trace.matching(parts)) plans.emplace_back(sql, plan_of(sql));
+    return plans;
+  }
+
   // A comparison's bounds on the internal date: (a lower one, an upper one).
   using Bounds = std::pair<bool, bool>;
   // Checks that each comparison of a page with the stored rows traced so far is planned, on the
@@ -143,15 +156,26 @@ class ThreadListPagingTracedNetTest : public ThreadListPagingNetTest {
   // and no scan of the table; the bounds the comparisons had.
   std::set<Bounds> comparisons_through_date_index() {
     std::set<Bounds> bounds;
-    for (const std::string& sql :
-         trace.matching({"FROM \"VLMThreadSort\"", "(t1.\"account\" = ?) AND (t0.\"folder\" = ?)"})) {
+    for (const auto& [sql, plan] :
+         traced_plans({"FROM \"VLMThreadSort\"", "(t1.\"account\" = ?) AND (t0.\"folder\" = ?)"})) {
       bounds.insert({sql.find("\"internal_date\" > ?") != std::string::npos,
                      sql.find("\"internal_date\" < ?") != std::string::npos});
-      const std::string plan = plan_of(sql);
       EXPECT_NE(plan.find("USING INDEX VLMThreadSort_folder_internal_date"), std::string::npos) << sql << "\n" << plan;
       EXPECT_EQ(plan.find("SCAN t0"), std::string::npos) << sql << "\n" << plan;
     }
     return bounds;
+  }
+
+  // Read mail (its sort rows are the Inbox's and All Mail's): the first sync of 300 threads, load
+  // more, then a refresh of five pages after 150 more have come.
+  void first_sync_then_load_more_and_refresh() {
+    generate(300, 1, 3600, 7, {"INBOX"});
+    ASSERT_FALSE(sync()->error());
+    trace.clear();
+    ASSERT_FALSE(sync("INBOX", true)->error());
+    generate(150, 1, 60, 8, {"INBOX"});
+    ASSERT_FALSE(sync()->error());
+    ASSERT_EQ(calls("gmail.users.threads.list").size(), 5u);
   }
 
   SqliteStatementTrace trace;
@@ -195,14 +219,22 @@ TEST_F(ThreadListPagingTracedNetTest, AFolderOfThirtyThreadsRefreshedWholeIsComp
 }
 
 TEST_F(ThreadListPagingTracedNetTest, LoadMoreAndARefreshOfFivePagesAreComparedThroughTheFoldersDateIndex) {
-  generate(300, 1, 3600, 7, {"INBOX"});  // read mail: its sort rows are the Inbox's and All Mail's
-  ASSERT_FALSE(sync()->error());
-  trace.clear();
-  ASSERT_FALSE(sync("INBOX", true)->error());
-  generate(150, 1, 60, 8, {"INBOX"});
-  ASSERT_FALSE(sync()->error());
-  ASSERT_EQ(calls("gmail.users.threads.list").size(), 5u);
+  first_sync_then_load_more_and_refresh();
   EXPECT_EQ(comparisons_through_date_index(), (std::set<Bounds>{{false, true}, {true, false}, {true, true}}));
+}
+
+// Each transaction that creates rows reads the highest id of their table once: on the same
+// statistics, from the end of the table, not by walking one of its indexes from end to end.
+TEST_F(ThreadListPagingTracedNetTest, LoadMoreAndARefreshTakeEachTablesHighestIdFromTheTableItself) {
+  first_sync_then_load_more_and_refresh();
+  const auto reads = traced_plans({"SELECT max(coalesce((SELECT last FROM nova_sequence"});
+  ASSERT_FALSE(reads.empty());
+  bool messages = false;
+  for (const auto& [sql, plan] : reads) {
+    messages = messages || sql.find("FROM \"VLMMessage\"") != std::string::npos;
+    EXPECT_EQ(plan.find("INDEX"), std::string::npos) << sql << "\n" << plan;
+  }
+  EXPECT_TRUE(messages);
 }
 
 }  // namespace
