@@ -323,6 +323,18 @@ void Stack::drain() {
   if (queue) queue->sync([] {});
 }
 
+void Stack::optimize() {
+  if (detail::current_serial() != 0) {
+    throw StoreError(StoreErrorCode::misuse, "the store cannot be optimized inside a transaction");
+  }
+  if (tls_notifying) {
+    throw StoreError(StoreErrorCode::misuse, "commit observers and after-commit work cannot optimize the store");
+  }
+  std::lock_guard lock(impl_->writer_mutex);
+  if (!impl_->writer) return;
+  optimize_statistics(impl_->writer->db, *impl_->logger);
+}
+
 bool Stack::close() {
   std::lock_guard lock(impl_->writer_mutex);
   if (!impl_->writer) return false;

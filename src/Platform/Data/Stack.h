@@ -95,14 +95,19 @@ class Stack : public std::enable_shared_from_this<Stack> {
   // Waits until every asynchronous transaction queued so far has ended.
   void drain();
   // Ends the use of the file (the process's last step, once no other thread works on the store):
-  // the query planner's statistics are gathered where they are missing or have grown out of
-  // date (PRAGMA optimize, each index read no further than 400 rows; a failure is reported to
-  // the logger), the log is checkpointed into the file and cut to nothing, and every connection
-  // is closed. A transaction asked for afterwards, an asynchronous one still queued too, fails with
-  // StoreError(misuse). Again: nothing (false). Returns whether the log was cut (false when a
-  // reader of another connection still held it, or SQLite refused).
+  // the query planner's statistics are gathered as optimize does, the log is checkpointed into
+  // the file and cut to nothing, and every connection is closed. A transaction asked for
+  // afterwards, an asynchronous one still queued too, fails with StoreError(misuse). Again:
+  // nothing (false). Returns whether the log was cut (false when a reader of another
+  // connection still held it, or SQLite refused).
   bool close();
   bool closed() const;
+  // Lets SQLite gather the query planner's statistics where they are missing or have grown out
+  // of date (PRAGMA optimize, each index read no further than 400 rows), on the writer connection
+  // once no write transaction runs; close does it too, first. A failure is reported to the
+  // logger. Once closed: nothing. Inside a transaction, a commit observer or after-commit work:
+  // StoreError(misuse).
+  void optimize();
 
   // Runs for every object about to be deleted (cascaded ones too), inside the transaction,
   // while the object and its relationships can still be read. Hooks of an entity also run for

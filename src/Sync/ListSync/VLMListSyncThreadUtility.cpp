@@ -86,8 +86,13 @@ std::vector<VLMMessage> VLMListSyncThreadUtility::check_remove_messages(
   } else if (!full_fetch) {
     rows = round == 1 ? rows && date > oldest_date : rows && date > oldest_date && date < newest_date;
   }
+  // Read in the order of the (folder, internal_date) index: SQLite then has no cheaper plan than
+  // walking the index over the span, whatever its statistics say. In the order of their ids
+  // (the default), statistics gathered while the folder held a page or two make scanning the
+  // whole table look cheaper than the index and a sort for the pages bounded on one side.
   std::vector<VLMMessage> local;
-  for (const VLMThreadSort& row : VLMThreadSort::fetch(transaction, VLMThreadSort::request().where(rows)))
+  for (const VLMThreadSort& row :
+       VLMThreadSort::fetch(transaction, VLMThreadSort::request().where(rows).order_by("internal_date")))
     if (const VLMMessage message = row.message()) local.push_back(message);
 
   log_verbose("ROUND " + std::to_string(round) + " check_remove_messages " + account.mail().value_or("") + " " +

@@ -21,7 +21,7 @@ class VLMListSyncThreadUtility {
   // row on a full first page; newer than the oldest representative on the first page; between
   // the oldest and the newest on a later one; older than the oldest on load more; a row of the
   // very second of a bound is left for another page) whose Gmail id is no representative's:
-  // taken off the folder (not in All Mail) and returned. Local drafts never
+  // taken off the folder (not in All Mail) and returned, oldest first. Local drafts never
   // uploaded are never removed, nor the rows of a thread in `failed_thread_ids` (its threads.get
   // failed, so the page says nothing about it). Records the oldest representative's date on
   // the roller. Without representatives, or with an oldest one lacking internalDate or id, logs

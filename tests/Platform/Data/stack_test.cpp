@@ -178,13 +178,26 @@ class TracedStackTest : public StackTest {
   nova::test::SqliteStatementTrace trace;
 };
 
-TEST_F(TracedStackTest, ClosingGathersThePlannersStatisticsOnce) {
+TEST_F(TracedStackTest, OptimizingGathersThePlannersStatisticsAndClosingOptimizesFirst) {
   stack->perform_sync([&](Transaction& t) { t.create(entity("Author")).set_string(attr("Author", "name"), "Ann"); });
-  EXPECT_EQ(optimizations(), 0u);
-  EXPECT_TRUE(stack->close());
+  stack->optimize();
   EXPECT_EQ(optimizations(), 1u);
+  // The writer is taken for the whole transaction: optimizing from inside it would wait forever.
+  stack->perform_sync([&](Transaction&) {
+    try {
+      stack->optimize();
+      ADD_FAILURE() << "optimized inside a transaction";
+    } catch (const StoreError& e) {
+      EXPECT_EQ(e.code(), StoreErrorCode::misuse);
+    }
+  });
+  EXPECT_EQ(optimizations(), 1u);
+
+  EXPECT_TRUE(stack->close());
+  EXPECT_EQ(optimizations(), 2u);
   EXPECT_FALSE(stack->close());
-  EXPECT_EQ(optimizations(), 1u) << "a second close has nothing to close";
+  stack->optimize();  // closed: nothing
+  EXPECT_EQ(optimizations(), 2u) << "a closed store has nothing to optimize";
 }
 
 TEST_F(StackTest, AFileThatIsNoDatabaseFailsToOpen) {

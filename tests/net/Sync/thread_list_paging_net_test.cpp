@@ -5,6 +5,13 @@
 #include "support/SqliteStatementTrace.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 using namespace nova::test;
 
@@ -116,6 +123,61 @@ TEST_F(ThreadListPagingNetTest, AFailingSecondPageKeepsTheFirstPagesMessagesAndF
 // The statements the store runs, seen from the fixture's first connection on.
 class ThreadListPagingTracedNetTest : public ThreadListPagingNetTest {
  protected:
+  // How SQLite would run `sql` on the store file now, with the planner's statistics the store
+  // holds: one line for each step of the plan.
+  std::string plan_of(const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string plan;
+    if (sqlite3_open_v2(stack().file().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      if (sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+          plan += reinterpret_cast<const char*>(sqlite3_column_text(statement, 3)) + std::string("\n");
+      } else {
+        plan = std::string("unprepared: ") + sqlite3_errmsg(db);
+      }
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return plan;
+  }
+
+  // The statements traced so far that contain every one of `parts`, each with its plan.
+  std::vector<std::pair<std::string, std::string>> traced_plans(std::initializer_list<std::string_view> parts) {
+    std::vector<std::pair<std::string, std::string>> plans;
+    for (const std::string& sql : trace.matching(parts)) plans.emplace_back(sql, plan_of(sql));
+    return plans;
+  }
+
+  // A comparison's bounds on the internal date: (a lower one, an upper one).
+  using Bounds = std::pair<bool, bool>;
+  // Checks that each comparison of a page with the stored rows traced so far is planned, on the
+  // statistics the store holds now, as a search of the folder's (folder, internal_date) index
+  // and no scan of the table; the bounds the comparisons had.
+  std::set<Bounds> comparisons_through_date_index() {
+    std::set<Bounds> bounds;
+    for (const auto& [sql, plan] :
+         traced_plans({"FROM \"VLMThreadSort\"", "(t1.\"account\" = ?) AND (t0.\"folder\" = ?)"})) {
+      bounds.insert({sql.find("\"internal_date\" > ?") != std::string::npos,
+                     sql.find("\"internal_date\" < ?") != std::string::npos});
+      EXPECT_NE(plan.find("USING INDEX VLMThreadSort_folder_internal_date"), std::string::npos) << sql << "\n" << plan;
+      EXPECT_EQ(plan.find("SCAN t0"), std::string::npos) << sql << "\n" << plan;
+    }
+    return bounds;
+  }
+
+  // Read mail (its sort rows are the Inbox's and All Mail's): the first sync of 300 threads, load
+  // more, then a refresh of five pages after 150 more have come.
+  void first_sync_then_load_more_and_refresh() {
+    generate(300, 1, 3600, 7, {"INBOX"});
+    ASSERT_FALSE(sync()->error());
+    trace.clear();
+    ASSERT_FALSE(sync("INBOX", true)->error());
+    generate(150, 1, 60, 8, {"INBOX"});
+    ASSERT_FALSE(sync()->error());
+    ASSERT_EQ(calls("gmail.users.threads.list").size(), 5u);
+  }
+
   SqliteStatementTrace trace;
 };
 
@@ -131,6 +193,48 @@ TEST_F(ThreadListPagingTracedNetTest, ARefreshOfFivePagesCountsTheFoldersSortRow
   // quadratic in its size.
   EXPECT_LE(trace.matching({"COUNT(*) FROM \"VLMThreadSort\"", "folder"}).size(), 1u);
   EXPECT_EQ(in_folder("INBOX").size(), 450u);
+}
+
+TEST_F(ThreadListPagingTracedNetTest, AFirstSyncGathersThePlannersStatisticsAndAnOrdinaryRefreshLeavesThem) {
+  generate(120);
+  ASSERT_FALSE(sync()->error());
+  EXPECT_EQ(trace.matching({"PRAGMA optimize"}).size(), 1u);
+  trace.clear();
+  generate(10, 1, 60, 2);
+  ASSERT_FALSE(sync()->error());
+  ASSERT_FALSE(sync("INBOX", true)->error());  // load more
+  EXPECT_TRUE(trace.matching({"PRAGMA optimize"}).empty());
+}
+
+// The folder's first sync has the store gather the planner's statistics while it holds a page
+// or two; the syncs that follow still compare each page with the stored rows through the
+// folder's date index, as they must once it holds many more: a scan of the whole table reads
+// every sort row of the store for each page. Each case: the bounds its comparisons had.
+TEST_F(ThreadListPagingTracedNetTest, AFolderOfThirtyThreadsRefreshedWholeIsComparedThroughItsDateIndex) {
+  generate(30);
+  ASSERT_FALSE(sync()->error());
+  trace.clear();
+  ASSERT_FALSE(sync()->error());
+  EXPECT_EQ(comparisons_through_date_index(), (std::set<Bounds>{{false, false}}));
+}
+
+TEST_F(ThreadListPagingTracedNetTest, LoadMoreAndARefreshOfFivePagesAreComparedThroughTheFoldersDateIndex) {
+  first_sync_then_load_more_and_refresh();
+  EXPECT_EQ(comparisons_through_date_index(), (std::set<Bounds>{{false, true}, {true, false}, {true, true}}));
+}
+
+// Each transaction that creates rows reads the highest id of their table once: on the same
+// statistics, from the end of the table, not by walking one of its indexes from end to end.
+TEST_F(ThreadListPagingTracedNetTest, LoadMoreAndARefreshTakeEachTablesHighestIdFromTheTableItself) {
+  first_sync_then_load_more_and_refresh();
+  const auto reads = traced_plans({"SELECT max(coalesce((SELECT last FROM nova_sequence"});
+  ASSERT_FALSE(reads.empty());
+  bool messages = false;
+  for (const auto& [sql, plan] : reads) {
+    messages = messages || sql.find("FROM \"VLMMessage\"") != std::string::npos;
+    EXPECT_EQ(plan.find("INDEX"), std::string::npos) << sql << "\n" << plan;
+  }
+  EXPECT_TRUE(messages);
 }
 
 }  // namespace

@@ -336,9 +336,13 @@ std::int64_t TransactionImpl::allocate_id(const Table& table) {
   if (!last) {
     sqlite3_stmt*& stmt = connection_.last_id[table.index];
     if (!stmt) {
+      // The highest id is read from the end of the table itself (NOT INDEXED): on statistics
+      // gathered while the table was small, SQLite reads max(id) by walking a whole covering
+      // index (local_draft of the messages, say), which costs every new transaction a scan of
+      // a table that has grown since.
       stmt = connection_.db.statement(
           "SELECT max(coalesce((SELECT last FROM nova_sequence WHERE name = ?), 0), coalesce((SELECT max(id) FROM " +
-          sql_name(table.name) + "), 0))");
+          sql_name(table.name) + " NOT INDEXED), 0))");
     }
     StatementUse use(stmt);
     sqlite3_bind_text(stmt, 1, table.name.data(), static_cast<int>(table.name.size()), SQLITE_STATIC);
