@@ -46,6 +46,15 @@ class MessageRowCommands : public MessageListRig {
     root->add_sublayer(list->my_host_layer);
     list->build_layers();
   }
+  // The scripted list showing alice's Inbox, 30 threads stored of the 100 Gmail holds.
+  void show_thirty_of_a_hundred_inbox_threads() {
+    make_scripted_list();
+    add_box_threads(alice, 30, {folder_type::inbox});
+    stack->perform_sync([&](Transaction& t) { alice.folder(t, folder_type::inbox).set_gmailThreadsTotal(100); });
+    nova::drain_main_queue();
+    start();
+    select(alice, folder_type::inbox);
+  }
   std::vector<ObjectId> add_box_threads(const Box& box, int count, const std::vector<folder_type>& types) {
     std::vector<ObjectId> made;
     stack->perform_sync([&](Transaction& t) {
@@ -271,12 +280,7 @@ TEST_F(MessageRowCommands, PullToRefreshAsksTheRunningCycleForTheSelectedFolder)
 }
 
 TEST_F(MessageRowCommands, ScrollingNearTheEndLoadsMoreOnceUntilItEnds) {
-  make_scripted_list();
-  add_box_threads(alice, 30, {folder_type::inbox});
-  stack->perform_sync([&](Transaction& t) { alice.folder(t, folder_type::inbox).set_gmailThreadsTotal(100); });
-  nova::drain_main_queue();
-  start();
-  select(alice, folder_type::inbox);
+  show_thirty_of_a_hundred_inbox_threads();
   list->load_more(0);  // the top: far from the end
   EXPECT_TRUE(refreshes.empty());
   table().scroll_to_row(29, false, false);
@@ -302,12 +306,7 @@ class MessageRowCommandsTraced : public MessageRowCommands {
 };
 
 TEST_F(MessageRowCommandsTraced, TheCheckAtTheEndCountsTheFoldersThreadsWithoutReadingThem) {
-  make_scripted_list();
-  add_box_threads(alice, 30, {folder_type::inbox});
-  stack->perform_sync([&](Transaction& t) { alice.folder(t, folder_type::inbox).set_gmailThreadsTotal(100); });
-  nova::drain_main_queue();
-  start();
-  select(alice, folder_type::inbox);
+  show_thirty_of_a_hundred_inbox_threads();
   table().scroll_to_row(29, false, false);  // the scroll asks once
   commit();
   ASSERT_EQ(refreshes.size(), 1u);
