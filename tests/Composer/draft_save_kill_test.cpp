@@ -10,6 +10,7 @@
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/Setup/VLMStoreStack.h"
+#include "support/KillTestStore.h"
 #include "support/SelfChild.h"
 #include "support/TestFolders.h"
 
@@ -30,14 +31,6 @@ using nova::data::Transaction;
 constexpr const char* child_variable = "NOVA_DRAFT_SAVE_CHILD";
 constexpr const char* draft_zguid = "7d1c2e40-0000-4000-8000-00000000d0af";
 
-std::shared_ptr<nova::data::Stack> open_store(const fs::path& folder) {
-  nova::data::StoreKey key;
-  key.fill(0x5A);
-  VLMConfig::shared().app_file_path = (folder / "Files").string();
-  return vlm_open_store_stack(folder / "NovaOSX.sqlite", std::make_shared<nova::data::FixedKeyProvider>(key),
-                              [] { return nova::data::date_from_stored(1'750'000'000'000'000LL); });
-}
-
 // A body of about 1 MB whose first and last words carry the save's number.
 std::string body_of(int save) {
   std::string html = "<p>BEGIN-" + std::to_string(save) + "</p>";
@@ -57,7 +50,7 @@ VLMLocalMessage the_draft(Transaction& t) {
 
 // The child's loop: save after save, each announced on stdout just before it is queued.
 void save_forever(const fs::path& folder) {
-  auto stack = open_store(folder);
+  auto stack = nova::test::open_kill_test_store(folder);
   nova::data::Stack::set_default_stack(stack);
   nova::OperationQueue queue("composer_queue", 1);
   for (int save = 1;; ++save) {
@@ -102,7 +95,7 @@ TEST(DraftSaveKillTest, KilledMidSaveLeavesACommittedDraft) {
   nova::test::ScratchFolder scratch;
   const fs::path folder = scratch.path();
   {
-    auto stack = open_store(folder);
+    auto stack = nova::test::open_kill_test_store(folder);
     stack->perform_sync([&](Transaction& t) {
       VLMAccount ann = VLMAccount::create(t);
       ann.set_mail(std::string("ann@example.org"));
@@ -141,7 +134,7 @@ TEST(DraftSaveKillTest, KilledMidSaveLeavesACommittedDraft) {
     std::fclose(lines);
     ASSERT_EQ(announced, wanted) << "the saving process ended by itself";
 
-    auto stack = open_store(folder);
+    auto stack = nova::test::open_kill_test_store(folder);
     stack->perform_read([&](Transaction& t) {
       const VLMLocalMessage draft = the_draft(t);
       ASSERT_TRUE(draft);

@@ -26,14 +26,23 @@ bool keeps_message_labels(vlm_action_type type) {
   }
 }
 
-void add_label_ids(const std::vector<VLMFolder>& folders, std::set<std::string>& ids) {
-  for (const VLMFolder& folder : folders)
-    if (std::optional<std::string> id = folder.gmailLabelId(); id && !id->empty()) ids.insert(*id);
-}
-
 }  // namespace
 
 namespace VLMActionMessageLabels {
+
+std::vector<std::string> label_ids(const std::vector<VLMFolder>& folders) {
+  std::vector<std::string> ids;
+  for (const VLMFolder& folder : folders)
+    if (std::optional<std::string> id = folder.gmailLabelId(); id && !id->empty()) ids.push_back(*id);
+  return ids;
+}
+
+std::vector<VLMMessage> messages_of(const VLMAction& action) {
+  std::vector<VLMMessage> messages = action.action_messages();
+  for (const VLMThread& thread : action.action_threads())
+    for (const VLMMessage& message : VLMThreadUtility::get_messages(thread)) messages.push_back(message);
+  return messages;
+}
 
 std::string encode(const VLMMessageLabels& labels) {
   nlohmann::json object = nlohmann::json::object();
@@ -85,15 +94,11 @@ void record(const VLMAction& action) {
   // A trash takes every folder off the message in the store, so all of them count.
   const bool all_labels = *type == vlm_action_type::trash;
   std::set<std::string> changed;
-  add_label_ids(action.action_folders_add(), changed);
-  add_label_ids(action.action_folders_remove(), changed);
-
-  std::vector<VLMMessage> messages = action.action_messages();
-  for (const VLMThread& thread : action.action_threads())
-    for (const VLMMessage& message : VLMThreadUtility::get_messages(thread)) messages.push_back(message);
+  for (const std::vector<VLMFolder>& folders : {action.action_folders_add(), action.action_folders_remove()})
+    for (std::string& id : label_ids(folders)) changed.insert(std::move(id));
 
   VLMMessageLabels labels;
-  for (const VLMMessage& message : messages) {
+  for (const VLMMessage& message : messages_of(action)) {
     const std::optional<std::string> gmail_id = message.gmailMessageId();
     if (!gmail_id || gmail_id->empty()) continue;
     std::set<std::string>& held = labels[*gmail_id];

@@ -41,6 +41,11 @@ Change gmail_change(const std::set<std::string>& held, const std::vector<std::st
 // labels it did not hold.
 Change store_change(const std::set<std::string>& held, const std::vector<std::string>& remove);
 
+// The Gmail label ids of `folders` (folders without one left out), in order.
+std::vector<std::string> label_ids(const std::vector<VLMFolder>& folders);
+// The messages a record acts on: those it names, then those of the threads it names.
+std::vector<VLMMessage> messages_of(const VLMAction& action);
+
 // Writes action_message_labels of a new label-changing or trash record from its threads' live
 // messages (or its messages) and its folder lists; other types and messages without a Gmail id
 // are left out.

@@ -5,7 +5,6 @@
 #include "Store/Actions/VLMActionUtility.h"
 #include "Store/Enums/VLMActionType.h"
 #include "Store/Enums/VLMStoredEnums.h"
-#include "Store/Threads/VLMThreadUtility.h"
 
 #include <algorithm>
 #include <optional>
@@ -50,31 +49,20 @@ std::optional<Reverse> reverse_of(const VLMAction& action, vlm_action_type type)
   }
 }
 
-std::vector<std::string> label_ids(const std::vector<VLMFolder>& folders) {
-  std::vector<std::string> ids;
-  for (const VLMFolder& folder : folders)
-    if (std::optional<std::string> id = folder.gmailLabelId(); id && !id->empty()) ids.push_back(*id);
-  return ids;
-}
-
 // The undo of a command that kept what its messages held names the messages it changed, and no
 // thread: of those, each message that the undo changes on Gmail, with the labels to put back
 // (for a trash all it held, since the store's trash took them all off; else those of the undo's
 // folders). An undo with nothing to change is done at once and never runs.
 void name_messages_to_restore(const VLMAction& inverse, const VLMAction& action, const Reverse& reverse,
                               bool trash, const VLMMessageLabels& before) {
-  const std::vector<std::string> add = label_ids(reverse.add);
-  const std::vector<std::string> remove = label_ids(reverse.remove);
+  const std::vector<std::string> add = VLMActionMessageLabels::label_ids(reverse.add);
+  const std::vector<std::string> remove = VLMActionMessageLabels::label_ids(reverse.remove);
   std::set<std::string> undone(add.begin(), add.end());
   undone.insert(remove.begin(), remove.end());
 
-  std::vector<VLMMessage> candidates = action.action_messages();
-  for (const VLMThread& thread : action.action_threads())
-    for (const VLMMessage& message : VLMThreadUtility::get_messages(thread)) candidates.push_back(message);
-
   std::vector<VLMMessage> messages;
   VLMMessageLabels restored;
-  for (const VLMMessage& message : candidates) {
+  for (const VLMMessage& message : VLMActionMessageLabels::messages_of(action)) {
     const std::string id = message.gmailMessageId().value_or("");
     const auto found = before.find(id);
     if (found == before.end() || restored.count(id)) continue;

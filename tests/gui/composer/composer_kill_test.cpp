@@ -12,6 +12,7 @@
 #include "Store/Enums/VLMActionType.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Setup/VLMStoreStack.h"
+#include "support/KillTestStore.h"
 #include "support/SelfChild.h"
 #include "support/TestFolders.h"
 
@@ -34,14 +35,6 @@ using nova::data::Transaction;
 constexpr const char* child_folder_variable = "NOVA_COMPOSER_KILL_FOLDER";
 constexpr const char* child_round_variable = "NOVA_COMPOSER_KILL_ROUND";
 constexpr const char* draft_zguid = "3b9d7a52-0000-4000-8000-00000000c0de";
-
-std::shared_ptr<nova::data::Stack> open_store(const fs::path& folder) {
-  nova::data::StoreKey key;
-  key.fill(0x5A);
-  VLMConfig::shared().app_file_path = (folder / "Files").string();
-  return vlm_open_store_stack(folder / "NovaOSX.sqlite", std::make_shared<nova::data::FixedKeyProvider>(key),
-                              [] { return nova::data::date_from_stored(1'750'000'000'000'000LL); });
-}
 
 VLMLocalMessage the_draft(Transaction& t) {
   return VLMLocalMessage::fetch_one(t, VLMLocalMessage::request().where(nova::data::Key("zguid") == std::string(draft_zguid)));
@@ -71,7 +64,7 @@ void compose_and_wait(const fs::path& folder, int round) {
     std::_Exit(2);
   };
   if (!nova::test::gtk_ready()) fail("no display");
-  auto stack = open_store(folder);
+  auto stack = nova::test::open_kill_test_store(folder);
   nova::data::Stack::set_default_stack(stack);
   const nova::data::ObjectId draft = stack->perform_read([](Transaction& t) { return the_draft(t).object_id(); });
   auto clock = std::make_shared<nova::ManualClock>();
@@ -153,7 +146,7 @@ TEST(ComposerKillTest, KilledBetweenAutoSavesOpensWithTheLastSaveAndItsFiles) {
   constexpr int rounds = 4;
   for (int round = 1; round <= rounds; ++round) nova::test::write_file(folder / "source" / file_name_of(round), bytes_of(round));
   {
-    auto stack = open_store(folder);
+    auto stack = nova::test::open_kill_test_store(folder);
     stack->perform_sync([&](Transaction& t) {
       VLMAccount ann = VLMAccount::create(t);
       ann.set_mail(std::string("ann@example.org"));
@@ -192,7 +185,7 @@ TEST(ComposerKillTest, KilledBetweenAutoSavesOpensWithTheLastSaveAndItsFiles) {
     ASSERT_TRUE(typed) << "the composing process stopped short:\n" << lines.said;
 
     // Opened again as a composer opens its draft.
-    auto stack = open_store(folder);
+    auto stack = nova::test::open_kill_test_store(folder);
     VLMConfig::shared().app_html_composer_path = (folder / "Reopened").string();
     std::shared_ptr<VLMComposerProxyMessage> reopened;
     ASSERT_NO_THROW(reopened = stack->perform_read([&](Transaction& t) {
