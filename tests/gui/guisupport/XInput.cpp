@@ -41,21 +41,56 @@ bool xdotool(const std::vector<std::string>& arguments) {
   return ran && g_spawn_check_wait_status(status, nullptr);
 }
 
+namespace {
+
+// xdotool's arguments that move the pointer onto the point, or none before the widget is shown.
+// The pointer always moves, so that the window under it hears of it: when it stands there already
+// (a window took the place of the one the last click went to), it steps aside first. xdotool's
+// --sync waits for the pointer to move, up to fifteen seconds when it is already where it is sent.
+std::optional<std::vector<std::string>> pointer_move(Gtk::Widget& widget, double x, double y) {
+  auto point = x_point(widget, x, y);
+  if (!point) return std::nullopt;
+  Display* display = gdk_x11_display_get_xdisplay(gtk_widget_get_display(widget.gobj()));
+  const ::Window root = DefaultRootWindow(display);
+  int target_x = 0;
+  int target_y = 0;
+  ::Window child = 0;
+  if (!XTranslateCoordinates(display, point->window, root, point->x, point->y, &target_x, &target_y, &child)) {
+    return std::nullopt;
+  }
+  std::vector<std::string> arguments;
+  ::Window pointer_root = 0;
+  int now_x = 0;
+  int now_y = 0;
+  int in_window_x = 0;
+  int in_window_y = 0;
+  unsigned int buttons = 0;
+  if (XQueryPointer(display, root, &pointer_root, &child, &now_x, &now_y, &in_window_x, &in_window_y, &buttons) &&
+      now_x == target_x && now_y == target_y) {
+    const int aside = target_x > 0 ? target_x - 1 : target_x + 1;
+    arguments = {"mousemove", "--sync", std::to_string(aside), std::to_string(target_y)};
+  }
+  arguments.insert(arguments.end(), {"mousemove", "--sync", std::to_string(target_x), std::to_string(target_y)});
+  return arguments;
+}
+
+}  // namespace
+
 bool focus_window(Gtk::Widget& widget) {
   auto point = x_point(widget, 0, 0);
   return point && xdotool({"windowfocus", "--sync", std::to_string(point->window)});
 }
 
-bool click_at(Gtk::Widget& widget, double x, double y, int button) {
-  auto point = x_point(widget, x, y);
-  return point && xdotool({"mousemove", "--sync", "--window", std::to_string(point->window), std::to_string(point->x),
-                           std::to_string(point->y), "click", std::to_string(button)});
+bool click_at(Gtk::Widget& widget, double x, double y, int button, int clicks) {
+  auto arguments = pointer_move(widget, x, y);
+  if (!arguments) return false;
+  arguments->insert(arguments->end(), {"click", "--repeat", std::to_string(clicks), "--delay", "60", std::to_string(button)});
+  return xdotool(*arguments);
 }
 
 bool move_pointer_to(Gtk::Widget& widget, double x, double y) {
-  auto point = x_point(widget, x, y);
-  return point && xdotool({"mousemove", "--sync", "--window", std::to_string(point->window), std::to_string(point->x),
-                           std::to_string(point->y)});
+  auto arguments = pointer_move(widget, x, y);
+  return arguments && xdotool(*arguments);
 }
 
 bool press_button_at(Gtk::Widget& widget, double x, double y, int button) {

@@ -27,8 +27,9 @@ bool xdotool(const std::vector<std::string>& arguments);
 
 // Gives the widget's window the keyboard focus (there is no window manager to do it).
 bool focus_window(Gtk::Widget& widget);
-// Moves the pointer to the point of the widget and clicks a button (1 primary, 3 secondary).
-bool click_at(Gtk::Widget& widget, double x, double y, int button = 1);
+// Moves the pointer to the point of the widget and clicks a button (1 primary, 3 secondary),
+// `clicks` times (two a double click).
+bool click_at(Gtk::Widget& widget, double x, double y, int button = 1, int clicks = 1);
 // A drag in steps: the pointer to the point, the button held down, moves while held, the release.
 bool press_button_at(Gtk::Widget& widget, double x, double y, int button = 1);
 bool move_pointer_to(Gtk::Widget& widget, double x, double y);

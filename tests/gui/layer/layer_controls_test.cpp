@@ -83,10 +83,7 @@ TEST_F(LayerControlsTest, FiveWheelNotchesScrollSixtyPointsAndMoveTheKnob) {
   auto& scroll = *controller->scroll;
   ASSERT_EQ(scroll.vertical_overflow(), 900);
   ASSERT_TRUE(wait_until([&] { return still(); }));
-  auto point = x_point(*host, 150, 150);
-  ASSERT_TRUE(point);
-  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", std::to_string(point->window), std::to_string(point->x),
-                       std::to_string(point->y)}));
+  ASSERT_TRUE(move_pointer_to(*host, 150, 150));
   for (int notch = 0; notch < 5; ++notch) ASSERT_TRUE(xdotool({"click", "5"}));
   ASSERT_TRUE(wait_until([&] { return scroll.scroll_origin().y == 60; })) << "at " << scroll.scroll_origin().y;
   ASSERT_TRUE(wait_until([&] { return still(); }));

@@ -287,10 +287,7 @@ TEST_F(CoreTableTest, ASingleClickReachesTheControllerAfterTheRowIsSelected) {
   auto settings = Gtk::Settings::get_default();
   const int double_click_time = settings->property_gtk_double_click_time();
   settings->property_gtk_double_click_time() = 5000;
-  auto point = x_point(table(), 100, row_y(1));
-  ASSERT_TRUE(point);
-  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", std::to_string(point->window), std::to_string(point->x),
-                       std::to_string(point->y), "click", "--repeat", "2", "--delay", "60", "1"}));
+  ASSERT_TRUE(click_at(table(), 100, row_y(1), 1, 2));
   ASSERT_TRUE(click_at(table(), 100, row_y(8) + 40));
   ASSERT_TRUE(click_at(table(), 100, row_y(0)));
   ASSERT_TRUE(wait_until([&] { return controller->clicked.size() >= 3 && controller->clicked.back().first == 0; }));

@@ -150,10 +150,7 @@ TEST_F(AccountsPaneTest, ADoubleClickOnARowOpensTheDetailSheetOfItsAccount) {
   auto settings = Gtk::Settings::get_default();
   const int double_click_time = settings->property_gtk_double_click_time();
   settings->property_gtk_double_click_time() = 5000;
-  auto point = x_point(shown->column_view(), 200, top_of(bob) + 20);
-  ASSERT_TRUE(point);
-  ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", std::to_string(point->window), std::to_string(point->x),
-                       std::to_string(point->y), "click", "--repeat", "2", "--delay", "60", "1"}));
+  ASSERT_TRUE(click_at(shown->column_view(), 200, top_of(bob) + 20, 1, 2));
   ASSERT_TRUE(wait_until([&] { return shown->detail_controller != nullptr; }));
   settings->property_gtk_double_click_time() = double_click_time;
   ASSERT_TRUE(shown->detail_controller->account);
