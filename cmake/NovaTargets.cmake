@@ -10,21 +10,27 @@ function(nova_library target)
   foreach(excluded ${ARG_EXCLUDE})
     list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${excluded})
   endforeach()
+  nova_unity_sources(sources ${target} ${sources})
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
 # nova_test(<target> LABELS <labels...> LIBS <libs...> [SANITIZE thread|address ...] [GUI] [KEYRING]
-#           [SOURCES <files...>] [DEFINITIONS <defs...>] [NEEDS <targets...>] [RESOURCE_LOCK <names...>])
+#           [SESSION_PER_CASE] [SOURCES <files...>] [DEFINITIONS <defs...>] [NEEDS <targets...>]
+#           [RESOURCE_LOCK <names...>])
 # A GoogleTest program from every *_test.cpp of the calling folder (not its sub-folders) (or the given sources),
-# its tests discovered one by one. GUI tests (and KEYRING tests, which get an unlocked Secret
-# Service) run inside scripts/gui-session.sh. A test that names
+# its cases discovered as ctest tests one by one. GUI tests (and KEYRING tests, which get an unlocked Secret
+# Service) run inside scripts/gui-session.sh: all cases of a program in one session and one
+# process, one ctest test named after the program (each case still makes its own profile folders
+# and loopback services); with SESSION_PER_CASE (cases that start Nova itself, or own the
+# application's name on the session bus) each case runs in a session of its own. One case of a
+# windowed program runs as `scripts/gui-session.sh -- <program> --gtest_filter=<case>`. A test that names
 # a sanitizer is also built and run in that sanitizer's build; a sanitizer build defines no other.
 # Tests that hold a RESOURCE_LOCK (a fixed port, say) never run at the same time as another
 # test holding it.
 function(nova_test target)
-  cmake_parse_arguments(ARG "GUI;KEYRING" "" "LABELS;LIBS;SANITIZE;SOURCES;DEFINITIONS;NEEDS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;KEYRING;SESSION_PER_CASE" "" "LABELS;LIBS;SANITIZE;SOURCES;DEFINITIONS;NEEDS;RESOURCE_LOCK" ${ARGN})
   if(NOVA_SANITIZER AND NOT NOVA_SANITIZER IN_LIST ARG_SANITIZE)
     return()
   endif()
@@ -33,6 +39,7 @@ function(nova_test target)
   else()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()
+  nova_unity_sources(sources ${target} ${sources})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} nova_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_DEFINITIONS)
@@ -56,8 +63,26 @@ function(nova_test target)
       set(session ${session} --keyring)
     endif()
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${session} --)
+    if(NOT ARG_SESSION_PER_CASE)
+      # Starting a session, a GTK program and its web processes costs more than most cases.
+      add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_property(TEST ${target} PROPERTY LABELS ${ARG_LABELS})
+      if(NOVA_SANITIZER STREQUAL "thread")
+        set_property(TEST ${target} PROPERTY ENVIRONMENT "G_SLICE=always-malloc")
+      endif()
+      if(ARG_RESOURCE_LOCK)
+        set_property(TEST ${target} PROPERTY RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+      endif()
+      nova_sanitizer_dependency(${target})
+      return()
+    endif()
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  nova_sanitizer_dependency(${target})
+endfunction()
+
+# A sanitizer build's test programs are what its nova_sanitizer_tests target builds.
+function(nova_sanitizer_dependency target)
   if(NOVA_SANITIZER)
     add_dependencies(nova_sanitizer_tests ${target})
   endif()

@@ -2,15 +2,24 @@
 # Builds Nova and runs the whole test suite: every ctest label in build/, then the sanitizer
 # builds (build-tsan/, build-asan/) of the tests that ask for one, and a fuzzing run of the
 # iCalendar model and the TNEF reader (scripts/fuzz.sh, under a minute in all; longer runs: scripts/fuzz.sh <seconds>). Every phase prints a line with
-# its wall time ("== phase ...: N s"), and the run ends with the total.
+# its wall and CPU time ("== phase ...: N s (CPU M s)"), and the run ends with a table of the
+# phases, the total and an estimate for a machine of two cores.
 #   ./run test                 everything
 #   ./run test -L unit         only what ctest selects (no sanitizer builds)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 . "$root/scripts/phase.sh"
 started=$(nova_now_us)
+export NOVA_PHASE_LOG
+NOVA_PHASE_LOG="$(mktemp "${TMPDIR:-/tmp}/nova-phases.XXXXXX")"
 report_total() {
   local rc=$?
+  # A phase takes on two cores at least its CPU time halved, and never less than it took here.
+  awk -F'\t' '{ printf "==   %-18s %8.1f s wall %9.1f s CPU\n", $1, $2, $3; cpu += $3
+                 two += ($3 / 2 > $2 ? $3 / 2 : $2) }
+               END { printf "==   %-18s %8s        %9.1f s CPU; on two cores at least %.0f s\n", "phases", "", cpu, two }' \
+    "$NOVA_PHASE_LOG"
+  rm -f "$NOVA_PHASE_LOG"
   echo "== total: $(nova_seconds_since "$started") s$([ "$rc" -eq 0 ] || echo " (failed: exit $rc)")"
   exit "$rc"
 }
@@ -34,7 +43,8 @@ for san in thread address; do
   dir="$root/build-$short"
   if [ ! -f "$dir/build.ninja" ]; then
     phase "configure $short" cmake --log-level=WARNING -S "$root" -B "$dir" -G Ninja \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOVA_SANITIZER="$san"
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNOVA_SANITIZER="$san" \
+      -DNOVA_GOOGLE_FAKE_PROGRAM="$root/build/tools/google-fake/google-fake"
   fi
   phase "build $short" cmake --build "$dir" -j "$jobs" --target nova_sanitizer_tests
   if [ "$san" = thread ]; then

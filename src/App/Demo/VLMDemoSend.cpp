@@ -4,20 +4,14 @@
 #include "Actions/Manager/VLMActionManager.h"
 #include "Actions/Manager/VLMComposerContentController.h"
 #include "Actions/Manager/VLMComposerLauncher.h"
+#include "App/Demo/VLMDemoOutput.h"
 #include "Platform/Data/Stack.h"
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Toolkit/Controllers/VLMViewController.h"
 #include "Toolkit/Windows/VLMWindowQueries.h"
 
-#include <cstdio>
-
 namespace {
-
-void demo_say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
 
 std::vector<std::shared_ptr<VLMComposerContentController>> open_composers() {
   return VLMWindowQueries::composer_view_controllers<VLMComposerContentController>();

@@ -2,6 +2,7 @@
 
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "App/Delegate/VLMAppDelegate.h"
+#include "App/Demo/VLMDemoOutput.h"
 #include "App/Demo/VLMStartupReport.h"
 #include "App/Demo/VLMStartupTiming.h"
 #include "App/Main/VLMMainSplitView.h"
@@ -16,15 +17,6 @@
 #include <gtkmm/window.h>
 
 #include <cstdio>
-
-namespace {
-
-void demo_say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
-
-}  // namespace
 
 VLMHeadlessDemo::VLMHeadlessDemo(std::shared_ptr<VLMAppDelegate> delegate, VLMDemoOptions options)
     : delegate_(std::move(delegate)), options_(std::move(options)) {}

@@ -6,6 +6,7 @@
 #include "Preferences/Organize/VLMPrefOrganizeViewController.h"
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Entities/VLMEntities.h"
+#include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Queries/VLMFolderQueryUtility.h"
 #include "Sync/Folders/VLMChangeVisibilityFolderDataOperation.h"
 #include "Toolkit/WidgetTables/VLMTableView.h"
@@ -14,10 +15,6 @@
 #include <giomm/simpleaction.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/button.h>
-
-namespace {
-constexpr std::int16_t user_label_type = 2000;
-}
 
 VLMPrefOrganizeFoldersViewController::VLMPrefOrganizeFoldersViewController() = default;
 
@@ -76,7 +73,7 @@ Glib::RefPtr<Gio::MenuModel> VLMPrefOrganizeFoldersViewController::menu_for_row(
   std::optional<std::string> zguid;
   monitor()->read([&](nova::data::ListMonitor::Rows& rows) {
     VLMFolder folder = VLMFolder::cast(rows.at(row));
-    if (folder && folder.folderType() == user_label_type) zguid = folder.zguid();
+    if (folder && folder.folderType() == raw_value(folder_type::generic)) zguid = folder.zguid();
   });
   if (!zguid) return {};
   return VLMGmailPalette::shared().color_menu(zguid, std::string(menu_group) + "." + menu_action);

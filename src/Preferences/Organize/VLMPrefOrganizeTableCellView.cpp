@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr std::int16_t user_label_type = 2000;
-
 std::string trimmed(const std::string& text) {
   const char* blanks = " \t\r\n\f\v";
   const auto first = text.find_first_not_of(blanks);
@@ -83,7 +81,7 @@ void VLMPrefOrganizeTableCellView::set_object(const std::any& object) {
   if (!folder) return;
   filling_ = true;
   folder_ = VLMFolderRef(folder);
-  user_label_ = folder.folderType() == user_label_type;
+  user_label_ = folder.folderType() == raw_value(folder_type::generic);
   display_name_ = VLMFolderUtility::folder_name(folder);
   visible_ = folder.folder_visible();
   if (name_field->get_editing()) name_field->stop_editing(false);

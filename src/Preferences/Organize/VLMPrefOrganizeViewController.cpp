@@ -7,6 +7,7 @@
 #include "Preferences/Organize/VLMPrefOrganizeFoldersViewController.h"
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Entities/VLMEntities.h"
+#include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Folders/VLMGmailLabel.h"
 #include "Store/Shadows/VLMAccountShadow.h"
 #include "Sync/Folders/VLMCRUDFoldersConnOperation.h"
@@ -21,8 +22,6 @@
 #include <gtkmm/spinner.h>
 
 namespace {
-
-constexpr std::int16_t user_label_type = 2000;
 
 Gtk::Button* make_icon_button(const char* icon) {
   auto* button = Gtk::make_managed<Gtk::Button>();
@@ -47,7 +46,7 @@ std::optional<FolderEdit> folder_edit(const VLMFolderRef& ref) {
     VLMAccount account = folder.account();
     if (!account) return std::nullopt;
     return FolderEdit{folder.gmailLabelId().value_or(""), VLMAccountShadow::make(account), VLMAccountRef(account),
-                      folder.folderType() == user_label_type};
+                      folder.folderType() == raw_value(folder_type::generic)};
   });
 }
 

@@ -1,0 +1,65 @@
+# Unity batches: with NOVA_UNITY_BUILD, a target's C++ sources compile in batches of 16, each batch
+# one generated file that includes its sources, so the headers they share are read and their
+# inline code compiled once per batch instead of once per file. CMake's own unity build writes
+# absolute paths into its batch files, which makes every batch of a clone in another folder miss
+# the compiler cache; these batches include their sources by paths relative to the batch file, so
+# two clones with the same build folder name share their cached objects.
+
+set(NOVA_UNITY_BATCH_SIZE 16)
+
+# Writes `content` into `file` unless it holds that already (an unchanged batch keeps its time
+# stamp and so its object file).
+function(nova_write_if_changed file content)
+  if(EXISTS ${file})
+    file(READ ${file} old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE ${file} "${content}")
+endfunction()
+
+# nova_unity_sources(<out> <target> <sources...>): the sources to give the target: the batches
+# and what stays out of them (C sources, generated files), or the sources themselves without
+# NOVA_UNITY_BUILD.
+function(nova_unity_sources out target)
+  if(NOT NOVA_UNITY_BUILD)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(batch_dir ${PROJECT_BINARY_DIR}/unity/${target})
+  set(result)
+  set(pending)
+  set(index 0)
+  foreach(source ${ARGN} "")
+    string(FIND "${source}" "${PROJECT_SOURCE_DIR}/" in_sources)
+    string(FIND "${source}" "${PROJECT_BINARY_DIR}/" in_build)
+    if(source MATCHES "\\.cpp$" AND in_sources EQUAL 0 AND NOT in_build EQUAL 0)
+      list(APPEND pending ${source})
+      list(LENGTH pending count)
+      if(count LESS NOVA_UNITY_BATCH_SIZE)
+        continue()
+      endif()
+    elseif(NOT source STREQUAL "")
+      list(APPEND result ${source})
+      continue()
+    endif()
+    # A full batch, or the end of the list.
+    list(LENGTH pending count)
+    if(count EQUAL 1)
+      list(APPEND result ${pending})
+    elseif(count GREATER 1)
+      set(content "// Generated: one compile for the sources below.\n")
+      foreach(member ${pending})
+        file(RELATIVE_PATH relative ${batch_dir} ${member})
+        string(APPEND content "#include \"${relative}\"\n")
+      endforeach()
+      set(batch ${batch_dir}/batch_${index}.cpp)
+      nova_write_if_changed(${batch} "${content}")
+      list(APPEND result ${batch})
+      math(EXPR index "${index} + 1")
+    endif()
+    set(pending)
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
