@@ -25,12 +25,16 @@ report_total() {
 }
 trap report_total EXIT
 jobs="${NOVA_JOBS:-$(nproc)}"
+# Most tests wait (for the programs and web processes they start, the loopback services, their
+# sessions) more than they compute: on two cores, two tests at a time left the cores idle more
+# than half of the ctest phase. NOVA_TEST_JOBS sets it otherwise.
+test_jobs="${NOVA_TEST_JOBS:-$((jobs * 2))}"
 "$root/scripts/build.sh"
 . "$root/scripts/compiler-cache.sh"
 mkdir -p "$root/build/test-artifacts"
 
 cd "$root/build"
-phase "ctest" ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
+phase "ctest" ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@"
 
 [ $# -eq 0 ] || exit 0
 [ "${NOVA_SKIP_SANITIZERS:-}" = 1 ] && exit 0
@@ -50,5 +54,5 @@ for san in thread address; do
   if [ "$san" = thread ]; then
     export TSAN_OPTIONS="suppressions=$root/tests/tsan-suppressions.txt${TSAN_OPTIONS:+ $TSAN_OPTIONS}"
   fi
-  (cd "$dir" && phase "ctest $short" ctest --output-on-failure --timeout 900 -j "$jobs")
+  (cd "$dir" && phase "ctest $short" ctest --output-on-failure --timeout 900 -j "$test_jobs")
 done

@@ -9,7 +9,7 @@
 
 namespace {
 
-void log_copy_failure(const std::string& error) { log_error("VLMSignatureProxySender mutableCopy " + error); }
+void log_sender_copy_failure(const std::string& error) { log_error("VLMSignatureProxySender mutableCopy " + error); }
 
 }  // namespace
 
@@ -28,14 +28,14 @@ std::shared_ptr<VLMSignatureProxySender> VLMSignatureProxySender::init(const VLM
 std::shared_ptr<VLMSignatureProxySender> VLMSignatureProxySender::mutable_copy(nova::data::Transaction& transaction) const {
   const VLMSignature stored = signature_shadow ? signature_shadow->signature.in(transaction) : VLMSignature();
   if (!stored) {
-    log_copy_failure(VLMError(data_error::missing_signature).text());
+    log_sender_copy_failure(VLMError(data_error::missing_signature).text());
     return nullptr;
   }
   std::shared_ptr<VLMSignatureProxySender> copy;
   try {
     copy = init(stored);
   } catch (const VLMError& error) {
-    log_copy_failure(error.text());
+    log_sender_copy_failure(error.text());
     return nullptr;
   }
   copy->attachments_.reserve(attachments_.size());

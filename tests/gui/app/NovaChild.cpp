@@ -4,6 +4,9 @@
 #include "support/TestFolders.h"
 #include "support/TestPaths.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -47,7 +50,18 @@ NovaChild::NovaChild(const std::string& program, const std::vector<std::string>&
 NovaChild::~NovaChild() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    // A Nova that does not end on SIGTERM fails the test instead of holding it until ctest's
+    // timeout; the cap only catches a hang.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << "the child did not end within a minute of SIGTERM and was killed; its output:\n" << output_;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        break;
+      }
+      usleep(20000);
+    }
   }
   if (fd_ >= 0) close(fd_);
 }

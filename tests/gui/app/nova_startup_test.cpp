@@ -15,7 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -31,14 +31,13 @@ struct NovaRun {
   std::string output;
 };
 
+// A headless demo run to its end; a run that does not end within the cap (which only catches a
+// hang) has status -1 and says what it printed until then.
 NovaRun run_nova(const fs::path& screenshot) {
+  nova::test::NovaChild nova({"--headless-demo", "--screenshot", screenshot.string()});
   NovaRun run;
-  const std::string command = nova::test::nova_executable().string() + " --headless-demo --screenshot '" + screenshot.string() + "' 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[512];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, n);
-  run.status = pclose(pipe);
+  run.status = nova.wait_exit(std::chrono::seconds(300));
+  run.output = nova.output();
   return run;
 }
 
