@@ -27,7 +27,8 @@ trap report_total EXIT
 jobs="${NOVA_JOBS:-$(nproc)}"
 # Most tests wait (for the programs and web processes they start, the loopback services, their
 # sessions) more than they compute: on two cores, two tests at a time left the cores idle more
-# than half of the ctest phase. NOVA_TEST_JOBS sets it otherwise.
+# than half of the ctest phase. A windowed test counts as two (no more of them at once than
+# cores, as before). NOVA_TEST_JOBS sets it otherwise.
 test_jobs="${NOVA_TEST_JOBS:-$((jobs * 2))}"
 "$root/scripts/build.sh"
 . "$root/scripts/compiler-cache.sh"
