@@ -55,7 +55,9 @@ NovaChild::~NovaChild() {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (waitpid(pid_, nullptr, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > end) {
-        ADD_FAILURE() << "the child did not end within a minute of SIGTERM and was killed; its output:\n" << output_;
+        const std::string log = session_logs("nova");
+        ADD_FAILURE() << "the child did not end within a minute of SIGTERM and was killed; its output:\n" << output_
+                      << "\nthe end of the session's Nova log:\n" << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
         break;
