@@ -7,6 +7,8 @@
 #include "Platform/Data/Stack.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
+#include <string>
+
 void VLMProcessEnd::finish(VLMActionManager& actions, std::function<void()> exit) {
   if (started_) return;
   started_ = true;
@@ -19,8 +21,14 @@ void VLMProcessEnd::finish(VLMActionManager& actions, std::function<void()> exit
 void VLMProcessEnd::wait_for_saves_and_records() {
   const auto launcher = VLMComposerLauncher::shared();
   // A committed save asks for its upload at once: its record is made a moment later.
-  const bool saving = launcher && launcher->pending_composer_saves() > 0;
-  if (saving || actions_->handing_over() > 0) {
+  const int saves = launcher ? launcher->pending_composer_saves() : 0;
+  const int handing_over = actions_->handing_over();
+  if (saves > 0 || handing_over > 0) {
+    // Every few seconds of waiting the log says what is waited for.
+    if (++polls_ % wait_report_polls == 0) {
+      log_info("quit: waiting for " + std::to_string(saves) + " composer saves and " + std::to_string(handing_over) +
+               " commands");
+    }
     auto self = shared_from_this();
     nova::DispatchQueue::main()->after(save_poll, [self] { self->wait_for_saves_and_records(); });
     return;

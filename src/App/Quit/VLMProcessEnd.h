@@ -19,6 +19,7 @@ class VLMProcessEnd : public std::enable_shared_from_this<VLMProcessEnd> {
  public:
   // How often the pending composer saves and commands are asked again.
   static constexpr std::chrono::milliseconds save_poll{20};
+  static constexpr int wait_report_polls = 250;
 
   // `actions` must outlive the end.
   void finish(VLMActionManager& actions, std::function<void()> exit);
@@ -32,6 +33,7 @@ class VLMProcessEnd : public std::enable_shared_from_this<VLMProcessEnd> {
 
   bool started_ = false;
   bool ended_ = false;
+  int polls_ = 0;
   VLMActionManager* actions_ = nullptr;
   std::function<void()> exit_;
 };
