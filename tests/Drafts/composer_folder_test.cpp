@@ -7,9 +7,13 @@
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Formats/Attachments/VLMAttachmentUtility.h"
 #include "Store/Files/VLMPathUtility.h"
+#include "Platform/Html/HtmlDocument.h"
+#include "Platform/Html/HtmlWalk.h"
 #include "Viewer/Html/VLMHtmlManager.h"
+#include "Viewer/Html/VLMHtmlRenderUtility.h"
 #include "support/LogCapture.h"
 #include "support/TestFolders.h"
+#include "support/TextCount.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -261,6 +265,58 @@ TEST_F(ComposerFolderTest, RoundTripDropsAnInlineImageDeletedFromTheBody) {
     EXPECT_NE(d.html().value_or("").find("cid:kept"), std::string::npos) << d.html().value_or("");
   });
   EXPECT_FALSE(fs::exists(gone_file));
+}
+
+TEST_F(ComposerFolderTest, InlineImagesAreLinkedInTheEditorPageAndNothingTheSenderWroteBecomesMarkup) {
+  // The draft's HTML (a forwarded mail's, say) and its inline part's content id; what the editor
+  // then holds, "{PID}" standing for the part's page id.
+  struct Case {
+    const char* what;
+    std::string content_id, html, model_html;
+  };
+  const std::vector<Case> cases = {
+      {"a source naming the content id", "kept", "<p>x<img src=\"cid:kept\"></p>",
+       "<p>x<img src=\"kept.png\" id=\"ATTACH_{PID}\"></p>"},
+      {"a body with attributes of its own", "kept", "<body bgcolor=\"#fff\"><img src=\"cid:kept\"></body>",
+       "<body bgcolor=\"#fff\"><img src=\"kept.png\" id=\"ATTACH_{PID}\"></body>"},
+      {"an apostrophe after the content id", "kept", "<img src=\"cid:kept' onerror=alert(1) z\">",
+       "<img src=\"cid:kept' onerror=alert(1) z\">"},
+      {"tags after the apostrophe", "kept", "<img src=\"cid:kept'><img src=x onerror=alert(1)>\">",
+       "<img src=\"cid:kept'&gt;&lt;img src=x onerror=alert(1)&gt;\">"},
+      {"a reference in another attribute", "kept", "<p title=\"cid:kept' onmouseover=alert(1) x\">t</p>",
+       "<p title=\"cid:kept' onmouseover=alert(1) x\">t</p>"},
+      {"a content id with a double quote", "kept\" onerror=\"alert(1)", "<img src=\"cid:kept&quot; onerror=&quot;alert(1)\">",
+       "<img src=\"kept.png\" id=\"ATTACH_{PID}\">"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string page_id;
+    const ObjectId draft = make_draft(1, 1, [&](Transaction& t, VLMLocalMessage& d) {
+      d.set_html(c.html);
+      add_attachment(t, d, "kept.png", true, false);
+      d.attachments().back().set_contentId(c.content_id);
+      page_id = VLMHtmlRenderUtility::page_id(d.attachments().back().zguid());
+    });
+    const auto model = open(draft);
+    std::string expected = c.model_html;
+    for (std::size_t at = expected.find("{PID}"); at != std::string::npos; at = expected.find("{PID}"))
+      expected.replace(at, 5, page_id);
+    EXPECT_EQ(model->html(), expected);
+
+    const nova::html::Document page = nova::html::Document::parse(
+        nova::test::read_file(VLMComposerProxyMessageUtility::write_render_html(*model, *templates)));
+    std::size_t images = 0;
+    nova::html::walk(
+        page.root(),
+        [&](const nova::html::Node& node) {
+          if (node.is_html("img")) ++images;
+          for (const nova::html::Attribute& attribute : node.attributes())
+            EXPECT_NE(attribute.name.rfind("on", 0), 0u) << attribute.name << " in " << expected;
+          return true;
+        },
+        [](const nova::html::Node&) {});
+    EXPECT_EQ(images, nova::test::count_of(expected, "<img")) << "no image of the text's making";
+  }
 }
 
 TEST_F(ComposerFolderTest, ContactsBecomeRecipients) {

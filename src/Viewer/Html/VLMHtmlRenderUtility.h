@@ -3,7 +3,8 @@
 // sanitizer (Platform/Html/HtmlSanitizer.h): what they give is safe to put into a page. Every
 // text of a message that goes into a page (names, mails, subject, snippet, attachment names) is
 // escaped; templates are filled in one pass (Platform/Html/HtmlTemplate.h), so text from a
-// message is never searched for our tokens.
+// message is never searched for our tokens. Inline images are linked on the parsed HTML (an
+// attribute value set, the tree written out again), never by changing its text.
 //
 // The operations that read entities run inside the caller's store transaction.
 #pragma once
@@ -19,6 +20,8 @@
 class VLMAttachmentShadow;
 
 namespace nova::html {
+class Document;
+class Node;
 class TemplateValues;
 }
 
@@ -32,14 +35,6 @@ struct VLMCleanedHtml {
 struct VLMHtmlRenderResult {
   std::string html;
   bool has_quote = false;
-};
-
-// Where a reference to an inline attachment stands in a text: from "cid:" up to and including
-// its closing quote.
-struct VLMAttachmentReference {
-  std::size_t position = 0;
-  std::size_t length = 0;
-  bool single_quoted = false;
 };
 
 // How attachment copies lie in a page's folder. Beside a viewer page every copy lies in a folder
@@ -102,22 +97,26 @@ class VLMHtmlRenderUtility {
 
   // --- Inline images and attachment files ---
 
-  // Points the "cid:" references of the HTML at local copies of the inline attachments (the id
-  // "ATTACH_<page id>" follows each linked source), with the placeholder "../Assets/spinner.gif"
-  // for a file that is missing or not downloaded yet. With `copy_files` the stored files are
-  // copied into `folder` (as `layout` says) and replaced when their source changed; with
-  // `append_unreferenced` an image nothing refers to is appended as a tile (never a part whose
-  // type begins with "text"). Never fails: each attachment's failure is logged
-  // ("cycling internal attachment ", "missing internal attachment ") and it is left as it was.
+  // Points the images of the HTML that name an inline attachment by "cid:" at local copies:
+  // the referring img's src becomes the copy's image source, or the placeholder
+  // "../Assets/spinner.gif" for a file that is missing or not downloaded yet, and its id
+  // "ATTACH_<page id>". The HTML is body content as the sanitizer writes it (a draft's with the
+  // body tag that keeps the body's attributes); the changed page is written out again in that
+  // form, so nothing a message's source or content id holds can become markup. With
+  // `copy_files` the stored files are copied into `folder` (as `layout` says) and replaced when
+  // their source changed; with `append_unreferenced` an image nothing refers to is appended as a
+  // tile (never a part whose type begins with "text"). Never fails: each attachment's failure
+  // is logged ("cycling internal attachment ", "missing internal attachment ") and it is left
+  // as it was; HTML that cannot be parsed ("link_internal_attachments ") links nothing.
   static std::string link_internal_attachments(const std::string& html, const std::string& folder,
                                                const std::vector<VLMAttachment>& attachments,
                                                bool append_unreferenced, bool copy_files,
                                                vlm_attachment_layout layout = vlm_attachment_layout::flat);
-  // The first reference to the attachment, tried as "cid:" + content id + '"', then the file
-  // name with '"', the file name with '\'', the content id with '\''; nothing when none occurs
-  // or the file's path cannot be built (logged, "look_for_internal_attachment ").
-  static std::optional<VLMAttachmentReference> look_for_internal_attachment(const std::string& html,
-                                                                            const VLMAttachment& attachment);
+  // The img that refers to the attachment: the first, in document order, whose src is exactly
+  // "cid:" + its content id (the text "cid" when it has none), else the first whose src is
+  // "cid:" + the stored file's name; nothing when none does or the file's path cannot be built
+  // (logged, "look_for_internal_attachment ").
+  static nova::html::Node* look_for_internal_attachment(nova::html::Document& page, const VLMAttachment& attachment);
   // The image tile of an attachment, from BodyTemplateMessageImageAttachment. Throws the
   // template manager's errors.
   static std::string image_attachment_tile(const std::string& zguid, const std::string& name,

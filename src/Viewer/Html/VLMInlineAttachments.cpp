@@ -2,7 +2,9 @@
 // attachment files beside a page.
 #include "Core/Errors/VLMError.h"
 #include "Core/Logging/VLMLog.h"
+#include "Platform/Html/HtmlDocument.h"
 #include "Platform/Html/HtmlEscape.h"
+#include "Platform/Html/HtmlSerializer.h"
 #include "Platform/Html/HtmlTemplate.h"
 #include "Platform/System/AtomicFile.h"
 #include "Store/Files/VLMPathUtility.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -60,6 +63,25 @@ void refresh_copy(const fs::path& source, const fs::path& target) {
 
 std::string safe_name(const std::string& name) { return vlm_safe_file_name(name, no_name); }
 
+// The first HTML img of the page whose source is "cid:" followed by exactly `name`.
+nova::html::Node* image_named(nova::html::Document& page, const std::string& name) {
+  const std::string source = "cid:" + name;
+  for (nova::html::Node* image : page.select("img"))
+    if (image->is_html("img") && image->attribute("src") == source) return image;
+  return nullptr;
+}
+
+// The page written out in the form its text came in: the content of the body, or the body
+// element itself when it carries attributes (a draft's body keeps its own).
+std::string body_html(nova::html::Document& page) {
+  const nova::html::Node* body = page.body();
+  if (!body) return page.serialize();
+  if (!body->attributes().empty()) return nova::html::outer_html(*body);
+  std::string html;
+  for (const nova::html::Node* child : body->children()) html += nova::html::outer_html(*child);
+  return html;
+}
+
 }  // namespace
 
 std::string VLMHtmlRenderUtility::attachment_link(const std::string& zguid) {
@@ -86,31 +108,17 @@ std::string VLMHtmlRenderUtility::image_source(const std::string& relative_path)
   return source;
 }
 
-std::optional<VLMAttachmentReference> VLMHtmlRenderUtility::look_for_internal_attachment(
-    const std::string& html, const VLMAttachment& attachment) {
+nova::html::Node* VLMHtmlRenderUtility::look_for_internal_attachment(nova::html::Document& page,
+                                                                   const VLMAttachment& attachment) {
   fs::path stored;
   try {
     stored = VLMPathUtility::get_attachment_path(attachment);
   } catch (const std::exception& error) {
     log_error("look_for_internal_attachment " + error_text(error));
-    return std::nullopt;
+    return nullptr;
   }
-  const std::string content_id = attachment.contentId().value_or("cid");
-  const std::string file_name = stored.filename().string();
-  const struct {
-    std::string text;
-    bool single_quoted;
-  } patterns[] = {
-      {"cid:" + content_id + "\"", false},
-      {"cid:" + file_name + "\"", false},
-      {"cid:" + file_name + "'", true},
-      {"cid:" + content_id + "'", true},
-  };
-  for (const auto& pattern : patterns) {
-    const std::size_t at = html.find(pattern.text);
-    if (at != std::string::npos) return VLMAttachmentReference{at, pattern.text.size(), pattern.single_quoted};
-  }
-  return std::nullopt;
+  if (nova::html::Node* image = image_named(page, attachment.contentId().value_or("cid"))) return image;
+  return image_named(page, stored.filename().string());
 }
 
 std::string VLMHtmlRenderUtility::image_attachment_tile(const std::string& zguid, const std::string& name,
@@ -128,7 +136,16 @@ std::string VLMHtmlRenderUtility::link_internal_attachments(const std::string& h
                                                             const std::vector<VLMAttachment>& attachments,
                                                             bool append_unreferenced, bool copy_files,
                                                             vlm_attachment_layout layout) {
-  std::string result = html;
+  // The references are found and changed on the parsed page, never in its text: a sender names
+  // both an image's source and the part's content id, and either may hold quotes or markup.
+  std::optional<nova::html::Document> page;
+  try {
+    page.emplace(nova::html::Document::parse(html));
+  } catch (const std::exception& error) {
+    log_error("link_internal_attachments " + error_text(error));
+  }
+  bool linked_any = false;
+  std::string tiles;
   for (const VLMAttachment& attachment : attachments) {
     const std::string zguid = attachment.zguid();
     if (zguid.empty()) continue;
@@ -165,21 +182,22 @@ std::string VLMHtmlRenderUtility::link_internal_attachments(const std::string& h
       }
     }
 
-    if (const auto found = look_for_internal_attachment(result, attachment)) {
-      const char quote = found->single_quoted ? '\'' : '"';
-      const std::string linked = escape_html(source) + quote + " id=\"ATTACH_" + page_id(zguid) + "\"";
-      result.replace(found->position, found->length, linked);
+    if (nova::html::Node* image = page ? look_for_internal_attachment(*page, attachment) : nullptr) {
+      image->set_attribute("src", source);
+      image->set_attribute("id", "ATTACH_" + page_id(zguid));
+      linked_any = true;
       continue;
     }
     if (attachment.uti().value_or("").rfind("text", 0) == 0) continue;
     if (!append_unreferenced) continue;
     try {
-      result += image_attachment_tile(zguid, name, source);
+      tiles += image_attachment_tile(zguid, name, source);
     } catch (const std::exception& error) {
       log_error("cycling internal attachment " + name + " " + error_text(error));
     }
   }
-  return result;
+  // Our tiles follow the message's HTML, as our template writes them.
+  return (linked_any ? body_html(*page) : html) + tiles;
 }
 
 bool VLMHtmlRenderUtility::copy_image_attach(const VLMAttachmentShadow& attachment, const std::string& folder) {

@@ -118,6 +118,7 @@ const std::map<std::string, Vector>& vectors() {
                                                                    "<template", "<plaintext"}}},
       {"mutation-heading-list.html",
        {{"Kept: a heading in a heading.", "Kept: an item in a form.", "Kept: a line after pre."}, {"span-x", "o:p"}}},
+      {"cid-quote-splice.html", {{"Kept: images named by content ids that hold quotes."}, {}}},
   };
   return table;
 }

@@ -158,7 +158,8 @@ TEST_F(MessageHtmlTest, InlineReferencesAreLinkedOnceAndMissingFilesShowTheSpinn
     std::string linked = VLMHtmlRenderUtility::link_internal_attachments(html, folder_text, {logo, single}, true, true,
                                                                          vlm_attachment_layout::page_folders);
     EXPECT_NE(linked.find("src=\"" + logo_id + "/logo.png\" id=\"ATTACH_" + logo_id + "\""), std::string::npos) << linked;
-    EXPECT_NE(linked.find("src='" + single_id + "/single.png' id=\"ATTACH_" + single_id + "\""), std::string::npos);
+    // A single-quoted source is linked too; the page is written out again, with double quotes.
+    EXPECT_NE(linked.find("src=\"" + single_id + "/single.png\" id=\"ATTACH_" + single_id + "\""), std::string::npos);
     EXPECT_EQ(count_of(linked, "cid:logo@x\""), 1u) << "only the first reference is linked";
     EXPECT_TRUE(fs::exists(render() / "page" / logo_id / "logo.png"));
 
