@@ -158,7 +158,8 @@ std::vector<VLMRawMimePart> VLMRawMessageUtility::attachment_parts(const MimePar
     const bool named = !file_name_of(leaf).empty();
     // The leaves the body is read from (every plain text one and the first HTML one, see
     // read_bodies): marked inline, they are shown as the body, not beside it as well.
-    const bool body = !named && !leaf.is_attachment() && (type == "text/plain" || (type == "text/html" && !html_body_found));
+    const bool body =
+        !named && !leaf.is_attachment() && (type == "text/plain" || (type == "text/html" && !html_body_found));
     if (body && type == "text/html") html_body_found = true;
     if (body && leaf.is_inline()) continue;
     // An invitation's calendar usually comes as one more alternative of the body, without a

@@ -89,7 +89,8 @@ Reference tnef_reference(const fs::path& file, const fs::path& folder) {
   Reference reference;
   const auto list = run({"tnef", "-t", "-f", file.string()});
   fs::create_directories(folder);
-  const auto extracted = run({"tnef", "-C", folder.string(), "--number-backups", "--save-body=reference-body", "-f", file.string()});
+  const auto extracted =
+      run({"tnef", "-C", folder.string(), "--number-backups", "--save-body=reference-body", "-f", file.string()});
   EXPECT_TRUE(list && extracted) << "tnef failed on " << file;
   if (!list || !extracted) return reference;
   for (const auto& entry : fs::directory_iterator(folder))
@@ -173,7 +174,8 @@ TEST_F(ReferenceReadersTest, TnefFilesGiveWhatTheTnefProgramExtracts) {
   int n = 0;
   for (const char* name : files) {
     const fs::path file = nova::test::fixtures_dir() / name;
-    expect_as_reference<VLMTnefMessageDataOperation>(file, tnef_reference(file, folder.path() / "tnef" / std::to_string(n++)));
+    const fs::path extracted = folder.path() / "tnef" / std::to_string(n++);
+    expect_as_reference<VLMTnefMessageDataOperation>(file, tnef_reference(file, extracted));
   }
 }
 

@@ -164,7 +164,13 @@ TEST(TnefReaderFiles, AttributesOfNoBytesAreSkipped) {
   empty_subject_first += good.substr(6);
   const Case cases[] = {
       {"an empty file between two others",
-       TnefWriter().messageClass("IPM.Note").subject("S").file("first.txt", "hello").file("empty.txt", "").file("last.txt", "world!").bytes(),
+       TnefWriter()
+           .messageClass("IPM.Note")
+           .subject("S")
+           .file("first.txt", "hello")
+           .file("empty.txt", "")
+           .file("last.txt", "world!")
+           .bytes(),
        {{"first.txt", "hello"}, {"empty.txt", ""}, {"last.txt", "world!"}}, "S"},
       {"an empty subject before the rest", empty_subject_first, {}, "S"},
       {"empty data before the data of a file",
