@@ -17,6 +17,21 @@ namespace {
 
 bool non_empty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
+std::string lower_type(const MimePart& part) { return vlm_lower_case(part.mime_type().value_or("")); }
+
+// The file name of a leaf: the one GMime reads (the disposition's filename, else the type's
+// name), else the name of a Content-Type that GMime could not read ("application-x-gzip;
+// name=logs.gz", which it takes for application/octet-stream without parameters).
+std::string file_name_of(const MimePart& part) {
+  if (part.is_multipart() || part.is_message()) return "";
+  if (auto name = part.filename(); non_empty(name)) return *name;
+  return part.declared_type_parameter("name").value_or("");
+}
+
+// A reference to content kept elsewhere (RFC 2046): its body is only the header of that content,
+// so it is neither body nor file.
+bool is_external_body(const MimePart& part) { return lower_type(part) == "message/external-body"; }
+
 std::vector<VLMRawAddress> raw_addresses(const MimeMessage& message, MimeAddressField field) {
   std::vector<VLMRawAddress> out;
   for (const auto& address : message.addresses(field)) out.push_back(VLMRawMessageUtility::raw_address(address));
@@ -30,7 +45,7 @@ void body_leaves(const MimePart& part, std::vector<MimePart>& out) {
     for (const MimePart& sub : part.sub_parts()) body_leaves(sub, out);
     return;
   }
-  if (part.is_message() || part.is_attachment() || non_empty(part.filename())) return;
+  if (part.is_message() || part.is_attachment() || !file_name_of(part).empty()) return;
   out.push_back(part);
 }
 
@@ -110,7 +125,7 @@ std::vector<VLMRawMimePart> VLMRawMessageUtility::attachment_parts(const MimePar
   if (part.mime_type().value_or("") == "text/calendar") return {VLMRawMimePart{part, part.is_inline()}};
   std::vector<VLMRawMimePart> parts;
   // A part with a file name is shown apart, whatever its disposition says.
-  if (non_empty(part.filename())) parts.push_back(VLMRawMimePart{part, false});
+  if (!file_name_of(part).empty() && !is_external_body(part)) parts.push_back(VLMRawMimePart{part, false});
 
   // Leaves in document order: containers are replaced by their parts.
   std::vector<MimePart> leaves;
@@ -130,14 +145,27 @@ std::vector<VLMRawMimePart> VLMRawMessageUtility::attachment_parts(const MimePar
       leaves.push_back(current);
     }
   }
+  bool html_body_found = false;
   for (const MimePart& leaf : leaves) {
     if (leaf.is_message()) {
       if (const auto main = leaf.message_body()) {
         for (auto& nested : attachment_parts(*main)) parts.push_back(std::move(nested));
       }
-    } else if (non_empty(leaf.filename()) || leaf.is_attachment() || non_empty(leaf.content_id()) || leaf.is_inline()) {
-      parts.push_back(VLMRawMimePart{leaf, leaf.is_inline()});
+      continue;
     }
+    if (is_external_body(leaf)) continue;
+    const std::string type = lower_type(leaf);
+    const bool named = !file_name_of(leaf).empty();
+    // The leaves the body is read from (every plain text one and the first HTML one, see
+    // read_bodies): marked inline, they are shown as the body, not beside it as well.
+    const bool body =
+        !named && !leaf.is_attachment() && (type == "text/plain" || (type == "text/html" && !html_body_found));
+    if (body && type == "text/html") html_body_found = true;
+    if (body && leaf.is_inline()) continue;
+    // An invitation's calendar usually comes as one more alternative of the body, without a
+    // disposition.
+    if (named || leaf.is_attachment() || non_empty(leaf.content_id()) || leaf.is_inline() || type == "text/calendar")
+      parts.push_back(VLMRawMimePart{leaf, leaf.is_inline()});
   }
   return parts;
 }
@@ -153,7 +181,7 @@ VLMRawAttachment VLMRawMessageUtility::attachment_raw(const VLMRawMimePart& raw_
     throw VLMError(attachment_error::invalid_mco_attachment_data);
   }
   const std::string cid = part.content_id().value_or("");
-  const std::string file_name = part.filename().value_or("");
+  const std::string file_name = file_name_of(part);
   const std::string lname = vlm_lower_case(file_name);
   const std::string mime = vlm_lower_case(part.mime_type().value_or(""));
   const auto contains = [](const std::string& text, const char* piece) { return text.find(piece) != std::string::npos; };

@@ -1,12 +1,14 @@
 #include "Formats/Tnef/LibytnefHelper.h"
 
 #include "Formats/SystemLog/VLMFormatLog.h"
+#include "Formats/Tnef/LibytnefEmptyFields.h"
 #include "Formats/Tnef/LibytnefProperties.h"
 #include "Formats/Tnef/LibytnefRtfBody.h"
 #include "Formats/Tnef/LibytnefStreamCheck.h"
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -107,7 +109,9 @@ std::unique_ptr<LibytnefHelper> LibytnefHelper::initWithData(std::string_view by
 }
 
 void LibytnefHelper::parse(std::string_view bytes) {
-  bytes_.assign(bytes);
+  LibytnefEmptyFields::Stripped stripped = LibytnefEmptyFields::strip(bytes);
+  bytes_ = std::move(stripped.stream);
+  emptyFiles_ = std::move(stripped.emptyFiles);
   parseResult_ = LibytnefStreamCheck::check(bytes_);
   if (parseResult_ < 0) return;
   parseResult_ = TNEFParseMemory(reinterpret_cast<BYTE*>(bytes_.data()), static_cast<long>(bytes_.size()), &tnefStruct_);
@@ -146,11 +150,15 @@ void LibytnefHelper::readBody() {
 }
 
 void LibytnefHelper::readAttachments() {
-  for (Attachment* attachment = tnefStruct_.starting_attach.next; attachment; attachment = attachment->next) {
+  std::size_t index = 0;
+  for (Attachment* attachment = tnefStruct_.starting_attach.next; attachment; attachment = attachment->next, ++index) {
     if (attachment->RenderData.atyp != file_attachment) continue;
+    const bool emptyFile = std::find(emptyFiles_.begin(), emptyFiles_.end(), index) != emptyFiles_.end();
     if (attachment->FileData.size > 0 && attachment->FileData.data) {
       fileItems_.push_back(
           std::make_unique<LibytnefFileItem>(attachment, attachment_name(*attachment), attachment->FileData.size));
+    } else if (emptyFile) {
+      fileItems_.push_back(std::make_unique<LibytnefFileItem>(attachment, attachment_name(*attachment), 0));
     } else if (attachment->MAPI.count >= 1) {
       readEmbeddedMessages(*attachment);
     }

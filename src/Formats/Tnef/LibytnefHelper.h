@@ -1,6 +1,7 @@
 // A TNEF stream (winmail.dat) read with libytnef: the message's sender, subject, sent date and
-// body, and its items in the order found: file attachments, then the appointments, tasks and
-// contacts embedded in attachments, then the message itself when it is one of those.
+// body, and its items in the order found: file attachments (an empty file too), then the
+// appointments, tasks and contacts embedded in attachments, then the message itself when it is
+// one of those.
 //
 //   auto tnef = LibytnefHelper::initWithFile("winmail.dat");
 //   if (tnef->parseResult() >= 0)
@@ -54,7 +55,8 @@ class LibytnefHelper {
   bool appendNestedItem(TNEFStruct* message, std::string_view messageClass);
 
   TNEFStruct tnefStruct_;
-  std::string bytes_;  // the stream, which libytnef reads in place
+  std::string bytes_;  // the stream without its empty attributes, which libytnef reads in place
+  std::vector<std::size_t> emptyFiles_;  // the attachments whose data attribute was empty
   std::vector<std::unique_ptr<TNEFStruct>> embedded_;
   int parseResult_ = 0;
   std::optional<std::string> from_, subject_;

@@ -2,6 +2,8 @@
 
 #include "Platform/Mail/detail/GMimeSupport.h"
 
+#include <cstring>
+
 namespace nova::mail {
 namespace {
 
@@ -55,6 +57,16 @@ std::optional<MimePart> MimePart::message_body() const {
 std::optional<std::string> MimePart::filename() const {
   if (!object_ || !GMIME_IS_PART(object_.get())) return std::nullopt;
   return text_of(g_mime_part_get_filename(GMIME_PART(object_.get())));
+}
+
+std::optional<std::string> MimePart::declared_type_parameter(const std::string& name) const {
+  if (!object_) return std::nullopt;
+  const char* header = g_mime_object_get_header(object_.get(), "Content-Type");
+  const char* parameters = header ? std::strchr(header, ';') : nullptr;
+  if (!parameters) return std::nullopt;
+  auto list = detail::adopt_gobject(g_mime_param_list_parse(nullptr, parameters + 1));
+  GMimeParam* parameter = list ? g_mime_param_list_get_parameter(list.get(), name.c_str()) : nullptr;
+  return parameter ? text_of(g_mime_param_get_value(parameter)) : std::nullopt;
 }
 
 std::optional<std::string> MimePart::content_id() const {

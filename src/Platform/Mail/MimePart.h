@@ -28,6 +28,10 @@ class MimePart {
   std::optional<MimePart> message_body() const;
 
   std::optional<std::string> filename() const;
+  // A parameter of the Content-Type header as the part has it. GMime reads a type without a
+  // subtype ("application-x-gzip; name=logs.gz") as application/octet-stream and drops its
+  // parameters, so that filename() has no name from it; this reads the header itself.
+  std::optional<std::string> declared_type_parameter(const std::string& name) const;
   // The Content-ID without its angle brackets.
   std::optional<std::string> content_id() const;
   std::optional<std::string> charset() const;

@@ -188,6 +188,82 @@ TEST_F(MimeImportTest, PartsBecomeInternalOrExternalAttachmentsUnderTheirNames) 
   EXPECT_EQ(stored.attachments[0].image_h, 3);
 }
 
+TEST_F(MimeImportTest, CalendarAlternativeWithoutDispositionIsKept) {
+  const std::string message = simple_headers +
+                              "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=\"b1\"\r\n\r\n"
+                              "--b1\r\nContent-Type: text/plain\r\n\r\nYou are invited.\r\n"
+                              "--b1\r\nContent-Type: text/html\r\n\r\n<p>You are invited.</p>\r\n"
+                              "--b1\r\nContent-Type: text/calendar; charset=utf-8; method=REQUEST\r\n\r\n"
+                              "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nEND:VCALENDAR\r\n"
+                              "--b1--\r\n";
+  const StoredImport stored = import(message);
+  EXPECT_EQ(stored.text, "You are invited.");
+  EXPECT_EQ(stored.html, "<p>You are invited.</p>");
+  ASSERT_EQ(stored.attachments.size(), 1u);
+  EXPECT_EQ(stored.attachments[0].name, "calendar.vcs");
+  EXPECT_EQ(stored.attachments[0].external, 1);
+  EXPECT_EQ(stored.attachments[0].is_calendar, 1);
+  EXPECT_EQ(stored.attachments[0].bytes, "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nEND:VCALENDAR");
+}
+
+TEST_F(MimeImportTest, BodyPartsMarkedInlineAreNoAttachments) {
+  struct Case {
+    const char* what;
+    std::string message;
+    std::string text, html;
+    std::vector<std::string> attachments;  // by name
+  };
+  const std::string plain = "Content-Type: text/plain\r\nContent-Disposition: inline\r\n\r\n";
+  const std::string html = "Content-Type: text/html\r\nContent-Disposition: inline\r\n\r\n";
+  const std::string picture = "Content-Type: image/png\r\nContent-Disposition: inline\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+  const Case cases[] = {
+      {"plain and HTML alternatives", multipart(simple_headers, {plain + "Hello", html + "<p>Hello</p>"}), "Hello",
+       "<p>Hello</p>", {}},
+      // Apple Mail's shape: the text around an inline picture comes in parts of its own.
+      {"text before and after a picture", multipart(simple_headers, {plain + "Before ", picture + png_2x3, plain + "after"}),
+       "Before after", "", {"Unknown"}},
+      // Only the first HTML part is the body: a second one is kept beside it.
+      {"two HTML parts", multipart(simple_headers, {html + "<p>one</p>", html + "<p>two</p>"}), "one", "<p>one</p>",
+       {"Unknown"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const StoredImport stored = import(c.message);
+    EXPECT_EQ(stored.text, c.text);
+    EXPECT_EQ(stored.html, c.html);
+    std::vector<std::string> names;
+    for (const auto& a : stored.attachments) names.push_back(a.name);
+    EXPECT_EQ(names, c.attachments);
+  }
+}
+
+TEST_F(MimeImportTest, TypeWithoutSubtypeIsAnAttachmentUnderItsName) {
+  const StoredImport stored = import(multipart(
+      simple_headers, {"Content-Type: text/plain\r\n\r\nThe log.",
+                       "Content-Type: application-x-gzip; name=\"nightly.log.gz\"\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                       "H4sIAAAAAAACA/NOLSixUsjPS1XIyQQS+WkKJRmpCnmZ6RklOZUKOfnpelwAj1XR2iMAAAA="}));
+  EXPECT_EQ(stored.text, "The log.");
+  ASSERT_EQ(stored.attachments.size(), 1u);
+  EXPECT_EQ(stored.attachments[0].name, "nightly.log.gz");
+  EXPECT_EQ(stored.attachments[0].external, 1);
+  EXPECT_EQ(stored.attachments[0].size, 53);
+  EXPECT_EQ(stored.attachments[0].bytes.substr(0, 2), "\x1f\x8b");
+}
+
+TEST_F(MimeImportTest, ExternalBodyIsNeitherFileNorBody) {
+  const std::string external =
+      "Content-Type: message/external-body; access-type=URL; URL=\"http://127.0.0.1:8719/report.pdf\"\r\n"
+      "Content-Disposition: attachment; filename=\"report.pdf\"\r\n\r\n"
+      "Content-Type: application/pdf; name=\"report.pdf\"\r\nContent-ID: <report@example.org>\r\n\r\n";
+  for (const std::string& message : {multipart(simple_headers, {"Content-Type: text/plain\r\n\r\nOn the server.", external}),
+                                     simple_headers + "MIME-Version: 1.0\r\n" + external}) {
+    SCOPED_TRACE(message);
+    const StoredImport stored = import(message);
+    EXPECT_TRUE(stored.attachments.empty()) << stored.attachments.front().name << ": " << stored.attachments.front().bytes;
+    EXPECT_EQ(stored.text.find("application/pdf"), std::string::npos) << stored.text;
+  }
+}
+
 TEST_F(MimeImportTest, AttachedMessagesGiveTheirOwnAttachments) {
   const std::string inner = multipart("From: c@example.org\r\nSubject: inner\r\n",
                                       {"Content-Type: text/plain\r\n\r\ninner body",

@@ -77,4 +77,27 @@ TEST_F(TnefImportTest, FileItemsAreExternalAttachmentsAndNestedItemsAreLeftOut) 
   EXPECT_TRUE(tree(temp()).empty());
 }
 
+TEST_F(TnefImportTest, AnEmptyFileIsAnEmptyAttachmentBesideTheOthers) {
+  TnefProperties props;
+  props.add(0x1009, TnefProperties::binary, nova::test::uncompressed_rtf(hello_rtf));
+  const StoredImport stored = import(TnefWriter()
+                                         .messageClass("IPM.Note")
+                                         .subject("Three files")
+                                         .properties(props)
+                                         .file("first.txt", "one")
+                                         .file("empty.txt", "")
+                                         .file("last.txt", "three")
+                                         .bytes());
+  EXPECT_EQ(stored.subject, "Three files");
+  EXPECT_EQ(stored.text, "hello\nworld");
+  ASSERT_EQ(stored.attachments.size(), 3u);
+  EXPECT_EQ(stored.attachments[0].name, "empty.txt");
+  EXPECT_EQ(stored.attachments[0].size, 0);
+  EXPECT_TRUE(fs::is_regular_file(stored.attachments[0].file));
+  EXPECT_EQ(stored.attachments[0].bytes, "");
+  EXPECT_EQ(stored.attachments[1].bytes, "one");
+  EXPECT_EQ(stored.attachments[2].bytes, "three");
+  for (const auto& a : stored.attachments) EXPECT_EQ(a.external, 1) << a.name;
+}
+
 }  // namespace

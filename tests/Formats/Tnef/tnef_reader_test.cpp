@@ -149,6 +149,55 @@ TEST(TnefReaderFiles, SizesAndData) {
   EXPECT_EQ(LibytnefItem::sizeText(1023ULL * 1024 * 1024), "1.0 GB");
 }
 
+// Other readers skip an attribute of no bytes, where libytnef ends its parse; an empty file's
+// data is one.
+TEST(TnefReaderFiles, AttributesOfNoBytesAreSkipped) {
+  struct Case {
+    const char* what;
+    std::string stream;
+    std::vector<std::pair<std::string, std::string>> files;  // name and data
+    std::optional<std::string> subject;
+  };
+  const std::string good = TnefWriter().messageClass("IPM.Note").subject("S").bytes();
+  std::string empty_subject_first = good.substr(0, 6);
+  empty_subject_first += std::string("\x01\x04\x80\x01\x00\x00\x00\x00\x00\x00\x00", 11);
+  empty_subject_first += good.substr(6);
+  const Case cases[] = {
+      {"an empty file between two others",
+       TnefWriter()
+           .messageClass("IPM.Note")
+           .subject("S")
+           .file("first.txt", "hello")
+           .file("empty.txt", "")
+           .file("last.txt", "world!")
+           .bytes(),
+       {{"first.txt", "hello"}, {"empty.txt", ""}, {"last.txt", "world!"}}, "S"},
+      {"an empty subject before the rest", empty_subject_first, {}, "S"},
+      {"empty data before the data of a file",
+       TnefWriter().messageClass("IPM.Note").file("a.txt", "").attribute(2, TnefWriter::attachDataAttribute, "A").bytes(),
+       {{"a.txt", "A"}}, std::nullopt},
+      {"empty data before any attachment",
+       TnefWriter().messageClass("IPM.Note").attribute(2, TnefWriter::attachDataAttribute, "").file("a.txt", "A").bytes(),
+       {{"a.txt", "A"}}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nova::test::StandardOutputCapture output;
+    const auto reader = LibytnefHelper::initWithData(c.stream);
+    EXPECT_EQ(output.stop(), "");
+    ASSERT_EQ(reader->parseResult(), 0);
+    EXPECT_EQ(reader->subject(), c.subject);
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& item : reader->fileItems())
+      if (dynamic_cast<const LibytnefFileItem*>(item.get())) files.emplace_back(item->fileName(), item->fileData());
+    EXPECT_EQ(files, c.files);
+  }
+  const auto reader = LibytnefHelper::initWithData(cases[0].stream);
+  const LibytnefItem& empty = *reader->fileItems().at(1);
+  EXPECT_EQ(empty.fileSize(), 0u);
+  EXPECT_EQ(empty.fileSizeAsString(), "0 bytes");
+}
+
 TEST(TnefReaderItems, NoteGivesItsFilesAndOneLine) {
   VLMFormatLogCapture log;
   const auto reader = LibytnefHelper::initWithData(
@@ -273,13 +322,10 @@ TEST(TnefReaderOutput, BrokenStreamsFailQuietly) {
   std::string good = TnefWriter().messageClass("IPM.Note").subject("S").bytes();
   std::string bad_checksum = good;
   bad_checksum.back() ^= 1;
-  std::string zero_size = good.substr(0, 6);
-  zero_size += std::string("\x01\x04\x80\x01\x00\x00\x00\x00\x00\x00\x00", 11);
   const std::string long_text(600000, 'x');
   const BrokenCase cases[] = {
       {"bad checksum", bad_checksum},
       {"attribute cut short", good.substr(0, good.size() - 4)},
-      {"attribute of no bytes", zero_size},
       {"key missing", good.substr(0, 5)},
       {"property block of no properties", with_attribute(0x00069003, block(0, ""))},
       {"property block cut short", with_attribute(0x00069003, block(2, tag(0x3001, 0x0003) + "abcd"))},
