@@ -28,9 +28,12 @@ std::vector<std::filesystem::path> hostile_files() {
 
 class HostilePagesTest : public VLMPageViewFixture {
  protected:
-  // A thread of one message whose body is `html`; its page and the message.
-  std::pair<std::filesystem::path, VLMShadowRef<VLMMessage>> thread_page(const std::string& html, int messages = 1) {
+  // A thread of one message whose body is `html`; its page (`remote` the render's remote-image
+  // setting) and the message.
+  std::pair<std::filesystem::path, VLMShadowRef<VLMMessage>> thread_page(const std::string& html, int messages = 1,
+                                                                         std::int64_t remote = 0) {
     VLMThreadMacWebDetailDataOperation op;
+    op.load_remote_images = remote;
     VLMShadowRef<VLMMessage> last;
     stack->perform_sync([&](Transaction& t) {
       VLMAccount account = make_account(t);
@@ -63,6 +66,17 @@ class HostilePagesTest : public VLMPageViewFixture {
     EXPECT_TRUE(recorder->mailtos.empty());
     EXPECT_TRUE(recorder->exports.empty());
   }
+
+  // Every property of an element's style, as WebKit parsed it in the page shown now, whose value
+  // names the loopback server: what the page would fetch from it once its other guards let it.
+  std::vector<std::string> styles_naming_the_server() {
+    const std::string found = js(
+        "Array.from(document.querySelectorAll('[style]')).flatMap((e) => Array.from(e.style).map("
+        "(p) => p + ': ' + e.style.getPropertyValue(p))).filter((v) => v.includes('127.0.0.1'))");
+    const auto parsed = nlohmann::json::parse(found, nullptr, false);
+    EXPECT_TRUE(parsed.is_array()) << found;
+    return parsed.is_array() ? parsed.get<std::vector<std::string>>() : std::vector<std::string>{found};
+  }
 };
 
 TEST_F(HostilePagesTest, NoPayloadRunsLoadsOrPostsInAnyPage) {
@@ -81,6 +95,41 @@ TEST_F(HostilePagesTest, NoPayloadRunsLoadsOrPostsInAnyPage) {
     ASSERT_TRUE(show(single_page(message), false)) << name;
     expect_nothing_ran(name + " in a single-message page");
   }
+  EXPECT_EQ(requests(), std::vector<std::string>{});
+}
+
+// The style vectors with remote content off: WebKit finds no address of the server in any style
+// of the page, however the address was hidden from the style filter, so nothing is left for the
+// page's own guards (its content policy, the view's load rules) to stop; and no request arrives.
+TEST_F(HostilePagesTest, StylesNameNoServerWithRemoteContentOff) {
+  std::vector<std::filesystem::path> styles;
+  for (const auto& file : hostile_files())
+    if (file.filename().string().rfind("css-", 0) == 0) styles.push_back(file);
+  ASSERT_GE(styles.size(), 2u);
+  for (const auto& file : styles) {
+    const std::string name = file.filename().string();
+    auto [page, message] = thread_page(served(nova::test::read_file(file)));
+    ASSERT_TRUE(show(page, false)) << name;
+    EXPECT_EQ(styles_naming_the_server(), std::vector<std::string>{}) << name << " in a thread page";
+    ASSERT_TRUE(images_settled());
+    ASSERT_TRUE(show(single_page(message), false)) << name;
+    EXPECT_EQ(styles_naming_the_server(), std::vector<std::string>{}) << name << " in a single-message page";
+    ASSERT_TRUE(images_settled());
+  }
+
+  // The same vector rendered with remote content allowed (the view still loading nothing remote):
+  // WebKit does read each hidden address, so the check above could see one.
+  const std::string hidden =
+      nova::test::read_file(nova::test::fixtures_dir() / "hostile-mail" / "css-remote-hidden.html");
+  ASSERT_TRUE(show(thread_page(served(hidden), 1, 1).first, false));
+  std::string named;
+  for (const std::string& style : styles_naming_the_server()) named += style + "\n";
+  for (const char* address : {"/quoted-url.png", "/bare-url.png", "/unclosed.png", "/escaped-bracket.png",
+                              "/list.png", "/escaped-name.png", "/CASE.PNG", "/escaped-address.png", "/nested.png"})
+    EXPECT_NE(named.find(address), std::string::npos) << address << " in\n" << named;
+  for (const char* address : {"/set.png", "/set2.png"})
+    EXPECT_EQ(named.find(address), std::string::npos) << "image sets go whatever the render allows\n" << named;
+  ASSERT_TRUE(images_settled());
   EXPECT_EQ(requests(), std::vector<std::string>{});
 }
 
