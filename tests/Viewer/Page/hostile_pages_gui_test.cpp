@@ -67,12 +67,21 @@ class HostilePagesTest : public VLMPageViewFixture {
     EXPECT_TRUE(recorder->exports.empty());
   }
 
-  // Every property of an element's style, as WebKit parsed it in the page shown now, whose value
+  // Every address in the elements' styles, as WebKit parsed them in the page shown now, that
   // names the loopback server: what the page would fetch from it once its other guards let it.
-  std::vector<std::string> styles_naming_the_server() {
-    const std::string found = js(
-        "Array.from(document.querySelectorAll('[style]')).flatMap((e) => Array.from(e.style).map("
-        "(p) => p + ': ' + e.style.getPropertyValue(p))).filter((v) => v.includes('127.0.0.1'))");
+  std::vector<std::string> style_addresses_of_the_server() {
+    const std::string found = js(R"js((() => {
+      const found = [];
+      for (const e of document.querySelectorAll('[style]'))
+        for (const p of e.style)
+          for (const m of e.style.getPropertyValue(p).matchAll(/url\("((?:[^"\\]|\\.)*)"\)/g)) {
+            try {
+              const address = new URL(m[1].replace(/\\(.)/g, '$1'), document.baseURI);
+              if (address.hostname === '127.0.0.1') found.push(p + ': ' + address.href);
+            } catch (e) {}
+          }
+      return found;
+    })())js");
     const auto parsed = nlohmann::json::parse(found, nullptr, false);
     EXPECT_TRUE(parsed.is_array()) << found;
     return parsed.is_array() ? parsed.get<std::vector<std::string>>() : std::vector<std::string>{found};
@@ -99,9 +108,9 @@ TEST_F(HostilePagesTest, NoPayloadRunsLoadsOrPostsInAnyPage) {
 }
 
 // The style vectors with remote content off: WebKit finds no address of the server in any style
-// of the page, however the address was hidden from the style filter, so nothing is left for the
-// page's own guards (its content policy, the view's load rules) to stop; and no request arrives.
-TEST_F(HostilePagesTest, StylesNameNoServerWithRemoteContentOff) {
+// of the page, however it was hidden from the style filter, so nothing is left for the page's
+// other guards (its content policy, the view's load rules) to stop; and no request arrives.
+TEST_F(HostilePagesTest, StylesHoldNoAddressOfTheServerWithRemoteContentOff) {
   std::vector<std::filesystem::path> styles;
   for (const auto& file : hostile_files())
     if (file.filename().string().rfind("css-", 0) == 0) styles.push_back(file);
@@ -110,10 +119,10 @@ TEST_F(HostilePagesTest, StylesNameNoServerWithRemoteContentOff) {
     const std::string name = file.filename().string();
     auto [page, message] = thread_page(served(nova::test::read_file(file)));
     ASSERT_TRUE(show(page, false)) << name;
-    EXPECT_EQ(styles_naming_the_server(), std::vector<std::string>{}) << name << " in a thread page";
+    EXPECT_EQ(style_addresses_of_the_server(), std::vector<std::string>{}) << name << " in a thread page";
     ASSERT_TRUE(images_settled());
     ASSERT_TRUE(show(single_page(message), false)) << name;
-    EXPECT_EQ(styles_naming_the_server(), std::vector<std::string>{}) << name << " in a single-message page";
+    EXPECT_EQ(style_addresses_of_the_server(), std::vector<std::string>{}) << name << " in a single-message page";
     ASSERT_TRUE(images_settled());
   }
 
@@ -123,7 +132,7 @@ TEST_F(HostilePagesTest, StylesNameNoServerWithRemoteContentOff) {
       nova::test::read_file(nova::test::fixtures_dir() / "hostile-mail" / "css-remote-hidden.html");
   ASSERT_TRUE(show(thread_page(served(hidden), 1, 1).first, false));
   std::string named;
-  for (const std::string& style : styles_naming_the_server()) named += style + "\n";
+  for (const std::string& style : style_addresses_of_the_server()) named += style + "\n";
   for (const char* address : {"/quoted-url.png", "/bare-url.png", "/unclosed.png", "/escaped-bracket.png",
                               "/list.png", "/escaped-name.png", "/CASE.PNG", "/escaped-address.png", "/nested.png"})
     EXPECT_NE(named.find(address), std::string::npos) << address << " in\n" << named;
