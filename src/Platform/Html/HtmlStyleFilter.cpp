@@ -1,8 +1,8 @@
 #include "Platform/Html/HtmlStyleFilter.h"
 
+#include "Platform/Html/CssTokens.h"
 #include "Platform/Html/HtmlUrlPolicy.h"
 #include "Platform/Html/detail/AsciiCase.h"
-#include "Platform/Html/detail/CharacterReferences.h"
 
 #include <vector>
 
@@ -13,117 +13,106 @@ namespace {
 constexpr std::string_view forbidden[] = {"@import",     "expression(", "behavior",    "-moz-binding",
                                           "image-set(",  "javascript:", "vbscript:",   "livescript:"};
 
+// The functions whose string argument is an address, as url() with a quoted one.
+constexpr std::string_view address_functions[] = {"url", "src"};
+
+// One declaration: its tokens, and its text from its first byte to the semicolon after it.
 struct Declaration {
-  std::string_view text;
-  bool malformed = false;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  std::vector<const CssToken*> tokens;
 };
 
-bool is_hex(char c) {
-  const char lower = detail::ascii_lower(c);
-  return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f');
+CssTokenType closer_of(CssTokenType open) {
+  switch (open) {
+    case CssTokenType::open_square: return CssTokenType::close_square;
+    case CssTokenType::open_curly: return CssTokenType::close_curly;
+    default: return CssTokenType::close_paren;  // "(" and functions
+  }
 }
 
-// The declarations between the semicolons that stand outside strings, comments and brackets.
-std::vector<Declaration> split_declarations(std::string_view css) {
-  std::vector<Declaration> declarations;
-  std::size_t start = 0;
-  int depth = 0;
-  bool malformed = false;
-  std::size_t at = 0;
-  auto finish = [&](std::size_t end) {
-    declarations.push_back({css.substr(start, end - start), malformed});
-    malformed = false;
-  };
-  while (at < css.size()) {
-    const char c = css[at];
-    if (c == '/' && at + 1 < css.size() && css[at + 1] == '*') {
-      const std::size_t close = css.find("*/", at + 2);
-      at = close == std::string_view::npos ? css.size() : close + 2;
-    } else if (c == '"' || c == '\'') {
-      ++at;
-      while (at < css.size() && css[at] != c) {
-        if (css[at] == '\\') {
-          ++at;
-        } else if (css[at] == '\n' || css[at] == '\r' || css[at] == '\f') {
-          malformed = true;  // CSS ends a string at a line end: the declaration is invalid
-          break;
-        }
-        ++at;
-      }
-      if (at < css.size() && css[at] == c) ++at;
-    } else if (c == '\\') {
-      if (at + 1 >= css.size()) malformed = true;
-      at += 2;
-    } else if (c == '(' || c == '[' || c == '{') {
-      ++depth;
-      ++at;
-    } else if (c == ')' || c == ']' || c == '}') {
-      if (depth > 0) --depth;
-      ++at;
-    } else if (c == ';' && depth == 0) {
-      finish(at);
-      start = ++at;
-    } else {
-      ++at;
+bool opens_block(CssTokenType type) {
+  return type == CssTokenType::function || type == CssTokenType::open_paren || type == CssTokenType::open_square ||
+         type == CssTokenType::open_curly;
+}
+
+// The declarations between the semicolons that stand outside every block and function (a
+// semicolon inside a string or a url is part of that token).
+std::vector<Declaration> split_declarations(std::string_view css, const std::vector<CssToken>& tokens) {
+  std::vector<Declaration> declarations(1);
+  std::vector<CssTokenType> closers;
+  for (const CssToken& token : tokens) {
+    if (token.type == CssTokenType::semicolon && closers.empty()) {
+      declarations.back().end = token.begin;
+      declarations.push_back({token.end, 0, {}});
+      continue;
     }
+    if (opens_block(token.type)) {
+      closers.push_back(closer_of(token.type));
+    } else if (!closers.empty() && token.type == closers.back()) {
+      closers.pop_back();
+    }
+    declarations.back().tokens.push_back(&token);
   }
-  finish(css.size());
+  declarations.back().end = css.size();
   return declarations;
 }
 
-// Comments removed, escapes decoded, letters lower case, blanks removed.
-std::string judged_form(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c == '/' && at + 1 < text.size() && text[at + 1] == '*') {
-      const std::size_t close = text.find("*/", at + 2);
-      at = close == std::string_view::npos ? text.size() : close + 2;
-      continue;
-    }
-    if (c == '\\' && at + 1 < text.size()) {
-      ++at;
-      if (is_hex(text[at])) {
-        unsigned long value = 0;
-        std::size_t digits = 0;
-        while (at < text.size() && digits < 6 && is_hex(text[at])) {
-          const char h = detail::ascii_lower(text[at]);
-          value = value * 16 + static_cast<unsigned long>(h <= '9' ? h - '0' : h - 'a' + 10);
-          ++at;
-          ++digits;
-        }
-        if (at < text.size() && detail::is_html_space(text[at])) ++at;
-        std::string decoded;
-        detail::append_utf8(decoded, value);
-        for (char d : decoded)
-          if (!detail::is_html_space(d)) out += detail::ascii_lower(d);
-      } else {
-        if (text[at] != '\n' && !detail::is_html_space(text[at])) out += detail::ascii_lower(text[at]);
-        ++at;
-      }
-      continue;
-    }
+// A string that a line end broke, a url with a quote or a blank inside, a backslash at the end.
+bool malformed(const Declaration& declaration) {
+  for (const CssToken* token : declaration.tokens)
+    if (token->type == CssTokenType::bad_string || token->type == CssTokenType::bad_url || token->cut_escape)
+      return true;
+  return false;
+}
+
+void append_judged(std::string& out, std::string_view text) {
+  for (char c : text)
     if (!detail::is_html_space(c)) out += detail::ascii_lower(c);
-    ++at;
+}
+
+// The declaration's tokens decoded, in lower case, without comments and blanks.
+std::string judged_form(const Declaration& declaration) {
+  std::string out;
+  for (const CssToken* token : declaration.tokens) {
+    switch (token->type) {
+      case CssTokenType::whitespace: break;
+      case CssTokenType::function: append_judged(out, token->value); out += '('; break;
+      case CssTokenType::at_keyword: out += '@'; append_judged(out, token->value); break;
+      case CssTokenType::hash: out += '#'; append_judged(out, token->value); break;
+      case CssTokenType::url: out += "url("; append_judged(out, token->value); out += ')'; break;
+      default: append_judged(out, token->value); break;
+    }
   }
   return out;
 }
 
-// Every url( … ) argument of a judged declaration, quotes removed.
-std::vector<std::string_view> url_arguments(std::string_view judged) {
+bool is_address_function(const CssToken& token) {
+  if (token.type != CssTokenType::function) return false;
+  for (std::string_view name : address_functions)
+    if (detail::equal_ignoring_ascii_case(token.value, name)) return true;
+  return false;
+}
+
+// Every address the declaration makes a browser fetch: its url tokens, and the strings right
+// inside url( and src( (nested in any blocks).
+std::vector<std::string_view> addresses(const Declaration& declaration) {
+  struct Open {
+    CssTokenType closer;
+    bool strings_are_addresses;
+  };
   std::vector<std::string_view> found;
-  std::size_t at = 0;
-  while ((at = judged.find("url(", at)) != std::string_view::npos) {
-    at += 4;
-    std::size_t end = at;
-    char quote = 0;
-    if (end < judged.size() && (judged[end] == '"' || judged[end] == '\'')) quote = judged[end++];
-    const std::size_t begin = end;
-    while (end < judged.size() && judged[end] != (quote ? quote : ')')) ++end;
-    found.push_back(judged.substr(begin, end - begin));
-    at = end;
+  std::vector<Open> open;
+  for (const CssToken* token : declaration.tokens) {
+    if (token->type == CssTokenType::url) {
+      found.push_back(token->value);
+    } else if (token->type == CssTokenType::string && !open.empty() && open.back().strings_are_addresses) {
+      found.push_back(token->value);
+    } else if (opens_block(token->type)) {
+      open.push_back({closer_of(token->type), is_address_function(*token)});
+    } else if (!open.empty() && token->type == open.back().closer) {
+      open.pop_back();
+    }
   }
   return found;
 }
@@ -134,19 +123,22 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+// A backslash left last once the blank after it is trimmed away: written again, it would escape
+// nothing.
 bool ends_in_open_escape(std::string_view text) {
   std::size_t backslashes = 0;
   while (backslashes < text.size() && text[text.size() - 1 - backslashes] == '\\') ++backslashes;
   return backslashes % 2 == 1;
 }
 
-bool declaration_stays(std::string_view text, bool allow_remote_content) {
-  const std::string judged = judged_form(text);
+bool declaration_stays(const Declaration& declaration, bool allow_remote_content) {
+  if (malformed(declaration)) return false;
+  const std::string judged = judged_form(declaration);
   const std::size_t colon = judged.find(':');
   if (colon == std::string::npos || colon == 0) return false;
   for (std::string_view word : forbidden)
     if (judged.find(word) != std::string::npos) return false;
-  for (std::string_view url : url_arguments(judged))
+  for (std::string_view url : addresses(declaration))
     if (!url_allowed(url, UrlUse::style_image, allow_remote_content)) return false;
   return true;
 }
@@ -154,11 +146,11 @@ bool declaration_stays(std::string_view text, bool allow_remote_content) {
 }  // namespace
 
 std::string filter_style(std::string_view css, bool allow_remote_content) {
+  const std::vector<CssToken> tokens = css_tokens(css);
   std::string out;
-  for (const Declaration& declaration : split_declarations(css)) {
-    const std::string_view text = trimmed(declaration.text);
-    if (text.empty() || declaration.malformed || ends_in_open_escape(text)) continue;
-    if (!declaration_stays(text, allow_remote_content)) continue;
+  for (const Declaration& declaration : split_declarations(css, tokens)) {
+    const std::string_view text = trimmed(css.substr(declaration.begin, declaration.end - declaration.begin));
+    if (text.empty() || ends_in_open_escape(text) || !declaration_stays(declaration, allow_remote_content)) continue;
     if (!out.empty()) out += "; ";
     out += text;
   }

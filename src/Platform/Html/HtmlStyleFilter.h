@@ -1,11 +1,16 @@
 // The style attribute of mail HTML, reduced to the declarations that can neither run anything
-// nor load what the render does not allow. A declaration goes when, once its comments are
-// removed, its CSS escapes decoded, its letters in lower case and its blanks removed, it holds
-// @import, expression(, behavior, -moz-binding, image-set( (whose bare strings are addresses),
-// a javascript:, vbscript: or livescript: scheme, or a url() that the image rule of
-// HtmlUrlPolicy.h does not allow as a style image; and when it is malformed (no colon, a string
-// broken by a line end, an escape with nothing after it). The rest stays as written, joined by
-// "; ", so that filtering the result again changes nothing.
+// nor load what the render does not allow. The style is read in the tokens of CSS's own
+// tokenizer (CssTokens.h), so that a comment, a string, an escape or a block is what a browser
+// takes it for, and every address the filter judges is one that a browser would fetch.
+//
+// Declarations are split at the semicolons outside every block and function. One goes when,
+// its tokens decoded, in lower case and without comments and blanks, it holds @import,
+// expression(, behavior, -moz-binding, image-set( (whose bare strings are addresses), a
+// javascript:, vbscript: or livescript: scheme, or no colon after its first character; when one
+// of its addresses (a url token, or a string right inside url( or src( ) is one that the image
+// rule of HtmlUrlPolicy.h does not allow as a style image; and when it is malformed (a string
+// broken by a line end, a url with a quote or an inner blank, an escape with nothing after it).
+// The rest stays as written, joined by "; ", so that filtering the result again changes nothing.
 #pragma once
 
 #include <string>

@@ -28,9 +28,12 @@ std::vector<std::filesystem::path> hostile_files() {
 
 class HostilePagesTest : public VLMPageViewFixture {
  protected:
-  // A thread of one message whose body is `html`; its page and the message.
-  std::pair<std::filesystem::path, VLMShadowRef<VLMMessage>> thread_page(const std::string& html, int messages = 1) {
+  // A thread of one message whose body is `html`; its page (`remote` the render's remote-image
+  // setting) and the message.
+  std::pair<std::filesystem::path, VLMShadowRef<VLMMessage>> thread_page(const std::string& html, int messages = 1,
+                                                                         std::int64_t remote = 0) {
     VLMThreadMacWebDetailDataOperation op;
+    op.load_remote_images = remote;
     VLMShadowRef<VLMMessage> last;
     stack->perform_sync([&](Transaction& t) {
       VLMAccount account = make_account(t);
@@ -63,6 +66,26 @@ class HostilePagesTest : public VLMPageViewFixture {
     EXPECT_TRUE(recorder->mailtos.empty());
     EXPECT_TRUE(recorder->exports.empty());
   }
+
+  // Every address in the elements' styles, as WebKit parsed them in the page shown now, that
+  // names the loopback server: what the page would fetch from it once its other guards let it.
+  std::vector<std::string> style_addresses_of_the_server() {
+    const std::string found = js(R"js((() => {
+      const found = [];
+      for (const e of document.querySelectorAll('[style]'))
+        for (const p of e.style)
+          for (const m of e.style.getPropertyValue(p).matchAll(/url\("((?:[^"\\]|\\.)*)"\)/g)) {
+            try {
+              const address = new URL(m[1].replace(/\\(.)/g, '$1'), document.baseURI);
+              if (address.hostname === '127.0.0.1') found.push(p + ': ' + address.href);
+            } catch (e) {}
+          }
+      return found;
+    })())js");
+    const auto parsed = nlohmann::json::parse(found, nullptr, false);
+    EXPECT_TRUE(parsed.is_array()) << found;
+    return parsed.is_array() ? parsed.get<std::vector<std::string>>() : std::vector<std::string>{found};
+  }
 };
 
 TEST_F(HostilePagesTest, NoPayloadRunsLoadsOrPostsInAnyPage) {
@@ -81,6 +104,41 @@ TEST_F(HostilePagesTest, NoPayloadRunsLoadsOrPostsInAnyPage) {
     ASSERT_TRUE(show(single_page(message), false)) << name;
     expect_nothing_ran(name + " in a single-message page");
   }
+  EXPECT_EQ(requests(), std::vector<std::string>{});
+}
+
+// The style vectors with remote content off: WebKit finds no address of the server in any style
+// of the page, however it was hidden from the style filter, so nothing is left for the page's
+// other guards (its content policy, the view's load rules) to stop; and no request arrives.
+TEST_F(HostilePagesTest, StylesHoldNoAddressOfTheServerWithRemoteContentOff) {
+  std::vector<std::filesystem::path> styles;
+  for (const auto& file : hostile_files())
+    if (file.filename().string().rfind("css-", 0) == 0) styles.push_back(file);
+  ASSERT_GE(styles.size(), 2u);
+  for (const auto& file : styles) {
+    const std::string name = file.filename().string();
+    auto [page, message] = thread_page(served(nova::test::read_file(file)));
+    ASSERT_TRUE(show(page, false)) << name;
+    EXPECT_EQ(style_addresses_of_the_server(), std::vector<std::string>{}) << name << " in a thread page";
+    ASSERT_TRUE(images_settled());
+    ASSERT_TRUE(show(single_page(message), false)) << name;
+    EXPECT_EQ(style_addresses_of_the_server(), std::vector<std::string>{}) << name << " in a single-message page";
+    ASSERT_TRUE(images_settled());
+  }
+
+  // The same vector rendered with remote content allowed (the view still loading nothing remote):
+  // WebKit does read each hidden address, so the check above could see one.
+  const std::string hidden =
+      nova::test::read_file(nova::test::fixtures_dir() / "hostile-mail" / "css-remote-hidden.html");
+  ASSERT_TRUE(show(thread_page(served(hidden), 1, 1).first, false));
+  std::string named;
+  for (const std::string& style : style_addresses_of_the_server()) named += style + "\n";
+  for (const char* address : {"/quoted-url.png", "/bare-url.png", "/unclosed.png", "/escaped-bracket.png",
+                              "/list.png", "/escaped-name.png", "/CASE.PNG", "/escaped-address.png", "/nested.png"})
+    EXPECT_NE(named.find(address), std::string::npos) << address << " in\n" << named;
+  for (const char* address : {"/set.png", "/set2.png"})
+    EXPECT_EQ(named.find(address), std::string::npos) << "image sets go whatever the render allows\n" << named;
+  ASSERT_TRUE(images_settled());
   EXPECT_EQ(requests(), std::vector<std::string>{});
 }
 
