@@ -22,8 +22,8 @@ using nova::test::nested_calendar;
 
 const std::string too_deep = "Error: Calendar nested deeper than 16 components";
 
-// How deep libical itself nests the components of a (shallow enough) text: the measure the
-// model's count on the text has to reach.
+// How deep libical's own string parser nests the components of a (shallow enough) text, which
+// the model's reading, a line at a time, has to see too.
 std::size_t libical_depth(const std::string& text) {
   icalcomponent* root = icalparser_parse_string(text.c_str());
   if (!root) return 0;
