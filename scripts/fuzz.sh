@@ -5,12 +5,15 @@
 # (<target>-crash-…, -leak-…, -timeout-…, -oom-…); replay one with
 #   build-fuzz/<target> build/test-artifacts/<target>-crash-<hash>
 #
-#   scripts/fuzz.sh [seconds] [target]   default 60 s for every target; ./run test runs each
-#                                        target for its share of its fuzzing time
+#   scripts/fuzz.sh [seconds] [target] [libFuzzer flags...]
+#                                        default 60 s for every target; ./run test runs each
+#                                        target for its share of its fuzzing time; the flags
+#                                        come after the defaults below and so replace them
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 only="${2:-}"
+flags=("${@:3}")
 jobs="${NOVA_JOBS:-$(nproc)}"
 build="$root/build-fuzz"
 
@@ -35,6 +38,6 @@ for entry in "${targets[@]}"; do
   # (a 320 KB stress file of its own test data holds 1.6 GB), which is the library's, not ours.
   # The parsers' warnings on stderr (libical's "Encountered END before BEGIN") are left out.
   "$build/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$root/build/test-artifacts/$target-" \
+    -print_final_stats=1 -artifact_prefix="$root/build/test-artifacts/$target-" "${flags[@]}" \
     "$build/corpus/$target" $seeds 2>&1 | sed -u '/^\.\/src\/libical\//d'
 done

@@ -41,7 +41,10 @@ phase "ctest" ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@"
 [ "${NOVA_SKIP_SANITIZERS:-}" = 1 ] && exit 0
 # 55 s of fuzzing in all, split between the targets: with loading the seeds and the last inputs,
 # the run stays within a minute.
-phase "fuzz calendar" "$root/scripts/fuzz.sh" 30 calendar_fuzzer
+# libical's parser takes memory that grows faster than its input on some texts: a calendar input
+# that takes more than 512 MB is a finding.
+phase "fuzz calendar" "$root/scripts/fuzz.sh" 30 calendar_fuzzer -rss_limit_mb=512 \
+  -seed_inputs="$root/tests/fixtures/hostile-mail/calendar-nesting.ics"
 phase "fuzz tnef" "$root/scripts/fuzz.sh" 25 tnef_fuzzer
 for san in thread address; do
   short="${san:0:1}san"

@@ -1,9 +1,13 @@
 // Attachment files: copies into folders, local attachments of drafts, removal, calendar events.
 #include "Formats/Attachments/VLMAttachmentUtility.h"
+#include "Formats/Calendar/CalendarText.h"
+#include "Formats/SystemLog/VLMFormatLog.h"
 #include "Formats/support/FakePayload.h"
 #include "Formats/support/FormatsFixture.h"
 #include "Platform/Google/Base64Url.h"
+#include "Platform/System/UserDefaults.h"
 #include "Store/Files/VLMPathUtility.h"
+#include "Store/Messages/VLMMessageUtility.h"
 #include "support/LogCapture.h"
 #include "support/TestFolders.h"
 #include "support/TestPaths.h"
@@ -29,7 +33,25 @@ class AttachmentFilesTest : public VLMFormatsFixture {
     fs::create_directories(path);
     return path;
   }
+  // A downloaded calendar attachment of the message holding the text.
+  VLMAttachment calendar_attachment(const VLMMessage& message, const std::string& name, const std::string& text,
+                                    Transaction& t) {
+    VLMAttachment attachment = VLMAttachment::create(t);
+    attachment.set_message(message);
+    attachment.set_name(name);
+    EXPECT_TRUE(VLMAttachmentUtility::write_attachment_to_disk(attachment, nova::google::base64url_encode(text)));
+    attachment.set_downloaded(1);
+    EXPECT_EQ(attachment.is_calendar(), 1);
+    return attachment;
+  }
 };
+
+// A valid invitation over the default calendar size limit, made long by its description lines.
+std::string large_invitation() {
+  std::string lines;
+  while (lines.size() <= VLMConfig::default_calendar_size_limit) lines += "DESCRIPTION:" + std::string(60, 'a') + "\r\n";
+  return nova::test::calendar_with_event(lines);
+}
 
 TEST_F(AttachmentFilesTest, CopiesGetFreeNamesAndCalendarFilesBecomeIcs) {
   const fs::path out = destination();
@@ -198,6 +220,72 @@ TEST_F(AttachmentFilesTest, ADownloadedInvitationGivesItsFirstEventAndLeavesNoCo
     EXPECT_EQ(empty.is_calendar(), 1);
     EXPECT_FALSE(VLMAttachmentUtility::calendar_events(empty));
     EXPECT_TRUE(fs::is_empty(temp()));
+  });
+}
+
+TEST_F(AttachmentFilesTest, ACalendarTooLargeOrNestedTooDeepIsNotReadButStaysListedAndSaveable) {
+  const std::string large = large_invitation();
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string logged;
+  } cases[] = {
+      {"large.ics", large,
+       "Error: Calendar file of " + std::to_string(large.size()) + " bytes is over the limit of 1048576 bytes"},
+      // Under the size limit, but 50,001 components deep.
+      {"deep.ics", nova::test::nested_calendar(50'000), "Error: Calendar nested deeper than 16 components"},
+  };
+  ASSERT_LT(cases[1].text.size(), VLMConfig::default_calendar_size_limit) << "only its depth refuses it";
+  const fs::path out = destination();
+  stack->perform_sync([&](Transaction& t) {
+    const VLMMessage message = make_message(t);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const VLMAttachment attachment = calendar_attachment(message, c.name, c.text, t);
+      {
+        VLMFormatLogCapture log;
+        EXPECT_FALSE(VLMAttachmentUtility::calendar_events(attachment));
+        EXPECT_EQ(log.count(c.logged), 1u) << testing::PrintToString(log.lines());
+      }
+      EXPECT_TRUE(fs::is_empty(temp())) << "the temporary copy is removed";
+      const auto listed = VLMMessageUtility::filter_attachments(message, 0, 1);
+      EXPECT_NE(std::find(listed.begin(), listed.end(), attachment), listed.end()) << "still a downloaded attachment";
+      const auto saved = VLMAttachmentUtility::copy_attachment_to_folder(attachment, out);
+      ASSERT_TRUE(saved);
+      EXPECT_EQ(nova::test::read_file(*saved), c.text) << "saved whole";
+    }
+  });
+}
+
+TEST_F(AttachmentFilesTest, TheCalendarSizeLimitIsAUserDefaultWithAPositiveValue) {
+  nova::UserDefaults defaults(folder.path() / "user-defaults.ini");
+  const auto limit_with = [&](std::optional<std::int64_t> value) {
+    if (value) defaults.set_integer(VLMConfig::calendar_size_limit_key, *value);
+    else defaults.remove(VLMConfig::calendar_size_limit_key);
+    VLMConfig::shared().read_settings(defaults);
+    return VLMConfig::shared().calendar_size_limit;
+  };
+  const std::string small = nova::test::calendar_with_event("SUMMARY:Small\r\n");
+  stack->perform_sync([&](Transaction& t) {
+    const VLMMessage message = make_message(t);
+    const VLMAttachment large = calendar_attachment(message, "large.ics", large_invitation(), t);
+    const VLMAttachment invitation = calendar_attachment(message, "small.ics", small, t);
+
+    EXPECT_EQ(limit_with(2 * 1024 * 1024), 2u * 1024 * 1024);
+    const auto event = VLMAttachmentUtility::calendar_events(large);
+    ASSERT_TRUE(event) << "read once the limit is raised";
+    EXPECT_EQ(event->UID(), "test-1");
+
+    EXPECT_EQ(limit_with(static_cast<std::int64_t>(small.size()) - 1), small.size() - 1);
+    EXPECT_FALSE(VLMAttachmentUtility::calendar_events(invitation));
+    EXPECT_EQ(limit_with(static_cast<std::int64_t>(small.size())), small.size());
+    EXPECT_TRUE(VLMAttachmentUtility::calendar_events(invitation));
+
+    // No value, or one that is not positive, is the default: never a limit that refuses all.
+    for (const std::optional<std::int64_t> value : {std::optional<std::int64_t>(0), std::optional<std::int64_t>(-1),
+                                                    std::optional<std::int64_t>()})
+      EXPECT_EQ(limit_with(value), VLMConfig::default_calendar_size_limit);
+    EXPECT_FALSE(VLMAttachmentUtility::calendar_events(large));
   });
 }
 

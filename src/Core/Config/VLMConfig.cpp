@@ -98,6 +98,8 @@ void VLMConfig::setup_paths(const std::optional<std::string>& folder_name) {
 
 void VLMConfig::read_settings(const nova::UserDefaults& defaults) {
   extended_test = defaults.bool_for_key(extended_test_key);
+  const std::int64_t calendar_limit = defaults.integer_for_key(calendar_size_limit_key);
+  calendar_size_limit = calendar_limit > 0 ? static_cast<std::uint64_t>(calendar_limit) : default_calendar_size_limit;
 }
 
 std::optional<std::string> VLMConfig::device_family_of(const std::optional<std::string>& model) {

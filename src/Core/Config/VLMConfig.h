@@ -4,6 +4,7 @@
 
 #include "Core/Config/VLMEnvironment.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,12 @@ class VLMConfig {
   // user-defaults key extended_test_key, off unless set.
   bool extended_test = false;
   static constexpr const char* extended_test_key = "extended_test";
+  // The largest calendar attachment read as a calendar, in bytes (a larger one stays an ordinary
+  // attachment); the user-defaults key calendar_size_limit_key, 1 MiB unless set to a positive
+  // number.
+  static constexpr std::uint64_t default_calendar_size_limit = 1024 * 1024;
+  std::uint64_t calendar_size_limit = default_calendar_size_limit;
+  static constexpr const char* calendar_size_limit_key = "calendar_size_limit";
 
   // Fills the record and builds the folder tree. Throws VLMError (the file system's error)
   // when a folder cannot be removed or created; the fields set before the failure stay set.

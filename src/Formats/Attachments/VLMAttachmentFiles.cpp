@@ -130,7 +130,9 @@ std::shared_ptr<XbICVEvent> VLMAttachmentUtility::calendar_events(const VLMAttac
   // The copy reads a ".vcs" file as ".ics"; it holds mail content, so it goes once read.
   const auto copy = copy_attachment_to_folder(attachment, fs::path(VLMConfig::shared().app_system_temp_path));
   if (!copy) return nullptr;
-  const std::shared_ptr<XbICVCalendar> calendar = XbICVCalendar::vCalendarFromFile(copy->string());
+  // A calendar over the size limit is not read (XbICFile logs why); the attachment itself stays.
+  const std::shared_ptr<XbICVCalendar> calendar =
+      XbICVCalendar::vCalendarFromFile(copy->string(), VLMConfig::shared().calendar_size_limit);
   std::error_code ignored;
   fs::remove(*copy, ignored);
   return calendar ? calendar->firstEvent() : nullptr;

@@ -73,7 +73,8 @@ class VLMAttachmentUtility {
   // ignored.
   static void delete_attachment_file(const VLMAttachment& attachment);
   // The first event of a downloaded calendar attachment, read from a temporary copy that is
-  // removed again; nothing for any other record or a file without an event.
+  // removed again; nothing for any other record, a file without an event, or one over the
+  // configuration's calendar_size_limit or nested too deep (logged; the record and its file stay).
   static std::shared_ptr<XbICVEvent> calendar_events(const VLMAttachment& attachment);
 
   static bool is_pdf(const VLMAttachment& attachment);

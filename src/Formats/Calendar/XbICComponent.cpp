@@ -1,6 +1,8 @@
 #include "Formats/Calendar/XbICComponent.h"
 
+#include "Formats/Calendar/XbICParser.h"
 #include "Formats/Calendar/XbICZoneDirectory.h"
+#include "Formats/SystemLog/VLMFormatLog.h"
 
 #include <libical/ical.h>
 
@@ -28,6 +30,37 @@ std::shared_ptr<T> first_of_kind(const std::vector<std::shared_ptr<T>>& list, st
   return nullptr;
 }
 
+void log_too_deep() {
+  VLMFormatLog::error("Error: Calendar nested deeper than " + std::to_string(XbICComponent::nesting_limit) + " components");
+}
+
+// The wrapper of a component at `depth` (the first level below libical's XROOT is 1) and of its
+// children; null, with `too_deep` set, once a level passes the limit, so that the recursion ends
+// there.
+std::shared_ptr<XbICComponent> wrap(icalcomponent* component, std::size_t depth, bool& too_deep) {
+  if (depth > XbICComponent::nesting_limit) {
+    too_deep = true;
+    return nullptr;
+  }
+  std::shared_ptr<XbICComponent> result = XbICComponent::componentFactory(component);
+  // The lists are taken first and wrapped after: libical walks a component's children with one
+  // iterator per component, and reading a time may walk the calendar's VTIMEZONEs with it.
+  std::vector<icalproperty*> properties;
+  for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;
+       property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
+    properties.push_back(property);
+  std::vector<icalcomponent*> children;
+  for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
+       child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+    children.push_back(child);
+  for (icalproperty* property : properties) result->properties.push_back(XbICProperty::propertyWithIcalProperty(property));
+  for (icalcomponent* child : children) {
+    result->subcomponents.push_back(wrap(child, depth + 1, too_deep));
+    if (too_deep) return nullptr;
+  }
+  return result;
+}
+
 }  // namespace
 
 std::shared_ptr<XbICComponent> XbICComponent::componentFactory(icalcomponent* component) {
@@ -44,26 +77,23 @@ std::shared_ptr<XbICComponent> XbICComponent::componentFactory(icalcomponent* co
 
 std::shared_ptr<XbICComponent> XbICComponent::componentWithIcalComponent(icalcomponent* component) {
   if (!component) return nullptr;
-  std::shared_ptr<XbICComponent> result = componentFactory(component);
-  // The lists are taken first and wrapped after: libical walks a component's children with one
-  // iterator per component, and reading a time may walk the calendar's VTIMEZONEs with it.
-  std::vector<icalproperty*> properties;
-  for (icalproperty* property = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); property;
-       property = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY))
-    properties.push_back(property);
-  std::vector<icalcomponent*> children;
-  for (icalcomponent* child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); child;
-       child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-    children.push_back(child);
-  for (icalproperty* property : properties) result->properties.push_back(XbICProperty::propertyWithIcalProperty(property));
-  for (icalcomponent* child : children) result->subcomponents.push_back(componentWithIcalComponent(child));
+  bool too_deep = false;
+  std::shared_ptr<XbICComponent> result = wrap(component, icalcomponent_isa(component) == ICAL_XROOT_COMPONENT ? 0 : 1, too_deep);
+  if (too_deep) {
+    log_too_deep();
+    return nullptr;
+  }
   return result;
 }
 
 std::shared_ptr<XbICComponent> XbICComponent::componentWithString(std::string_view text) {
   XbICZoneDirectory::sharedZoneDirectory();
-  const std::string terminated(text);  // the parser reads up to the first NUL
-  std::unique_ptr<icalcomponent, ComponentFree> root(icalparser_parse_string(terminated.c_str()));
+  const XbICParser::Result parsed = XbICParser::parse(text, nesting_limit);
+  if (parsed.too_deep) {
+    log_too_deep();
+    return nullptr;
+  }
+  std::unique_ptr<icalcomponent, ComponentFree> root(parsed.root);
   if (!root) return nullptr;
   return componentWithIcalComponent(root.get());
 }

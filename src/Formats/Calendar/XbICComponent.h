@@ -1,5 +1,5 @@
 // A small object model over libical for calendar invitations. An iCalendar text is parsed by
-// libical (icalparser_parse_string only; never libical's MIME reader) and its tree copied into
+// libical (its parser, through XbICParser; never libical's MIME reader) and its tree copied into
 // plain objects that the rest of the program reads without touching libical: XbICComponent with
 // XbICVCalendar (kind VCALENDAR) and XbICVEvent (kind VEVENT), holding XbICProperty values.
 // The objects build back into a libical tree and into iCalendar text, copy deeply and compare.
@@ -10,7 +10,9 @@
 
 #include "Formats/Calendar/XbICProperty.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,10 +33,17 @@ class XbICComponent {
   std::vector<std::shared_ptr<XbICProperty>> properties;
   std::vector<std::shared_ptr<XbICComponent>> subcomponents;
 
+  // The deepest nesting read: a calendar with its events, their alarms and the like takes a few
+  // levels, so a text or tree with more than this many components inside one another is refused
+  // as a whole (null, "Error: Calendar nested deeper than 16 components" logged) before anything
+  // walks it recursively. libical's XROOT container does not count.
+  static constexpr std::size_t nesting_limit = 16;
+
   // A wrapper tree of the libical tree (the right class at every level); the libical tree stays
-  // the caller's and unchanged.
+  // the caller's and unchanged. Null for a tree nested past nesting_limit.
   static std::shared_ptr<XbICComponent> componentWithIcalComponent(icalcomponent* component);
-  // The wrapper tree of an iCalendar text, or null when libical parses nothing.
+  // The wrapper tree of an iCalendar text, or null when libical parses nothing or the text nests
+  // past nesting_limit (XbICParser stops reading it there).
   static std::shared_ptr<XbICComponent> componentWithString(std::string_view text);
   // An empty wrapper of the class for the component's kind, with `kind` set.
   static std::shared_ptr<XbICComponent> componentFactory(icalcomponent* component);
@@ -64,8 +73,10 @@ class XbICComponent {
 
 class XbICVCalendar : public XbICComponent {
  public:
-  // A calendar: the path's file read and checked (vCalendarfromCompnent), or null.
-  static std::shared_ptr<XbICVCalendar> vCalendarFromFile(const std::string& path);
+  // A calendar: the path's file read (XbICFile, with its size limit) and checked
+  // (vCalendarfromCompnent), or null.
+  static std::shared_ptr<XbICVCalendar> vCalendarFromFile(const std::string& path,
+                                                          std::uint64_t size_limit = std::numeric_limits<std::uint64_t>::max());
   static std::shared_ptr<XbICVCalendar> vCalendarFromString(std::string_view text);
   // The component itself when it is a VCALENDAR (or the first VCALENDAR of an XROOT) with exactly
   // one VERSION "2.0"; else null, logged.

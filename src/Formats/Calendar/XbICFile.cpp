@@ -3,6 +3,7 @@
 #include "Formats/SystemLog/VLMFormatLog.h"
 
 #include <glib.h>
+#include <glib/gstdio.h>
 
 #include <cstdio>
 
@@ -11,6 +12,14 @@ std::shared_ptr<XbICFile> XbICFile::fileWithPathname(const std::string& path) { 
 XbICFile::XbICFile(std::string path) : pathname(std::move(path)) {}
 
 std::shared_ptr<XbICComponent> XbICFile::read() {
+  // The size is asked first, so that an oversized file is never loaded.
+  GStatBuf status;
+  if (size_limit != no_size_limit && g_stat(pathname.c_str(), &status) == 0 &&
+      static_cast<std::uint64_t>(status.st_size) > size_limit) {
+    VLMFormatLog::error("Error: Calendar file of " + std::to_string(status.st_size) + " bytes is over the limit of " +
+                        std::to_string(size_limit) + " bytes");
+    return icsFileRoot;
+  }
   gchar* contents = nullptr;
   gsize length = 0;
   if (g_file_get_contents(pathname.c_str(), &contents, &length, nullptr)) {
@@ -39,6 +48,7 @@ std::string XbICFile::description() const {
 
 std::shared_ptr<XbICFile> XbICFile::copy() const {
   auto result = std::make_shared<XbICFile>(pathname);
+  result->size_limit = size_limit;
   if (icsFileRoot) result->icsFileRoot = icsFileRoot->copy();
   return result;
 }

@@ -5,8 +5,10 @@
 
 #include <libical/ical.h>
 
-std::shared_ptr<XbICVCalendar> XbICVCalendar::vCalendarFromFile(const std::string& path) {
-  return vCalendarfromCompnent(XbICFile::fileWithPathname(path)->read());
+std::shared_ptr<XbICVCalendar> XbICVCalendar::vCalendarFromFile(const std::string& path, std::uint64_t size_limit) {
+  const auto file = XbICFile::fileWithPathname(path);
+  file->size_limit = size_limit;
+  return vCalendarfromCompnent(file->read());
 }
 
 std::shared_ptr<XbICVCalendar> XbICVCalendar::vCalendarFromString(std::string_view text) {
