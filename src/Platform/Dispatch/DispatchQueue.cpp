@@ -4,6 +4,7 @@
 #include "Platform/Dispatch/detail/WorkerPool.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,6 +16,8 @@ namespace detail {
 
 namespace {
 thread_local const DispatchQueue* t_current_queue = nullptr;
+// How often a thread waiting in sync looks whether the worker threads have been stopped.
+constexpr auto stop_check_period = std::chrono::milliseconds(20);
 }
 
 CurrentQueueScope::CurrentQueueScope(const DispatchQueue* queue) : previous_(t_current_queue) {
@@ -24,17 +27,34 @@ CurrentQueueScope::~CurrentQueueScope() { t_current_queue = previous_; }
 const DispatchQueue* CurrentQueueScope::current() { return t_current_queue; }
 
 void run_and_wait(DispatchQueue& queue, const std::function<void()>& work) {
-  std::mutex mutex;
-  std::condition_variable done_cv;
-  bool done = false;
-  queue.async([&] {
+  // Once the worker threads are stopped an item that has not begun never will: the waiter gives
+  // it up rather than wait for ever (the item, should a worker still reach it, then does nothing).
+  enum class State { queued, running, done, given_up };
+  struct Waiter {
+    std::mutex mutex;
+    std::condition_variable changed;
+    State state = State::queued;
+  };
+  const auto waiter = std::make_shared<Waiter>();
+  queue.async([waiter, &work] {
+    {
+      std::lock_guard lock(waiter->mutex);
+      if (waiter->state == State::given_up) return;
+      waiter->state = State::running;
+    }
     work();
-    std::lock_guard lock(mutex);
-    done = true;
-    done_cv.notify_one();
+    std::lock_guard lock(waiter->mutex);
+    waiter->state = State::done;
+    waiter->changed.notify_one();
   });
-  std::unique_lock lock(mutex);
-  done_cv.wait(lock, [&] { return done; });
+  std::unique_lock lock(waiter->mutex);
+  while (waiter->state != State::done) {
+    if (waiter->state == State::queued && WorkerPool::shared().stopping()) {
+      waiter->state = State::given_up;
+      return;
+    }
+    waiter->changed.wait_for(lock, stop_check_period);
+  }
 }
 
 }  // namespace detail

@@ -66,6 +66,8 @@ class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
   // Runs `work` on the queue and waits until it has run. Called from inside the same serial
   // queue (or on the main thread for the main queue) it runs `work` at once instead of waiting
   // for itself. Calling main()->sync from another thread needs the main context to be running.
+  // Once the worker threads are stopped (worker_threads::stop) an item of a serial or concurrent
+  // queue that has not begun never runs: sync then returns without it.
   virtual void sync(const std::function<void()>& work) = 0;
 
   // Queues `work` when `delay` has passed on `clock` (Clock::current() when none is given).

@@ -9,7 +9,8 @@ namespace nova::worker_threads {
 // No item waits and none runs.
 bool idle();
 // Stops them: waiting items are let go unrun, and so is every item queued later; each worker
-// ends once the item it runs has run. Returns at once.
+// ends once the item it runs has run. A sync on a serial or concurrent queue whose item has not
+// begun by then returns without it. Returns at once.
 void stop();
 // Joins the workers that have ended; true once none is left (after stop()).
 bool join_ended();

@@ -1,9 +1,12 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Dispatch/WorkerThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <condition_variable>
 #include <latch>
 #include <mutex>
@@ -161,3 +164,41 @@ TEST(MainQueue, SyncFromAnotherThreadWaitsForTheMainContext) {
 TEST(MainQueue, RunMainUntilGivesUpAfterItsTimeout) {
   EXPECT_FALSE(nova::run_main_until([] { return false; }, 20ms));
 }
+
+namespace nova {
+namespace {
+
+// The process's end stops the worker threads and then still serves the main queue, whose items
+// may sync on a worker queue: such a sync must come back, not wait for an item no worker runs.
+// Stopping the workers is for good, so it happens in a child process.
+void sync_after_the_workers_stopped() {
+  auto busy = DispatchQueue::serial("busy at the end");
+  std::latch started(1);
+  std::atomic<bool> release{false};
+  busy->async([&] {
+    started.count_down();
+    while (!release.load()) std::this_thread::yield();
+  });
+  started.wait();
+  worker_threads::stop();
+
+  bool ran = false;
+  busy->sync([&] { ran = true; });  // behind the item its worker still runs
+  DispatchQueue::concurrent("after the end")->sync([&] { ran = true; });
+  DispatchQueue::global()->sync([&] { ran = true; });
+  release = true;
+  while (!worker_threads::join_ended()) std::this_thread::yield();
+  if (ran) {
+    std::fputs("an item given up ran after all\n", stderr);
+    std::exit(1);
+  }
+  std::exit(0);
+}
+
+TEST(DispatchQueueEnd, ASyncAfterTheWorkersStoppedReturnsWithoutItsItem) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(sync_after_the_workers_stopped(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace nova

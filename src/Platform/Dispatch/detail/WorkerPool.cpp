@@ -66,6 +66,11 @@ void WorkerPool::stop() {
   wake_.notify_all();
 }
 
+bool WorkerPool::stopping() const {
+  std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
 bool WorkerPool::join_left() {
   std::vector<std::thread> left;
   bool none;

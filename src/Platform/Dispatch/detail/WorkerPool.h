@@ -31,6 +31,8 @@ class WorkerPool {
   // The end of the pool: the jobs still waiting are let go unrun, and so is every job submitted
   // later; idle workers leave at once, busy ones once their job has run. Returns at once.
   void stop();
+  // True once stop() has been called.
+  bool stopping() const;
   // Joins every worker that has left; true once none is left (after stop).
   bool join_left();
 
