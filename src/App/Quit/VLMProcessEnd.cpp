@@ -5,16 +5,9 @@
 #include "App/Quit/VLMProcessExit.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/Stack.h"
-#include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 
 #include <string>
-
-namespace {
-
-std::string seconds_text(std::chrono::seconds seconds) { return std::to_string(seconds.count()) + " s"; }
-
-}  // namespace
 
 void VLMProcessEnd::finish(VLMActionManager& actions, std::function<void()> exit) {
   if (started_) return;
@@ -22,7 +15,6 @@ void VLMProcessEnd::finish(VLMActionManager& actions, std::function<void()> exit
   actions_ = &actions;
   exit_ = std::move(exit);
   log_info("quit: finishing");
-  waiting_since_ = nova::Clock::current()->now();
   wait_for_saves_and_records();
 }
 
@@ -32,17 +24,11 @@ void VLMProcessEnd::wait_for_saves_and_records() {
   const int saves = launcher ? launcher->pending_composer_saves() : 0;
   const int handing_over = actions_->handing_over();
   if (saves > 0 || handing_over > 0) {
-    const std::string pending =
-        std::to_string(saves) + " composer saves and " + std::to_string(handing_over) + " commands";
-    if (nova::Clock::current()->now() - waiting_since_ >= pending_wait_cap) {
-      // Work that has not come this far in so long is not coming: the end goes on without it
-      // rather than leave a process nobody can quit.
-      log_error("quit: " + pending + " still pending after " + seconds_text(pending_wait_cap) + ", ending without them");
-      drain_store();
-      return;
-    }
     // Every few seconds of waiting the log says what is waited for.
-    if (++polls_ % wait_report_polls == 0) log_info("quit: waiting for " + pending);
+    if (++polls_ % wait_report_polls == 0) {
+      log_info("quit: waiting for " + std::to_string(saves) + " composer saves and " + std::to_string(handing_over) +
+               " commands");
+    }
     auto self = shared_from_this();
     nova::DispatchQueue::main()->after(save_poll, [self] { self->wait_for_saves_and_records(); });
     return;
@@ -62,17 +48,9 @@ void VLMProcessEnd::drain_store() {
     stack->drain();
     nova::DispatchQueue::main()->async([self] { self->close_and_exit(); });
   });
-  // A writer that does not get through its queue in so long holds the end no longer: the file
-  // is then left to the process's last step, which closes it only once no worker is busy.
-  nova::DispatchQueue::main()->after(drain_cap, [self] {
-    if (self->ended_) return;
-    log_error("quit: the store's writer queue still busy after " + seconds_text(drain_cap));
-    self->close_and_exit();
-  });
 }
 
 void VLMProcessEnd::close_and_exit() {
-  if (ended_) return;
   if (auto stack = nova::data::Stack::default_stack()) {
     nova::data::Stack::set_default_stack(nullptr);
     vlm_close_store_at_exit(std::move(stack));

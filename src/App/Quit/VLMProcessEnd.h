@@ -6,9 +6,7 @@
 // a moment before is on disk; then, on the main queue, the stack stops being the default one
 // ("store closed") and is kept for the process's last step, which closes its file once no worker
 // is left (vlm_exit_process); every log line goes to the log files, and `exit` runs. Only the
-// first finish() does anything. Neither wait holds the end for ever: saves or commands still
-// pending after pending_wait_cap, or a drain not done after drain_cap, are logged and the end
-// goes on without them. Main thread.
+// first finish() does anything. Main thread.
 #pragma once
 
 #include <chrono>
@@ -22,10 +20,6 @@ class VLMProcessEnd : public std::enable_shared_from_this<VLMProcessEnd> {
   // How often the pending composer saves and commands are asked again.
   static constexpr std::chrono::milliseconds save_poll{20};
   static constexpr int wait_report_polls = 250;
-  // How long the end waits for pending saves and commands (on Clock::current()), and for the
-  // store's writer queue.
-  static constexpr std::chrono::seconds pending_wait_cap{60};
-  static constexpr std::chrono::seconds drain_cap{60};
 
   // `actions` must outlive the end.
   void finish(VLMActionManager& actions, std::function<void()> exit);
@@ -40,7 +34,6 @@ class VLMProcessEnd : public std::enable_shared_from_this<VLMProcessEnd> {
   bool started_ = false;
   bool ended_ = false;
   int polls_ = 0;
-  std::chrono::steady_clock::time_point waiting_since_{};
   VLMActionManager* actions_ = nullptr;
   std::function<void()> exit_;
 };

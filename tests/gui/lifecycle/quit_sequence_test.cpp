@@ -413,39 +413,6 @@ TEST_F(QuitSequence, ThePollAndTheEndWaitForComposerSavesStillQueued) {
   EXPECT_TRUE(wait_until([&] { return second_exits == 1; }));
 }
 
-// A save that never comes (its page never answers) holds the end only so long: then the store is
-// drained and closed, and the process ends all the same.
-TEST_F(QuitSequence, TheEndGoesOnWithoutASaveThatNeverComes) {
-  auto clock = std::make_shared<nova::ManualClock>();
-  nova::ScopedClock use(clock);
-  auto launcher = std::make_shared<PendingSavesLauncher>();
-  VLMComposerLauncher::install(launcher);
-  launcher->pending = 1;
-  auto quitting = std::make_shared<VLMAppDelegate>();
-  quitting->post_load_targets.life_cycle = &second_life_cycle;
-  quitting->post_load_targets.reachability = &reachability;
-  quitting->quit_targets.actions = manager.get();
-  int ends = 0;
-  quitting->quit_targets.exit = [&] { ++ends; };
-  quitting->quit_without_questions("test");
-  nova::drain_main_queue();
-  ASSERT_TRUE(quitting->process_end && quitting->process_end->started());
-
-  // Time passes in the poll's own steps, each poll run before the next step.
-  const auto pass = [&](nova::Duration span) {
-    for (nova::Duration gone{0}; gone < span; gone += VLMProcessEnd::save_poll) {
-      clock->advance(VLMProcessEnd::save_poll);
-      nova::drain_main_queue();
-    }
-  };
-  pass(VLMProcessEnd::pending_wait_cap - std::chrono::seconds(1));
-  EXPECT_EQ(ends, 0) << "the save may still come";
-  pass(std::chrono::seconds(2));
-  EXPECT_TRUE(wait_until([&] { return ends == 1; })) << "the end waited for ever";
-  EXPECT_TRUE(quitting->process_end->ended());
-  EXPECT_FALSE(nova::data::Stack::default_stack()) << "the store was not closed";
-}
-
 TEST_F(QuitSequence, QuitNowFromTheNotificationEndsAtOnceWithTheDraftsSaved) {
   auto composer = open_composer("saved by Quit Now");
   mark_send();
