@@ -16,7 +16,7 @@ function(nova_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# nova_test(<target> LABELS <labels...> LIBS <libs...> [SANITIZE thread|address ...] [GUI] [KEYRING]
+# nova_test(<target> LABELS <labels...> LIBS <libs...> [SANITIZE thread|address ...] [GUI] [KEYRING] [A11Y]
 #           [SESSION_PER_CASE] [SOURCES <files...>] [DEFINITIONS <defs...>] [NEEDS <targets...>]
 #           [RESOURCE_LOCK <names...>])
 # A GoogleTest program from every *_test.cpp of the calling folder (not its sub-folders) (or the given sources),
@@ -27,10 +27,11 @@ endfunction()
 # application's name on the session bus) each case runs in a session of its own. One case of a
 # windowed program runs as `scripts/gui-session.sh -- <program> --gtest_filter=<case>`. A test that names
 # a sanitizer is also built and run in that sanitizer's build; a sanitizer build defines no other.
-# Tests that hold a RESOURCE_LOCK (a fixed port, say) never run at the same time as another
-# test holding it.
+# A11Y windowed tests get the accessibility bus in their session, to read their windows as a
+# screen reader does. Tests that hold a RESOURCE_LOCK (a fixed port, say) never run at the same
+# time as another test holding it.
 function(nova_test target)
-  cmake_parse_arguments(ARG "GUI;KEYRING;SESSION_PER_CASE" "" "LABELS;LIBS;SANITIZE;SOURCES;DEFINITIONS;NEEDS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;KEYRING;A11Y;SESSION_PER_CASE" "" "LABELS;LIBS;SANITIZE;SOURCES;DEFINITIONS;NEEDS;RESOURCE_LOCK" ${ARGN})
   if(NOVA_SANITIZER AND NOT NOVA_SANITIZER IN_LIST ARG_SANITIZE)
     return()
   endif()
@@ -68,6 +69,9 @@ function(nova_test target)
     set(session ${PROJECT_SOURCE_DIR}/scripts/gui-session.sh)
     if(ARG_KEYRING)
       set(session ${session} --keyring)
+    endif()
+    if(ARG_A11Y)
+      set(session ${session} --a11y)
     endif()
     set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${session} --)
     if(NOT ARG_SESSION_PER_CASE)

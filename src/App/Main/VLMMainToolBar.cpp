@@ -1,5 +1,6 @@
 #include "App/Main/VLMMainToolBar.h"
 
+#include "Actions/Presentation/VLMActionUIInfo.h"
 #include "App/Main/VLMMainPaneFactories.h"
 #include "App/Main/VLMMainWindow.h"
 #include "App/Main/VLMPlainSearchBox.h"
@@ -12,6 +13,7 @@
 #include "Platform/UI/UriLauncher.h"
 #include "Toolkit/Controllers/VLMViewController.h"
 #include "Toolkit/Helpers/VLMApplicationImages.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 
 #include <gdkmm/memorytexture.h>
 #include <glib.h>
@@ -100,6 +102,13 @@ std::string VLMMainToolBar::image_name(const std::string& identifier) {
   return command ? command->image : "";
 }
 
+std::string VLMMainToolBar::button_title(const std::string& identifier) {
+  const ToolbarCommand* command = toolbar_command(identifier);
+  if (!command) return "";
+  const std::shared_ptr<const VLMActionUIInfo> info = VLMActionUtility::ui_info(command->action);
+  return info ? info->name : "";
+}
+
 std::shared_ptr<const VLMImage> VLMMainToolBar::button_image(const std::string& name, bool dark) {
   std::shared_ptr<const VLMImage> image = vlm_application_image(name);
   if (!image || !dark) return image;
@@ -144,6 +153,8 @@ VLMMainToolBar::Item VLMMainToolBar::make_item(const std::string& id) {
       picture->set_can_shrink(false);
       button->set_child(*picture);
     }
+    // An image alone says nothing to a screen reader: the button carries its action's title.
+    ovl_accessibility::name_control(*button, button_title(id));
     button->signal_clicked().connect([this, id] { toolbar_action(id); });
     item.widget = std::move(button);
   } else if (auto title = community_titles().find(id); title != community_titles().end()) {

@@ -70,6 +70,9 @@ class VLMMainToolBar : public Gtk::Box {
   static std::shared_ptr<const VLMImage> button_image(const std::string& name, bool dark);
   // The image name of an identifier's button; empty for the items without an image.
   static std::string image_name(const std::string& identifier);
+  // The title of an image button, its action's ("Reply" …): its tooltip and its name for screen
+  // readers; empty for the items without an image.
+  static std::string button_title(const std::string& identifier);
   // A community page setting as an address to open: an absolute http or https URL; nothing for
   // an empty or unparsable text (or any other scheme).
   static std::optional<std::string> parse_page_url(const std::string& text);

@@ -1,5 +1,8 @@
 #include "App/Main/VLMPlainSearchBox.h"
 
+#include "Core/Utilities/VLMLocalized.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
+
 #include <gtkmm/searchentry.h>
 
 #include <memory>
@@ -11,6 +14,7 @@ VLMPlainSearchBox::~VLMPlainSearchBox() = default;
 Gtk::Widget& VLMPlainSearchBox::search_view() {
   if (!entry_) {
     entry_ = std::make_unique<Gtk::SearchEntry>();
+    ovl_accessibility::name_control(*entry_, vlm_localized("Search"));
     entry_->signal_activate().connect([this] { run_search(entry_->get_text()); });
   }
   return *entry_;

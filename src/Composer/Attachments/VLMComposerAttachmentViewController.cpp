@@ -3,12 +3,14 @@
 #include "Composer/Attachments/VLMAttachmentFileCopies.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Logging/VLMLog.h"
+#include "Core/Utilities/VLMLocalized.h"
 #include "Drafts/Model/VLMComposerProxyMessageUtility.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/UI/FileReveal.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
 #include "Toolkit/Helpers/VLMViewConstraints.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gdkmm/display.h>
@@ -67,6 +69,7 @@ Gtk::FlowBox& VLMComposerAttachmentViewController::collection_view() {
   if (!collection_view_) {
     collection_view_ = Gtk::make_managed<Gtk::FlowBox>();
     collection_view_->set_name(collection_identifier);
+    ovl_accessibility::announce(*collection_view_, vlm_localized("Attachments"));
     // Tiles fill columns of one: a single row that grows to the right.
     collection_view_->set_orientation(Gtk::Orientation::VERTICAL);
     collection_view_->set_min_children_per_line(1);

@@ -5,7 +5,9 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
 #include "Toolkit/Helpers/VLMViewConstraints.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 #include "Toolkit/Layer/OVLLayerConstraints.h"
+#include "Toolkit/Layer/OVLNSControllerView.h"
 
 namespace {
 
@@ -43,6 +45,8 @@ void VLMComposerButtonsViewController::setup_view() {
   layer_controller_ = std::make_shared<OVLNSViewController>();
   add_child(layer_controller_);
   root.add_subview(layer_controller_->view());
+  // The buttons are layers: screen readers meet them as one group named by the buttons shown.
+  if (auto* host = layer_controller_->host_view()) ovl_accessibility::set_role(*host, GTK_ACCESSIBLE_ROLE_GROUP);
   fill_superview(layer_controller_->view());
 
   auto& send = *send_btn();
@@ -93,6 +97,12 @@ void VLMComposerButtonsViewController::refresh() {
   for (const auto& button : {send_btn(), send_and_archive_btn()}) {
     button->enabled = enabled;
     button->render();
+  }
+  if (auto* host = layer_controller_ ? layer_controller_->host_view() : nullptr) {
+    // Left to right, as they show.
+    const std::string send = vlm_localized("Send");
+    ovl_accessibility::announce(*host, archive ? vlm_localized("Send And Archive") + ", " + send : send);
+    ovl_accessibility::set_disabled(*host, !enabled);
   }
 }
 

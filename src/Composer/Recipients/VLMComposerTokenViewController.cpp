@@ -5,6 +5,7 @@
 #include "Composer/Recipients/VLMRecipientTokenField.h"
 #include "Contacts/Records/VLMContactUtility.h"
 #include "Core/Logging/VLMLog.h"
+#include "Formats/Addresses/VLMAddressUtility.h"
 #include "Drafts/Model/VLMComposerProxyMessageUtility.h"
 #include "Platform/Data/Stack.h"
 #include "Platform/Dispatch/DispatchQueue.h"
@@ -19,7 +20,13 @@ VLMComposerTokenViewController::~VLMComposerTokenViewController() {
 }
 
 VLMRecipientTokenField& VLMComposerTokenViewController::field_token() {
-  if (!field_token_) field_token_ = Gtk::make_managed<VLMRecipientTokenField>();
+  if (!field_token_) {
+    field_token_ = Gtk::make_managed<VLMRecipientTokenField>();
+    // The row's label without its colon ("To:" names the field "To").
+    std::string title = VLMAddressUtility::address_type_label(type);
+    if (!title.empty() && title.back() == ':') title.pop_back();
+    field_token_->set_title(title);
+  }
   return *field_token_;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Composer/Recipients/VLMComposerTokenViewController.h"
 #include "Composer/Recipients/VLMRecipientStyle.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 
 #include <glib.h>
 #include <gtkmm/eventcontrollerfocus.h>
@@ -52,6 +53,12 @@ VLMRecipientTokenField::VLMRecipientTokenField() : Gtk::Box(Gtk::Orientation::VE
 VLMRecipientTokenField::~VLMRecipientTokenField() = default;
 
 Gtk::Text& VLMRecipientTokenField::text() { return *text_; }
+
+void VLMRecipientTokenField::set_title(const std::string& title) {
+  // The row shows its title beside the field: no tooltip repeats it.
+  ovl_accessibility::announce(*flow_, title);
+  ovl_accessibility::announce(*text_, title);
+}
 
 VLMRecipientTokens VLMRecipientTokenField::objects() const {
   VLMRecipientTokens result;

@@ -38,6 +38,8 @@ class VLMRecipientTokenField : public Gtk::Box {
   // The last chip becomes typed text again, ahead of what is typed, the caret after it.
   bool edit_last_token();
 
+  // The row's title ("To" …) as the name screen readers give the chips and the typed text.
+  void set_title(const std::string& title);
   // The text being typed (the focus lives here).
   Gtk::Text& text();
   // The height the chips and text need at `width` (0 when there is nothing to lay out).

@@ -1,12 +1,15 @@
 #include "Composer/Recipients/VLMSubjectField.h"
 
 #include "Composer/Recipients/VLMRecipientStyle.h"
+#include "Core/Utilities/VLMLocalized.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 
 #include <gtkmm/eventcontrollerkey.h>
 
 VLMSubjectField::VLMSubjectField() {
   vlm_install_recipient_style();
   add_css_class("recipient-subject");
+  ovl_accessibility::name_control(*this, vlm_localized("Subject"));
   set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
   set_accepts_tab(false);
   set_editable(true);

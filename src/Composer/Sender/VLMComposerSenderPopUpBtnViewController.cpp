@@ -11,7 +11,9 @@
 #include "Store/Queries/VLMAccountQueryUtility.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
 #include "Toolkit/Helpers/VLMViewConstraints.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 #include "Toolkit/Layer/OVLLayerConstraints.h"
+#include "Toolkit/Layer/OVLNSControllerView.h"
 
 #include <giomm/menu.h>
 #include <giomm/menuitem.h>
@@ -113,6 +115,11 @@ void VLMComposerSenderPopUpBtnViewController::setup_view() {
   const auto& layers = layer_controller();
   add_child(layers);
   Gtk::Widget& host = layers->view();
+  // The pop-up is a layer: to screen readers its host is the "From" button, telling the sender.
+  if (auto* layer_host = layers->host_view()) {
+    ovl_accessibility::set_role(*layer_host, GTK_ACCESSIBLE_ROLE_BUTTON);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(layer_host->gobj()), GTK_ACCESSIBLE_PROPERTY_HAS_POPUP, TRUE, -1);
+  }
   root->add_subview(host);
   fill_superview(host);
   root->insert_action_group(action_group, menu_actions());
@@ -138,6 +145,9 @@ void VLMComposerSenderPopUpBtnViewController::update_account_button() {
   const auto& button = composer_account_drop_btn();
   const std::optional<std::string> mail = current_account ? current_account->mail : std::nullopt;
   button->account_composer_label()->text_layer->set_text(mail ? *mail : vlm_localized("Unknown"));
+  if (auto* host = layer_controller()->host_view()) {
+    ovl_accessibility::announce(*host, vlm_localized("From"), mail ? *mail : vlm_localized("Unknown"));
+  }
   std::shared_ptr<const nova::layer::Image> picture;
   if (current_account) {
     picture = vlm_composer_read_store("sender pop-up", [&](nova::data::Transaction& t) -> std::shared_ptr<const nova::layer::Image> {

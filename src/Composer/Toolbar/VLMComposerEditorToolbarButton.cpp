@@ -1,7 +1,9 @@
 #include "Composer/Toolbar/VLMComposerEditorToolbarButton.h"
 
+#include "Composer/Toolbar/VLMToolbarCommandTitles.h"
 #include "Composer/Toolbar/VLMToolbarImages.h"
 #include "Toolkit/Appearance/VLMDarkMode.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 
 #include <gtkmm/gestureclick.h>
 
@@ -63,7 +65,7 @@ void VLMComposerEditorToolbarButton::set_command(editor_command command) {
   VLMComposerEditorToolbarButtonProtocol::set_command(command);
   switch_ = command != editor_command::insert_link && command != editor_command::insert_image &&
             command != editor_command::attach_file;
-  set_tooltip_text(std::string(editor_command_raw_value(command)));
+  ovl_accessibility::name_control(*this, vlm_toolbar_command_title(command));
   apply_dark_mode(dark_);
 }
 

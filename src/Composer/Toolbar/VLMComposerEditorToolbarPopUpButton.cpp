@@ -1,6 +1,8 @@
 #include "Composer/Toolbar/VLMComposerEditorToolbarPopUpButton.h"
 
+#include "Composer/Toolbar/VLMToolbarCommandTitles.h"
 #include "Platform/UI/DisplayCss.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 
 #include <gdkmm/display.h>
 #include <glib.h>
@@ -85,6 +87,7 @@ std::vector<std::string> VLMComposerEditorToolbarPopUpButton::font_families() {
 
 void VLMComposerEditorToolbarPopUpButton::set_command(editor_command command) {
   VLMComposerEditorToolbarButtonProtocol::set_command(command);
+  ovl_accessibility::name_control(*this, vlm_toolbar_command_title(command));
   values_.clear();
   std::vector<Glib::ustring> titles;
   if (command == editor_command::font_name) {

@@ -1,6 +1,8 @@
 #include "Composer/Toolbar/VLMToolbarColorWell.h"
 
+#include "Composer/Toolbar/VLMToolbarCommandTitles.h"
 #include "Composer/Toolbar/VLMToolbarImages.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 
 #include <gdkmm/rgba.h>
 #include <gtkmm/box.h>
@@ -36,9 +38,16 @@ VLMToolbarColorWell::VLMToolbarColorWell() {
   set_overflow(Gtk::Overflow::HIDDEN);
   set_cursor("pointer");
   add_css_class("nova-toolbar-color-well");
+  // A press opens the colours: a button to a screen reader.
+  ovl_accessibility::set_role(*this, GTK_ACCESSIBLE_ROLE_BUTTON);
   auto click = Gtk::GestureClick::create();
   click->signal_pressed().connect([this](int, double, double) { pop_up_menu(); });
   add_controller(click);
+}
+
+void VLMToolbarColorWell::set_command(editor_command command) {
+  VLMComposerEditorToolbarButtonProtocol::set_command(command);
+  ovl_accessibility::name_control(*this, vlm_toolbar_command_title(command));
 }
 
 VLMToolbarColorWell::~VLMToolbarColorWell() {

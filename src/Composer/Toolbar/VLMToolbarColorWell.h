@@ -35,6 +35,8 @@ class VLMToolbarColorWell : public Gtk::Widget, public VLMComposerEditorToolbarB
 
   // A text "rgba(…)", "rgb(…)" or "r,g,b[,a]" becomes the swatch's colour; anything else black.
   void update_value(const nlohmann::json& value) override;
+  // The command, and its title as the well's tooltip and name.
+  void set_command(editor_command command) override;
   void set_enabled(bool flag) override;
   void apply_dark_mode(bool) override {}
   Gtk::Widget& widget() override { return *this; }

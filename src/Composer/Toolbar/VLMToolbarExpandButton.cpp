@@ -1,14 +1,16 @@
 #include "Composer/Toolbar/VLMToolbarExpandButton.h"
 
 #include "Composer/Toolbar/VLMToolbarImages.h"
+#include "Core/Utilities/VLMLocalized.h"
 #include "Platform/UI/Resources.h"
 #include "Toolkit/Appearance/VLMDarkMode.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 
 VLMToolbarExpandButton::VLMToolbarExpandButton() {
   set_has_frame(false);
   set_focus_on_click(false);
   add_css_class("flat");
-  set_tooltip_text("Formatting");
+  ovl_accessibility::name_control(*this, vlm_localized("Formatting"));
   picture_.set_pixel_size(18);
   set_child(picture_);
   property_active().signal_changed().connect([this] { show_state(); });

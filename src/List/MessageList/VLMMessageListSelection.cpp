@@ -6,6 +6,8 @@
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Core/Logging/VLMLog.h"
 #include "Core/Preferences/VLMPreferenceData.h"
+#include "Core/Utilities/VLMLocalized.h"
+#include "List/MessageList/VLMMessageRowAnnouncement.h"
 #include "Platform/Data/ListMonitor.h"
 #include "Platform/Data/ReadContext.h"
 #include "Platform/Data/Stack.h"
@@ -13,6 +15,8 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Threads/VLMThreadUtility.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
+#include "Toolkit/Layer/OVLNSControllerView.h"
 
 #include <algorithm>
 #include <exception>
@@ -40,7 +44,23 @@ std::optional<VLMThreadRefs> VLMMessageViewController::selected_threads(const OV
   return threads;
 }
 
+void VLMMessageViewController::announce_selection(OVLTableView& table, std::int64_t row) {
+  if (!host_view()) return;
+  // The row just selected, or else the first that stays selected.
+  const std::int64_t shown = table.selected_rows.contains(row)  ? row
+                             : table.selected_rows.empty()      ? -1
+                                                                : *table.selected_rows.begin();
+  const std::shared_ptr<const VLMMessageRowLook> look = shown >= 0 ? look_at(shown) : nullptr;
+  if (!look) {
+    ovl_accessibility::announce(*host_view(), vlm_localized("Messages"));
+    return;
+  }
+  const VLMMessageRowAnnouncement announcement = VLMMessageRowAnnouncement::of(*look, now());
+  ovl_accessibility::announce(*host_view(), announcement.label, announcement.description);
+}
+
 void VLMMessageViewController::did_change_selection(OVLTableView& table, std::int64_t row, bool, bool by_user) {
+  announce_selection(table, row);
   auto& manager = account_manager();
   if (row == -1) {
     if (!manager.my_selected_threads.empty()) {

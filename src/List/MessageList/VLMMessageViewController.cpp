@@ -3,6 +3,7 @@
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Core/Logging/VLMLog.h"
 #include "Core/Preferences/VLMPreferenceData.h"
+#include "Core/Utilities/VLMLocalized.h"
 #include "List/MessageList/VLMMessageListDefaultServices.h"
 #include "Platform/Data/ListMonitor.h"
 #include "Platform/Data/Predicate.h"
@@ -13,6 +14,7 @@
 #include "Platform/Layer/Transaction.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Queries/VLMThreadSortQueryUtility.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 #include "Toolkit/Layer/OVLNSControllerView.h"
 
 #include <gtkmm/widget.h>
@@ -88,6 +90,12 @@ void VLMMessageViewController::build_layers() {
   ensure_constraint_layout_manager(*background);
 
   VLMOVLTableViewController::build_layers();
+  // The rows are layers, not widgets: screen readers meet the list as one list widget that
+  // announces the selected row (announce_selection).
+  if (host_view()) {
+    ovl_accessibility::set_role(*host_view(), GTK_ACCESSIBLE_ROLE_LIST);
+    ovl_accessibility::announce(*host_view(), vlm_localized("Messages"));
+  }
   my_host_layer->set_name("message_host_view");
   const auto& table = table_view();
   table->set_name("message_table_view");

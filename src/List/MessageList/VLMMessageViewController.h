@@ -175,6 +175,9 @@ class VLMMessageViewController : public VLMOVLTableViewController,
 
   // ---- Table delegate ----
   void did_change_selection(OVLTableView& table, std::int64_t row, bool selected, bool by_user) override;
+  // The list widget's accessible label and description: the row just selected (`row`, when it
+  // is selected) or else the first selected row; the list's title without a selection.
+  void announce_selection(OVLTableView& table, std::int64_t row);
   void did_select_all(OVLTableView& table, const std::vector<std::int64_t>& rows, bool selected, bool by_user) override;
   void did_press_row(OVLTableView& table, std::int64_t row, const OVLEvent* event) override;
   std::shared_ptr<Gio::MenuModel> menu_for_row(OVLTableView& table, std::int64_t row, const OVLEvent& event) override;

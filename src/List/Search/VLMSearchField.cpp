@@ -1,6 +1,8 @@
 #include "List/Search/VLMSearchField.h"
 
+#include "Core/Utilities/VLMLocalized.h"
 #include "Platform/UI/DisplayCss.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 
 #include <gdkmm/display.h>
 #include <gtkmm/eventcontrollerfocus.h>
@@ -21,6 +23,7 @@ void install_field_style() {
 VLMSearchField::VLMSearchField() {
   install_field_style();
   add_css_class("vlm-search-field");
+  ovl_accessibility::name_control(*this, vlm_localized("Search"));
   update_cancel_icon();
   signal_changed().connect([this] { update_cancel_icon(); });
   signal_icon_release().connect([this](Gtk::Entry::IconPosition position) {

@@ -4,6 +4,7 @@
 #include "Core/Logging/VLMLog.h"
 #include "Core/Utilities/VLMLocalized.h"
 #include "List/Sidebar/OVLAccountFolderRowView.h"
+#include "List/Sidebar/VLMFolderLook.h"
 #include "Platform/Data/ReadContext.h"
 #include "Platform/Layer/Animation.h"
 #include "Platform/Layer/Autoresizing.h"
@@ -13,6 +14,7 @@
 #include "Store/Accounts/VLMAccountUtility.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Queries/VLMFolderQueryUtility.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 #include "Toolkit/Layer/OVLAccordionView.h"
 #include "Toolkit/Layer/OVLViewControllerView.h"
 #include "Toolkit/Table/VLMOVLTableAnimation.h"
@@ -185,13 +187,47 @@ void OVLAccountFoldersWrapperController::select_current_folder() {
     table_view->deselect_rows(0, true, false);
     return;
   }
-  if (table_view->selected_rows.contains(*row)) return;
+  if (table_view->selected_rows.contains(*row)) {
+    announce_selected_folder();
+    return;
+  }
   table_view->deselect_rows(*row, false, false);
   table_view->set_row_selected(*row, true, false, true, false);
+  announce_selected_folder();
+}
+
+void OVLAccountFoldersWrapperController::announce_selected_folder() {
+  if (table_view->selected_rows.empty()) return;
+  const VLMFolderRef folder = folder_at(*table_view->selected_rows.begin());
+  auto stack = services_.data_stack();
+  if (!folder || !stack) return;
+  std::optional<VLMFolderLook> look;
+  try {
+    look = nova::data::ReadContext(stack).read([&](nova::data::Transaction& t) -> std::optional<VLMFolderLook> {
+      VLMFolder entity = folder.in(t);
+      if (!entity) return std::nullopt;
+      return VLMFolderLook::make(entity);
+    });
+  } catch (const std::exception& error) {
+    log_error(std::string("account element ") + error.what());
+  }
+  if (!look) return;
+  std::string description;
+  if (look->threads_total > 0) {
+    const auto count = static_cast<unsigned long>(look->threads_total);
+    std::string text = g_dngettext("nova", "%d thread", "%d threads", count);
+    if (const std::size_t at = text.find("%d"); at != std::string::npos) {
+      text.replace(at, 2, std::to_string(look->threads_total));
+    }
+    description = text;
+  }
+  if (account_.mail && !account_.mail->empty()) description += (description.empty() ? "" : ", ") + *account_.mail;
+  ovl_accessibility::announce(*table_view, look->name, description);
 }
 
 void OVLAccountFoldersWrapperController::did_change_selection(OVLTableView& table, std::int64_t, bool, bool) {
   if (table.selected_rows.empty()) return;
+  if (&table == table_view.get()) announce_selected_folder();
   const VLMFolderRef folder = folder_at(*table.selected_rows.begin());
   if (!folder) return;
   services_.manager()->select_folder(folder, false);

@@ -106,6 +106,9 @@ class OVLAccountFoldersWrapperController : public OVLViewController,
  private:
   // Steps of make() that need the element's own shared pointer.
   void start_element();
+  // The sidebar widget's accessible label and description: the selected folder's name, then its
+  // thread count and the account's mail (nothing without a selected row).
+  void announce_selected_folder();
   // The mail of an account (none when it has none or is gone).
   std::optional<std::string> mail_of(const VLMAccountRef& other) const;
   // The folder listed at `row`, or none.

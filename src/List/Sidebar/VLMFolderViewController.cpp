@@ -4,12 +4,14 @@
 #include "Core/Logging/VLMLog.h"
 #include "Core/Preferences/VLMPreferenceKeys.h"
 #include "Core/Utilities/Color.h"
+#include "Core/Utilities/VLMLocalized.h"
 #include "Platform/Data/ReadContext.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Layer/Autoresizing.h"
 #include "Platform/Layer/Host.h"
 #include "Platform/Layer/Transaction.h"
 #include "Store/Queries/VLMAccountQueryUtility.h"
+#include "Toolkit/Layer/OVLAccessibility.h"
 #include "Toolkit/Layer/OVLNSControllerView.h"
 
 #include <giomm/simpleactiongroup.h>
@@ -67,6 +69,12 @@ const std::shared_ptr<Gio::SimpleActionGroup>& VLMFolderViewController::menu_act
 
 void VLMFolderViewController::view_did_load() {
   OVLNSViewController::view_did_load();
+  // The folder rows are layers, not widgets: screen readers meet the sidebar as one tree widget
+  // that announces the selected folder (its elements keep the announcement).
+  if (host_view()) {
+    ovl_accessibility::set_role(*host_view(), GTK_ACCESSIBLE_ROLE_TREE);
+    ovl_accessibility::announce(*host_view(), vlm_localized("Folders"));
+  }
   install_accordion();
 }
 
