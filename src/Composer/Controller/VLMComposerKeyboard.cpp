@@ -1,3 +1,4 @@
+// A composer's own keys: the Tab order through its header into the body, and Ctrl+Return.
 #include "Composer/Controller/VLMComposerViewController.h"
 
 #include "Composer/Recipients/VLMComposerRecipientsViewController.h"
@@ -9,7 +10,7 @@
 namespace {
 
 const Gdk::ModifierType command_modifiers = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
-                                   Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
+                                           Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
 
 bool is_tab(guint key) { return key == GDK_KEY_Tab || key == GDK_KEY_KP_Tab || key == GDK_KEY_ISO_Left_Tab; }
 bool shifted(guint key, Gdk::ModifierType state) {
@@ -36,7 +37,9 @@ void VLMComposerViewController::install_keyboard() {
         auto composer = self();
         if (!composer) return false;
         const Gdk::ModifierType modifiers = state & command_modifiers;
-        if ((key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) && modifiers == Gdk::ModifierType::CONTROL_MASK) {
+        // Ctrl+Shift+Return (send and archive) is not this key.
+        const bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+        if ((key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) && modifiers == Gdk::ModifierType::CONTROL_MASK && !shift) {
           composer->composer_send(0);
           return true;
         }

@@ -279,7 +279,7 @@ TEST_F(ComposerKeyboardTest, CtrlReturnSendsWhatWasTypedFromTheBodyAndFromAField
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
-TEST_F(ComposerKeyboardTest, CtrlReturnWithoutARecipientIsStoppedByTheSendChecks) {
+TEST_F(ComposerKeyboardTest, CtrlReturnWithoutARecipientIsStoppedByTheSendChecksAndCtrlShiftReturnIsNotASend) {
   auto composer = open(composer_type::new_message);
   ASSERT_TRUE(composer);
   ASSERT_TRUE(press_key("Tab"));
@@ -289,6 +289,12 @@ TEST_F(ComposerKeyboardTest, CtrlReturnWithoutARecipientIsStoppedByTheSendChecks
   ASSERT_TRUE(focus_reaches(composer, "body"));
   ASSERT_TRUE(type("Lost words"));
   ASSERT_TRUE(page_shows(composer, "Lost words"));
+  // Ctrl+Shift+Return is Send And Archive's (the application's menu), not a plain send: by the
+  // time the key typed after it is in the page, no send has started.
+  ASSERT_TRUE(press_key("ctrl+shift+Return"));
+  ASSERT_TRUE(type("Z"));
+  ASSERT_TRUE(page_shows(composer, "Z"));
+  EXPECT_TRUE(alerts.empty() && !composer->sending);
   ASSERT_TRUE(press_key("ctrl+Return"));
   ASSERT_TRUE(wait_until([&] { return !alerts.empty() && !composer->sending; }));
   EXPECT_EQ(alerts, (std::vector<std::string>{"No recipients"}));
