@@ -1,5 +1,6 @@
 // Where the caret waits when a composer opens: in the body for an answer or a forward (the
-// recipients are there already, or are chosen after the words), in the to field otherwise.
+// recipients are there already, or are chosen after the words); any other composer starts in
+// the to field while that is empty.
 #pragma once
 
 #include "Store/Enums/VLMStoredEnums.h"

@@ -63,7 +63,8 @@ class VLMComposerRecipientsViewController : public VLMComposerBaseViewController
   void act_collapse();
   void row_height_changed(VLMComposerSingleRecipientViewController& row, double width, double height);
   void update_total_height();
-  // The block has been shown: the caret goes to the to field when it has no recipient; the
+  // The block has been shown: the caret goes to the to field when it has no recipient (unless
+  // the composer starts in the body, vlm_composer_starts_in_body); the
   // window is named after the subject; the heights are counted.
   void view_did_appear();
 
