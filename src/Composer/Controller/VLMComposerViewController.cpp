@@ -139,6 +139,7 @@ void VLMComposerViewController::setup_view() {
     place_below(editor_view, recipients, 10);
     place_above(editor_view, attachments, 0);
   }
+  install_keyboard();
   start();
 }
 

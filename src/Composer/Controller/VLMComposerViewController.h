@@ -141,6 +141,15 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
   void send_message(std::int16_t send_archive);
   void send_draft_action(const DraftInfo& info);
 
+  // --- Keyboard (VLMComposerKeyboard.cpp) ---
+  // Tab and Shift+Tab go From, To, Cc, Bcc, Reply To (the rows shown), Subject, body and back
+  // (the window offers each move to move_focus); Ctrl+Return sends as the Send button does (its
+  // checks first), from every field and the body.
+  void install_keyboard();
+  // The caret to the next (or previous) stop of that order; false when the focus is in none of
+  // them or there is no stop that way (the key then does what it does by default).
+  bool move_focus(bool forward) override;
+
   // --- VLMComposerContentController ---
   bool has_composer_message() const override { return composer_message() != nullptr; }
   bool can_send() const override;
@@ -191,6 +200,14 @@ class VLMComposerViewController : public VLMComposerBaseViewController,
   void save_and_close();
   void close_window_now();
   void reopen_after_failed_close(const VLMError& error);
+
+  struct FocusStop {
+    Gtk::Widget* area = nullptr;   // the focus is at this stop while it is inside this widget
+    std::function<void()> enter;   // puts the caret there
+  };
+  std::vector<FocusStop> focus_stops();
+  // The stop holding the window's focus; -1 for none.
+  int focused_stop(const std::vector<FocusStop>& stops) const;
 
   bool force_closing_ = false;
   bool upload_pending_ = false;

@@ -1,5 +1,6 @@
 #include "Composer/Editor/VLMComposerEditorWebViewController.h"
 
+#include "Composer/Base/VLMComposerStartFocus.h"
 #include "Composer/Editor/VLMComposerEditorPage.h"
 #include "Core/Logging/VLMLog.h"
 #include "Core/Preferences/VLMPreferenceData.h"
@@ -217,8 +218,7 @@ void VLMComposerEditorWebViewController::apply_page_html(const std::string& resu
 nlohmann::json VLMComposerEditorWebViewController::editor_settings() const {
   nlohmann::json settings = nlohmann::json::object();
   const auto& message = composer_message();
-  const bool reply = message && (message->type() == composer_type::reply || message->type() == composer_type::reply_all);
-  settings["focus"] = reply ? 1 : 0;
+  settings["focus"] = message && vlm_composer_starts_in_body(message->type()) ? 1 : 0;
   if (auto font = preferences_->get_text(vlm_pref::composer_font_name)) settings["font"] = *font;
   if (auto size = preferences_->get_text(vlm_pref::composer_font_size)) settings["size"] = *size;
   return settings;
@@ -235,6 +235,9 @@ void VLMComposerEditorWebViewController::composer_loaded() {
       log_error("initialize_composer " + *error);
       return;
     }
+    // The page has put its caret at the top of the body; the keys must come to the page too.
+    const auto& message = strong->composer_message();
+    if (message && vlm_composer_starts_in_body(message->type())) strong->make_web_view_first_responder();
     strong->editor_javascript()->evaluate_javascript("vlm_html()", [self](const std::string& result) {
       auto again = self.lock();
       if (!again || !again->composer_message()) return;

@@ -1,5 +1,6 @@
 #include "Composer/Recipients/VLMComposerRecipientsViewController.h"
 
+#include "Composer/Base/VLMComposerStartFocus.h"
 #include "Composer/Controller/VLMComposerViewController.h"
 #include "Composer/Recipients/VLMComposerSubjectViewController.h"
 #include "Composer/Recipients/VLMComposerSuggestionWindowController.h"
@@ -202,7 +203,9 @@ void VLMComposerRecipientsViewController::view_did_appear() {
   const auto& message = composer_message();
   if (!appeared_) {
     appeared_ = true;
-    if (message && message->recipients_of_type(recipient_type::to).empty()) {
+    // An answer or a forward starts in the body, which takes the focus once its page is ready.
+    if (message && !vlm_composer_starts_in_body(message->type()) &&
+        message->recipients_of_type(recipient_type::to).empty()) {
       to_recipients()->field_token().text().grab_focus();
     }
   }
@@ -210,6 +213,16 @@ void VLMComposerRecipientsViewController::view_did_appear() {
   to_recipients()->height_rule();
   subject_recipients()->height_rule();
   apply_heights();
+}
+
+std::vector<VLMComposerRecipientsViewController::FocusRow> VLMComposerRecipientsViewController::focus_rows() {
+  std::vector<FocusRow> rows;
+  if (!is_view_loaded()) return rows;
+  for (const auto* row : {&to_recipients(), &cc_recipients(), &bcc_recipients(), &replyto_recipients()}) {
+    if ((*row)->view().get_visible()) rows.push_back({&(*row)->view(), &(*row)->field_token().text()});
+  }
+  rows.push_back({&subject_recipients()->view(), &subject_recipients()->field_subject()});
+  return rows;
 }
 
 void VLMComposerRecipientsViewController::insert_window_controller(

@@ -11,9 +11,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Gtk {
 class Separator;
+class Widget;
 }
 
 class VLMComposerViewController;
@@ -61,9 +63,18 @@ class VLMComposerRecipientsViewController : public VLMComposerBaseViewController
   void act_collapse();
   void row_height_changed(VLMComposerSingleRecipientViewController& row, double width, double height);
   void update_total_height();
-  // The block has been shown: the caret goes to the to field when it has no recipient; the
+  // The block has been shown: the caret goes to the to field when it has no recipient (unless
+  // the composer starts in the body, vlm_composer_starts_in_body); the
   // window is named after the subject; the heights are counted.
   void view_did_appear();
+
+  // A row as a stop of the keyboard's Tab order: the row, and the field that takes the caret.
+  struct FocusRow {
+    Gtk::Widget* row = nullptr;
+    Gtk::Widget* field = nullptr;
+  };
+  // The rows in Tab order (to, cc, bcc, reply-to, subject), those of a hidden group left out.
+  std::vector<FocusRow> focus_rows();
 
   // The suggestion list opened (kept) and closed (closed and dropped).
   void insert_window_controller(const std::shared_ptr<VLMComposerSuggestionWindowController>& controller);

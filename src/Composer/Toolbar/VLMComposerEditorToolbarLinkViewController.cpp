@@ -1,5 +1,6 @@
 #include "Composer/Toolbar/VLMComposerEditorToolbarLinkViewController.h"
 
+#include "Core/Utilities/VLMLocalized.h"
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
 #include "Toolkit/Helpers/VLMViewConstraints.h"
@@ -9,6 +10,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
 
 VLMComposerEditorToolbarLinkViewController::VLMComposerEditorToolbarLinkViewController() {
   set_preferred_content_size(VLMSize{400, 100});
@@ -16,15 +19,29 @@ VLMComposerEditorToolbarLinkViewController::VLMComposerEditorToolbarLinkViewCont
 
 void VLMComposerEditorToolbarLinkViewController::setup_view() {
   auto& root = dynamic_cast<VLMControllerView&>(view());
+  link_label = Gtk::make_managed<Gtk::Label>(vlm_localized("Address:"));
+  link_label->set_xalign(0);
+  root.add_subview(*link_label);
+  pin_top(*link_label, 20);
+  pin_left(*link_label, 20);
+  pin_height(*link_label, 20);
+
   link_field = Gtk::make_managed<Gtk::Entry>();
   link_field->set_placeholder_text("https://www.example.org");
   link_field->add_css_class("nova-link-field");
   if (anchor_href && !anchor_href->empty()) link_field->set_text(*anchor_href);
   root.add_subview(*link_field);
   pin_top(*link_field, 20);
-  pin_left(*link_field, 20);
+  place_right_of(*link_field, *link_label, 8);
   pin_right(*link_field, 20);
   pin_height(*link_field, 20);
+  // The label names the field, for the eye and for screen readers alike.
+  link_label->set_mnemonic_widget(*link_field);
+
+  // The sheet's window is named for what it asks.
+  root.signal_realize().connect([&root] {
+    if (auto* sheet = dynamic_cast<Gtk::Window*>(root.get_root())) sheet->set_title(vlm_localized("Insert Link"));
+  });
 
   ok_button = Gtk::make_managed<Gtk::Button>("OK");
   ok_button->add_css_class("suggested-action");

@@ -1,5 +1,6 @@
-// The small sheet that asks for a link's address: a field (pre-filled with the link under the
-// selection), OK (Return) and Cancel (Escape), 400 by 100. OK closes the sheet and, 400 ms
+// The small sheet that asks for a link's address, titled "Insert Link": a field labelled
+// "Address:" (pre-filled with the link under the selection), OK (Return) and Cancel (Escape),
+// 400 by 100. OK closes the sheet and, 400 ms
 // later, hands the field's text to the toolbar; Cancel only closes it.
 #pragma once
 
@@ -13,6 +14,7 @@
 namespace Gtk {
 class Button;
 class Entry;
+class Label;
 }  // namespace Gtk
 
 class VLMComposerEditorToolbarLinkViewControllerProtocol {
@@ -30,6 +32,7 @@ class VLMComposerEditorToolbarLinkViewController : public VLMViewController {
 
   std::weak_ptr<VLMComposerEditorToolbarLinkViewControllerProtocol> composer_toolbar_link_delegatex;
   std::optional<std::string> anchor_href;
+  Gtk::Label* link_label = nullptr;
   Gtk::Entry* link_field = nullptr;
   Gtk::Button* ok_button = nullptr;
   Gtk::Button* cancel_button = nullptr;

@@ -3,7 +3,21 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/UI/WeakWindow.h"
 
+namespace {
+
+// The window's "move-focus": the fields' Tab and Shift+Tab and the window's own bindings end here.
+void focus_moving(GtkWindow* window, GtkDirectionType direction, gpointer self) {
+  if (direction != GTK_DIR_TAB_FORWARD && direction != GTK_DIR_TAB_BACKWARD) return;
+  const auto delegate = static_cast<VLMComposerWindow*>(self)->composer_window_delegatex;
+  if (delegate && delegate->move_focus(direction == GTK_DIR_TAB_FORWARD)) {
+    g_signal_stop_emission_by_name(window, "move-focus");
+  }
+}
+
+}  // namespace
+
 VLMComposerWindow::VLMComposerWindow() {
+  g_signal_connect(gobj(), "move-focus", G_CALLBACK(focus_moving), this);
   set_decorated(true);
   set_deletable(true);
   set_resizable(true);

@@ -1,7 +1,8 @@
 // The window of a composer. Every way of closing it (the title bar's button, a window
 // controller's close, the quit path) comes to `close`, which hands the decision to the composer;
 // only close_now lets the window really close, after which its controller lets go of it and
-// the window is destroyed. Main thread only.
+// the window is destroyed. Every Tab and Shift+Tab move of the focus is offered to the composer
+// first. Main thread only.
 #pragma once
 
 #include "Composer/Window/VLMComposerWindowProtocol.h"

@@ -1,0 +1,340 @@
+// Alice's composers, with the web editor, driven from the keyboard through the X server, against
+// google-fake on the test clock: where the caret waits when a composer opens (typed keys land
+// there), the Tab order through the header and into the body and back, Ctrl+Return sending from
+// a field and from the body with the Send button's checks, and the link sheet's title and label.
+#include "ComposerHarness.h"
+#include "WebEditorPage.h"
+#include "Drafts/DraftNetTest.h"
+
+#include "Actions/Operations/VLMActionSendDraftOperation.h"
+#include "Composer/Controller/VLMComposerViewController.h"
+#include "Composer/Editor/VLMComposerEditorViewController.h"
+#include "Composer/Manager/VLMComposerMacManager.h"
+#include "Composer/Recipients/VLMComposerRecipientsViewController.h"
+#include "Composer/Recipients/VLMComposerSubjectViewController.h"
+#include "Composer/Recipients/VLMComposerTokenViewController.h"
+#include "Composer/Recipients/VLMRecipientTokenField.h"
+#include "Composer/Recipients/VLMSubjectField.h"
+#include "Composer/Toolbar/VLMComposerEditorToolbarButtonProtocol.h"
+#include "Composer/Toolbar/VLMComposerEditorToolbarLinkViewController.h"
+#include "Composer/Toolbar/VLMComposerEditorToolbarViewController.h"
+#include "Composer/Window/VLMComposerWindow.h"
+#include "Platform/Dispatch/Clock.h"
+#include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Dispatch/NotificationCenter.h"
+#include "Platform/System/NetworkMonitor/NetworkMonitor.h"
+#include "Platform/System/UserDefaults.h"
+#include "Platform/UI/Alert.h"
+#include "guisupport/GuiTest.h"
+#include "guisupport/XInput.h"
+
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/text.h>
+#include <gtkmm/window.h>
+
+#include <atomic>
+#include <filesystem>
+
+namespace {
+
+using namespace nova::test;
+namespace fs = std::filesystem;
+using Pane = VLMComposerRecipientsViewController;
+
+bool focus_within(Gtk::Window& window, Gtk::Widget& widget) {
+  Gtk::Widget* focus = window.get_focus();
+  return focus && (focus == &widget || focus->is_ancestor(widget));
+}
+
+// The first label under `widget` that names `field`; null for none.
+Gtk::Label* label_for(Gtk::Widget& widget, Gtk::Widget& field) {
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget); label && label->get_mnemonic_widget() == &field) return label;
+  for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+    if (Gtk::Label* found = label_for(*child, field)) return found;
+  }
+  return nullptr;
+}
+
+class ComposerKeyboardTest : public DraftNetTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(gtk_ready()) << "no display";
+    DraftNetTest::SetUp();
+    const fs::path render = files().parent_path() / "RenderComposer" / "v1";
+    assets.emplace(render);
+    harness.set_up(render, network, actions.runner());
+    VLMComposerEditorPane::install_factory([] { return std::make_shared<VLMComposerEditorViewController>(); });
+    nova::UserDefaults::standard().remove(Pane::composer_expanded_key);
+    nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
+      alerts.push_back(content.message);
+      return -1;
+    });
+    hold_token = nova::NotificationCenter::default_center().add_observer(
+        vlm_send_notification::start_delay, nullptr, [this](const nova::Notification&) { holding = true; });
+  }
+
+  void TearDown() override {
+    hold_token = {};
+    ComposerHarness::close_all(*composers);
+    actions.done();
+    composers.reset();
+    harness.tear_down();
+    nova::UserDefaults::standard().remove(Pane::composer_expanded_key);
+    nova::ui::set_alert_responder(nullptr);
+    assets.reset();
+    DraftNetTest::TearDown();
+  }
+
+  // A composer from Alice's Inbox (answering or forwarding a message delivered for it), its page
+  // ready and read, its window holding the keyboard.
+  std::shared_ptr<VLMComposerViewController> open(composer_type type) {
+    std::string answered;
+    if (type != composer_type::new_message) {
+      answered = deliver("Carol <carol@example.com>", {"INBOX"}).first;
+      fetch_mailbox();
+    }
+    VLMComposerInfo info;
+    stack().perform_read([&](Transaction& t) {
+      info.selected_folder = VLMShadowRef<VLMFolder>(folder(t, "INBOX"));
+      for (const VLMMessage& m : VLMMessage::fetch(t, VLMMessage::request()))
+        if (!answered.empty() && m.gmailMessageId().value_or("") == answered) info.reply_message = VLMShadowRef<VLMMessage>(m);
+      return 0;
+    });
+    EXPECT_TRUE(answered.empty() || info.reply_message) << "no stored message to answer";
+    info.type = type;
+    composers->launch_composer(info);
+    const auto found = ComposerHarness::wait_for_new(*composers, seen);
+    if (!found || !page_read(found)) return nullptr;
+    if (!focus_window(*found->window()) || !wait_until([&] { return found->window()->is_active(); })) return nullptr;
+    return found;
+  }
+
+  static Pane& pane(const std::shared_ptr<VLMComposerViewController>& composer) {
+    return dynamic_cast<Pane&>(*composer->recipient_view_controller());
+  }
+  static Gtk::Widget& web_widget(const std::shared_ptr<VLMComposerViewController>& composer) {
+    return web_editor(composer).composer_wk_web_view()->widget();
+  }
+
+  // Where the keyboard's focus is in the composer, by the names of its stops.
+  static std::string focused(const std::shared_ptr<VLMComposerViewController>& composer) {
+    Gtk::Window& window = *composer->window();
+    Pane& rows = pane(composer);
+    if (focus_within(window, composer->account_pop_up_controller()->view())) return "From";
+    if (focus_within(window, rows.to_recipients()->view())) return "To";
+    if (focus_within(window, rows.cc_recipients()->view())) return "Cc";
+    if (focus_within(window, rows.bcc_recipients()->view())) return "Bcc";
+    if (focus_within(window, rows.replyto_recipients()->view())) return "Reply To";
+    if (focus_within(window, rows.subject_recipients()->view())) return "Subject";
+    if (focus_within(window, web_widget(composer))) return "body";
+    if (focus_within(window, *composer->editor_widget())) return "toolbar";
+    return window.get_focus() ? "elsewhere" : "nowhere";
+  }
+  static bool focus_reaches(const std::shared_ptr<VLMComposerViewController>& composer, const std::string& stop) {
+    return wait_until([&] { return focused(composer) == stop; });
+  }
+
+  // The text of the editor, and of the editor above its quote.
+  static std::string body_text(const std::shared_ptr<VLMComposerViewController>& composer) {
+    return page_text(composer, "document.getElementById('vlm_editor').textContent");
+  }
+  static std::string above_quote(const std::shared_ptr<VLMComposerViewController>& composer) {
+    return page_text(composer,
+                     "(() => { const e = document.getElementById('vlm_editor'); const q = e.querySelector('blockquote');"
+                     " if (!q) return 'no quote'; const r = document.createRange(); r.setStart(e, 0);"
+                     " r.setEndBefore(q); return r.toString(); })()");
+  }
+  static bool page_shows(const std::shared_ptr<VLMComposerViewController>& composer, const std::string& words) {
+    return wait_until([&] { return body_text(composer).find(words) != std::string::npos; });
+  }
+
+  static bool type(const std::string& text) { return xdotool({"type", "--delay", "30", text}); }
+
+  // The send held for its delay once the window has gone, then let through.
+  bool send_went_out() {
+    if (!wait_until([&] { return holding.load() && clock->pending_count() == 1; })) return false;
+    clock->advance(std::chrono::seconds(VLMActionSendDraftOperation::delay_seconds));
+    return actions.done();
+  }
+  // The bytes of the sent message with that subject; empty without exactly one.
+  std::string sent_raw(const std::string& subject) {
+    const nlohmann::json found = ok(gmail + "/messages?q=" + url_encode("in:sent subject:\"" + subject + "\""));
+    const nlohmann::json list = found.value("messages", nlohmann::json::array());
+    if (list.size() != 1) return {};
+    const nlohmann::json got = ok(gmail + "/messages/" + list[0].at("id").get<std::string>() + "?format=raw");
+    return base64url_decode(got.at("raw").get<std::string>()).value_or("");
+  }
+  bool requested(const std::string& api_method) {
+    for (const auto& request : requests())
+      if (request.value("api_method", "") == api_method) return true;
+    return false;
+  }
+
+  std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
+  nova::ScopedClock use_clock{clock};
+  std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
+  std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
+  ComposerHarness harness;
+  std::vector<ComposerHarness::Composer> seen;
+  CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
+  std::vector<std::string> alerts;
+  std::optional<ScopedComposerAssets> assets;
+  std::atomic<bool> holding{false};
+  nova::ObserverToken hold_token;
+};
+
+TEST_F(ComposerKeyboardTest, AnAnswerOrAForwardOpensWithTheCaretInTheBodyAboveTheQuoteANewMessageInTo) {
+  struct Case {
+    composer_type type;
+    const char* stop;
+  };
+  for (const Case& c : {Case{composer_type::reply, "body"}, Case{composer_type::reply_all, "body"},
+                        Case{composer_type::forward, "body"}, Case{composer_type::new_message, "To"}}) {
+    SCOPED_TRACE(c.stop + std::string(" for type ") + std::to_string(static_cast<int>(c.type)));
+    auto composer = open(c.type);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(focus_reaches(composer, c.stop)) << "the focus is " << focused(composer);
+    ASSERT_TRUE(type("First words"));
+    if (std::string(c.stop) == "body") {
+      ASSERT_TRUE(page_shows(composer, "First words")) << body_text(composer);
+      EXPECT_EQ(above_quote(composer).rfind("First words", 0), 0u) << above_quote(composer);
+    } else {
+      Gtk::Text& to = pane(composer).to_recipients()->field_token().text();
+      EXPECT_TRUE(wait_until([&] { return std::string(to.get_text()).find("First words") != std::string::npos; }))
+          << to.get_text();
+    }
+    ASSERT_TRUE(ComposerHarness::close_all(*composers));
+  }
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(ComposerKeyboardTest, TabWalksFromToSubjectAndBodyAndShiftTabWalksBackToFrom) {
+  struct Case {
+    bool expanded;
+    std::vector<std::string> stops;  // from To onwards
+  };
+  for (const Case& c : {Case{false, {"To", "Subject", "body"}},
+                        Case{true, {"To", "Cc", "Bcc", "Reply To", "Subject", "body"}}}) {
+    SCOPED_TRACE(c.expanded ? "cc, bcc and reply-to shown" : "cc, bcc and reply-to hidden");
+    nova::UserDefaults::standard().set_integer(Pane::composer_expanded_key, c.expanded ? 1 : 0);
+    auto composer = open(composer_type::new_message);
+    ASSERT_TRUE(composer);
+    ASSERT_TRUE(focus_reaches(composer, "To"));
+    for (std::size_t i = 1; i < c.stops.size(); ++i) {
+      ASSERT_TRUE(press_key("Tab"));
+      ASSERT_TRUE(focus_reaches(composer, c.stops[i])) << "after " << c.stops[i - 1] << " the focus is " << focused(composer);
+    }
+    // The keys typed after the last Tab are the body's, not a toolbar control's.
+    ASSERT_TRUE(type("Tabbed in"));
+    ASSERT_TRUE(page_shows(composer, "Tabbed in")) << body_text(composer);
+    EXPECT_FALSE(dynamic_cast<VLMComposerEditorViewController&>(*composer->editor_view_controller())
+                     .editor_toolbar()
+                     ->link_sheet());
+    for (std::size_t i = c.stops.size() - 1; i > 0; --i) {
+      ASSERT_TRUE(press_key("shift+Tab"));
+      ASSERT_TRUE(focus_reaches(composer, c.stops[i - 1])) << "before " << c.stops[i] << " the focus is " << focused(composer);
+    }
+    ASSERT_TRUE(press_key("shift+Tab"));
+    ASSERT_TRUE(focus_reaches(composer, "From")) << focused(composer);
+    ASSERT_TRUE(press_key("Tab"));
+    ASSERT_TRUE(focus_reaches(composer, "To")) << focused(composer);
+    ASSERT_TRUE(ComposerHarness::close_all(*composers));
+  }
+}
+
+TEST_F(ComposerKeyboardTest, CtrlReturnSendsWhatWasTypedFromTheBodyAndFromAField) {
+  struct Case {
+    const char* from;
+    int back;        // Shift+Tabs from the body
+    const char* to;  // each case its own, so that no earlier one is suggested (Tab would take it)
+  };
+  for (const Case& c : {Case{"body", 0, "bob@example.com"}, Case{"Subject", 1, "dora@example.com"},
+                        Case{"To", 2, "erin@example.com"}}) {
+    SCOPED_TRACE(c.from);
+    holding = false;
+    auto composer = open(composer_type::new_message);
+    ASSERT_TRUE(composer);
+    const std::string subject = std::string("Sent from ") + c.from;
+    ASSERT_TRUE(focus_reaches(composer, "To"));
+    ASSERT_TRUE(type(c.to));
+    ASSERT_TRUE(press_key("Tab"));
+    ASSERT_TRUE(focus_reaches(composer, "Subject"));
+    ASSERT_TRUE(wait_until([&] { return composer->composer_message()->recipients_of_type(recipient_type::to).size() == 1; }));
+    ASSERT_TRUE(type(subject));
+    ASSERT_TRUE(press_key("Tab"));
+    ASSERT_TRUE(focus_reaches(composer, "body"));
+    ASSERT_TRUE(type("See you at noon"));
+    ASSERT_TRUE(page_shows(composer, "See you at noon"));
+    for (int i = 0; i < c.back; ++i) ASSERT_TRUE(press_key("shift+Tab"));
+    ASSERT_TRUE(focus_reaches(composer, c.from));
+    ASSERT_TRUE(press_key("ctrl+Return"));
+    ASSERT_TRUE(send_went_out());
+    const std::string raw = sent_raw(subject);
+    ASSERT_FALSE(raw.empty()) << "nothing sent with the subject " << subject;
+    EXPECT_NE(raw.find(c.to), std::string::npos) << raw;
+    EXPECT_NE(raw.find("See you at noon"), std::string::npos) << raw;
+    ASSERT_TRUE(ComposerHarness::close_all(*composers));
+  }
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
+TEST_F(ComposerKeyboardTest, CtrlReturnWithoutARecipientIsStoppedByTheSendChecksAndCtrlShiftReturnIsNotASend) {
+  auto composer = open(composer_type::new_message);
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(press_key("Tab"));
+  ASSERT_TRUE(focus_reaches(composer, "Subject"));
+  ASSERT_TRUE(type("Nobody"));
+  ASSERT_TRUE(press_key("Tab"));
+  ASSERT_TRUE(focus_reaches(composer, "body"));
+  ASSERT_TRUE(type("Lost words"));
+  ASSERT_TRUE(page_shows(composer, "Lost words"));
+  // Ctrl+Shift+Return is Send And Archive's (the application's menu), not a plain send: by the
+  // time the key typed after it is in the page, no send has started.
+  ASSERT_TRUE(press_key("ctrl+shift+Return"));
+  ASSERT_TRUE(type("Z"));
+  ASSERT_TRUE(page_shows(composer, "Z"));
+  EXPECT_TRUE(alerts.empty() && !composer->sending);
+  ASSERT_TRUE(press_key("ctrl+Return"));
+  ASSERT_TRUE(wait_until([&] { return !alerts.empty() && !composer->sending; }));
+  EXPECT_EQ(alerts, (std::vector<std::string>{"No recipients"}));
+  actions.done();
+  EXPECT_TRUE(composer->window()->get_mapped()) << "the window stays with its words";
+  EXPECT_FALSE(requested("gmail.users.drafts.send"));
+  EXPECT_TRUE(sent_raw("Nobody").empty());
+}
+
+TEST_F(ComposerKeyboardTest, TheLinkSheetIsTitledAndItsFieldLabelledAndTakesTheTypedAddress) {
+  auto composer = open(composer_type::new_message);
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(press_key("Tab"));
+  ASSERT_TRUE(press_key("Tab"));
+  ASSERT_TRUE(focus_reaches(composer, "body"));
+  ASSERT_TRUE(type("Our site"));
+  ASSERT_TRUE(page_shows(composer, "Our site"));
+  auto& toolbar = *dynamic_cast<VLMComposerEditorViewController&>(*composer->editor_view_controller()).editor_toolbar();
+  const auto link = toolbar.button_for_command(editor_command::insert_link);
+  ASSERT_TRUE(link);
+  ASSERT_TRUE(wait_until([&] { return link->widget().is_sensitive() && link->widget().get_mapped(); }));
+  Gtk::Widget& button = link->widget();
+  ASSERT_TRUE(click_at(button, button.get_width() / 2.0, button.get_height() / 2.0));
+  ASSERT_TRUE(wait_until([&] {
+    const auto sheet = toolbar.link_sheet();
+    return sheet && sheet->window() && sheet->window()->get_mapped();
+  }));
+  const auto sheet = toolbar.link_sheet();
+  EXPECT_EQ(std::string(sheet->window()->get_title()), "Insert Link");
+  Gtk::Label* label = label_for(sheet->view(), *sheet->link_field);
+  ASSERT_TRUE(label) << "no label names the address field";
+  EXPECT_EQ(std::string(label->get_text()), "Address:");
+
+  ASSERT_TRUE(focus_window(*sheet->window()));
+  ASSERT_TRUE(wait_until([&] { return focus_within(*sheet->window(), *sheet->link_field); }));
+  ASSERT_TRUE(type("https://example.org/site"));
+  ASSERT_TRUE(wait_until([&] { return std::string(sheet->link_field->get_text()) == "https://example.org/site"; }))
+      << sheet->link_field->get_text();
+  ASSERT_TRUE(press_key("Escape"));
+  EXPECT_TRUE(wait_until([&] { return !sheet->window() || !sheet->window()->get_mapped(); }));
+}
+
+}  // namespace
