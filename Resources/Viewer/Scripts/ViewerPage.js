@@ -122,8 +122,12 @@
       const mark = marks[page_id] || {};
       target.setAttribute('data-vlm-unread', mark.unread === 1 ? '1' : '0');
       target.setAttribute('data-vlm-starred', mark.starred === 1 ? '1' : '0');
+      // The star as the render draws it: the filled picture when starred, the outline faded.
       for (const star of target.querySelectorAll('.vlm_star img')) {
-        if (!in_mail(star)) star.style.opacity = mark.starred === 1 ? '1' : '0.3';
+        if (in_mail(star)) continue;
+        const picture = mark.starred === 1 ? 'icons8-star-selected.svg' : 'icons8-star.svg';
+        star.setAttribute('src', star.getAttribute('src').replace(/icons8-star(-selected)?\.svg$/, picture));
+        star.style.opacity = mark.starred === 1 ? '1' : '0.2';
       }
     }
     return true;

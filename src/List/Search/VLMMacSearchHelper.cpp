@@ -3,6 +3,7 @@
 #include "Contacts/Records/VLMContactText.h"
 #include "Core/Logging/VLMLog.h"
 #include "List/Search/VLMSearchUtility.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 
 namespace {
 
@@ -49,7 +50,23 @@ void VLMMacSearchHelper::update_search_info(const std::string& text, bool sugges
 
   notify_search_info_changed();
 
-  if (!trimmed.empty()) services_->search(next, [](const std::optional<VLMError>& error) { search_completed(error); });
+  if (trimmed.empty()) {
+    notify_search_finished(next);
+    return;
+  }
+  std::weak_ptr<VLMMacSearchHelper*> weak = self_;
+  services_->search(next, [weak, next](const std::optional<VLMError>& error) {
+    search_completed(error);
+    // The answer may come on the search's own thread; the listeners live on the main thread.
+    nova::DispatchQueue::main()->async([weak, next] {
+      if (auto helper = weak.lock()) (*helper)->notify_search_finished(next);
+    });
+  });
+}
+
+void VLMMacSearchHelper::notify_search_finished(const VLMSearchInfoRef& search_info) {
+  search_multi_delegate.invoke(
+      [&](VLMSearchHelperEventProtocol& listener) { listener.search_helper_did_finish_search(search_info); });
 }
 
 void VLMMacSearchHelper::clean_search(std::int64_t search_index, bool wipe_all) {

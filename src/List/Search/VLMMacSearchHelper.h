@@ -1,6 +1,7 @@
 // The current search of one search box. Each changed text becomes the next search: the results
 // of the one it replaces are cleaned, its index is the previous one + 1, the listeners are told,
-// and a non-empty text is searched on the server. The search box begins a search mode with a
+// and a non-empty text is searched on the server; the listeners hear when its answer has come
+// (at once for an empty text, which asks the server nothing). The search box begins a search mode with a
 // fresh search of index 1 and ends it with none (setting current_search_info itself and then
 // calling notify_search_info_changed), cleaning every search's data at both ends.
 //
@@ -39,6 +40,8 @@ class VLMMacSearchHelper {
   void clean_search(std::int64_t search_index, bool wipe_all);
   // Tells every listener the current search.
   void notify_search_info_changed();
+  // Tells every listener that this search has its answer (on the main queue).
+  void notify_search_finished(const VLMSearchInfoRef& search_info);
 
   static void search_completed(const std::optional<VLMError>& error);
   static void clean_search_completed(std::optional<std::int64_t> count, const std::optional<VLMError>& error,
@@ -46,4 +49,6 @@ class VLMMacSearchHelper {
 
  private:
   std::shared_ptr<VLMSearchHelperServices> services_;
+  // Lets a late answer find out whether the helper still exists.
+  std::shared_ptr<VLMMacSearchHelper*> self_ = std::make_shared<VLMMacSearchHelper*>(this);
 };

@@ -143,7 +143,11 @@ void VLMSearchFieldViewController::run_search() {
   last_search = text;
   start_search();
   start_spinner();
-  search_helper().update_search_info(text, false);
+  VLMMacSearchHelper& helper = search_helper();
+  helper.update_search_info(text, false);
+  // A text equal to the current search once trimmed asks nothing new: when that search has
+  // its answer already, there is nothing to wait for.
+  if (helper.current_search_info && helper.current_search_info == answered_search_.lock()) stop_spinner();
 }
 
 std::optional<std::string> VLMSearchFieldViewController::prefill_folder_name() {
@@ -297,6 +301,12 @@ void VLMSearchFieldViewController::search_helper_did_change_search_info(const VL
   if (!lemma) return;
   const std::string word = vlm_trim_white_space(*lemma);
   if (!word.empty()) present_search_suggestion_window(word);
+}
+
+void VLMSearchFieldViewController::search_helper_did_finish_search(const VLMSearchInfoRef& search_info) {
+  if (!search_info || search_info != search_helper().current_search_info) return;
+  answered_search_ = search_info;
+  stop_spinner();
 }
 
 void VLMSearchFieldViewController::account_manager_did_change(const VLMAccountRef&, const VLMFolderRef&, const VLMThreadRefs&,

@@ -7,7 +7,8 @@
 //   a chosen suggestion), and ends with the clear icon or when another account or folder is
 //   selected; another thread selected changes nothing;
 // - while it lasts, each pause of 0.75 s in typing searches the field's text (an unchanged text
-//   nothing), the spinner turns from the first search to the end of the mode, and the contacts
+//   nothing), the spinner turns while the current search waits for the server's answer (until
+//   that answer, or the end of the mode), and the contacts
 //   holding the word typed last are offered under the field: Up and Down move their selection,
 //   Return or Tab searches "from: " + the selected one's mail at once; Escape does nothing;
 // - the listeners (the thread list, then the viewer) hear when the mode begins, when the current
@@ -100,6 +101,8 @@ class VLMSearchFieldViewController : public VLMViewController,
   void x_cancel_search();
 
   void search_helper_did_change_search_info(const VLMSearchInfoRef& search_info) override;
+  // The answer of the current search came: the spinner stops (an older search's changes nothing).
+  void search_helper_did_finish_search(const VLMSearchInfoRef& search_info) override;
   void search_field_did_become_first_responder() override { field_did_become_first_responder(); }
   void account_manager_did_change(const VLMAccountRef& account, const VLMFolderRef& folder, const VLMThreadRefs& threads,
                                   account_manager_change kind, bool reveal) override;
@@ -122,4 +125,6 @@ class VLMSearchFieldViewController : public VLMViewController,
   std::shared_ptr<nova::ScheduledWork> pending_prefill_;
   std::vector<std::shared_ptr<VLMSearchSuggestionWindowController>> closed_controllers_;
   bool setting_text_ = false;
+  // The last search whose answer came while it was the current one.
+  std::weak_ptr<const VLMSearchInfo> answered_search_;
 };

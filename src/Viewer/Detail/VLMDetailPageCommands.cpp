@@ -103,6 +103,9 @@ void VLMDetailFullWebViewController::handle_page_command(const nlohmann::json& c
          if (s.thread_monitor) s.thread_monitor->remove_observer(&s);
          s.thread_monitor = nova::data::ObjectMonitor::make(stack, s.last_thread_ref.id());
          s.thread_monitor->add_observer(&s);
+         // What changed between the render and now (a star given at once, the thread marked
+         // read on selection) reached no monitor: the page takes the thread as it is now.
+         s.update_thread_in_page(s.last_thread_ref);
        }},
   };
   for (const Entry& entry : table) {

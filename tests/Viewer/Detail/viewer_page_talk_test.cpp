@@ -320,20 +320,32 @@ TEST_F(ViewerPageTalk, TheAddressMenusComposeEntryAddressesTheComposer) {
 TEST_F(ViewerPageTalk, ADocumentReadyWatchesTheShownThreadOnce) {
   const VLMThreadRef thread = show_thread(2);
   const auto messages = messages_of(thread);
+  // A change made before the page is ready (a star given at once) reaches it with the ready.
+  stack->perform_sync([&](nova::data::Transaction& t) {
+    messages[0].in(t).set_starred(1);
+    return 0;
+  });
+  nova::drain_main_queue();
   viewer->handle_page_command({{"mac_doc_ready", "1"}});
   viewer->handle_page_command({{"mac_doc_ready", "1"}});
+  nova::drain_main_queue();
+  auto updates = page.calls_of("vlm_updated_thread");
+  ASSERT_EQ(updates.size(), 2u) << "each ready sends the thread as it is";
+  EXPECT_EQ(updates[1][page_id(messages[0])]["starred"], 1);
+  EXPECT_EQ(page.calls_of("vlm_updated_label_thread").size(), 2u);
+
   stack->perform_sync([&](nova::data::Transaction& t) {
     thread.in(t).set_gmailThreadId(std::string("changed"));
     messages[1].in(t).set_starred(1);
     return 0;
   });
-  ASSERT_TRUE(nova::run_main_until([&] { return !page.calls_of("vlm_updated_thread").empty(); }));
+  ASSERT_TRUE(nova::run_main_until([&] { return page.calls_of("vlm_updated_thread").size() > 2; }));
   nova::drain_main_queue();
-  const auto updates = page.calls_of("vlm_updated_thread");
-  ASSERT_EQ(updates.size(), 1u) << "one monitor";
-  EXPECT_EQ(updates[0][page_id(messages[1])]["starred"], 1);
-  EXPECT_EQ(updates[0][page_id(messages[0])]["starred"], 0);
-  EXPECT_EQ(page.calls_of("vlm_updated_label_thread").size(), 1u);
+  updates = page.calls_of("vlm_updated_thread");
+  ASSERT_EQ(updates.size(), 3u) << "one monitor";
+  EXPECT_EQ(updates[2][page_id(messages[1])]["starred"], 1);
+  EXPECT_EQ(updates[2][page_id(messages[0])]["starred"], 1);
+  EXPECT_EQ(page.calls_of("vlm_updated_label_thread").size(), 3u);
 }
 
 TEST_F(ViewerPageTalk, AThreadUpdateSendsMarksByPageIdAndTheLabels) {

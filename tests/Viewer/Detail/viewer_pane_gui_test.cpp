@@ -17,6 +17,7 @@
 #include "guisupport/GuiTest.h"
 #include "guisupport/XInput.h"
 #include "Viewer/Html/VLMHtmlRenderUtility.h"
+#include "Store/Messages/VLMMessageUtility.h"
 #include "Store/Threads/VLMThreadUtility.h"
 #include "Core/Config/VLMConfig.h"
 #include "support/LogCapture.h"
@@ -497,6 +498,62 @@ TEST_F(ViewerPaneTest, MessagesOfALeavingPageReachNoHandler) {
   flush_main();
   ASSERT_EQ(commands.size(), 1u);
   EXPECT_TRUE(commands[0].contains("from_current"));
+}
+
+// The page's answer to a script, as JSON text (none when it gave none).
+std::optional<std::string> page_answer(VLMDetailWKWebView& view, const std::string& script) {
+  std::optional<std::string> answer;
+  bool done = false;
+  view.evaluate_javascript(script, [&](std::optional<std::string> json, std::optional<std::string>) {
+    answer = json;
+    done = true;
+  });
+  if (!nova::test::wait_until([&] { return done; })) return std::nullopt;
+  return answer;
+}
+
+TEST_F(ViewerPaneTest, TheShownPageFollowsStarsChangedInTheStore) {
+  VLMFolderRef starred;
+  stack->perform_sync([&](nova::data::Transaction& t) {
+    starred = VLMFolderRef(make_folder(t, VLMFolder(inbox.in(t)).account(), folder_type::starred, "STARRED"));
+    return 0;
+  });
+  // The star's picture and its opacity, as the page shows them.
+  const std::string star =
+      "(() => { const s = document.querySelector('.vlm_star img');"
+      " return s.getAttribute('src').split('/').pop() + ' ' + s.style.opacity; })()";
+  ASSERT_TRUE(select_and_load({threads[0]}));
+  VLMDetailWKWebView& view = *viewer->current_view;
+  EXPECT_EQ(page_answer(view, star), "\"icons8-star.svg 0.2\"");
+  // The page follows the thread once it reported ready.
+  ASSERT_TRUE(nova::test::wait_until([&] { return viewer->thread_monitor != nullptr; }));
+
+  // What the star command does to the stored message: into the Starred folder or out of it.
+  const auto set_star = [&](bool on) {
+    stack->perform_sync([&](nova::data::Transaction& t) {
+      VLMMessage message = VLMThreadUtility::get_messages(threads[0].in(t)).front();
+      if (on) {
+        message.add_to_folders(starred.in(t));
+      } else {
+        message.remove_from_folders(starred.in(t));
+      }
+      VLMMessageUtility::flags_from_folders(message, false, t);
+      return 0;
+    });
+  };
+  struct Step {
+    bool on;
+    const char* shown;
+  };
+  for (const Step& step : {Step{true, "\"icons8-star-selected.svg 1\""}, Step{false, "\"icons8-star.svg 0.2\""}}) {
+    set_star(step.on);
+    EXPECT_TRUE(nova::test::wait_until([&] { return page_answer(view, star) == step.shown; }))
+        << (step.on ? "starred: " : "unstarred: ") << page_answer(view, star).value_or("none");
+  }
+  // A fresh render of the starred thread draws the same star.
+  set_star(true);
+  ASSERT_TRUE(select_and_load({threads[0]}));
+  EXPECT_EQ(page_answer(*viewer->current_view, star), "\"icons8-star-selected.svg 1\"");
 }
 
 // The entries of a menu, its sections' included.

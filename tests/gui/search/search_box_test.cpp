@@ -11,6 +11,7 @@
 //   contact without name; presses in and outside the field, the window turning inactive.
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Contacts/Records/VLMContactUtility.h"
+#include "Core/Errors/VLMErrorEnums.h"
 #include "List/Search/VLMSearchField.h"
 #include "List/Search/VLMSearchFieldViewController.h"
 #include "List/Search/VLMSearchSuggestionWindowController.h"
@@ -31,6 +32,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace nova::test;
@@ -38,19 +40,22 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The searches and clean-ups the helper asks for; the searches never finish.
+// The searches and clean-ups the helper asks for; a search finishes when the test answers it.
 class RecordingSearches : public VLMSearchHelperServices {
  public:
   explicit RecordingSearches(std::shared_ptr<VLMAccountManager> manager) : manager_(std::move(manager)) {}
   VLMShadowRef<VLMFolder> selected_folder() override { return manager_->my_selected_folder; }
-  void search(const std::shared_ptr<VLMSearchInfo>& info, VLMActionManager::SearchCompletion) override {
+  void search(const std::shared_ptr<VLMSearchInfo>& info, VLMActionManager::SearchCompletion completion) override {
     searches.push_back(info->search_string.value_or(""));
+    answers.push_back(std::move(completion));
   }
   void clean_search(std::int64_t, bool wipe_all, VLMActionManager::CleanCompletion completion) override {
     wipes += wipe_all ? 1 : 0;
     completion(0, std::nullopt);
   }
   std::vector<std::string> searches;
+  // The searches' answers, to be given by the test (from another thread, as the server's come).
+  std::vector<VLMActionManager::SearchCompletion> answers;
   int wipes = 0;
 
  private:
@@ -287,6 +292,49 @@ TEST_F(SearchBoxWindow, EscapeDoesNothingTheClearIconEndsTheMode) {
   // The emptied field starts nothing after the pause.
   advance(VLMSearchFieldViewController::typing_pause);
   EXPECT_FALSE(box->searching);
+}
+
+TEST_F(SearchBoxWindow, TheSpinnerTurnsUntilTheCurrentSearchHasItsAnswer) {
+  select(folder_type::inbox);
+  click_field();
+  const auto answer = [&](std::size_t index, std::optional<VLMError> error) {
+    std::thread server([&] { searches->answers.at(index)(error); });
+    server.join();
+    nova::drain_main_queue();
+  };
+  const auto turning = [&] { return box->spinning && box->search_spinner->get_visible() && box->search_spinner->get_spinning(); };
+  type("abc");
+  advance(VLMSearchFieldViewController::typing_pause);
+  ASSERT_EQ(searches->searches.size(), 1u);
+  EXPECT_TRUE(turning());
+  type("d");
+  advance(VLMSearchFieldViewController::typing_pause);
+  ASSERT_EQ(searches->searches.size(), 2u);
+  answer(0, std::nullopt);
+  EXPECT_TRUE(turning()) << "the answer of a search already replaced";
+  answer(1, std::nullopt);
+  EXPECT_FALSE(box->spinning);
+  EXPECT_FALSE(box->search_spinner->get_visible());
+  EXPECT_TRUE(box->searching) << "the mode goes on";
+
+  // A failed search has its answer too.
+  type("e");
+  advance(VLMSearchFieldViewController::typing_pause);
+  ASSERT_EQ(searches->searches.size(), 3u);
+  EXPECT_TRUE(turning());
+  answer(2, VLMError(data_error::generic_error));
+  EXPECT_FALSE(box->spinning);
+  // Only a blank added: the search stays the answered one, nothing to wait for.
+  type(" ");
+  advance(VLMSearchFieldViewController::typing_pause);
+  EXPECT_EQ(searches->searches.size(), 3u);
+  EXPECT_FALSE(box->spinning);
+  // An emptied field asks the server nothing.
+  erase(6);
+  advance(VLMSearchFieldViewController::typing_pause);
+  EXPECT_EQ(searches->searches.size(), 3u);
+  EXPECT_FALSE(box->spinning);
+  EXPECT_FALSE(box->search_spinner->get_visible());
 }
 
 TEST_F(SearchBoxWindow, AnotherFolderEndsTheModeAnotherThreadDoesNot) {
