@@ -65,7 +65,13 @@ void VLMMainViewController::setup_view() {
 void VLMMainViewController::start() {
   VLMViewController::start();
   if (VLMMainWindow* window = main_window(); window && window->toolbar()) {
-    interface_->search_interface_delegate = window->toolbar()->search_field_controller();
+    const auto& search_box = window->toolbar()->search_field_controller();
+    interface_->search_interface_delegate = search_box;
+    std::weak_ptr<VLMViewController> weak = weak_from_this();
+    search_box->on_search_left = [weak] {
+      auto self = std::static_pointer_cast<VLMMainViewController>(weak.lock());
+      if (self && self->message_view_controller) self->message_view_controller->view().grab_focus();
+    };
   }
   if (detail_view_controller) detail_view_controller->start();
   if (folder_view_controller) folder_view_controller->start();

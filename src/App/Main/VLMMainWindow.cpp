@@ -1,6 +1,7 @@
 #include "App/Main/VLMMainWindow.h"
 
 #include "App/Main/VLMMainToolBar.h"
+#include "App/Main/VLMMenuBarFocus.h"
 #include "Core/Config/VLMAppDisplayTitle.h"
 #include "Platform/UI/Undo/UndoManager.h"
 #include "Toolkit/Controllers/VLMViewController.h"
@@ -13,10 +14,15 @@ VLMMainWindow::VLMMainWindow(const Glib::RefPtr<Gtk::Application>& application)
   set_name("VLMMainWindow");
   set_title(app_display_title);
   set_show_menubar(true);
+  VLMMenuBarFocus::watch(*this);
   set_hide_on_close(true);
   set_default_size(static_cast<int>(default_size.width), static_cast<int>(default_size.height));
   set_child(layout_);
   undo_manager_->attach(G_ACTION_MAP(gobj()));
+  // "win.find": the search box takes the focus, as "/" does in the main view.
+  add_action("find", [this] {
+    if (toolbar_) toolbar_->search_field_controller()->activate_search(std::nullopt);
+  });
 }
 
 VLMMainWindow::~VLMMainWindow() {

@@ -1,7 +1,7 @@
 // The main window: the menu bar, the toolbar along the top and the content controller's view
 // below it. Closing it hides it (the application goes on, and a new launch shows it again); it
 // owns the window's undo manager, whose undo and redo are the window's actions "win.undo" and
-// "win.redo". Main thread only.
+// "win.redo"; "win.find" puts the focus into the toolbar's search box. Main thread only.
 #pragma once
 
 #include "Toolkit/Helpers/VLMGeometry.h"

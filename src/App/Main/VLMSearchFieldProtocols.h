@@ -8,6 +8,7 @@
 #include "List/VLMSearchFieldViewControllerProtocol.h"
 #include "Platform/Dispatch/MulticastDelegate.h"
 
+#include <functional>
 #include <string>
 
 namespace Gtk {
@@ -21,4 +22,7 @@ class VLMToolbarSearchController : public VLMSearchInterfaceControllerProtocol {
   virtual Gtk::Widget& search_view() = 0;
 
   nova::MulticastDelegate<VLMSearchFieldViewControllerProtocol> search_field_multi_delegatex;
+  // The user left the box with Escape (its search ended): the main window puts the focus back
+  // into its main view.
+  std::function<void()> on_search_left;
 };

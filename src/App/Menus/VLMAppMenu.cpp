@@ -57,13 +57,12 @@ void clear_item_action(const Glib::RefPtr<Gio::MenuItem>& item) {
   g_menu_item_set_action_and_target_value(item->gobj(), nullptr, nullptr);
 }
 
+constexpr unsigned app_menu_key_modifiers = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_ALT_MASK | GDK_SUPER_MASK;
+
 // Whether an entry's key becomes an accelerator of the application: only keys with Control or
-// Alt. Single keys are the single-key shortcuts' (which let them through to text fields), and
-// Control+BackSpace stays the text fields' word deletion.
-bool app_menu_accelerates(const char* accelerator) {
-  guint key = 0;
-  GdkModifierType modifiers = GdkModifierType(0);
-  if (!gtk_accelerator_parse(accelerator, &key, &modifiers) || key == 0) return false;
+// Alt, except Control+BackSpace and Control+Delete, which stay the text fields' word deletion.
+// The others are the menu's keys.
+bool app_menu_accelerates(guint key, GdkModifierType modifiers) {
   if ((modifiers & (GDK_CONTROL_MASK | GDK_ALT_MASK)) == 0) return false;
   return key != GDK_KEY_BackSpace && key != GDK_KEY_Delete;
 }
@@ -231,9 +230,11 @@ void VLMAppMenu::schedule_update() {
 }
 
 void VLMAppMenu::set_accelerators(const Glib::RefPtr<Gio::Menu>& menu) {
-  if (!application_) return;
-  for (const std::string& detailed : accelerated_) application_->unset_accels_for_action(detailed);
+  if (application_) {
+    for (const std::string& detailed : accelerated_) application_->unset_accels_for_action(detailed);
+  }
   accelerated_.clear();
+  menu_keys_.clear();
   GMenuModel* model = G_MENU_MODEL(menu->gobj());
   for (int s = 0; s < g_menu_model_get_n_items(model); ++s) {
     GMenuModel* section = g_menu_model_get_item_link(model, s, G_MENU_LINK_SECTION);
@@ -241,13 +242,27 @@ void VLMAppMenu::set_accelerators(const Glib::RefPtr<Gio::Menu>& menu) {
     for (int i = 0; i < g_menu_model_get_n_items(section); ++i) {
       gchar* accel = nullptr;
       gchar* action = nullptr;
-      if (g_menu_model_get_item_attribute(section, i, "accel", "s", &accel) && app_menu_accelerates(accel) &&
+      guint key = 0;
+      GdkModifierType modifiers = GdkModifierType(0);
+      if (g_menu_model_get_item_attribute(section, i, "accel", "s", &accel) &&
+          gtk_accelerator_parse(accel, &key, &modifiers) && key != 0 &&
           g_menu_model_get_item_attribute(section, i, G_MENU_ATTRIBUTE_ACTION, "s", &action)) {
         GVariant* target = g_menu_model_get_item_attribute_value(section, i, G_MENU_ATTRIBUTE_TARGET, nullptr);
-        gchar* detailed = g_action_print_detailed_name(action, target);
-        application_->set_accels_for_action(detailed, {accel});
-        accelerated_.emplace_back(detailed);
-        g_free(detailed);
+        if (app_menu_accelerates(key, modifiers)) {
+          if (application_) {
+            gchar* detailed = g_action_print_detailed_name(action, target);
+            application_->set_accels_for_action(detailed, {accel});
+            accelerated_.emplace_back(detailed);
+            g_free(detailed);
+          }
+        } else {
+          // The action's name in the map, without its "app." prefix.
+          const std::string name(action);
+          const std::string prefix = actions_.detailed("");
+          menu_keys_.push_back({gdk_keyval_to_lower(key), static_cast<unsigned>(modifiers) & app_menu_key_modifiers,
+                                name.rfind(prefix, 0) == 0 ? name.substr(prefix.size()) : name,
+                                Glib::VariantBase(target, true)});
+        }
         if (target) g_variant_unref(target);
       }
       g_free(accel);
@@ -255,6 +270,22 @@ void VLMAppMenu::set_accelerators(const Glib::RefPtr<Gio::Menu>& menu) {
     }
     g_object_unref(section);
   }
+}
+
+bool VLMAppMenu::activate_menu_key(unsigned keyval, unsigned gdk_modifiers) {
+  if (!actions_) return false;
+  const unsigned key = gdk_keyval_to_lower(keyval);
+  const unsigned modifiers = gdk_modifiers & app_menu_key_modifiers;
+  for (const MenuKey& entry : menu_keys_) {
+    if (entry.keyval != key || entry.modifiers != modifiers) continue;
+    auto action = actions_.map()->lookup_action(entry.action);
+    if (!action || !action->get_enabled() || !entry.target) return false;
+    // The entry may rebuild the menu: it runs on a copy of its target.
+    const Glib::VariantBase target = entry.target;
+    g_action_activate(action->gobj(), const_cast<GVariant*>(target.gobj()));
+    return true;
+  }
+  return false;
 }
 
 void VLMAppMenu::account_manager_did_change(const VLMAccountRef&, const VLMFolderRef&, const VLMThreadRefs&,

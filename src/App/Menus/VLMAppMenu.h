@@ -14,8 +14,10 @@
 // application with their menu.
 //
 // The keys of the Messages menu's entries that carry Control or Alt are the application's
-// accelerators of those entries (set again with every build); single keys are left to the
-// single-key shortcuts and Control+BackSpace to the text fields.
+// accelerators of those entries (set again with every build). The others (plain keys such as
+// BackSpace, and Control+BackSpace) would take those keys from every text field: they are the
+// menu's keys instead, which the main view's key monitor hands to activate_menu_key while the
+// focus is outside any text.
 //
 // GTK's menu bar tells nothing before a menu opens, so the Messages menu is built again whenever
 // the selected threads, the active window or a window's focus change. No menu keeps entries
@@ -115,6 +117,10 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   void menu_needs_update();
   // The same, once, when the main loop is next idle (the triggers of the rebuild call it).
   void schedule_update();
+  // Runs the Messages menu's entry whose key (one of the menu's keys, see above) is the key
+  // value with the GDK modifiers (Shift, Control, Alt, Super; others are ignored), when its
+  // action is enabled. True when it ran.
+  bool activate_menu_key(unsigned keyval, unsigned gdk_modifiers);
 
   // ---- Builders ----
   // The entries of the infos for the threads, in order; in the menu-bar form with the composer
@@ -209,6 +215,14 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   // The composer of the Messages menu's last build, for its composer actions.
   std::weak_ptr<VLMComposerContentController> menu_composer_;
   std::vector<std::string> accelerated_;
+  // The menu's keys of the last build and the action and target of their entries.
+  struct MenuKey {
+    unsigned keyval = 0;
+    unsigned modifiers = 0;
+    std::string action;
+    Glib::VariantBase target;
+  };
+  std::vector<MenuKey> menu_keys_;
   bool update_scheduled_ = false;
   bool listening_ = false;
 };

@@ -49,7 +49,8 @@ Glib::RefPtr<Gio::Menu> VLMMenuBar::main_menu(bool with_support) {
   bar->append_submenu(vlm_localized("File"), bar_menu({{{"New Message", "app.compose-new-message"},
                                                         {"Refresh Inboxes", "app.refresh-inboxes"}},
                                                        {{"Print…", "app.print"}}}));
-  bar->append_submenu(vlm_localized("Edit"), bar_menu({{{"Undo", "win.undo"}, {"Redo", "win.redo"}}}));
+  bar->append_submenu(vlm_localized("Edit"), bar_menu({{{"Undo", "win.undo"}, {"Redo", "win.redo"}},
+                                                       {{"Find…", "win.find"}}}));
   bar->append_submenu(vlm_localized("View"), bar_menu({{{"Main Window", "app.show-main-window"}}}));
   bar->append_submenu(vlm_localized("Window"), bar_menu({{{"Minimize", "window.minimize"},
                                                           {"Zoom", "window.toggle-maximized"},
@@ -61,6 +62,9 @@ const std::vector<std::pair<std::string, std::string>>& VLMMenuBar::accelerators
   static const std::vector<std::pair<std::string, std::string>> keys = {
       {"win.undo", "<Control>z"},
       {"win.redo", "<Control><Shift>z"},
+      {"win.find", "<Control>f"},
+      {"app.preferences", "<Control>comma"},
+      {"window.close", "<Control>w"},
   };
   return keys;
 }

@@ -2,8 +2,9 @@
 // Entries that reach the application delegate name its application actions ("app.about",
 // "app.preferences", "app.quit", "app.compose-new-message", "app.refresh-inboxes",
 // "app.print", "app.show-main-window"), which show as disabled until the delegate adds them;
-// Edit lists Undo and Redo ("win.undo", "win.redo", the main window's undo manager); the Window
-// menu's three entries are GTK's own window actions.
+// Edit lists Undo and Redo ("win.undo", "win.redo", the main window's undo manager) and Find
+// ("win.find", the main window's search box); the Window menu's three entries are GTK's own
+// window actions.
 #pragma once
 
 #include <giomm/menu.h>

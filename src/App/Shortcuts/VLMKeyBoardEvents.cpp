@@ -1,6 +1,7 @@
 #include "App/Shortcuts/VLMKeyBoardEvents.h"
 
 #include "App/Interface/VLMWindowEvents.h"
+#include "App/Menus/VLMAppMenu.h"
 #include "App/Shortcuts/VLMShortcutTables.h"
 #include "App/Shortcuts/VLMTextFocus.h"
 
@@ -8,7 +9,10 @@
 #include <gtkmm/window.h>
 
 VLMKeyBoardEvents::VLMKeyBoardEvents(std::shared_ptr<VLMShortcutCommands> commands)
-    : commands_(commands ? std::move(commands) : std::make_shared<VLMShortcutCommands>()) {}
+    : menu_keys([](const VLMKeyPress& press) {
+        return VLMAppMenu::shared()->activate_menu_key(press.keyval, press.gdk_modifiers());
+      }),
+      commands_(commands ? std::move(commands) : std::make_shared<VLMShortcutCommands>()) {}
 
 VLMKeyBoardEvents::~VLMKeyBoardEvents() {
   if (key_monitor_ && key_monitor_->get_widget()) key_monitor_->get_widget()->remove_controller(key_monitor_);
@@ -36,13 +40,17 @@ void VLMKeyBoardEvents::start_monitor(std::shared_ptr<VLMKeyBoardEventsProtocol>
 }
 
 bool VLMKeyBoardEvents::handle_key_down(const VLMKeyPress& press, const VLMKeyContext& context) {
+  if (context.text_focus || !context.main_view) return false;
+  return run_single_key(press) || (menu_keys && menu_keys(press));
+}
+
+bool VLMKeyBoardEvents::run_single_key(const VLMKeyPress& press) {
   if (press.modifiers & (VLMKeyPress::control | VLMKeyPress::alt | VLMKeyPress::super)) return false;
   if (press.modifiers & VLMKeyPress::shift) {
     const VLMShortcutRow* row = VLMShortcutTables::find(VLMShortcutTables::interface_keys(), press);
     if (!row) row = VLMShortcutTables::find(VLMShortcutTables::message_keys(), press);
     if (!row || !row->runs_with_shift) return false;
   }
-  if (context.text_focus || !context.main_view) return false;
   return run_interface_key(press) || run_message_key(press);
 }
 

@@ -7,7 +7,9 @@
 // Filters, in order: a press with Ctrl, Alt or Super held passes, and so does one with Shift
 // alone unless its row is an arrow or forward-delete row; a press into text passes
 // (VLMTextFocus); a press while the focus is outside the main view passes. Then the interface
-// keys, then the message keys (VLMShortcutTables). Main thread only.
+// keys, then the message keys (VLMShortcutTables), then the menu keys: the keys the menu bar
+// shows for entries that no accelerator may carry because text fields need them (BackSpace
+// archives, Control+BackSpace trashes), whatever the modifiers. Main thread only.
 #pragma once
 
 #include "App/Shortcuts/VLMKeyBoardEventsProtocol.h"
@@ -15,6 +17,7 @@
 #include "App/Shortcuts/VLMMainViewFocusProtocol.h"
 #include "App/Shortcuts/VLMShortcutCommands.h"
 
+#include <functional>
 #include <memory>
 
 namespace Gtk {
@@ -54,9 +57,13 @@ class VLMKeyBoardEvents {
 
   std::shared_ptr<VLMKeyBoardEventsProtocol> key_delegatex;
   std::shared_ptr<VLMMainViewFocusProtocol> main_view;
+  // Runs the menu entry of a menu key; true when it had one (default: the application menu's,
+  // VLMAppMenu::activate_menu_key; none: no menu keys).
+  std::function<bool(const VLMKeyPress&)> menu_keys;
 
  private:
   void run_row(const VLMShortcutRow& row);
+  bool run_single_key(const VLMKeyPress& press);
 
   std::shared_ptr<VLMShortcutCommands> commands_;
   std::shared_ptr<Gtk::EventControllerKey> key_monitor_;

@@ -19,3 +19,12 @@ VLMKeyPress VLMKeyPress::from_gdk(unsigned keyval, unsigned gdk_state) {
   }
   return press;
 }
+
+unsigned VLMKeyPress::gdk_modifiers() const {
+  unsigned state = 0;
+  if (modifiers & shift) state |= GDK_SHIFT_MASK;
+  if (modifiers & control) state |= GDK_CONTROL_MASK;
+  if (modifiers & alt) state |= GDK_ALT_MASK;
+  if (modifiers & super) state |= GDK_SUPER_MASK;
+  return state;
+}

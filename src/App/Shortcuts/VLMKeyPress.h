@@ -14,4 +14,6 @@ struct VLMKeyPress {
 
   // The press as a GDK key event gives it: the text of the key value, lower-cased.
   static VLMKeyPress from_gdk(unsigned keyval, unsigned gdk_state);
+  // The modifiers as GDK writes them (Shift, Control, Alt, Super; caps lock left out).
+  unsigned gdk_modifiers() const;
 };

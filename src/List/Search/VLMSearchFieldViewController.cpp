@@ -262,6 +262,12 @@ bool VLMSearchFieldViewController::handle_field_command(search_field_command com
       if (suggestions) suggestions->content_view_controller->select_next_row();
       return true;
     case search_field_command::cancel:
+      // Escape closes the suggestions first; then it ends the search and leaves the field.
+      if (suggestions) {
+        close_suggestion_window();
+      } else {
+        leave_search();
+      }
       return true;
     case search_field_command::insert_newline:
     case search_field_command::insert_tab:
@@ -292,6 +298,19 @@ void VLMSearchFieldViewController::x_changed_search() {
 }
 
 void VLMSearchFieldViewController::x_cancel_search() { end_search(); }
+
+void VLMSearchFieldViewController::leave_search() {
+  end_search();
+  // Text typed before any search ran is cleared too, and a folder prefill still to come dropped.
+  for (auto* pending : {&pending_change_, &pending_prefill_}) {
+    if (*pending) {
+      (*pending)->cancel();
+      pending->reset();
+    }
+  }
+  if (!search_field->get_text().empty()) set_field_text("");
+  if (on_search_left) on_search_left();
+}
 
 void VLMSearchFieldViewController::search_helper_did_change_search_info(const VLMSearchInfoRef& search_info) {
   search_field_multi_delegatex.invoke(

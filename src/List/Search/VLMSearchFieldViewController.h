@@ -10,7 +10,8 @@
 //   nothing), the spinner turns while the current search waits for the server's answer (until
 //   that answer, or the end of the mode), and the contacts
 //   holding the word typed last are offered under the field: Up and Down move their selection,
-//   Return or Tab searches "from: " + the selected one's mail at once; Escape does nothing;
+//   Return or Tab searches "from: " + the selected one's mail at once; Escape closes them;
+// - Escape with no suggestions open ends the mode, empties the field and leaves it;
 // - the listeners (the thread list, then the viewer) hear when the mode begins, when the current
 //   search changes and when the mode ends.
 // The delays run on the current clock. Main thread only (start_search, end_search and the spinner
@@ -99,6 +100,9 @@ class VLMSearchFieldViewController : public VLMViewController,
   void x_search();
   void x_changed_search();
   void x_cancel_search();
+  // Escape in the field: the search ends, the field is emptied and the focus goes back to the
+  // main view (on_search_left).
+  void leave_search();
 
   void search_helper_did_change_search_info(const VLMSearchInfoRef& search_info) override;
   // The answer of the current search came: the spinner stops (an older search's changes nothing).

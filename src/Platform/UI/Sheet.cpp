@@ -1,5 +1,7 @@
 #include "Platform/UI/Sheet.h"
 
+#include "Platform/UI/WindowCloseKeys.h"
+
 #include <gtkmm/window.h>
 
 namespace nova::ui {
@@ -8,6 +10,7 @@ void present_as_sheet(Gtk::Window& sheet, Gtk::Window& parent) {
   sheet.set_transient_for(parent);
   sheet.set_modal(true);
   sheet.set_destroy_with_parent(true);
+  close_with_escape(sheet);
   sheet.present();
 }
 

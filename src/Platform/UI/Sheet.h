@@ -1,5 +1,5 @@
 // Sheets: a window shown over another as its modal child. It stays above its parent, blocks
-// input to it, and closes with it.
+// input to it, closes with it, and Escape cancels it (closes it).
 #pragma once
 
 namespace Gtk {

@@ -2,6 +2,7 @@
 
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Dispatch/DispatchQueue.h"
+#include "Platform/UI/WindowCloseKeys.h"
 #include "Platform/UI/WindowDisposal.h"
 #include "Toolkit/Controllers/VLMViewController.h"
 #include "Toolkit/Windows/VLMWindowState.h"
@@ -75,6 +76,7 @@ void VLMGenericWindowController::build(const std::shared_ptr<VLMManageWindowCont
   }
   // The controller keeps the window: closing only hides it.
   window_->set_hide_on_close(true);
+  nova::ui::close_with_control_w(*window_);
 
   if (auto content = make_content_view_controller()) set_content_view_controller(std::move(content));
   owner_ = owner;

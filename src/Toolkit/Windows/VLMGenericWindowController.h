@@ -2,8 +2,8 @@
 // view in it, tells its owner when it opens and when its window has closed, and tells the
 // window's delegate before the window closes. The controller keeps the window; the owner keeps
 // the controller while it is open. A window made with a frame key opens at the size (and
-// maximised state) last stored under that key and keeps storing it (VLMWindowState). Main
-// thread only.
+// maximised state) last stored under that key and keeps storing it (VLMWindowState). Control+W
+// closes the window as its close button does. Main thread only.
 #pragma once
 
 #include "Toolkit/Helpers/VLMGeometry.h"

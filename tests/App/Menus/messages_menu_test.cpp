@@ -45,10 +45,13 @@ TEST_F(MessagesMenuTest, SetUpPutsMessagesAtFourAndItsFourEntriesIntoTheMenuThat
     EXPECT_EQ(entry.separator, expected[static_cast<size_t>(i)].first.empty());
   }
   g_object_unref(window);
-  // The Edit menu offers the main window's undo and redo.
+  // The Edit menu offers the main window's undo and redo, then its search box.
   GMenuModel* edit = g_menu_model_get_item_link(top, 2, G_MENU_LINK_SUBMENU);
   ASSERT_TRUE(edit);
-  EXPECT_EQ(labels_of(items_of(Glib::wrap(edit, true))), (std::vector<std::string>{"Undo", "Redo"}));
+  const std::vector<std::vector<AppMenuEntry>> edit_sections = sections_of(Glib::wrap(edit, true));
+  ASSERT_EQ(edit_sections.size(), 2u);
+  EXPECT_EQ(labels_of(edit_sections[0]), (std::vector<std::string>{"Undo", "Redo"}));
+  EXPECT_EQ(labels_of(edit_sections[1]), (std::vector<std::string>{"Find…"}));
   g_object_unref(edit);
 }
 

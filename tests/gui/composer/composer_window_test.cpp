@@ -9,6 +9,7 @@
 #include "Store/Enums/VLMActionType.h"
 #include "support/LogCapture.h"
 #include "support/TextCount.h"
+#include "guisupport/XInput.h"
 
 #include <gtkmm/window.h>
 
@@ -265,6 +266,25 @@ TEST_F(ComposerWindowTest, AReopenedDraftAsksAndEachAnswerDoesWhatItSays) {
   ASSERT_TRUE(wait_until([&] { return manager->composers().empty(); }));
   ASSERT_EQ(commands_of(vlm_action_type::delete_draft).size(), 1u);
   EXPECT_EQ(commands_of(vlm_action_type::delete_draft).front().draft_info->delete_local, 1);
+}
+
+// Control+W is the close button: a reopened draft asks first, Cancel keeps the window.
+TEST_F(ComposerWindowTest, ControlWClosesAsTheCloseButtonDoes) {
+  auto composer = open_draft("r-1");
+  ASSERT_TRUE(composer);
+  Gtk::Window* window = composer->window();
+  ASSERT_TRUE(wait_until([&] { return window->get_mapped(); }));
+  ASSERT_TRUE(nova::test::focus_window(*window));
+  ASSERT_TRUE(wait_until([&] { return window->is_active(); }));
+  answers = {1, 2};  // Cancel, then Discard
+  ASSERT_TRUE(nova::test::press_key("ctrl+w"));
+  ASSERT_TRUE(wait_until([&] { return alerts.size() == 1; }));
+  EXPECT_EQ(alerts[0].message, "Do you want to save your draft?");
+  nova::drain_main_queue();
+  EXPECT_EQ(manager->composers().size(), 1u);
+  ASSERT_TRUE(nova::test::press_key("ctrl+w"));
+  ASSERT_TRUE(wait_until([&] { return manager->composers().empty(); }));
+  EXPECT_EQ(alerts.size(), 2u);
 }
 
 TEST_F(ComposerWindowTest, SaveStoresTheEndOfEditingAndUploads) {

@@ -11,6 +11,7 @@
 #include "Store/DataOperationFixture.h"
 #include "Toolkit/WidgetTables/VLMTableView.h"
 #include "guisupport/GuiTest.h"
+#include "guisupport/XInput.h"
 #include "support/TestPaths.h"
 
 #include <gtkmm/button.h>
@@ -212,6 +213,16 @@ TEST_F(ContactWindowTest, ASecondRequestBringsTheSameWindowForward) {
   ASSERT_TRUE(wait_until([&] { return !delegate->my_contact_controller; }));
   delegate->open_contacts_window();
   EXPECT_EQ(made, 2);
+}
+
+TEST_F(ContactWindowTest, ControlWClosesTheWindowAndTheDelegateForgetsIt) {
+  Gtk::Window* window = open_window();
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(focus_window(content()->table_view()));
+  ASSERT_TRUE(wait_until([&] { return window->is_active(); }));
+  ASSERT_TRUE(press_key("ctrl+w"));
+  ASSERT_TRUE(wait_until([&] { return !delegate->my_contact_controller; }));
+  EXPECT_EQ(made, 1);
 }
 
 }  // namespace

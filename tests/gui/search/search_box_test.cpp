@@ -4,8 +4,9 @@
 //   still); Tab never moves into the field; activation focuses it and begins the mode;
 // - in the folder "Work" the field is prefilled "in: Work " 200 ms after the press, unless a
 //   search given by text came in between;
-// - typing: one search per pause, none for an unchanged text; Escape does nothing; the clear
-//   icon and another folder end the mode, another thread does not;
+// - typing: one search per pause, none for an unchanged text; Escape closes the suggestions, then
+//   ends the mode, empties the field and hands the focus back; the clear icon and another
+//   folder end the mode, another thread does not;
 // - suggestions: ten of twelve matching contacts, 220 high, the first selected; Up and Down;
 //   Return searches the selected mail at once; a word without match, a key:value word, a
 //   contact without name; presses in and outside the field, the window turning inactive.
@@ -269,16 +270,50 @@ TEST_F(SearchBoxWindow, OneSearchPerPauseAndNoneForTheSameText) {
   EXPECT_EQ(searches->searches.size(), 1u);
 }
 
-TEST_F(SearchBoxWindow, EscapeDoesNothingTheClearIconEndsTheMode) {
+TEST_F(SearchBoxWindow, EscapeClosesTheSuggestionsThenEndsTheModeAndLeavesTheField) {
+  int left = 0;
+  box->on_search_left = [&] {
+    ++left;
+    list().grab_focus();
+  };
   select(folder_type::inbox);
   click_field();
   suggest("ann");
   ASSERT_TRUE(box->spinning);
   ASSERT_TRUE(press_key("Escape"));
-  ASSERT_TRUE(wait_frames(field(), 2));
+  ASSERT_TRUE(wait_until([&] { return suggestions() == nullptr; }));
   EXPECT_EQ(field().get_text(), "ann");
   EXPECT_TRUE(box->searching);
-  EXPECT_NE(suggestions(), nullptr);
+  EXPECT_EQ(left, 0);
+
+  ASSERT_TRUE(press_key("Escape"));
+  ASSERT_TRUE(wait_until([&] { return !box->searching; }));
+  EXPECT_EQ(field().get_text(), "");
+  EXPECT_FALSE(box->spinning);
+  EXPECT_EQ(listener->ended, 1);
+  EXPECT_EQ(left, 1);
+  EXPECT_FALSE(field().has_focus_within());
+  EXPECT_TRUE(list().has_focus());
+}
+
+TEST_F(SearchBoxWindow, EscapeEmptiesTextTypedBeforeAnySearchRan) {
+  select(folder_type::generic);
+  click_field();
+  type("ab");
+  ASSERT_TRUE(press_key("Escape"));
+  ASSERT_TRUE(wait_until([&] { return field().get_text().empty(); }));
+  advance(VLMSearchFieldViewController::prefill_delay);
+  advance(VLMSearchFieldViewController::typing_pause);
+  EXPECT_TRUE(searches->searches.empty());
+  EXPECT_FALSE(box->searching);
+}
+
+TEST_F(SearchBoxWindow, TheClearIconEndsTheMode) {
+  select(folder_type::inbox);
+  click_field();
+  suggest("ann");
+  ASSERT_TRUE(box->spinning);
+  ASSERT_NE(suggestions(), nullptr);
 
   ASSERT_TRUE(click_at(field(), field().get_width() - 10.0, field().get_height() / 2.0));
   ASSERT_TRUE(wait_until([&] { return !box->searching; }));

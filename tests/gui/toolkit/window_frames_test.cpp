@@ -321,6 +321,33 @@ TEST_F(PresenterTest, AWindowClosedByTheUserLeavesTheManager) {
   EXPECT_NE(log.text().find("dismiss missing controller"), std::string::npos);
 }
 
+// The keys that close a presented window: Escape cancels a sheet, Control+W closes a window of
+// its own; either way the window closes as its close button closes it and its controller goes.
+TEST_F(PresenterTest, EscapeCancelsASheetAndControlWClosesAWindow) {
+  auto parent = std::make_shared<VLMViewController>();
+  Gtk::Window parent_window;
+  parent_window.set_child(parent->view());
+  parent_window.present();
+  struct Case {
+    const char* name;
+    bool sheet;
+    const char* key;
+  };
+  for (const Case& c : {Case{"sheet, Escape", true, "Escape"}, Case{"window, Control+W", false, "ctrl+w"}}) {
+    auto panel = std::make_shared<VLMViewController>();
+    VLMPresenterUtility::present(panel, c.sheet ? parent : nullptr, false);
+    Gtk::Window* window = panel->window();
+    ASSERT_TRUE(window) << c.name;
+    ASSERT_TRUE(wait_until([&] { return window->get_mapped(); })) << c.name;
+    ASSERT_TRUE(focus_window(panel->view())) << c.name;
+    ASSERT_TRUE(wait_until([&] { return window->is_active(); })) << c.name;
+    ASSERT_TRUE(press_key(c.key)) << c.name;
+    EXPECT_TRUE(wait_until([&] { return !panel->window(); })) << c.name << ": still open";
+    EXPECT_FALSE(presented(panel)) << c.name;
+  }
+  parent_window.unset_child();
+}
+
 class StandInGenerator : public VLMViewController, public VLMWindowGeneratorProtocol {
  public:
   std::optional<VLMSize> preferred_content_size() const override { return VLMSize{420, 310}; }
