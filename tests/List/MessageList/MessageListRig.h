@@ -17,6 +17,7 @@
 #include "Platform/System/UserDefaults.h"
 #include "Store/TwoAccountsFixture.h"
 #include "Toolkit/Layer/OVLHostView.h"
+#include "MessageListStandIns.h"
 #include "support/FakeLayerHost.h"
 
 #include <gtest/gtest.h>
@@ -27,26 +28,6 @@
 #include <vector>
 
 namespace nova::test {
-
-// Preferences held in a map: what the test puts there is what the list reads.
-class MapPreferences : public VLMPreferenceData {
- public:
-  std::map<std::string, VLMPreferenceValue> values;
-  std::optional<VLMPreferenceValue> get_value(const std::string& key) override {
-    auto found = values.find(key);
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  }
-};
-
-// Notes every command and every draft opened.
-class RecordingActions : public VLMMessageListActions {
- public:
-  std::vector<VLMActionCommand> commands;
-  std::vector<VLMShadowRef<VLMMessage>> drafts;
-  void run_action(VLMActionCommand command) override { commands.push_back(std::move(command)); }
-  void edit_draft(const VLMShadowRef<VLMMessage>& message) override { drafts.push_back(message); }
-};
 
 // Notes the account manager's events: kind, reveal flag and threads.
 class EventRecorder : public VLMAccountManagerEventProtocol {

@@ -19,6 +19,7 @@
 #include "Platform/Dispatch/NotificationCenter.h"
 #include "Platform/System/UserDefaults.h"
 #include "Platform/UI/Resources.h"
+#include "List/MessageList/MessageListStandIns.h"
 #include "Store/TwoAccountsFixture.h"
 #include "Toolkit/Appearance/VLMColorManager.h"
 #include "Toolkit/Layer/OVLNSControllerView.h"
@@ -36,20 +37,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 
 namespace {
-
-class NoActions : public VLMMessageListActions {
- public:
-  void run_action(VLMActionCommand) override {}
-  void edit_draft(const VLMShadowRef<VLMMessage>&) override {}
-};
-
-class NoIconPreferences : public VLMPreferenceData {
- public:
-  std::optional<VLMPreferenceValue> get_value(const std::string& key) override {
-    if (key == "pref_show_icons") return VLMPreferenceValue(std::int64_t{0});
-    return std::nullopt;
-  }
-};
 
 // The search box's helper without a search engine behind it.
 class NoSearches : public VLMSearchHelperServices {
@@ -80,6 +67,8 @@ class AccessibleMainWindow : public VLMTwoAccountsFixture {
  protected:
   void SetUp() override {
     VLMTwoAccountsFixture::SetUp();
+    // No sender pictures.
+    preferences.values = {{"pref_show_icons", VLMPreferenceValue(std::int64_t{0})}};
     ASSERT_TRUE(gtk_ready()) << "no display";
     nova::ui::register_resources();
     VLMColorManager::shared().set_light_palette();
@@ -105,7 +94,7 @@ class AccessibleMainWindow : public VLMTwoAccountsFixture {
     VLMMessageListServices list_services;
     list_services.account_manager = manager;
     list_services.preferences = &preferences;
-    list_services.actions = std::make_shared<NoActions>();
+    list_services.actions = std::make_shared<nova::test::RecordingActions>();
     list_services.notifications = &center;
     list_services.stack = stack;
     list_services.cell_icon = [](const std::optional<VLMIconSender>&, std::shared_ptr<VLMIconCell>) {};
@@ -155,7 +144,7 @@ class AccessibleMainWindow : public VLMTwoAccountsFixture {
   OVLTableView& table() { return *static_cast<VLMMessageViewController&>(*list).table_view(); }
 
   nova::UserDefaults defaults{folder.path() / "defaults.ini"};
-  NoIconPreferences preferences;
+  nova::test::MapPreferences preferences;
   nova::NotificationCenter center;
   std::shared_ptr<VLMAccountManager> manager;
   std::shared_ptr<VLMInterface> interface = std::make_shared<VLMInterface>();

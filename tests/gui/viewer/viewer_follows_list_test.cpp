@@ -17,6 +17,7 @@
 #include "Platform/Dispatch/NotificationCenter.h"
 #include "Platform/System/UserDefaults.h"
 #include "Store/Files/VLMPathUtility.h"
+#include "List/MessageList/MessageListStandIns.h"
 #include "Store/TwoAccountsFixture.h"
 #include "Toolkit/Appearance/VLMColorManager.h"
 #include "Toolkit/Layer/OVLNSControllerView.h"
@@ -43,22 +44,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class NoActions : public VLMMessageListActions {
- public:
-  void run_action(VLMActionCommand) override {}
-  void edit_draft(const VLMShadowRef<VLMMessage>&) override {}
-};
-
-// No sender pictures, and selections mark nothing read (the threads' marks stay the test's).
-class QuietPreferences : public VLMPreferenceData {
- public:
-  std::optional<VLMPreferenceValue> get_value(const std::string& key) override {
-    if (key == "pref_show_icons") return VLMPreferenceValue(std::int64_t{0});
-    if (key == "pref_mark_as_read") return VLMPreferenceValue(std::int64_t{4});
-    return std::nullopt;
-  }
-};
-
 // The server searches the box asks for, answered when the test says so.
 class HeldSearches : public VLMSearchHelperServices {
  public:
@@ -82,6 +67,8 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
  protected:
   void SetUp() override {
     VLMTwoAccountsFixture::SetUp();
+    // No sender pictures, and selections mark nothing read (the threads' marks stay the test's).
+    preferences.values = {{"pref_show_icons", VLMPreferenceValue(std::int64_t{0})}, {"pref_mark_as_read", VLMPreferenceValue(std::int64_t{4})}};
     ASSERT_TRUE(gtk_ready()) << "no display";
     VLMColorManager::shared().set_light_palette();
     VLMConfig& config = VLMConfig::shared();
@@ -111,7 +98,7 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
     VLMMessageListServices services;
     services.account_manager = manager;
     services.preferences = &preferences;
-    services.actions = std::make_shared<NoActions>();
+    services.actions = std::make_shared<nova::test::RecordingActions>();
     services.notifications = &center;
     services.stack = stack;
     services.clock = clock;
@@ -385,7 +372,7 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
   std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
   nova::ScopedClock use_clock{clock};
   nova::UserDefaults defaults{folder.path() / "defaults.ini"};
-  QuietPreferences preferences;
+  nova::test::MapPreferences preferences;
   nova::NotificationCenter center;
   std::shared_ptr<VLMAccountManager> manager;
   std::shared_ptr<VLMMessageListPane> list;

@@ -8,6 +8,7 @@
 #include "List/MessageList/VLMMessageViewController.h"
 #include "Platform/Dispatch/NotificationCenter.h"
 #include "Platform/System/UserDefaults.h"
+#include "List/MessageList/MessageListStandIns.h"
 #include "Store/TwoAccountsFixture.h"
 #include "Sync/Refresh/VLMMultipleRefreshInfo.h"
 #include "Toolkit/Appearance/VLMColorManager.h"
@@ -32,24 +33,12 @@ namespace {
 constexpr int window_width = 380;
 constexpr int window_height = 500;
 
-class NoActions : public VLMMessageListActions {
- public:
-  void run_action(VLMActionCommand) override {}
-  void edit_draft(const VLMShadowRef<VLMMessage>&) override {}
-};
-
-class NoIconPreferences : public VLMPreferenceData {
- public:
-  std::optional<VLMPreferenceValue> get_value(const std::string& key) override {
-    if (key == "pref_show_icons") return VLMPreferenceValue(std::int64_t{0});
-    return std::nullopt;
-  }
-};
-
 class MessageListWindow : public VLMTwoAccountsFixture {
  protected:
   void SetUp() override {
     VLMTwoAccountsFixture::SetUp();
+    // No sender pictures.
+    preferences.values = {{"pref_show_icons", VLMPreferenceValue(std::int64_t{0})}};
     ASSERT_TRUE(gtk_ready()) << "no display";
     VLMColorManager::shared().set_light_palette();
     const char* senders[] = {"Ann Lee", "Bruno Diaz", "Chiara Rossi", "Dev Patel", "Eva Novak"};
@@ -73,7 +62,7 @@ class MessageListWindow : public VLMTwoAccountsFixture {
     VLMMessageListServices services;
     services.account_manager = manager;
     services.preferences = &preferences;
-    services.actions = std::make_shared<NoActions>();
+    services.actions = std::make_shared<nova::test::RecordingActions>();
     services.notifications = &center;
     services.stack = stack;
     services.cell_icon = [](const std::optional<VLMIconSender>&, std::shared_ptr<VLMIconCell>) {};
@@ -116,7 +105,7 @@ class MessageListWindow : public VLMTwoAccountsFixture {
   }
 
   nova::UserDefaults defaults{folder.path() / "defaults.ini"};
-  NoIconPreferences preferences;
+  nova::test::MapPreferences preferences;
   nova::NotificationCenter center;
   std::shared_ptr<VLMAccountManager> manager;
   std::shared_ptr<VLMMessageViewController> list;
