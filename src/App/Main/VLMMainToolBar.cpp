@@ -133,7 +133,8 @@ VLMMainToolBar::Item VLMMainToolBar::make_item(const std::string& id) {
   Item item;
   item.identifier = id;
   if (id == spacer) {
-    item.widget = std::make_unique<VLMToolbarItemView>(static_cast<int>(s_w), spacer_height, nullptr);
+    // Blank, it is the item that gives way when the window is narrower than the whole row.
+    item.widget = VLMToolbarItemView::blank(static_cast<int>(s_w), spacer_height);
   } else if (const ToolbarCommand* command = toolbar_command(id)) {
     auto button = std::make_unique<Gtk::Button>();
     button->set_has_frame(false);

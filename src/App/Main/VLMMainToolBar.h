@@ -2,6 +2,8 @@
 // image buttons (new message, reply, archive, trash) that run their actions through the action
 // manager, three community buttons that open web pages (only in builds other than the release
 // build, by default), a flexible space and the search box. No item has a label or a tooltip.
+// In a window narrower than the whole row the spacer gives way, so the toolbar never makes the
+// window wider than its panes need.
 // The four images are drawn black; in dark mode (the window's content controller says so when
 // the items are made) each is a white copy of itself. reload_items makes the items again for
 // the appearance of that moment. Main thread only.
