@@ -13,6 +13,7 @@
 #include "Core/Caches/VLMImage.h"
 #include "Core/Config/VLMEnvironment.h"
 
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/box.h>
 
 #include <map>
@@ -24,7 +25,7 @@
 class VLMMainWindow;
 class VLMShortcutCommands;
 
-class VLMMainToolBar : public Gtk::Box {
+class VLMMainToolBar : public Glib::ExtraClassInit, public Gtk::Box {
  public:
   // The item identifiers.
   static constexpr const char* spacer = "spacer";
@@ -109,6 +110,10 @@ class VLMMainToolBar : public Gtk::Box {
     std::shared_ptr<const VLMImage> image;
   };
   Item make_item(const std::string& identifier);
+  // Tab and Shift+Tab go through the items in the row's order (GTK would order them by their
+  // vertical centres first, and the items' heights differ); false when the focus leaves the row.
+  bool focus_in_row_order(Gtk::DirectionType direction);
+  friend struct VLMMainToolBarFocus;
   bool window_is_dark() const;
 
   VLMMainWindow* window_;
