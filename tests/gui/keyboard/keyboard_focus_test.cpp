@@ -278,4 +278,30 @@ TEST_F(KeyboardFocusTest, TabAndShiftTabCycleThePanesThroughThePagesButtons) {
   for (const FocusStop& stop : rest) EXPECT_NE(stop.element, "inner text view");
 }
 
+TEST_F(KeyboardFocusTest, F6AndShiftF6GoPaneByPane) {
+  struct Case {
+    const char* key;
+    std::vector<std::string> panes;
+  };
+  for (const Case& c : {Case{"F6", {"viewer", "toolbar", "sidebar", "list"}},
+                        Case{"shift+F6", {"sidebar", "toolbar", "viewer", "list"}}}) {
+    SCOPED_TRACE(c.key);
+    std::vector<std::string> visited;
+    for (size_t i = 0; i < c.panes.size(); ++i) {
+      const std::optional<FocusStop> next = press(c.key);
+      if (!next) break;
+      visited.push_back(next->pane);
+      // A pane is entered at its first control: the toolbar's first button.
+      if (next->pane == "toolbar") EXPECT_EQ(window->get_focus(), window->toolbar()->item_widget(VLMMainToolBar::new_mail));
+    }
+    EXPECT_EQ(visited, c.panes);
+  }
+
+  // From a button inside the page, one press leaves the viewer.
+  ASSERT_EQ(press("F6").value_or(FocusStop{}).pane, "viewer");
+  const std::optional<FocusStop> in_page = press("Tab");
+  ASSERT_TRUE(in_page && in_page->element.starts_with("BUTTON")) << (in_page ? in_page->element : "no stop");
+  EXPECT_EQ(press("F6").value_or(FocusStop{}).pane, "toolbar");
+}
+
 }  // namespace
