@@ -304,4 +304,33 @@ TEST_F(KeyboardFocusTest, F6AndShiftF6GoPaneByPane) {
   EXPECT_EQ(press("F6").value_or(FocusStop{}).pane, "toolbar");
 }
 
+// The pixel halfway down the left edge of a pane's layer widget, as drawn now.
+Rgb left_edge(Gtk::Widget& widget, const std::string& name) {
+  const auto file = artifact(name);
+  EXPECT_TRUE(wait_frames(widget, 2) && save_png(widget, file)) << name;
+  Picture picture(file);
+  return picture.at(0, picture.height() / 2);
+}
+
+bool ring_blue(const Rgb& c) { return c.blue > c.red + 60 && c.blue > c.green + 30; }
+
+TEST_F(KeyboardFocusTest, FocusedListOrSidebarDrawsARing) {
+  Gtk::Widget& sidebar_host = *sidebar->host_view();
+  Gtk::Widget& list_host = *list->host_view();
+  // From the list backwards: the sidebar takes the focus, then Tab gives it back to the list.
+  ASSERT_EQ(press("shift+Tab").value_or(FocusStop{}).pane, "sidebar");
+  ASSERT_EQ(window->get_focus(), &sidebar_host);
+  const Rgb sidebar_focused = left_edge(sidebar_host, "keyboard-sidebar-focused.png");
+  const Rgb list_unfocused = left_edge(list_host, "keyboard-list-unfocused.png");
+  ASSERT_EQ(press("Tab").value_or(FocusStop{}).pane, "list");
+  ASSERT_EQ(window->get_focus(), &list_host);
+  const Rgb sidebar_unfocused = left_edge(sidebar_host, "keyboard-sidebar-unfocused.png");
+  const Rgb list_focused = left_edge(list_host, "keyboard-list-focused.png");
+
+  EXPECT_TRUE(ring_blue(sidebar_focused)) << sidebar_focused.red << " " << sidebar_focused.green << " " << sidebar_focused.blue;
+  EXPECT_TRUE(ring_blue(list_focused)) << list_focused.red << " " << list_focused.green << " " << list_focused.blue;
+  EXPECT_FALSE(ring_blue(sidebar_unfocused));
+  EXPECT_FALSE(ring_blue(list_unfocused));
+}
+
 }  // namespace
