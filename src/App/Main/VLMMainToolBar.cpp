@@ -196,7 +196,6 @@ void VLMMainToolBar::reload_items() {
   }
 }
 
-
 bool VLMMainToolBar::focus_in_row_order(Gtk::DirectionType direction) {
   const bool forward = direction == Gtk::DirectionType::TAB_FORWARD;
   const int count = static_cast<int>(items_.size());
