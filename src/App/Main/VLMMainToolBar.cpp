@@ -17,6 +17,7 @@
 
 #include <gdkmm/memorytexture.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 #include <gtkmm/button.h>
 #include <gtkmm/picture.h>
 
@@ -64,12 +65,31 @@ Glib::RefPtr<Gdk::Texture> toolbar_texture(const VLMImage& image) {
 
 }  // namespace
 
+// The toolbar's GTK class: its focus step goes through the items in the row's order.
+struct VLMMainToolBarFocus {
+  static gboolean (*box_focus)(GtkWidget*, GtkDirectionType);
+  static gboolean focus(GtkWidget* widget, GtkDirectionType direction) {
+    auto* toolbar = dynamic_cast<VLMMainToolBar*>(Glib::wrap(widget, false));
+    if (toolbar && (direction == GTK_DIR_TAB_FORWARD || direction == GTK_DIR_TAB_BACKWARD))
+      return toolbar->focus_in_row_order(static_cast<Gtk::DirectionType>(direction));
+    return box_focus(widget, direction);
+  }
+  static void class_init(void* g_class, void*) {
+    GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(g_class);
+    box_focus = GTK_WIDGET_CLASS(g_type_class_peek_parent(g_class))->focus;
+    widget_class->focus = &focus;
+  }
+};
+gboolean (*VLMMainToolBarFocus::box_focus)(GtkWidget*, GtkDirectionType) = nullptr;
+
 std::unique_ptr<VLMMainToolBar> VLMMainToolBar::make(VLMMainWindow& window, std::shared_ptr<VLMShortcutCommands> commands) {
   return std::make_unique<VLMMainToolBar>(&window, std::move(commands));
 }
 
 VLMMainToolBar::VLMMainToolBar(VLMMainWindow* window, std::shared_ptr<VLMShortcutCommands> commands)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6),
+    : Glib::ObjectBase("VLMMainToolBar"),
+      Glib::ExtraClassInit(&VLMMainToolBarFocus::class_init),
+      Gtk::Box(Gtk::Orientation::HORIZONTAL, 6),
       slack_url(page_setting(slack_url_key)),
       feedback_url(page_setting(feedback_url_key)),
       localize_url(page_setting(localize_url_key)),
@@ -142,7 +162,8 @@ VLMMainToolBar::Item VLMMainToolBar::make_item(const std::string& id) {
   Item item;
   item.identifier = id;
   if (id == spacer) {
-    item.widget = std::make_unique<VLMToolbarItemView>(static_cast<int>(s_w), spacer_height, nullptr);
+    // Blank, it is the item that gives way when the window is narrower than the whole row.
+    item.widget = VLMToolbarItemView::blank(static_cast<int>(s_w), spacer_height);
   } else if (const ToolbarCommand* command = toolbar_command(id)) {
     auto button = std::make_unique<Gtk::Button>();
     button->set_has_frame(false);
@@ -184,6 +205,26 @@ void VLMMainToolBar::reload_items() {
     items_.push_back(make_item(id));
     append(*items_.back().widget);
   }
+}
+
+bool VLMMainToolBar::focus_in_row_order(Gtk::DirectionType direction) {
+  const bool forward = direction == Gtk::DirectionType::TAB_FORWARD;
+  const int count = static_cast<int>(items_.size());
+  const int step = forward ? 1 : -1;
+  int next = forward ? 0 : count - 1;
+  if (Gtk::Widget* holder = get_focus_child()) {
+    for (int i = 0; i < count; ++i) {
+      if (items_[i].widget.get() != holder) continue;
+      // The focus may move on inside the item first (the search box's parts).
+      if (holder->child_focus(direction)) return true;
+      next = i + step;
+      break;
+    }
+  }
+  for (; next >= 0 && next < count; next += step) {
+    if (items_[next].widget->child_focus(direction)) return true;
+  }
+  return false;
 }
 
 void VLMMainToolBar::toolbar_action(const std::string& id) {

@@ -2,6 +2,8 @@
 // image buttons (new message, reply, archive, trash) that run their actions through the action
 // manager, three community buttons that open web pages (only in builds other than the release
 // build, by default), a flexible space and the search box. No item has a label or a tooltip.
+// In a window narrower than the whole row the spacer gives way, so the toolbar never makes the
+// window wider than its panes need.
 // The four images are drawn black; in dark mode (the window's content controller says so when
 // the items are made) each is a white copy of itself. reload_items makes the items again for
 // the appearance of that moment. Main thread only.
@@ -11,6 +13,7 @@
 #include "Core/Caches/VLMImage.h"
 #include "Core/Config/VLMEnvironment.h"
 
+#include <glibmm/extraclassinit.h>
 #include <gtkmm/box.h>
 
 #include <map>
@@ -22,7 +25,7 @@
 class VLMMainWindow;
 class VLMShortcutCommands;
 
-class VLMMainToolBar : public Gtk::Box {
+class VLMMainToolBar : public Glib::ExtraClassInit, public Gtk::Box {
  public:
   // The item identifiers.
   static constexpr const char* spacer = "spacer";
@@ -110,6 +113,10 @@ class VLMMainToolBar : public Gtk::Box {
     std::shared_ptr<const VLMImage> image;
   };
   Item make_item(const std::string& identifier);
+  // Tab and Shift+Tab go through the items in the row's order (GTK would order them by their
+  // vertical centres first, and the items' heights differ); false when the focus leaves the row.
+  bool focus_in_row_order(Gtk::DirectionType direction);
+  friend struct VLMMainToolBarFocus;
   bool window_is_dark() const;
 
   VLMMainWindow* window_;

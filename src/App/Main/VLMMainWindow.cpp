@@ -1,5 +1,7 @@
 #include "App/Main/VLMMainWindow.h"
 
+#include "App/Main/VLMMainPaneFocus.h"
+#include "App/Main/VLMMainSplitView.h"
 #include "App/Main/VLMMainToolBar.h"
 #include "App/Main/VLMMenuBarFocus.h"
 #include "Core/Config/VLMAppDisplayTitle.h"
@@ -23,6 +25,14 @@ VLMMainWindow::VLMMainWindow(const Glib::RefPtr<Gtk::Application>& application)
   add_action("find", [this] {
     if (toolbar_) toolbar_->search_field_controller()->activate_search(std::nullopt);
   });
+  nova::app::install_pane_keys(*this, [this] { return panes(); });
+}
+
+std::vector<Gtk::Widget*> VLMMainWindow::panes() const {
+  std::vector<Gtk::Widget*> panes{toolbar_.get()};
+  auto* split = content_ && content_->is_view_loaded() ? dynamic_cast<VLMMainSplitView*>(&content_->view()) : nullptr;
+  for (int i = 0; i < 3; ++i) panes.push_back(split ? split->pane(i) : nullptr);
+  return panes;
 }
 
 VLMMainWindow::~VLMMainWindow() {

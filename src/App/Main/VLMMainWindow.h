@@ -1,7 +1,8 @@
 // The main window: the menu bar, the toolbar along the top and the content controller's view
 // below it. Closing it hides it (the application goes on, and a new launch shows it again); it
 // owns the window's undo manager, whose undo and redo are the window's actions "win.undo" and
-// "win.redo"; "win.find" puts the focus into the toolbar's search box. Main thread only.
+// "win.redo"; "win.find" puts the focus into the toolbar's search box; F6 and Shift+F6 move the
+// keyboard focus pane by pane. Main thread only.
 #pragma once
 
 #include "Toolkit/Helpers/VLMGeometry.h"
@@ -10,6 +11,7 @@
 #include <gtkmm/box.h>
 
 #include <memory>
+#include <vector>
 
 namespace nova::ui {
 class UndoManager;
@@ -38,6 +40,10 @@ class VLMMainWindow : public Gtk::ApplicationWindow {
   void set_frame(const VLMRect& frame);
 
   const std::shared_ptr<nova::ui::UndoManager>& undo_manager() const { return undo_manager_; }
+
+  // The toolbar and the three panes of the content's split view, in order; null where there is
+  // none. F6 and Shift+F6 move the focus through them (VLMMainPaneFocus.h).
+  std::vector<Gtk::Widget*> panes() const;
 
  private:
   Gtk::Box layout_{Gtk::Orientation::VERTICAL};

@@ -7,6 +7,12 @@ VLMToolbarItemView::VLMToolbarItemView(int width, int height, Gtk::Widget* conte
   if (content_) content_->set_parent(*this);
 }
 
+std::unique_ptr<VLMToolbarItemView> VLMToolbarItemView::blank(int width, int height) {
+  auto item = std::make_unique<VLMToolbarItemView>(width, height, nullptr);
+  item->gives_way_ = true;
+  return item;
+}
+
 VLMToolbarItemView::~VLMToolbarItemView() {
   if (content_) content_->unparent();
 }
@@ -16,6 +22,7 @@ Gtk::SizeRequestMode VLMToolbarItemView::get_request_mode_vfunc() const { return
 void VLMToolbarItemView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
                                        int& minimum_baseline, int& natural_baseline) const {
   minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? width_ : height_;
+  if (gives_way_ && orientation == Gtk::Orientation::HORIZONTAL) minimum = 0;
   minimum_baseline = natural_baseline = -1;
 }
 

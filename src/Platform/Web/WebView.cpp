@@ -4,6 +4,7 @@
 #include "Platform/System/PrivateFolder.h"
 #include "Platform/Web/PageCall.h"
 #include "Platform/Web/RenderScheme.h"
+#include "Platform/Web/WebViewFocus.h"
 
 #include <nlohmann/json.hpp>
 
@@ -423,6 +424,7 @@ WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->widget = Glib::wrap(GTK_WIDGET(impl_->view));
 
   if (options.render) allow_render_view(impl_->view, options.render_policy);
+  keep_focus_moving(impl_->view);
 
   g_signal_connect(impl_->view, "decide-policy", G_CALLBACK(&Impl::on_decide_policy), impl_.get());
   g_signal_connect(impl_->view, "load-changed", G_CALLBACK(&Impl::on_load_changed), impl_.get());

@@ -2,7 +2,8 @@
 // window.webkit.messageHandlers.<name>.postMessage), page calls through evaluate_javascript, a
 // navigation policy asked before every navigation, and an optional ephemeral network session
 // (no cookie or site data of any other view is seen and nothing outlives the view). File URLs
-// never get access to other files. Main thread only.
+// never get access to other files. Tab and Shift+Tab go through the page's controls and on out of the
+// view (WebViewFocus.h). Main thread only.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

@@ -6,6 +6,7 @@
 #include "Toolkit/Layer/OVLNSControllerBbView.h"
 #include "Toolkit/Layer/OVLNSControllerView.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/object.h>
 
 namespace {
@@ -261,7 +262,12 @@ void OVLNSViewController::touches_ended(const OVLEvent& event) {
 
 bool OVLNSViewController::key_down(const OVLEvent& event) {
   auto responder = my_first_responder;
-  if (!responder || !responder->accepts_key_events(event)) return true;
+  if (!responder || !responder->accepts_key_events(event)) {
+    // A key no layer takes ends here, except Tab and Shift+Tab: those move the window's focus on.
+    const bool tab = event.key_value == GDK_KEY_Tab || event.key_value == GDK_KEY_ISO_Left_Tab ||
+                     event.key_value == GDK_KEY_KP_Tab;
+    return !tab;
+  }
   return responder->key_down(event);
 }
 

@@ -72,7 +72,7 @@ class OVLNSViewController : public VLMViewController {
   void touches_began(const OVLEvent& event);
   void touches_moved(const OVLEvent& event);
   void touches_ended(const OVLEvent& event);
-  // False passes the key on.
+  // False passes the key on (Tab and Shift+Tab when no layer takes them).
   bool key_down(const OVLEvent& event);
   bool key_up(const OVLEvent& event);
   void flags_changed(const OVLEvent& event);

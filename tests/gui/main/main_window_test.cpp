@@ -152,6 +152,7 @@ TEST_F(MainWindowTest, ToolbarShowsTenItemsAndSevenInTheReleaseBuild) {
 
 TEST_F(MainWindowTest, SearchBoxAndSpacerKeepTheirSizesWhateverTheirViewsAsk) {
   build();
+  window->set_default_size(1280, 700);
   window->present();
   VLMMainToolBar& toolbar = *window->toolbar();
   ASSERT_TRUE(wait_until([&] { return toolbar.item_widget("searchbox")->get_width() > 0; }));
@@ -262,6 +263,25 @@ TEST_F(MainWindowTest, PanesTakeTheirWidthsAndTheWindowNeverGetsNarrowerThan998)
   ASSERT_TRUE(wait_until([&] { return narrow->get_width() > 0; }));
   EXPECT_GE(narrow->get_width(), 998);
   EXPECT_EQ(narrow_controller->split_view_controller->pane(1)->get_width(), 380);
+}
+
+TEST_F(MainWindowTest, WindowWithItsToolbarShrinksToWhatThePanesNeed) {
+  build();
+  // Asked for less than the panes need, the window takes the panes' minimum, not the toolbar's.
+  window->set_default_size(600, 600);
+  window->present();
+  VLMMainSplitView& split = *controller->split_view_controller;
+  VLMMainToolBar& toolbar = *window->toolbar();
+  ASSERT_TRUE(wait_until([&] { return split.pane(2)->get_width() > 0 && toolbar.item_widget("searchbox")->get_width() > 0; }));
+  EXPECT_EQ(window->get_width(), 998);
+  EXPECT_EQ(split.pane(0)->get_width(), 216);
+  EXPECT_EQ(split.pane(1)->get_width(), 380);
+  EXPECT_EQ(split.pane(2)->get_width(), 400);
+  // Only the blank spacer gave way: every button and the search box keep their sizes.
+  EXPECT_LT(toolbar.item_widget("spacer")->get_width(), 345);
+  EXPECT_EQ(toolbar.item_widget("searchbox")->get_width(), 340);
+  for (const char* id : {"feedback", "slack", "localize"}) EXPECT_EQ(toolbar.item_widget(id)->get_width(), 80) << id;
+  for (const char* id : {"new_mail", "reply", "archive", "trash"}) EXPECT_GT(toolbar.item_widget(id)->get_width(), 0) << id;
 }
 
 TEST_F(MainWindowTest, SearchBoxTellsItsListenersAndClosingOnlyHidesTheWindow) {

@@ -21,6 +21,11 @@ LayerWidget::LayerWidget() : host_(std::make_shared<WidgetHost>(*this)) {
     queue_draw();
     on_appearance_changed();
   });
+  // The focus ring comes and goes with the keyboard focus.
+  signal_state_flags_changed().connect([this](Gtk::StateFlags previous) {
+    const Gtk::StateFlags ring = Gtk::StateFlags::FOCUSED | Gtk::StateFlags::FOCUS_VISIBLE;
+    if (((previous ^ get_state_flags()) & ring) != Gtk::StateFlags{}) queue_draw();
+  });
   // A managed widget is gone from GTK before its C++ object: let go of GTK's parts then.
   destroy_connection_ = signal_destroy().connect([this] { let_go(); });
 }
@@ -114,6 +119,26 @@ void LayerWidget::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   drawing_ = false;
   renderer_.render(snapshot->gobj(), *root_,
                    {0, 0, static_cast<double>(get_width()), static_cast<double>(get_height())});
+  if (shows_focus_ring()) draw_focus_ring(snapshot->gobj());
+}
+
+bool LayerWidget::shows_focus_ring() const {
+  const Gtk::StateFlags flags = get_state_flags();
+  return has_focus() && (flags & Gtk::StateFlags::FOCUS_VISIBLE) != Gtk::StateFlags{};
+}
+
+void LayerWidget::draw_focus_ring(GtkSnapshot* snapshot) const {
+  const float width = static_cast<float>(get_width());
+  const float height = static_cast<float>(get_height());
+  if (width < 2 * focus_ring_width || height < 2 * focus_ring_width) return;
+  GskRoundedRect outline;
+  graphene_rect_t bounds;
+  graphene_rect_init(&bounds, 0, 0, width, height);
+  gsk_rounded_rect_init_from_rect(&outline, &bounds, focus_ring_radius);
+  const float widths[4] = {focus_ring_width, focus_ring_width, focus_ring_width, focus_ring_width};
+  const GdkRGBA colour = focus_ring_colour;
+  const GdkRGBA colours[4] = {colour, colour, colour, colour};
+  gtk_snapshot_append_border(snapshot, &outline, widths, colours);
 }
 
 void LayerWidget::size_allocate_vfunc(int width, int height, int baseline) {

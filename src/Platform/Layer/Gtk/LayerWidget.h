@@ -3,7 +3,8 @@
 // steps the animations on its frame clock while some run, is in a live resize while its size
 // changes, gives the tree its window's scale and the desktop's appearance, and turns GTK's input
 // into InputEvents (WidgetInput.h) that it hands to on_input, making each the window's current
-// event while it is delivered. It takes the keyboard focus on a press.
+// event while it is delivered. It takes the keyboard focus on a press. While it has the focus
+// and the window shows the focus (keyboard use), it draws a ring just inside its edges.
 //
 // Layers keep only a weak reference to their host: the widget owns it (host()). Main thread only.
 #pragma once
@@ -12,6 +13,7 @@
 #include "Platform/Layer/Gtk/WidgetInput.h"
 #include "Platform/Layer/InputEvent.h"
 
+#include <gdk/gdk.h>
 #include <gtkmm/widget.h>
 
 #include <memory>
@@ -65,6 +67,11 @@ class LayerWidget : public Gtk::Widget, private WidgetInput::Delegate {
   // Whether the widget may take the keyboard focus now.
   virtual bool accepts_focus() const { return true; }
 
+  // The ring of the focused widget: its width and corner radius in points, and its colour.
+  static constexpr float focus_ring_width = 2.0f;
+  static constexpr float focus_ring_radius = 3.0f;
+  static constexpr GdkRGBA focus_ring_colour{0.21f, 0.52f, 0.89f, 0.8f};
+
   void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
   void size_allocate_vfunc(int width, int height, int baseline) override;
   bool grab_focus_vfunc() override;
@@ -76,6 +83,8 @@ class LayerWidget : public Gtk::Widget, private WidgetInput::Delegate {
   bool offer_context_menu(InputEvent& event) override;
   void take_focus() override;
 
+  bool shows_focus_ring() const;
+  void draw_focus_ring(GtkSnapshot* snapshot) const;
   // Drops the GTK parts and leaves the tree without a host (once).
   void let_go();
   void animations_started();
