@@ -5,6 +5,7 @@
 #include "Platform/Html/HtmlSerializer.h"
 #include "Platform/Html/HtmlText.h"
 #include "Platform/Html/detail/DocumentTree.h"
+#include "Platform/Html/detail/OutOfRangeReferences.h"
 #include "Platform/Html/detail/Utf8.h"
 
 #include <stdexcept>
@@ -20,7 +21,8 @@ Document Document::parse(std::string_view html) {
   const std::size_t invalid = detail::first_invalid_utf8(html);
   if (invalid < html.size())
     throw HtmlError(HtmlError::Kind::not_utf8, "html is not UTF-8 (byte " + std::to_string(invalid) + ")");
-  return Document(parse_with_gumbo(html));
+  const std::optional<std::string> clamped = detail::clamp_references_beyond_unicode(html);
+  return Document(parse_with_gumbo(clamped ? *clamped : html));
 }
 
 Document Document::empty() { return Document(std::make_unique<DocumentTree>()); }

@@ -115,6 +115,7 @@ const std::map<std::string, Vector>& vectors() {
                                                                    "<template", "<plaintext"}}},
       {"mutation-heading-list.html",
        {{"Kept: a heading in a heading.", "Kept: an item in a form.", "Kept: a line after pre."}, {"span-x", "o:p"}}},
+      {"character-references.html", {{"Kept: references past Unicode and C1 controls."}, {"href", "onerror"}}},
   };
   return table;
 }
