@@ -22,6 +22,7 @@ namespace nova::test {
 struct HtmlInput {
   std::string name;  // where it comes from
   std::string html;
+  bool hostile = false;  // written to attack, not real mail
 };
 
 // The bytes in UTF-8 when the charset converts; nothing otherwise.
@@ -95,7 +96,7 @@ inline const std::vector<HtmlInput>& html_fixture_inputs() {
     std::vector<HtmlInput> found;
     const std::filesystem::path fixtures = fixtures_dir();
     for (const auto& file : files_below(fixtures / "hostile-mail", ".html"))
-      found.push_back({file.filename().string(), read_file(file)});
+      found.push_back({file.filename().string(), read_file(file), true});
     std::vector<std::filesystem::path> messages = mime_corpus_files();
     for (const auto& file : files_below(fixtures / "invites", ".eml")) messages.push_back(file);
     for (const auto& file : messages) {

@@ -10,6 +10,7 @@
 #include "Platform/System/XdgFolders.h"
 
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -98,6 +99,8 @@ void VLMConfig::setup_paths(const std::optional<std::string>& folder_name) {
 
 void VLMConfig::read_settings(const nova::UserDefaults& defaults) {
   extended_test = defaults.bool_for_key(extended_test_key);
+  const std::int64_t nesting = defaults.integer_for_key(html_max_nesting_key);
+  html_max_nesting = nesting > 0 ? static_cast<std::size_t>(nesting) : default_html_max_nesting;
 }
 
 std::optional<std::string> VLMConfig::device_family_of(const std::optional<std::string>& model) {

@@ -4,6 +4,7 @@
 
 #include "Core/Config/VLMEnvironment.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -54,6 +55,12 @@ class VLMConfig {
   // user-defaults key extended_test_key, off unless set.
   bool extended_test = false;
   static constexpr const char* extended_test_key = "extended_test";
+  // How deeply a message may nest its HTML elements and still be shown as written (deeper mail,
+  // which would take the parser minutes, shows its text); the user-defaults key
+  // html_max_nesting_key, 512 unless set to a positive number.
+  static constexpr std::size_t default_html_max_nesting = 512;
+  std::size_t html_max_nesting = default_html_max_nesting;
+  static constexpr const char* html_max_nesting_key = "html_max_nesting";
 
   // Fills the record and builds the folder tree. Throws VLMError (the file system's error)
   // when a folder cannot be removed or created; the fields set before the failure stay set.

@@ -154,6 +154,7 @@ TEST(HtmlNesting, NeverLessThanTheTreeOnAnyInput) {
 TEST(HtmlNesting, CloseToTheTreeOnRealMail) {
   std::size_t pages = 0, exact = 0, most_over = 0, deepest = 0;
   for (const auto& input : nova::test::html_fixture_inputs()) {
+    if (input.hostile) continue;
     const std::size_t read = nesting_depth(input.html), built = tree_depth(input.html);
     ++pages;
     exact += read == built;
