@@ -7,8 +7,6 @@
 
 namespace nova::html::detail {
 
-using namespace nesting;
-
 namespace {
 
 // What makes two formatting elements alike: their attributes as written (gumbo compares them
@@ -31,7 +29,17 @@ std::string attribute_key(const ScannedTag& tag) {
 std::size_t NestingModel::depth() const { return stack_.empty() ? 0 : stack_.back().depth; }
 
 // The formatting elements that wait to be reopened count as open: they may come back on top.
-void NestingModel::note(std::size_t leaf) { deepest_ = std::max(deepest_, depth() + waiting_ + leaf); }
+void NestingModel::note(std::size_t leaf) {
+  deepest_ = std::max(deepest_, depth() + waiting_ + leaf);
+  if (!stack_.empty()) stack_.back().reach = std::max(stack_.back().reach, depth() + leaf);
+}
+
+// An element that leaves the stack leaves what it holds to the element below, which a
+// misnested formatting element may yet move deeper.
+void NestingModel::hand_down(std::size_t index) {
+  if (index > 0 && index <= stack_.size())
+    stack_[index - 1].reach = std::max(stack_[index - 1].reach, stack_[index].reach);
+}
 
 NestingModel::Open& NestingModel::push(std::string_view name, Ns ns) {
   if (ns == Ns::html && name == "template") ++templates_;
@@ -41,12 +49,14 @@ NestingModel::Open& NestingModel::push(std::string_view name, Ns ns) {
   open.ns = ns;
   open.id = ++last_id_;
   open.depth = parent + 1;
+  open.reach = open.depth;
   relink(stack_.size() - 1);
   note(0);
   return open;
 }
 
 void NestingModel::pop(bool close_cells) {
+  hand_down(stack_.size() - 1);
   const Open top = std::move(stack_.back());
   stack_.pop_back();
   if (top.formatting) {
@@ -80,15 +90,19 @@ void NestingModel::close_and_reset(int index) {
 }
 
 void NestingModel::pop_to(std::initializer_list<std::string_view> context) {
-  for (const Open* top = current(); top && !(top->ns == Ns::html && one_of(top->name, context)); top = current()) pop();
+  for (const Open* top = current(); top && !(top->ns == Ns::html && nesting::one_of(top->name, context));
+       top = current())
+    pop();
 }
 
 void NestingModel::take_off(int index) {
-  if (stack_[static_cast<std::size_t>(index)].formatting) remove_entry(entry_of(stack_[static_cast<std::size_t>(index)].id));
+  if (stack_[static_cast<std::size_t>(index)].formatting)
+    remove_entry(entry_of(stack_[static_cast<std::size_t>(index)].id));
   if (index + 1 == static_cast<int>(stack_.size())) {
     pop();
   } else {
     // What is open inside it stays where it is in the tree.
+    hand_down(static_cast<std::size_t>(index));
     stack_.erase(stack_.begin() + index);
     relink(static_cast<std::size_t>(index));
   }
@@ -124,9 +138,9 @@ bool NestingModel::in_scope_at(int index) const {
 
 bool NestingModel::special(const Open& open) {
   switch (open.ns) {
-    case Ns::html: return one_of(open.name, special_html);
-    case Ns::math: return one_of(open.name, {"mi", "mo", "mn", "ms", "mtext", "annotation-xml"});
-    case Ns::svg: return one_of(open.name, {"foreignobject", "desc", "title"});
+    case Ns::html: return nesting::one_of(open.name, nesting::special_html);
+    case Ns::math: return nesting::one_of(open.name, {"mi", "mo", "mn", "ms", "mtext", "annotation-xml"});
+    case Ns::svg: return nesting::one_of(open.name, {"foreignobject", "desc", "title"});
   }
   return false;
 }
@@ -137,10 +151,11 @@ bool NestingModel::boundary(const Open& open, Scope scope) {
   bool bounds = false;
   switch (open.ns) {
     case Ns::html:
-      bounds = one_of(open.name, {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template"});
+      bounds = nesting::one_of(open.name,
+                               {"applet", "caption", "html", "table", "td", "th", "marquee", "object", "template"});
       break;
-    case Ns::math: bounds = one_of(open.name, {"mi", "mo", "mn", "ms", "mtext", "annotation-xml"}); break;
-    case Ns::svg: bounds = one_of(open.name, {"foreignobject", "desc", "title"}); break;
+    case Ns::math: bounds = nesting::one_of(open.name, {"mi", "mo", "mn", "ms", "mtext", "annotation-xml"}); break;
+    case Ns::svg: bounds = nesting::one_of(open.name, {"foreignobject", "desc", "title"}); break;
   }
   if (scope == Scope::list_item) bounds = bounds || open.is("ol") || open.is("ul");
   if (scope == Scope::button) bounds = bounds || open.is("button");
@@ -148,11 +163,12 @@ bool NestingModel::boundary(const Open& open, Scope scope) {
 }
 
 bool NestingModel::text_integration(const Open& open) {
-  return open.ns == Ns::math && one_of(open.name, {"mi", "mo", "mn", "ms", "mtext"});
+  return open.ns == Ns::math && nesting::one_of(open.name, {"mi", "mo", "mn", "ms", "mtext"});
 }
 
 bool NestingModel::html_integration(const Open& open) {
-  return open.html_integration || (open.ns == Ns::svg && one_of(open.name, {"foreignobject", "desc", "title"}));
+  return open.html_integration ||
+         (open.ns == Ns::svg && nesting::one_of(open.name, {"foreignobject", "desc", "title"}));
 }
 
 bool NestingModel::foreign() const {
@@ -161,9 +177,8 @@ bool NestingModel::foreign() const {
 }
 
 bool NestingModel::sets_mode(const Open& open) {
-  return open.ns == Ns::html &&
-         one_of(open.name, {"select", "td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup", "table",
-                            "template"});
+  return open.ns == Ns::html && nesting::one_of(open.name, {"select", "td", "th", "tr", "tbody", "thead", "tfoot",
+                                                            "caption", "colgroup", "table", "template"});
 }
 
 // Every entry from `from` up learns again which entry at or below it sets the mode.
@@ -180,7 +195,7 @@ NestingModel::Mode NestingModel::mode() const {
   if (name == "select") return open.select_in_table ? Mode::select_in_table : Mode::select;
   if (name == "td" || name == "th") return Mode::cell;
   if (name == "tr") return Mode::row;
-  if (one_of(name, table_sections)) return Mode::section;
+  if (nesting::one_of(name, nesting::table_sections)) return Mode::section;
   if (name == "caption") return Mode::caption;
   if (name == "colgroup") return Mode::column_group;
   if (name == "table") return Mode::table;
@@ -270,7 +285,8 @@ void NestingModel::add_formatting(const ScannedTag& tag) {
 // --- Closing ---
 
 void NestingModel::generate_implied(std::string_view except) {
-  for (const Open* top = current(); top && top->ns == Ns::html && one_of(top->name, implied_end) && top->name != except;
+  for (const Open* top = current();
+       top && top->ns == Ns::html && nesting::one_of(top->name, nesting::implied_end) && top->name != except;
        top = current())
     pop();
 }
@@ -357,32 +373,40 @@ void NestingModel::adoption(const std::string& subject) {
       } else if (open.formatting) {
         remove_entry(entry_of(open.id));
       } else {
+        hand_down(static_cast<std::size_t>(k));
         stack_.erase(stack_.begin() + k);
         --furthest;
         for (int& link : chain) --link;
       }
     }
-    for (auto link = chain.rbegin(); link != chain.rend(); ++link)
-      stack_[static_cast<std::size_t>(*link)].depth = ++ancestor;
+    for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
+      Open& copy = stack_[static_cast<std::size_t>(*link)];
+      copy.depth = copy.reach = ++ancestor;
+    }
     Open& block = stack_[static_cast<std::size_t>(furthest)];
-    // The block's content moves with it, one level down, under the copy (where the block moved
-    // up, its content is counted where it was).
+    // The block's content, closed or open, moves with it, one level down, under the copy (where
+    // the block moved up, its content is counted where it was).
     const long shift = static_cast<long>(ancestor) + 2 - static_cast<long>(block.depth);
     block.depth = ancestor + 1;
-    if (shift > 0)
-      for (std::size_t k = static_cast<std::size_t>(furthest) + 1; k < stack_.size(); ++k)
+    if (shift > 0) {
+      block.reach += static_cast<std::size_t>(shift);
+      for (std::size_t k = static_cast<std::size_t>(furthest) + 1; k < stack_.size(); ++k) {
         stack_[k].depth += static_cast<std::size_t>(shift);
+        stack_[k].reach += static_cast<std::size_t>(shift);
+      }
+    }
+    hand_down(static_cast<std::size_t>(element));
     stack_.erase(stack_.begin() + element);
     --furthest;
     Open copy;
     copy.name = subject;
     copy.id = ++last_id_;
     copy.formatting = true;
-    copy.depth = stack_[static_cast<std::size_t>(furthest)].depth + 1;
+    copy.depth = copy.reach = stack_[static_cast<std::size_t>(furthest)].depth + 1;
     stack_.insert(stack_.begin() + furthest + 1, std::move(copy));
     relink(static_cast<std::size_t>(element));
     list_[static_cast<std::size_t>(entry_of(formatting_id))].id = last_id_;
-    for (const Open& open : stack_) deepest_ = std::max(deepest_, open.depth + waiting_);
+    for (const Open& open : stack_) deepest_ = std::max(deepest_, open.reach + waiting_);
   }
 }
 

@@ -44,13 +44,14 @@ class NestingModel {
     std::string name;
     Ns ns = Ns::html;
     std::uint32_t id = 0;
-    bool formatting = false;        // it has an entry in the list of active formatting elements
-    std::size_t depth = 0;          // its depth in the tree (an element of the body is 1)
-    bool html_integration = false;  // a MathML annotation-xml whose encoding is HTML
+    bool formatting = false;                    // it has an entry in the list of active formatting elements
+    std::size_t depth = 0;                      // its depth in the tree (an element of the body is 1)
+    std::size_t reach = 0;                      // the depth of the deepest element inside it so far
+    bool html_integration = false;              // a MathML annotation-xml whose encoding is HTML
     Mode template_mode = Mode::template_fresh;  // for a template: how it reads its content
-    bool misnamed = false;          // see ScannedTag::misnamed
-    bool select_in_table = false;   // for a select: opened in a table
-    int mode_at = -1;               // the entry at or below that sets the mode, if any
+    bool misnamed = false;                      // see ScannedTag::misnamed
+    bool select_in_table = false;               // for a select: opened in a table
+    int mode_at = -1;                           // the entry at or below that sets the mode, if any
     bool is(std::string_view html_name) const { return ns == Ns::html && name == html_name; }
   };
   struct Entry {
@@ -118,20 +119,21 @@ class NestingModel {
 
   std::size_t depth() const;
   void note(std::size_t leaf);
+  void hand_down(std::size_t index);
 
   std::vector<Open> stack_;
   std::vector<Entry> list_;
   std::size_t waiting_ = 0;  // entries of the list whose element is not open
   std::uint32_t last_id_ = 0;
   std::size_t deepest_ = 0;
-  bool in_text_ = false;      // a raw-text element is open: its end tag closes it
-  bool head_ = true;          // nothing has opened the body yet
-  bool after_head_ = false;   // the head was closed by its end tag
-  bool frameset_ = false;     // the document is a frameset
-  bool frameset_ok_ = true;   // nothing shows yet: a frameset would take the body's place
-  bool before_body_ = false;  // gumbo thinks the body is not open yet (see reset)
-  std::size_t templates_ = 0; // templates open
-  std::uint32_t form_ = 0;    // the form element pointer: the form that later forms nest in, if any
+  bool in_text_ = false;       // a raw-text element is open: its end tag closes it
+  bool head_ = true;           // nothing has opened the body yet
+  bool after_head_ = false;    // the head was closed by its end tag
+  bool frameset_ = false;      // the document is a frameset
+  bool frameset_ok_ = true;    // nothing shows yet: a frameset would take the body's place
+  bool before_body_ = false;   // gumbo thinks the body is not open yet (see reset)
+  std::size_t templates_ = 0;  // templates open
+  std::uint32_t form_ = 0;     // the form element pointer: the form that later forms nest in, if any
 };
 
 template <class Match>

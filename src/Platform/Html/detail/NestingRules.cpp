@@ -9,12 +9,10 @@
 
 namespace nova::html::detail {
 
-using namespace nesting;
-
 namespace {
 
 bool breaks_out(const ScannedTag& tag) {
-  if (one_of(tag.name, breakout)) return true;
+  if (nesting::one_of(tag.name, nesting::breakout)) return true;
   return tag.name == "font" && (tag.attribute("color") || tag.attribute("face") || tag.attribute("size"));
 }
 
@@ -22,7 +20,7 @@ bool breaks_out(const ScannedTag& tag) {
 // every other name is one and the same ("unknown", here the empty name).
 std::string gumbo_name(const std::string& name) {
   return gumbo_tagn_enum(name.data(), static_cast<unsigned int>(name.size())) == GUMBO_TAG_UNKNOWN ? std::string()
-                                                                                                 : name;
+                                                                                                   : name;
 }
 
 }  // namespace
@@ -36,8 +34,8 @@ void NestingModel::reset() {
   before_body_ = false;
   for (int k = static_cast<int>(stack_.size()) - 1; k >= 0; --k) {
     const Open& open = stack_[static_cast<std::size_t>(k)];
-    if (!one_of(open.name, {"select", "td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup", "table",
-                            "template", "head", "body", "frameset", "html"}))
+    if (!nesting::one_of(open.name, {"select", "td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup",
+                                     "table", "template", "head", "body", "frameset", "html"}))
       continue;
     before_body_ = open.ns != Ns::html && (open.name == "html" || open.name == "head");
     return;
@@ -48,10 +46,9 @@ void NestingModel::reset() {
 // ignored. False when the token is done with.
 bool NestingModel::open_body(std::string_view name, bool end) {
   if (!before_body_) return true;
-  if (end ? !one_of(name, {"body", "html", "br", "template"}) : name == "head") return false;
-  if (name == "template" ||
-      (!end && one_of(name, {"base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style", "title",
-                             "html"})))
+  if (end ? !nesting::one_of(name, {"body", "html", "br", "template"}) : name == "head") return false;
+  if (name == "template" || (!end && nesting::one_of(name, {"base", "basefont", "bgsound", "link", "meta", "noframes",
+                                                            "script", "style", "title", "html"})))
     return true;
   before_body_ = false;
   push("body");
@@ -112,19 +109,19 @@ void NestingModel::html_start(const ScannedTag& tag, const std::string& name, Ta
     if (!head_start(name)) return;
   }
   Mode now = mode();
-  if (now == Mode::template_fresh &&
-      !one_of(name, {"base", "basefont", "bgsound", "link", "meta", "noframes", "script", "style", "template", "title"})) {
+  if (now == Mode::template_fresh && !nesting::one_of(name, {"base", "basefont", "bgsound", "link", "meta", "noframes",
+                                                             "script", "style", "template", "title"})) {
     // The first element of a template (the head's elements aside) sets how the template reads
     // its content: as a table's or as a body's.
     now = Mode::body;
-    if (one_of(name, {"caption", "colgroup", "tbody", "tfoot", "thead"})) now = Mode::table;
+    if (nesting::one_of(name, {"caption", "colgroup", "tbody", "tfoot", "thead"})) now = Mode::table;
     if (name == "col") now = Mode::column_group;
     if (name == "tr") now = Mode::section;
     if (name == "td" || name == "th") now = Mode::row;
     stack_[static_cast<std::size_t>(nearest("template"))].template_mode = now;
   }
   if (!open_body(name, false)) return;
-  if (one_of(name, spoil_frameset)) frameset_ok_ = false;
+  if (nesting::one_of(name, nesting::spoil_frameset)) frameset_ok_ = false;
   if (name == "frameset" && frameset_ok_ && templates_ == 0) {
     // A frameset before anything that shows takes the body's place (what is open is kept here:
     // it only counts for more).
@@ -144,7 +141,7 @@ void NestingModel::html_start(const ScannedTag& tag, const std::string& name, Ta
     }
     return;
   }
-  if (one_of(name, table_parts)) {
+  if (nesting::one_of(name, nesting::table_parts)) {
     table_start(tag, name, scanner, now);
     return;
   }
@@ -175,9 +172,9 @@ bool NestingModel::head_start(const std::string& name) {
   }
   if (const Open* top = current(); top && top->is("noscript")) {
     if (name == "head" || name == "noscript") return false;
-    if (!one_of(name, {"basefont", "bgsound", "link", "meta", "noframes", "style", "html"})) pop();
+    if (!nesting::one_of(name, {"basefont", "bgsound", "link", "meta", "noframes", "style", "html"})) pop();
   }
-  if (!one_of(name, head_elements)) head_ = false;
+  if (!nesting::one_of(name, nesting::head_elements)) head_ = false;
   return true;
 }
 
@@ -221,7 +218,9 @@ void NestingModel::table_start(const ScannedTag& tag, const std::string& name, T
         push("tr");
         if (cell) html_start(tag, name, scanner);
       } else if (const int section = in_scope_where(
-                     [](const Open& open) { return open.ns == Ns::html && one_of(open.name, table_sections); },
+                     [](const Open& open) {
+                       return open.ns == Ns::html && nesting::one_of(open.name, nesting::table_sections);
+                     },
                      Scope::table);
                  section >= 0) {
         pop_through(section);
@@ -238,7 +237,7 @@ void NestingModel::table_start(const ScannedTag& tag, const std::string& name, T
       } else if (name == "col") {
         push("colgroup");
         note(1);
-      } else if (one_of(name, table_sections)) {
+      } else if (nesting::one_of(name, nesting::table_sections)) {
         push(name);
       } else {
         push("tbody");
@@ -251,8 +250,7 @@ void NestingModel::table_start(const ScannedTag& tag, const std::string& name, T
     case Mode::body:
     case Mode::select:
     case Mode::select_in_table:
-    case Mode::template_fresh:
-      return;  // a table part outside a table is ignored
+    case Mode::template_fresh: return;  // a table part outside a table is ignored
   }
 }
 
@@ -274,7 +272,7 @@ void NestingModel::select_start(const ScannedTag& tag, const std::string& name, 
   } else if (name == "template") {
     push(name);
     insert_marker();
-  } else if (now == Mode::select_in_table && one_of(name, select_in_table_tags)) {
+  } else if (now == Mode::select_in_table && nesting::one_of(name, nesting::select_in_table_tags)) {
     if (const int k = nearest("select"); k >= 0) {
       close_and_reset(k);
       html_start(tag, name, scanner);
@@ -296,20 +294,20 @@ void NestingModel::start_a(const ScannedTag& tag) {
 }
 
 void NestingModel::body_start(const ScannedTag& tag, const std::string& name, TagScanner& scanner) {
-  if (one_of(name, void_elements)) {
+  if (nesting::one_of(name, nesting::void_elements)) {
     if (name == "hr") close_p();
-    if (one_of(name, reopening_void)) reconstruct();
+    if (nesting::one_of(name, nesting::reopening_void)) reconstruct();
     note(1);
   } else if (name == "isindex") {  // a form with a label and a field
     if (form_ && templates_ == 0) return;
     close_p();
     note(3);
-  } else if (one_of(name, closes_p) || name == "pre" || name == "listing") {
+  } else if (nesting::one_of(name, nesting::closes_p) || name == "pre" || name == "listing") {
     close_p();
     push(name);
-  } else if (is_heading(name)) {
+  } else if (nesting::is_heading(name)) {
     close_p();
-    if (const Open* top = current(); top && top->ns == Ns::html && is_heading(top->name)) pop();
+    if (const Open* top = current(); top && top->ns == Ns::html && nesting::is_heading(top->name)) pop();
     push(name);
   } else if (name == "form") {
     if (form_ && templates_ == 0) return;
@@ -336,7 +334,7 @@ void NestingModel::body_start(const ScannedTag& tag, const std::string& name, Ta
       reconstruct();
     }
     add_formatting(tag);
-  } else if (one_of(name, formatting_elements)) {
+  } else if (nesting::one_of(name, nesting::formatting_elements)) {
     reconstruct();
     add_formatting(tag);
   } else if (name == "applet" || name == "marquee" || name == "object") {
@@ -350,7 +348,7 @@ void NestingModel::body_start(const ScannedTag& tag, const std::string& name, Ta
     close_p();
     reconstruct();
     push_raw(name, ContentModel::rawtext, scanner);
-  } else if (one_of(name, {"iframe", "noembed", "noframes", "style"})) {
+  } else if (nesting::one_of(name, {"iframe", "noembed", "noframes", "style"})) {
     push_raw(name, ContentModel::rawtext, scanner);
   } else if (name == "script") {
     push_raw(name, ContentModel::script_data, scanner);
@@ -395,7 +393,7 @@ void NestingModel::end_tag(const ScannedTag& tag) {
     const bool noscript = top && top->is("noscript");
     if (noscript && name == "noscript") {
       pop();
-    } else if (noscript ? name == "br" : one_of(name, {"body", "html", "br"})) {
+    } else if (noscript ? name == "br" : nesting::one_of(name, {"body", "html", "br"})) {
       if (noscript) pop();
       head_ = false;
       html_end(tag, name);
@@ -434,7 +432,7 @@ void NestingModel::html_end(const ScannedTag& tag, const std::string& name) {
       pop();
       html_end(tag, name);
     }
-  } else if (one_of(name, table_ends) && now != Mode::body) {
+  } else if (nesting::one_of(name, nesting::table_ends) && now != Mode::body) {
     table_end(tag, name, now);
   } else if (name == "colgroup") {
     if (const Open* top = current(); top && top->is("colgroup")) pop();
@@ -449,10 +447,10 @@ void NestingModel::html_end(const ScannedTag& tag, const std::string& name) {
     }
   } else if (name == "li") {
     close_in_scope(Scope::list_item);
-  } else if (name == "dd" || name == "dt" || one_of(name, block_ends)) {
+  } else if (name == "dd" || name == "dt" || nesting::one_of(name, nesting::block_ends)) {
     close_in_scope(Scope::plain);
-  } else if (is_heading(name)) {
-    const int k = in_scope_where([](const Open& open) { return open.ns == Ns::html && is_heading(open.name); },
+  } else if (nesting::is_heading(name)) {
+    const int k = in_scope_where([](const Open& open) { return open.ns == Ns::html && nesting::is_heading(open.name); },
                                  Scope::plain);
     if (k >= 0) pop_through(k);
   } else if (name == "form") {
@@ -465,9 +463,9 @@ void NestingModel::html_end(const ScannedTag& tag, const std::string& name) {
     }
   } else if (name == "template") {
     close_template();
-  } else if (one_of(name, formatting_elements)) {
+  } else if (nesting::one_of(name, nesting::formatting_elements)) {
     adoption(name);
-  } else if (!one_of(name, {"body", "html", "head", "col"})) {
+  } else if (!nesting::one_of(name, {"body", "html", "head", "col"})) {
     any_other_end_tag(name);
   }
 }
@@ -475,9 +473,11 @@ void NestingModel::html_end(const ScannedTag& tag, const std::string& name) {
 // The end tags of a table's parts, in a table's modes: each closes the part it names, or the
 // part it stands in and then the one it names.
 void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mode now) {
-  const auto is_section = [](const Open& open) { return open.ns == Ns::html && one_of(open.name, table_sections); };
+  const auto is_section = [](const Open& open) {
+    return open.ns == Ns::html && nesting::one_of(open.name, nesting::table_sections);
+  };
   const auto is_cell = [](const Open& open) { return open.is("td") || open.is("th"); };
-  const bool section_name = one_of(name, table_sections);
+  const bool section_name = nesting::one_of(name, nesting::table_sections);
   int close = -1;  // the part to close, then the end tag is read again
   switch (now) {
     case Mode::cell:
@@ -518,8 +518,7 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
         if (const int table = in_scope("table", Scope::table); table >= 0) close_and_reset(table);
       }
       return;
-    default:
-      return;
+    default: return;
   }
   if (close < 0) return;
   pop_through(close);
@@ -537,7 +536,7 @@ void NestingModel::select_end(const ScannedTag& tag, const std::string& name, Mo
     if (const int select = in_scope("select", Scope::select); select >= 0) close_and_reset(select);
   } else if (name == "template") {
     close_template();
-  } else if (now == Mode::select_in_table && one_of(name, select_in_table_tags)) {
+  } else if (now == Mode::select_in_table && nesting::one_of(name, nesting::select_in_table_tags)) {
     const int k = nearest("select");
     if (k >= 0 && in_scope(name, Scope::table) >= 0) {
       close_and_reset(k);
@@ -570,8 +569,7 @@ void NestingModel::text(std::string_view text) {
   }
   switch (mode()) {
     case Mode::select:
-    case Mode::select_in_table:
-      return;
+    case Mode::select_in_table: return;
     case Mode::table:
     case Mode::section:
     case Mode::row:
@@ -582,8 +580,7 @@ void NestingModel::text(std::string_view text) {
       if (const Open* top = current(); top && top->is("colgroup")) pop();
       reconstruct();
       return;
-    default:
-      reconstruct();
+    default: reconstruct();
   }
 }
 

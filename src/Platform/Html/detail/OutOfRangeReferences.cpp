@@ -8,7 +8,7 @@ namespace {
 
 constexpr unsigned long last_code_point = 0x10FFFF;
 
-int digit_value(char c, bool hex) {
+int reference_digit(char c, bool hex) {
   if (c >= '0' && c <= '9') return c - '0';
   if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -31,7 +31,7 @@ std::optional<std::string> clamp_references_beyond_unicode(std::string_view html
     if (hex) ++digits;
     unsigned long value = 0;
     std::size_t end = digits;
-    for (int digit; end < html.size() && (digit = digit_value(html[end], hex)) >= 0; ++end)
+    for (int digit; end < html.size() && (digit = reference_digit(html[end], hex)) >= 0; ++end)
       if (value <= last_code_point) value = value * (hex ? 16 : 10) + static_cast<unsigned long>(digit);
     if (end > digits && value > last_code_point) {
       if (!out) out.emplace().reserve(html.size());
