@@ -81,6 +81,17 @@ TEST(HtmlNesting, CountsAsTheTokenizerAndTheTreeBuilderRead) {
       {"a block moved out of a misnested formatting element", repeated("<b><div>x</b>", 20), 21},
       {"gumbo matches unknown end tags to any unknown element", "<x-a><x-b></x-c>z", 2},
       {"a form closed under open content", repeated("<form><div></form>", 20), 40},
+      {"a form pointer cleared by an end tag that closes nothing", "<form><applet></form><form>x", 3},
+      {"a template reads table parts as a table", "<template><tr></tr><td>x", 3},
+      {"a noscript of the head ends at the body", "<noscript><desc></noscript><p>x", 2},
+      {"gumbo closes an applet in table scope", "<applet><marquee></applet><div>x", 2},
+      {"gumbo keeps formatting elements past the third below a block on the stack",
+       "<u><em><nobr><option><small><select><select><dl></u><isindex></nobr>", 8},
+      {"a marker stops gumbo's search for a formatting element", "<strike><template><th></template><span></strike><main>",
+       3},
+      {"gumbo reads an SVG html element as the document's", "<svg><html><foreignObject><select></select><keygen>", 5},
+      {"a MathML colgroup puts gumbo in a column group, where a style is no raw text",
+       "<math><colgroup><mtext><select><input><style><template><template><template>", 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.rule) + ": " + c.html.substr(0, 200));

@@ -51,6 +51,7 @@ NestingModel::Open& NestingModel::push(std::string_view name, Ns ns) {
   open.depth = parent + 1;
   open.reach = open.depth;
   relink(stack_.size() - 1);
+  if (sets_mode(open)) odd_mode_.reset();
   note(0);
   return open;
 }
@@ -177,8 +178,8 @@ bool NestingModel::foreign() const {
 }
 
 bool NestingModel::sets_mode(const Open& open) {
-  return open.ns == Ns::html && nesting::one_of(open.name, {"select", "td", "th", "tr", "tbody", "thead", "tfoot",
-                                                            "caption", "colgroup", "table", "template"});
+  return open.ns == Ns::html && nesting::one_of(open.name, {"body", "select", "td", "th", "tr", "tbody", "thead",
+                                                            "tfoot", "caption", "colgroup", "table", "template"});
 }
 
 // Every entry from `from` up learns again which entry at or below it sets the mode.
@@ -189,9 +190,11 @@ void NestingModel::relink(std::size_t from) {
 
 // The insertion mode: the nearest HTML element on the stack that sets one.
 NestingModel::Mode NestingModel::mode() const {
+  if (odd_mode_) return *odd_mode_;
   if (stack_.empty() || stack_.back().mode_at < 0) return Mode::body;
   const Open& open = stack_[static_cast<std::size_t>(stack_.back().mode_at)];
   const std::string& name = open.name;
+  if (name == "body") return Mode::body;  // one that gumbo opened inside foreign content
   if (name == "select") return open.select_in_table ? Mode::select_in_table : Mode::select;
   if (name == "td" || name == "th") return Mode::cell;
   if (name == "tr") return Mode::row;

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,7 @@ class NestingModel {
   bool frameset_ = false;      // the document is a frameset
   bool frameset_ok_ = true;    // nothing shows yet: a frameset would take the body's place
   bool before_body_ = false;   // gumbo thinks the body is not open yet (see reset)
+  std::optional<Mode> odd_mode_;  // the mode gumbo took from a foreign element (see reset)
   std::size_t templates_ = 0;  // templates open
   std::uint32_t form_ = 0;     // the form element pointer: the form that later forms nest in, if any
 };

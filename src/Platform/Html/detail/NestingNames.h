@@ -53,10 +53,10 @@ inline constexpr std::string_view spoil_frameset[] = {
     "applet", "area",  "body",   "br",    "button",   "dd",       "dt",  "embed",   "hr",
     "iframe", "image", "img",    "input", "isindex",  "keygen",   "li",  "listing", "marquee",
     "object", "pre",   "select", "table", "template", "textarea", "wbr", "xmp"};
-// What may stand in the head (anything else opens the body).
-inline constexpr std::string_view head_elements[] = {"base",  "basefont", "bgsound",  "head",     "html",
-                                                     "link",  "meta",     "noframes", "noscript", "script",
-                                                     "style", "template", "title"};
+// What may stand in the head, as gumbo has it (anything else opens the body).
+inline constexpr std::string_view head_elements[] = {"base",     "basefont", "bgsound",  "head",  "html",
+                                                     "link",     "menuitem", "meta",     "noframes", "noscript",
+                                                     "script",   "style",    "template", "title"};
 inline constexpr std::string_view reopening_void[] = {"area", "br", "embed", "image", "img", "input", "keygen", "wbr"};
 inline constexpr std::string_view table_parts[] = {"caption", "col", "colgroup", "tbody", "td",
                                                    "tfoot",   "th",  "thead",    "tr"};

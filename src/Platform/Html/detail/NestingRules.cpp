@@ -28,16 +28,29 @@ std::string gumbo_name(const std::string& name) {
 // --- Modes ---
 
 // After a select, a table or a template closes, gumbo works out its mode again from the stack,
-// by the names of the elements alone: an SVG or MathML element named "html" or "head" then puts
-// it before the body, and a body element comes next, inside the foreign element.
+// by the names of the elements alone, so that an SVG or MathML element of such a name sets it:
+// a "colgroup" puts it in a column group, where it ignores almost every tag, an "html" or a
+// "head" before the body (a body element comes next, inside the foreign element), and so on. The
+// mode stays until an HTML element that sets one opens (or the next such reckoning).
 void NestingModel::reset() {
   before_body_ = false;
+  odd_mode_.reset();
   for (int k = static_cast<int>(stack_.size()) - 1; k >= 0; --k) {
     const Open& open = stack_[static_cast<std::size_t>(k)];
-    if (!nesting::one_of(open.name, {"select", "td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup",
-                                     "table", "template", "head", "body", "frameset", "html"}))
+    const std::string& name = open.name;
+    if (!nesting::one_of(name, {"select", "td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup", "table",
+                                "template", "head", "body", "frameset", "html"}))
       continue;
-    before_body_ = open.ns != Ns::html && (open.name == "html" || open.name == "head");
+    if (open.ns == Ns::html) return;
+    if (name == "html" || name == "head") before_body_ = true;
+    if (name == "frameset") frameset_ = true;
+    if (name == "select") odd_mode_ = Mode::select;
+    if (name == "td" || name == "th") odd_mode_ = Mode::cell;
+    if (name == "tr") odd_mode_ = Mode::row;
+    if (nesting::one_of(name, nesting::table_sections)) odd_mode_ = Mode::section;
+    if (name == "caption") odd_mode_ = Mode::caption;
+    if (name == "colgroup") odd_mode_ = Mode::column_group;
+    if (name == "table") odd_mode_ = Mode::table;
     return;
   }
 }
@@ -108,6 +121,7 @@ void NestingModel::html_start(const ScannedTag& tag, const std::string& name, Ta
     }
     if (!head_start(name)) return;
   }
+  if (!open_body(name, false)) return;
   Mode now = mode();
   if (now == Mode::template_fresh && !nesting::one_of(name, {"base", "basefont", "bgsound", "link", "meta", "noframes",
                                                              "script", "style", "template", "title"})) {
@@ -120,7 +134,6 @@ void NestingModel::html_start(const ScannedTag& tag, const std::string& name, Ta
     if (name == "td" || name == "th") now = Mode::row;
     stack_[static_cast<std::size_t>(nearest("template"))].template_mode = now;
   }
-  if (!open_body(name, false)) return;
   if (nesting::one_of(name, nesting::spoil_frameset)) frameset_ok_ = false;
   if (name == "frameset" && frameset_ok_ && templates_ == 0) {
     // A frameset before anything that shows takes the body's place (what is open is kept here:
@@ -384,7 +397,7 @@ void NestingModel::end_tag(const ScannedTag& tag) {
     in_text_ = false;
     if (!stack_.empty()) pop();
   } else if (frameset_) {
-    if (const Open* top = current(); name == "frameset" && top && top->is("frameset")) pop();
+    if (name == "frameset" && !stack_.empty()) pop();  // whatever stands on top
   } else if (foreign()) {
     foreign_end(tag, name);
   } else if (head_ && templates_ == 0) {
