@@ -1,7 +1,8 @@
 // A 10-message thread with corpus-sized HTML bodies rendered to body.html (sanitizer included),
-// beside the seven hidden blocks that its expand control renders; and the sanitizer's
-// throughput over the hostile-mail vectors and the corpus HTML, beside a plain parse and
-// serialise of the same input in the same run.
+// beside the seven hidden blocks that its expand control renders; a message nested a hundred
+// thousand deep rendered beside a flat one of the same size; and the sanitizer's throughput
+// over the hostile-mail vectors and the corpus HTML, beside a plain parse and serialise of the
+// same input in the same run.
 #include "Core/Config/VLMConfig.h"
 #include "Platform/Data/Stack.h"
 #include "Platform/Html/HtmlDocument.h"
@@ -54,10 +55,25 @@ const std::vector<std::string>& hostile_html() {
   return vectors;
 }
 
+// A hundred thousand divs, nested or one after the other: the same size, and the same text.
+std::string nested_divs() {
+  std::string html;
+  for (int i = 0; i < 100'000; ++i) html += "<div>";
+  html += "deep";
+  for (int i = 0; i < 100'000; ++i) html += "</div>";
+  return html;
+}
+std::string flat_divs() {
+  std::string html;
+  for (int i = 0; i < 100'000; ++i) html += "<div></div>";
+  return html + "deep";
+}
+
 struct Scene {
   fs::path folder;
   std::shared_ptr<Stack> stack;
   VLMShadowRef<VLMThread> thread;
+  VLMShadowRef<VLMThread> flat_thread, nested_thread;  // one message each
 
   Scene() {
     folder = fs::temp_directory_path() / ("nova-bench-render-" + std::to_string(::getpid()));
@@ -97,6 +113,21 @@ struct Scene {
         message.set_from(from);
         message.add_to_folders(inbox);
       }
+      auto single = [&](const std::string& html) {
+        VLMThread one = VLMThread::create(t);
+        one.set_account(account);
+        one.add_to_folders(inbox);
+        VLMMessage message = VLMMessage::create(t);
+        message.set_account(account);
+        message.set_thread(one);
+        message.set_subject(std::string("Nested markup"));
+        message.set_date(date_from_stored(1'750'000'000'000'000LL));
+        message.set_html(html);
+        message.add_to_folders(inbox);
+        return VLMShadowRef<VLMThread>(one);
+      };
+      flat_thread = single(flat_divs());
+      nested_thread = single(nested_divs());
       return VLMShadowRef<VLMThread>(made);
     });
   }
@@ -122,6 +153,23 @@ void BM_RenderThreadPage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderThreadPage)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+
+// A thread page of one message of a hundred thousand divs: one after the other (0), nested (1;
+// deeper than the viewer's bound, so shown as its text).
+void BM_RenderNestedMessage(benchmark::State& state) {
+  Scene& s = scene();
+  const bool nested = state.range(0) == 1;
+  state.SetLabel(nested ? "nested" : "flat");
+  for (auto _ : state) {
+    VLMThreadMacWebDetailDataOperation op;
+    op.threads = {nested ? s.nested_thread : s.flat_thread};
+    auto result = s.stack->perform_sync([&](Transaction& t) { return op.render_threads(op.threads, t); });
+    if (!result->url) state.SkipWithError("render failed");
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["input_bytes"] = static_cast<double>((nested ? nested_divs() : flat_divs()).size());
+}
+BENCHMARK(BM_RenderNestedMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Messages 2 to 8: what the expand control adds to the page.
 void BM_RenderHiddenBlocks(benchmark::State& state) {

@@ -8,7 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -217,6 +220,27 @@ TEST(Config, EnvironmentFromRawValueIsExact) {
   EXPECT_EQ(device_type_from_raw(2), DeviceType::ipad);
   EXPECT_FALSE(device_type_from_raw(3));
   EXPECT_FALSE(device_type_from_raw(-1));
+}
+
+TEST(Config, HtmlMaxNestingIsAUserDefaultOf512UnlessSetToAPositiveNumber) {
+  nova::test::ScratchFolder scratch;
+  nova::UserDefaults defaults(scratch / "user-defaults.ini");
+  VLMConfig config;
+  EXPECT_EQ(config.html_max_nesting, 512u);
+  for (const auto& [stored, read] : std::vector<std::pair<std::optional<std::int64_t>, std::size_t>>{
+           {std::nullopt, 512}, {2000, 2000}, {1, 1}, {0, 512}, {-5, 512}}) {
+    SCOPED_TRACE(stored.value_or(-1000));
+    if (stored) {
+      defaults.set_integer("html_max_nesting", *stored);
+    } else {
+      defaults.remove("html_max_nesting");
+    }
+    config.read_settings(defaults);
+    EXPECT_EQ(config.html_max_nesting, read);
+  }
+  defaults.set_string("html_max_nesting", "deep");
+  config.read_settings(defaults);
+  EXPECT_EQ(config.html_max_nesting, 512u);
 }
 
 TEST(Config, ExtendedTestIsAUserDefaultThatIsOffUnlessSet) {

@@ -10,6 +10,7 @@
 #include "Platform/System/XdgFolders.h"
 
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <system_error>
 
@@ -100,6 +101,8 @@ void VLMConfig::read_settings(const nova::UserDefaults& defaults) {
   extended_test = defaults.bool_for_key(extended_test_key);
   const std::int64_t calendar_limit = defaults.integer_for_key(calendar_size_limit_key);
   calendar_size_limit = calendar_limit > 0 ? static_cast<std::uint64_t>(calendar_limit) : default_calendar_size_limit;
+  const std::int64_t nesting = defaults.integer_for_key(html_max_nesting_key);
+  html_max_nesting = nesting > 0 ? static_cast<std::size_t>(nesting) : default_html_max_nesting;
 }
 
 std::optional<std::string> VLMConfig::device_family_of(const std::optional<std::string>& model) {

@@ -5,6 +5,7 @@
 #include "Core/Config/VLMEnvironment.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -61,6 +62,12 @@ class VLMConfig {
   static constexpr std::uint64_t default_calendar_size_limit = 1024 * 1024;
   std::uint64_t calendar_size_limit = default_calendar_size_limit;
   static constexpr const char* calendar_size_limit_key = "calendar_size_limit";
+  // How deeply a message may nest its HTML elements and still be shown as written (deeper mail,
+  // which would take the parser minutes, shows its text); the user-defaults key
+  // html_max_nesting_key, 512 unless set to a positive number.
+  static constexpr std::size_t default_html_max_nesting = 512;
+  std::size_t html_max_nesting = default_html_max_nesting;
+  static constexpr const char* html_max_nesting_key = "html_max_nesting";
 
   // Fills the record and builds the folder tree. Throws VLMError (the file system's error)
   // when a folder cannot be removed or created; the fields set before the failure stay set.

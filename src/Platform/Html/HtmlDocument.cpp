@@ -1,10 +1,12 @@
 #include "Platform/Html/HtmlDocument.h"
 
 #include "Platform/Html/HtmlError.h"
+#include "Platform/Html/HtmlNesting.h"
 #include "Platform/Html/HtmlSelector.h"
 #include "Platform/Html/HtmlSerializer.h"
 #include "Platform/Html/HtmlText.h"
 #include "Platform/Html/detail/DocumentTree.h"
+#include "Platform/Html/detail/OutOfRangeReferences.h"
 #include "Platform/Html/detail/Utf8.h"
 
 #include <stdexcept>
@@ -16,11 +18,31 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
-Document Document::parse(std::string_view html) {
+namespace {
+
+void check_utf8(std::string_view html) {
   const std::size_t invalid = detail::first_invalid_utf8(html);
   if (invalid < html.size())
     throw HtmlError(HtmlError::Kind::not_utf8, "html is not UTF-8 (byte " + std::to_string(invalid) + ")");
-  return Document(parse_with_gumbo(html));
+}
+
+std::unique_ptr<DocumentTree> build(std::string_view html) {
+  const std::optional<std::string> clamped = detail::clamp_references_beyond_unicode(html);
+  return parse_with_gumbo(clamped ? *clamped : html);
+}
+
+}  // namespace
+
+Document Document::parse(std::string_view html) {
+  check_utf8(html);
+  return Document(build(html));
+}
+
+Document Document::parse(std::string_view html, std::size_t max_depth) {
+  check_utf8(html);
+  if (nesting_depth(html, max_depth) > max_depth)
+    throw HtmlError(HtmlError::Kind::too_deep, "html nests elements more than " + std::to_string(max_depth) + " deep");
+  return Document(build(html));
 }
 
 Document Document::empty() { return Document(std::make_unique<DocumentTree>()); }

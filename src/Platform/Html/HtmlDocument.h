@@ -3,6 +3,7 @@
 // whether the text wrote them or not.
 //
 //   Document page = Document::parse(html);                 // HtmlError when not UTF-8
+//   Document mail = Document::parse(html, 512);            // and when nested deeper than 512
 //   for (Node* img : page.select("img")) img->set_attribute("src", "cid:1");
 //   std::string out = page.serialize();
 //
@@ -16,6 +17,7 @@
 
 #include "Platform/Html/HtmlNode.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +30,10 @@ class Document {
  public:
   // Throws HtmlError (not_utf8) when the bytes are not UTF-8; any UTF-8 text gives a document.
   static Document parse(std::string_view html);
+  // The same for text from outside (mail): throws HtmlError (too_deep) when the text nests
+  // elements more than `max_depth` deep (see HtmlNesting.h), found before anything is built,
+  // for building the tree costs time that grows with the square of its depth.
+  static Document parse(std::string_view html, std::size_t max_depth);
   // A document that holds its document node only: no doctype, html, head or body element.
   static Document empty();
 

@@ -1,5 +1,6 @@
-// What the HTML layer reports: bytes that are not UTF-8 (the only input the parser turns down:
-// any UTF-8 text gives a document, as a browser would build it) and selectors it cannot read.
+// What the HTML layer reports: bytes that are not UTF-8 (any UTF-8 text gives a document, as a
+// browser would build it), text nested deeper than the caller's bound, and selectors it cannot
+// read.
 #pragma once
 
 #include <stdexcept>
@@ -9,7 +10,7 @@ namespace nova::html {
 
 class HtmlError : public std::runtime_error {
  public:
-  enum class Kind { not_utf8 = 1, invalid_selector = 2 };
+  enum class Kind { not_utf8 = 1, invalid_selector = 2, too_deep = 3 };
 
   HtmlError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const { return kind_; }

@@ -1,8 +1,10 @@
 #include "Platform/Html/HtmlText.h"
 
+#include "Platform/Html/HtmlDocument.h"
 #include "Platform/Html/HtmlWalk.h"
 #include "Platform/Html/detail/AsciiCase.h"
 #include "Platform/Html/detail/NodeNames.h"
+#include "Platform/Html/detail/TagScanner.h"
 
 #include <algorithm>
 #include <string_view>
@@ -16,9 +18,12 @@ constexpr std::string_view block_elements[] = {
     "dialog",  "dir",     "div",    "dl",         "dt",      "fieldset", "figcaption", "figure", "footer",
     "form",    "h1",      "h2",     "h3",         "h4",      "h5",      "h6",     "header", "hgroup",
     "hr",      "html",    "legend", "li",         "listing", "main",    "menu",   "nav",    "ol",
-    "p",       "pre",     "section", "summary",   "table",   "tr"};
+    "p",       "pre",     "section", "summary",   "table",   "tr",      "ul"};
 
 constexpr std::string_view skipped_elements[] = {"script", "style", "title"};
+// Raw-text elements whose text a reader does not see, and those whose text shows.
+constexpr std::string_view hidden_raw_text[] = {"iframe", "noembed", "noframes", "script", "style", "title"};
+constexpr std::string_view shown_raw_text[] = {"textarea", "xmp"};
 constexpr std::string_view preformatted_elements[] = {"pre", "textarea", "listing"};
 constexpr std::string_view cell_elements[] = {"td", "th"};
 
@@ -107,6 +112,78 @@ std::string text_of(const Node& node) {
         if (is_html_one_of(current, cell_elements)) writer.blank();
       });
   return writer.finish();
+}
+
+std::string text_of_markup(std::string_view html) {
+  using detail::ContentModel;
+  using Token = detail::TagScanner::Token;
+  // The text as a flat document (text runs, an empty block where a line ends, br), which
+  // text_of reads as it reads any other, references and all.
+  std::string flat;
+  bool line_ended = true;
+  bool after_text = false;  // the flat document ends in text
+  auto end_line = [&] {
+    if (!line_ended) flat += "<div></div>";
+    line_ended = true;
+    after_text = false;
+  };
+  // Text that must stay text in the flat document: references kept (`decode`) or not.
+  auto add_text = [&](std::string_view text, bool decode) {
+    // Two runs of text that a tag parted must not join into one reference.
+    if (after_text) flat += "<span></span>";
+    for (char c : text) {
+      if (c == '<') {
+        flat += "&lt;";
+      } else if (c == '&' && !decode) {
+        flat += "&amp;";
+      } else {
+        flat += c;
+      }
+    }
+    line_ended = false;
+    after_text = true;
+  };
+  detail::TagScanner scanner(html);
+  bool shown = false, decoded = false;  // how the raw text to come reads
+  for (Token token = scanner.next(false); token != Token::end; token = scanner.next(false)) {
+    const std::string& name = scanner.tag().name;
+    switch (token) {
+      case Token::text:
+        add_text(scanner.text(), true);
+        break;
+      case Token::raw_text:
+        if (shown) add_text(scanner.text(), decoded);
+        break;
+      case Token::start_tag:
+      case Token::end_tag:
+        if (name == "br") {
+          flat += "<br>";
+          line_ended = true;
+          after_text = false;
+        } else if (std::find(std::begin(block_elements), std::end(block_elements), name) != std::end(block_elements)) {
+          end_line();
+        } else if (name == "td" || name == "th") {
+          flat += ' ';
+        }
+        if (token == Token::end_tag) break;
+        shown = decoded = false;
+        if (std::find(std::begin(hidden_raw_text), std::end(hidden_raw_text), name) != std::end(hidden_raw_text)) {
+          scanner.read_as(name == "script" ? ContentModel::script_data
+                                           : name == "title" ? ContentModel::rcdata : ContentModel::rawtext);
+        } else if (std::find(std::begin(shown_raw_text), std::end(shown_raw_text), name) != std::end(shown_raw_text)) {
+          shown = true;
+          decoded = name == "textarea";
+          scanner.read_as(decoded ? ContentModel::rcdata : ContentModel::rawtext);
+        } else if (name == "plaintext") {
+          shown = true;
+          scanner.read_as(ContentModel::plaintext);
+        }
+        break;
+      case Token::end:
+        break;
+    }
+  }
+  return text_of(Document::parse(flat).root());
 }
 
 }  // namespace nova::html

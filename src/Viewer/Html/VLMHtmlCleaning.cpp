@@ -1,9 +1,12 @@
+#include "Core/Config/VLMConfig.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Html/HtmlDocument.h"
 #include "Platform/Html/HtmlError.h"
 #include "Platform/Html/HtmlEscape.h"
 #include "Platform/Html/HtmlSanitizer.h"
+#include "Platform/Html/HtmlText.h"
 #include "Viewer/Html/VLMHtmlRenderUtility.h"
+#include "Viewer/Html/VLMLocalized.h"
 
 #include <stdexcept>
 #include <vector>
@@ -38,9 +41,20 @@ void remove_script_elements(nova::html::Document& page) {
   }
 }
 
+constexpr const char* too_deep_note =
+    "This message nests its formatting too deeply to be shown as written; here is its text.";
+
+// What a page shows of mail that cannot be parsed: its bytes escaped when they are not UTF-8;
+// its text, with a note, when it nests deeper than the setting allows.
 std::string unreadable(const nova::html::HtmlError& error, const std::string& html) {
   log_error(std::string("generating html ") + error.what());
-  return nova::html::escape_html(html);
+  if (error.kind() != nova::html::HtmlError::Kind::too_deep) return nova::html::escape_html(html);
+  return "<p class=\"vlm_message_note\">" + nova::html::escape_html(vlm_viewer_localized(too_deep_note)) + "</p>" +
+         VLMHtmlRenderUtility::text_as_html(nova::html::text_of_markup(html));
+}
+
+nova::html::Document parse_mail(const std::string& html) {
+  return nova::html::Document::parse(html, VLMConfig::shared().html_max_nesting);
 }
 
 }  // namespace
@@ -49,7 +63,7 @@ VLMCleanedHtml VLMHtmlRenderUtility::clean_html(const std::string& html, bool co
                                                bool allow_remote_content) {
   std::optional<nova::html::Document> page;
   try {
-    page.emplace(nova::html::Document::parse(html));
+    page.emplace(parse_mail(html));
   } catch (const nova::html::HtmlError& error) {
     return {unreadable(error, html), false};
   }
@@ -81,7 +95,7 @@ VLMCleanedHtml VLMHtmlRenderUtility::clean_html(const std::string& html, bool co
 std::string VLMHtmlRenderUtility::remove_scripts(const std::string& html, bool allow_remote_content) {
   std::optional<nova::html::Document> page;
   try {
-    page.emplace(nova::html::Document::parse(html));
+    page.emplace(parse_mail(html));
   } catch (const nova::html::HtmlError& error) {
     return unreadable(error, html);
   }

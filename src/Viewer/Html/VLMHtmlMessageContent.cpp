@@ -99,7 +99,7 @@ std::string VLMHtmlRenderUtility::message_block(const VLMMessage& message, const
   return values.fill(block);
 }
 
-std::string VLMHtmlRenderUtility::plain_text_to_html(const std::string& text) {
+std::string VLMHtmlRenderUtility::text_as_html(const std::string& text) {
   std::string body;
   const std::string escaped = escape_html(text);
   body.reserve(escaped.size() + 64);
@@ -114,5 +114,10 @@ std::string VLMHtmlRenderUtility::plain_text_to_html(const std::string& text) {
       body += c;
     }
   }
-  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>" + body + "</body></html>\n";
+  return body;
+}
+
+std::string VLMHtmlRenderUtility::plain_text_to_html(const std::string& text) {
+  return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body>" + text_as_html(text) +
+         "</body></html>\n";
 }

@@ -57,7 +57,9 @@ class VLMHtmlRenderUtility {
   // was); otherwise the rest of the message. `has_quote` tells whether anything was taken out.
   // `allow_remote_content` is the render's: style url()s may then load remote images.
   // Text that is not UTF-8 is logged ("generating html " and the error) and comes back escaped,
-  // without a quote.
+  // without a quote. So does mail that nests its elements deeper than the html_max_nesting
+  // setting (VLMConfig), which would hold the parser for minutes: it comes back as its text,
+  // escaped, after a one-line note that says why.
   static VLMCleanedHtml clean_html(const std::string& html, bool conversation, bool show_only_quote,
                                    bool allow_remote_content);
   // The message's HTML without scripts (its head's other content goes too, in the sanitizer),
@@ -94,6 +96,8 @@ class VLMHtmlRenderUtility {
                                              bool show_only_quote, bool clean, bool allow_remote_content);
   // The text escaped with its line breaks as <br>, in a document of its own.
   static std::string plain_text_to_html(const std::string& text);
+  // The same without the document around it, to go inside an element of a page.
+  static std::string text_as_html(const std::string& text);
 
   // --- Inline images and attachment files ---
 

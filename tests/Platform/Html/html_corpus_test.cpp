@@ -6,6 +6,7 @@
 #include "Platform/Html/HtmlError.h"
 #include "Platform/Html/HtmlSanitizer.h"
 #include "Platform/Mail/MimeMessage.h"
+#include "support/HtmlFixtureInputs.h"
 #include "support/MimeCorpus.h"
 #include "support/SanitizedHtmlCheck.h"
 #include "support/TestFolders.h"
@@ -14,47 +15,16 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <random>
 
 using nova::html::Document;
 using nova::html::HtmlError;
 using nova::mail::MimeMessage;
 using nova::mail::MimePart;
+using nova::test::html_parts;
+using nova::test::utf8_content;
 
 namespace {
-
-// The part's text in UTF-8 when its charset converts; else its bytes as they are.
-std::string utf8_content(const MimePart& part) {
-  std::string bytes = part.content();
-  const std::string charset = part.charset().value_or("utf-8");
-  if (g_ascii_strcasecmp(charset.c_str(), "utf-8") == 0 || g_ascii_strcasecmp(charset.c_str(), "us-ascii") == 0)
-    return bytes;
-  gsize written = 0;
-  gchar* converted = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", charset.c_str(), nullptr,
-                               &written, nullptr);
-  if (!converted) return bytes;
-  std::string text(converted, written);
-  g_free(converted);
-  return text;
-}
-
-// The text/html leaves of a message, attached messages searched too.
-std::vector<MimePart> html_parts(const MimeMessage& message) {
-  std::vector<MimePart> found;
-  std::vector<MimePart> stack;
-  if (auto body = message.body()) stack.push_back(*body);
-  while (!stack.empty()) {
-    MimePart part = stack.back();
-    stack.pop_back();
-    if (part.is_multipart()) {
-      for (const MimePart& child : part.sub_parts()) stack.push_back(child);
-    } else if (part.is_message()) {
-      if (auto inner = MimeMessage::parse(part.content()); inner && inner->body()) stack.push_back(*inner->body());
-    } else if (part.mime_type() && g_ascii_strcasecmp(part.mime_type()->c_str(), "text/html") == 0) {
-      found.push_back(part);
-    }
-  }
-  return found;
-}
 
 TEST(HtmlCorpus, EveryHtmlPartParsesSerialisesGivesItsTextAndSanitises) {
   std::size_t pages = 0, refused = 0, images = 0, characters = 0;
@@ -88,6 +58,63 @@ TEST(HtmlCorpus, EveryHtmlPartParsesSerialisesGivesItsTextAndSanitises) {
   std::cout << pages << " pages, " << refused << " not UTF-8, " << images << " images, " << characters
             << " characters of text\n";
   EXPECT_GE(pages, 20u);
+}
+
+// Pages of numeric references of every range (past Unicode in decimal and hexadecimal, long and
+// short, with and without the semicolon; the C1 controls; other controls and noncharacters) in
+// every place the tokenizer reads them (text, attribute values quoted and not, escapable raw text)
+// and some where it does not, generated with a fixed seed.
+std::vector<std::string> reference_pages() {
+  std::mt19937 random(97);
+  auto digits = [&](const char* alphabet, std::size_t size) {
+    std::string number;
+    const std::size_t count = 1 + random() % 24;
+    for (std::size_t i = 0; i < count; ++i) number += alphabet[random() % size];
+    return number;
+  };
+  auto reference = [&]() -> std::string {
+    switch (random() % 4) {
+      case 0: return "&#" + std::to_string(128 + random() % 32) + (random() % 2 ? ";" : "");
+      case 1: return "&#" + std::to_string(random() % 2 ? random() % 0x20 : 0xFFFE + (random() % 17) * 0x10000) + ";";
+      case 2: return "&#" + digits("0123456789", 10) + (random() % 2 ? ";" : " ");
+      default: return "&#x" + digits("0123456789abcdefABCDEF", 22) + (random() % 2 ? ";" : "");
+    }
+  };
+  const std::vector<std::pair<std::string, std::string>> places = {
+      {"<p>", "</p>"},           {"<p title=\"", "\">t</p>"},  {"<a href=\"https://e.org/", "\">l</a>"},
+      {"<img alt=", ">"},         {"<title>", "</title>"},      {"<textarea>", "</textarea>"},
+      {"<table><tr><td>", "</table>"}, {"<pre>\n", "</pre>"},   {"<svg><desc>", "</desc></svg>"},
+      {"<style>", "</style>"},    {"<!--", "-->"},              {"<p style=\"color:red", "\">s</p>"},
+      {"", ""}};
+  std::vector<std::string> pages;
+  for (int page = 0; page < 600; ++page) {
+    std::string html;
+    const int pieces = 1 + static_cast<int>(random() % 6);
+    for (int i = 0; i < pieces; ++i) {
+      const auto& [open, close] = places[random() % places.size()];
+      html += open + reference() + reference() + close;
+    }
+    pages.push_back(std::move(html));
+  }
+  return pages;
+}
+
+// Sanitised text sanitises to itself, and sanitising UTF-8 never fails: over every input of the
+// fixtures and the pages of references.
+TEST(HtmlCorpus, SanitisingTwiceChangesNothingOnAnyInput) {
+  std::vector<nova::test::HtmlInput> inputs = nova::test::html_fixture_inputs();
+  ASSERT_GT(inputs.size(), 60u);
+  for (std::string& page : reference_pages()) inputs.push_back({"references", std::move(page)});
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.name + "\n" + input.html.substr(0, 2000));
+    for (const bool remote : {false, true}) {
+      const nova::html::SanitizerPolicy policy{remote};
+      std::string once, twice;
+      ASSERT_NO_THROW(once = nova::html::sanitize(input.html, policy));
+      ASSERT_NO_THROW(twice = nova::html::sanitize(once, policy)) << once;
+      ASSERT_EQ(twice, once);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Platform/Html/HtmlDocument.h"
 #include "Platform/Html/HtmlError.h"
+#include "Platform/Html/HtmlText.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -39,6 +40,14 @@ void on_small_stack(const std::function<void()>& work) {
   ASSERT_EQ(pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
+}
+
+std::string nested(const char* tag, int depth, const char* text) {
+  std::string html;
+  for (int i = 0; i < depth; ++i) html += std::string("<") + tag + ">";
+  html += text;
+  for (int i = 0; i < depth; ++i) html += std::string("</") + tag + ">";
+  return html;
 }
 
 TEST(HtmlDocument, TheTreeAlwaysHasHtmlHeadAndBody) {
@@ -200,12 +209,14 @@ TEST(HtmlDocument, SubtreesAndTheHeadAreRemovedAndCopiedBetweenDocuments) {
   EXPECT_EQ(quotes.select("div").size(), 2u);
 }
 
-TEST(HtmlDocument, TextHasTheLinesAReaderSees) {
-  struct Case {
-    const char* html;
-    const char* text;
-  };
-  const Case cases[] = {
+struct TextCase {
+  const char* html;
+  const char* text;
+  bool preformatted = false;  // text_of_markup folds it like any other
+};
+
+const std::vector<TextCase>& text_cases() {
+  static const std::vector<TextCase> cases = {
       {"<p>one</p><p>two</p>", "one\ntwo"},
       {"a<br>b<br><br>c", "a\nb\n\nc"},
       {"  a \t  b\n\n c  ", "a b c"},
@@ -213,15 +224,45 @@ TEST(HtmlDocument, TextHasTheLinesAReaderSees) {
       {"<head><style>p{}</style><script>x()</script></head><body>shown<script>y()</script>", "shown"},
       {"<head><title>Composer</title></head><body><p>Hi Sam</p></body>", "Hi Sam"},
       {"<ul><li>one<li>two</ul>after", "one\ntwo\nafter"},
-      {"<pre>  a\n   b</pre>next", "  a\n   b\nnext"},
+      {"<pre>  a\n   b</pre>next", "  a\n   b\nnext", true},
       {"<table><tr><td>1</td><td>2</td></tr><tr><td>3</td></tr></table>", "1 2\n3"},
       {"x &amp; y&nbsp;z <!-- hidden -->", "x & y\xC2\xA0z"},
       {"<blockquote><p>quoted</p></blockquote><p>reply", "quoted\nreply"},
       {"", ""},
   };
-  for (const Case& c : cases) {
+  return cases;
+}
+
+TEST(HtmlDocument, TextHasTheLinesAReaderSees) {
+  for (const TextCase& c : text_cases()) {
     SCOPED_TRACE(c.html);
     EXPECT_EQ(Document::parse(c.html).text(), c.text);
+  }
+}
+
+// Markup too deep to parse gives the text a parsed document gives, read from its tags alone.
+TEST(HtmlDocument, MarkupReadWithoutATreeGivesTheSameText) {
+  for (const TextCase& c : text_cases()) {
+    SCOPED_TRACE(c.html);
+    if (!c.preformatted) {
+      EXPECT_EQ(nova::html::text_of_markup(c.html), c.text);
+    }
+  }
+  struct Case {
+    std::string html;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"<div title='a>b'>x</div><!--<p>hidden</p>--><p>y", "x\ny"},
+      {"<script><!--<script></script><p>hidden</p></script>shown", "shown"},
+      {"<textarea><b>a &amp; b</b></textarea><xmp>&amp;</xmp><plaintext><p>&amp;", "<b>a & b</b>&amp;<p>&amp;"},
+      {"&am<b>p;", "&amp;"},
+      {"a < b > c", "a < b > c"},
+      {nested("div", 100'000, "deep"), "deep"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html.substr(0, 200));
+    EXPECT_EQ(nova::html::text_of_markup(c.html), c.text);
   }
 }
 
@@ -241,30 +282,46 @@ TEST(HtmlDocument, BytesThatAreNotUtf8AreTheParsersError) {
   }
 }
 
-TEST(HtmlDocument, HandlesAHundredThousandNestedDivs) {
-  constexpr int depth = 100'000;
-  std::string nested;
-  for (int i = 0; i < depth; ++i) nested += "<div>";
-  nested += "deep";
-  for (int i = 0; i < depth; ++i) nested += "</div>";
 
+// Building the tree of nested block elements costs time that grows with the square of their
+// depth (each start tag searches the stack of open elements): text from outside is measured
+// before anything is built and refused when it nests deeper than the caller's bound. Up to the
+// bound any depth is handled, and every walk keeps its own stack (spans nest in constant time
+// each, so a hundred thousand of them parse at once).
+TEST(HtmlDocument, RefusesNestingDeeperThanTheBoundAndHandlesAnyDepthUpToIt) {
+  constexpr int depth = 100'000;
+  try {
+    Document::parse(nested("div", depth, "deep"), 512);
+    ADD_FAILURE() << "parsed";
+  } catch (const HtmlError& error) {
+    EXPECT_EQ(error.kind(), HtmlError::Kind::too_deep);
+  }
+  EXPECT_EQ(Document::parse(nested("div", 512, "deep"), 512).select("div").size(), 512u);
+  try {
+    Document::parse(nested("div", 600, "caf\xE9"), 512);
+    ADD_FAILURE() << "parsed";
+  } catch (const HtmlError& error) {
+    EXPECT_EQ(error.kind(), HtmlError::Kind::not_utf8) << "bytes that are not UTF-8 are told first";
+  }
+
+  const std::string spans = nested("span", depth, "deep");
   on_small_stack([&] {
-    Document page = Document::parse(nested);
-    const std::vector<Node*> divs = page.select("div");
-    ASSERT_EQ(divs.size(), static_cast<std::size_t>(depth));
-    EXPECT_EQ(divs.back()->parent(), divs[depth - 2]);
-    divs.back()->set_attribute("id", "last");
+    Document page = Document::parse(spans, depth);
+    const std::vector<Node*> elements = page.select("span");
+    ASSERT_EQ(elements.size(), static_cast<std::size_t>(depth));
+    EXPECT_EQ(elements.back()->parent(), elements[depth - 2]);
+    elements.back()->set_attribute("id", "last");
     EXPECT_EQ(page.select("#last").size(), 1u);
     EXPECT_EQ(page.text(), "deep");
-    std::string expected = nested;
-    expected.insert(nested.rfind("<div>") + 4, " id=\"last\"");
+    std::string expected = spans;
+    expected.insert(spans.rfind("<span>") + 5, " id=\"last\"");
     EXPECT_EQ(page.serialize(), wrapped(expected));
 
     Document copy = Document::empty();
-    copy.append_child(copy.root(), *divs.front());
-    EXPECT_EQ(copy.select("div").size(), static_cast<std::size_t>(depth));
-    page.remove(*divs.front());
-    EXPECT_EQ(page.select_first("div"), nullptr);
+    copy.append_child(copy.root(), *elements.front());
+    EXPECT_EQ(copy.select("span").size(), static_cast<std::size_t>(depth));
+    page.remove(*elements.front());
+    EXPECT_EQ(page.select_first("span"), nullptr);
   });
 }
 

@@ -128,6 +128,8 @@ const std::map<std::string, Vector>& vectors() {
       {"mutation-heading-list.html",
        {{"Kept: a heading in a heading.", "Kept: an item in a form.", "Kept: a line after pre."}, {"span-x", "o:p"}}},
       {"cid-quote-splice.html", {{"Kept: images named by content ids that hold quotes."}, {}}},
+      {"character-references.html", {{"Kept: references past Unicode and C1 controls."}, {"href", "onerror"}}},
+      {"nesting-deep.html", {{"Kept: markup nested a thousand deep.", "Kept: the deepest text."}, {"onerror"}}},
   };
   return table;
 }

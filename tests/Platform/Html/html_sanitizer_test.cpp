@@ -225,6 +225,48 @@ TEST(HtmlSanitizer, WritesWhatParsesBackToItself) {
   });
 }
 
+// A numeric reference means the character the HTML standard reads in it: U+FFFD past U+10FFFF
+// (however long the number), zero and surrogates; &#128; to &#159; through the standard's table
+// of Windows-1252 characters, the five it leaves out and the other controls and noncharacters as
+// they are. In text and in attribute values alike, and the same after sanitising again.
+TEST(HtmlSanitizer, ReadsNumericReferencesOfEveryRangeAsTheStandardDoes) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  struct Reference {
+    const char* written;
+    std::string read;
+  };
+  const Reference references[] = {
+      {"&#11111111111;", replacement},         {"&#x110000;", replacement},
+      {"&#4294967393;", replacement},          // 2^32 + 'a': never an "a"
+      {"&#2521176519;", replacement},          {"&#99999999999999999999999", replacement},
+      {"&#xFFFFFFFFFFFF;", replacement},       {"&#0;", replacement},
+      {"&#xD800;", replacement},               {"&#0000000000000000065;", "A"},
+      {"&#x10FFFD;", "\xF4\x8F\xBF\xBD"},      {"&#128;", "\xE2\x82\xAC"},
+      {"&#150;", "\xE2\x80\x93"},              {"&#x9F;", "\xC5\xB8"},
+      {"&#129;", "\xC2\x81"},                  {"&#x8D;", "\xC2\x8D"},
+      {"&#143;", "\xC2\x8F"},                  {"&#144;", "\xC2\x90"},
+      {"&#157;", "\xC2\x9D"},                  {"&#1;", "\x01"},
+      {"&#11;", "\x0B"},                       {"&#x1F;", "\x1F"},
+      {"&#127;", "\x7F"},                      {"&#xFDD0;", "\xEF\xB7\x90"},
+      {"&#xFFFE;", "\xEF\xBF\xBE"},            {"&#x1FFFF;", "\xF0\x9F\xBF\xBF"},
+      {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Reference& reference : references) {
+    SCOPED_TRACE(reference.written);
+    const std::string html = std::string("<p title=\"") + reference.written + "\">[" + reference.written + "]</p>";
+    std::string once;
+    ASSERT_NO_THROW(once = clean(html));
+    std::string twice;
+    ASSERT_NO_THROW(twice = clean(once));
+    EXPECT_EQ(twice, once);
+    Document page = Document::parse(once);
+    const nova::html::Node* p = page.select_first("p");
+    ASSERT_NE(p, nullptr) << once;
+    EXPECT_EQ(p->attribute("title"), reference.read) << once;
+    EXPECT_EQ(page.text(), "[" + reference.read + "]") << once;
+  }
+}
+
 TEST(HtmlSanitizer, CountsWhatItLeftOut) {
   SanitizeReport report;
   sanitize("<p onclick=x() class='vlm_a b' style='color:red;width:expression(1)'>a<script></script><!--c-->"

@@ -1,3 +1,4 @@
+#include "Core/Config/VLMConfig.h"
 #include "Platform/Html/HtmlDocument.h"
 #include "Viewer/Html/VLMHtmlRenderUtility.h"
 #include "support/LogCapture.h"
@@ -84,6 +85,71 @@ TEST(HtmlCleaning, TextThatIsNotUtf8ComesBackEscaped) {
   EXPECT_EQ(text_of(cleaned.html), "<p onclick=\"x()\">caf\xEF\xBF\xBD</p>") << "no markup survives";
   const std::string lines = log.text();
   EXPECT_NE(lines.find("generating html html is not UTF-8"), std::string::npos) << lines;
+}
+
+std::string nested(int depth, const std::string& inside) {
+  std::string html;
+  for (int i = 0; i < depth; ++i) html += "<div>";
+  html += inside;
+  for (int i = 0; i < depth; ++i) html += "</div>";
+  return html;
+}
+
+// Mail nested deeper than the html_max_nesting setting (which would hold the parser for
+// minutes) is shown as its text, escaped, after a note; mail nested up to it as written.
+TEST(HtmlCleaning, MailNestedDeeperThanTheSettingShowsItsTextAfterANote) {
+  const std::string note =
+      "<p class=\"vlm_message_note\">This message nests its formatting too deeply to be shown as written; here "
+      "is its text.</p>";
+  const std::string inside =
+      "<p>Hello <b>Sam</b> &amp; co</p><script>a()</script><img src=x onerror=y()><div class=\"gmail_quote\">q</div>";
+  const std::string text = "Hello Sam &amp; co<br>q";
+  const std::size_t bound = VLMConfig::shared().html_max_nesting;
+  ASSERT_EQ(bound, 512u);
+  struct Case {
+    const char* name;
+    int depth;
+    bool as_written;
+  };
+  // The divs, a p and a b: 512 deep, then 513.
+  for (const Case& c : {Case{"at the bound", 510, true}, Case{"past it", 511, false}, Case{"far past it", 100'000, false}}) {
+    SCOPED_TRACE(c.name);
+    nova::test::LogCapture log;
+    const std::string html = nested(c.depth, inside);
+    for (const bool show_only_quote : {false, true}) {
+      const VLMCleanedHtml cleaned = VLMHtmlRenderUtility::clean_html(html, true, show_only_quote, false);
+      if (c.as_written) {
+        EXPECT_EQ(cleaned.html.find("vlm_message_note"), std::string::npos);
+        EXPECT_NE(cleaned.html.find(show_only_quote ? "<div class=\"gmail_quote\">q</div>" : "<b>Sam</b>"),
+                  std::string::npos);
+        EXPECT_TRUE(cleaned.has_quote);
+      } else {
+        EXPECT_EQ(cleaned.html, note + text);
+        EXPECT_FALSE(cleaned.has_quote);
+      }
+    }
+    const std::string scripts_removed = VLMHtmlRenderUtility::remove_scripts(html, false);
+    if (c.as_written) {
+      EXPECT_NE(scripts_removed.find("<b>Sam</b>"), std::string::npos);
+      EXPECT_EQ(log.text().find("generating html"), std::string::npos);
+    } else {
+      EXPECT_EQ(scripts_removed, note + text);
+      EXPECT_NE(log.text().find("generating html html nests elements more than 512 deep"), std::string::npos)
+          << log.text();
+    }
+  }
+}
+
+TEST(HtmlCleaning, TheNestingBoundIsTheSetting) {
+  VLMConfig& config = VLMConfig::shared();
+  const std::size_t kept = config.html_max_nesting;
+  config.html_max_nesting = 20;
+  const std::string shallow = VLMHtmlRenderUtility::remove_scripts(nested(19, "<p>x</p>"), false);
+  const std::string deep = VLMHtmlRenderUtility::remove_scripts(nested(21, "<p>x</p>"), false);
+  config.html_max_nesting = kept;
+  EXPECT_EQ(shallow.find("vlm_message_note"), std::string::npos);
+  EXPECT_NE(deep.find("vlm_message_note"), std::string::npos);
+  EXPECT_EQ(deep.substr(deep.find("</p>") + 4), "x");
 }
 
 }  // namespace

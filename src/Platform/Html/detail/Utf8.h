@@ -36,6 +36,15 @@ inline std::size_t utf8_character_length(std::string_view text, std::size_t at) 
   return length;
 }
 
+// The code point of the well-formed character of `length` bytes at `at`.
+inline char32_t utf8_code_point(std::string_view text, std::size_t at, std::size_t length) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data()) + at;
+  if (length == 1) return bytes[0];
+  char32_t code_point = bytes[0] & (0x7F >> length);
+  for (std::size_t k = 1; k < length; ++k) code_point = (code_point << 6) | (bytes[k] & 0x3F);
+  return code_point;
+}
+
 // The offset of the first byte that does not belong to a well-formed character; the size when
 // there is none.
 inline std::size_t first_invalid_utf8(std::string_view text) {
