@@ -137,13 +137,21 @@ std::string VLMHtmlRenderUtility::link_internal_attachments(const std::string& h
                                                             bool append_unreferenced, bool copy_files,
                                                             vlm_attachment_layout layout) {
   // The references are found and changed on the parsed page, never in its text: a sender names
-  // both an image's source and the part's content id, and either may hold quotes or markup.
+  // both an image's source and the part's content id, and either may hold quotes or markup. The
+  // page is parsed once, and only when an attachment is looked for in it.
   std::optional<nova::html::Document> page;
-  try {
-    page.emplace(nova::html::Document::parse(html));
-  } catch (const std::exception& error) {
-    log_error("link_internal_attachments " + error_text(error));
-  }
+  bool unparsable = false;
+  const auto parsed = [&]() -> nova::html::Document* {
+    if (!page && !unparsable) {
+      try {
+        page.emplace(nova::html::Document::parse(html));
+      } catch (const std::exception& error) {
+        unparsable = true;
+        log_error("link_internal_attachments " + error_text(error));
+      }
+    }
+    return page ? &*page : nullptr;
+  };
   bool linked_any = false;
   std::string tiles;
   for (const VLMAttachment& attachment : attachments) {
@@ -182,7 +190,8 @@ std::string VLMHtmlRenderUtility::link_internal_attachments(const std::string& h
       }
     }
 
-    if (nova::html::Node* image = page ? look_for_internal_attachment(*page, attachment) : nullptr) {
+    nova::html::Document* document = parsed();
+    if (nova::html::Node* image = document ? look_for_internal_attachment(*document, attachment) : nullptr) {
       image->set_attribute("src", source);
       image->set_attribute("id", "ATTACH_" + page_id(zguid));
       linked_any = true;
