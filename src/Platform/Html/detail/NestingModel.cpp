@@ -333,11 +333,9 @@ void NestingModel::adoption(const std::string& subject) {
     while (found >= 0 && !list_[static_cast<std::size_t>(found)].marker &&
            list_[static_cast<std::size_t>(found)].name != subject)
       --found;
-    if (found >= 0 && list_[static_cast<std::size_t>(found)].marker) return;  // gumbo stops at a marker
-    if (found < 0) {
-      any_other_end_tag(subject);
-      return;
-    }
+    // gumbo ignores the end tag when the list holds no such element after the last marker, even
+    // where one stands on the stack.
+    if (found < 0 || list_[static_cast<std::size_t>(found)].marker) return;
     Entry& entry = list_[static_cast<std::size_t>(found)];
     const int element = entry.open ? index_of(entry.id) : -1;
     if (element < 0) {
@@ -414,7 +412,14 @@ void NestingModel::adoption(const std::string& subject) {
 }
 
 void NestingModel::end_form() {
-  if (templates_ > 0) return;  // gumbo keeps a form open inside a template
+  if (templates_ > 0) {
+    // Inside a template gumbo closes a form only where it is the current node after the
+    // implied end tags.
+    if (in_scope("form", Scope::plain) < 0) return;
+    generate_implied("");
+    if (const Open* top = current(); top && top->is("form")) pop();
+    return;
+  }
   const std::uint32_t pointer = form_;
   form_ = 0;
   const int form = pointer ? index_of(pointer) : -1;

@@ -41,7 +41,25 @@ void NestingModel::reset() {
     if (!nesting::one_of(name, {"select", "td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup", "table",
                                 "template", "head", "body", "frameset", "html"}))
       continue;
+    if (open.is("select")) {
+      // A select is in a table when a table comes below it before any template.
+      bool in_table = false;
+      for (int below = k - 1; below >= 0; --below) {
+        const Open& under = stack_[static_cast<std::size_t>(below)];
+        if (under.is("template") || under.is("table")) {
+          in_table = under.is("table");
+          break;
+        }
+      }
+      stack_[static_cast<std::size_t>(k)].select_in_table = in_table;
+    }
     if (open.ns == Ns::html) return;
+    if (name == "template") {
+      // gumbo asks the innermost template how it reads its content; with none, it reads on.
+      if (templates_ == 0) continue;
+      odd_mode_ = stack_[static_cast<std::size_t>(nearest("template"))].template_mode;
+      return;
+    }
     if (name == "html" || name == "head") before_body_ = true;
     if (name == "frameset") frameset_ = true;
     if (name == "select") odd_mode_ = Mode::select;
@@ -361,6 +379,8 @@ void NestingModel::body_start(const ScannedTag& tag, const std::string& name, Ta
     close_p();
     reconstruct();
     push_raw(name, ContentModel::rawtext, scanner);
+  } else if (name == "table") {
+    push(name);  // (in quirks mode, which mail is, a table leaves a p open)
   } else if (nesting::one_of(name, {"iframe", "noembed", "noframes", "style"})) {
     push_raw(name, ContentModel::rawtext, scanner);
   } else if (name == "script") {
