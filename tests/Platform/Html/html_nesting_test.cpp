@@ -90,6 +90,8 @@ TEST(HtmlNesting, CountsAsTheTokenizerAndTheTreeBuilderRead) {
       {"a marker stops gumbo's search for a formatting element", "<strike><template><th></template><span></strike><main>",
        3},
       {"gumbo reads an SVG html element as the document's", "<svg><html><foreignObject><select></select><keygen>", 5},
+      {"a form inside a template closes only as the current node", "<template><form><h1><p></form><mtext><ol>x", 5},
+      {"a table opens no formatting elements again", "<table><font><table></table><rtc></font><li><h2>", 3},
       {"a MathML colgroup puts gumbo in a column group, where a style is no raw text",
        "<math><colgroup><mtext><select><input><style><template><template><template>", 6},
   };

@@ -94,6 +94,8 @@ void NestingModel::pop_to(std::initializer_list<std::string_view> context) {
   for (const Open* top = current(); top && !(top->ns == Ns::html && nesting::one_of(top->name, context));
        top = current())
     pop();
+  // With no such element, gumbo pops its body element too, down to the html element.
+  if (stack_.empty()) body_open_ = false;
 }
 
 void NestingModel::take_off(int index) {
@@ -380,6 +382,7 @@ void NestingModel::adoption(const std::string& subject) {
         for (int& link : chain) --link;
       }
     }
+    const std::uint32_t first_copy = chain.empty() ? 0 : stack_[static_cast<std::size_t>(chain.front())].id;
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
       Open& copy = stack_[static_cast<std::size_t>(*link)];
       copy.depth = copy.reach = ++ancestor;
@@ -406,7 +409,17 @@ void NestingModel::adoption(const std::string& subject) {
     copy.depth = copy.reach = stack_[static_cast<std::size_t>(furthest)].depth + 1;
     stack_.insert(stack_.begin() + furthest + 1, std::move(copy));
     relink(static_cast<std::size_t>(element));
-    list_[static_cast<std::size_t>(entry_of(formatting_id))].id = last_id_;
+    // In the list the copy takes the formatting element's place, or, where the furthest block
+    // moved inside copies, the place right after the first of them.
+    const int old_entry = entry_of(formatting_id);
+    Entry moved = std::move(list_[static_cast<std::size_t>(old_entry)]);
+    moved.id = last_id_;
+    if (first_copy == 0) {
+      list_[static_cast<std::size_t>(old_entry)] = std::move(moved);
+    } else {
+      list_.erase(list_.begin() + old_entry);
+      list_.insert(list_.begin() + entry_of(first_copy) + 1, std::move(moved));
+    }
     for (const Open& open : stack_) deepest_ = std::max(deepest_, open.reach + waiting_);
   }
 }

@@ -94,6 +94,7 @@ class NestingModel {
   void close_template();
   void close_and_reset(int index);
   void reset();
+  void set_mode(Mode next);
   bool open_body(std::string_view name, bool end);
   void pop_to(std::initializer_list<std::string_view> context);
   void take_off(int index);
@@ -134,6 +135,7 @@ class NestingModel {
   bool frameset_ok_ = true;    // nothing shows yet: a frameset would take the body's place
   bool before_body_ = false;   // gumbo thinks the body is not open yet (see reset)
   std::optional<Mode> odd_mode_;  // the mode gumbo took from a foreign element (see reset)
+  bool body_open_ = true;         // gumbo's body element is on its stack
   std::size_t templates_ = 0;  // templates open
   std::uint32_t form_ = 0;     // the form element pointer: the form that later forms nest in, if any
 };

@@ -71,6 +71,8 @@ void NestingModel::reset() {
     if (name == "table") odd_mode_ = Mode::table;
     return;
   }
+  // Down to the html element: gumbo is before the body.
+  if (!body_open_) before_body_ = true;
 }
 
 // In that state anything but the head's elements opens a body element; other end tags are
@@ -82,6 +84,7 @@ bool NestingModel::open_body(std::string_view name, bool end) {
                                                             "script", "style", "title", "html"})))
     return true;
   before_body_ = false;
+  body_open_ = true;
   push("body");
   return !(!end && name == "body");
 }
@@ -168,6 +171,7 @@ void NestingModel::html_start(const ScannedTag& tag, const std::string& name, Ta
   if (now == Mode::column_group && name != "col" && name != "template") {
     if (const Open* top = current(); top && top->is("colgroup")) {
       pop();
+      set_mode(Mode::table);
       html_start(tag, name, scanner);
     }
     return;
@@ -229,6 +233,7 @@ void NestingModel::table_start(const ScannedTag& tag, const std::string& name, T
                         : in_scope("caption", Scope::table);
       if (k >= 0) {
         pop_through(k);
+        set_mode(now == Mode::cell ? Mode::row : Mode::table);
         html_start(tag, name, scanner);
       }
       return;
@@ -240,6 +245,7 @@ void NestingModel::table_start(const ScannedTag& tag, const std::string& name, T
         insert_marker();
       } else if (const int row = in_scope("tr", Scope::table); row >= 0) {
         pop_through(row);
+        set_mode(Mode::section);
         html_start(tag, name, scanner);
       }
       return;
@@ -255,6 +261,7 @@ void NestingModel::table_start(const ScannedTag& tag, const std::string& name, T
                      Scope::table);
                  section >= 0) {
         pop_through(section);
+        set_mode(Mode::table);
         html_start(tag, name, scanner);
       }
       return;
@@ -463,12 +470,16 @@ void NestingModel::html_end(const ScannedTag& tag, const std::string& name) {
   } else if (now == Mode::column_group && name != "colgroup" && name != "col" && name != "template") {
     if (const Open* top = current(); top && top->is("colgroup")) {
       pop();
+      set_mode(Mode::table);
       html_end(tag, name);
     }
   } else if (nesting::one_of(name, nesting::table_ends) && now != Mode::body) {
     table_end(tag, name, now);
   } else if (name == "colgroup") {
-    if (const Open* top = current(); top && top->is("colgroup")) pop();
+    if (const Open* top = current(); top && top->is("colgroup")) {
+      pop();
+      set_mode(Mode::table);
+    }
   } else if (name == "br") {
     reconstruct();
     note(1);
@@ -517,6 +528,7 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
       if (in_scope(name, Scope::table) < 0) return;
       if (name == "td" || name == "th") {
         pop_through(in_scope(name, Scope::table));
+        set_mode(Mode::row);
         return;
       }
       if (name == "caption") return;
@@ -524,7 +536,10 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
       break;
     case Mode::row:
       if (name == "tr") {
-        if (const int row = in_scope("tr", Scope::table); row >= 0) pop_through(row);
+        if (const int row = in_scope("tr", Scope::table); row >= 0) {
+          pop_through(row);
+          set_mode(Mode::section);
+        }
         return;
       }
       if (name != "table" && !(section_name && in_scope(name, Scope::table) >= 0)) return;
@@ -532,7 +547,10 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
       break;
     case Mode::section:
       if (section_name) {
-        if (in_scope(name, Scope::table) >= 0) pop_through(in_scope_where(is_section, Scope::table));
+        if (in_scope(name, Scope::table) >= 0) {
+          pop_through(in_scope_where(is_section, Scope::table));
+          set_mode(Mode::table);
+        }
         return;
       }
       if (name != "table") return;
@@ -540,7 +558,10 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
       break;
     case Mode::caption:
       if (name == "caption") {
-        if (const int caption = in_scope("caption", Scope::table); caption >= 0) pop_through(caption);
+        if (const int caption = in_scope("caption", Scope::table); caption >= 0) {
+          pop_through(caption);
+          set_mode(Mode::table);
+        }
         return;
       }
       if (name != "table") return;
@@ -555,7 +576,16 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
   }
   if (close < 0) return;
   pop_through(close);
+  set_mode(now == Mode::cell ? Mode::row : now == Mode::row ? Mode::section : Mode::table);
   html_end(tag, name);
+}
+
+// After closing a cell, a row, a section or a caption gumbo takes the next mode out, whatever the
+// stack holds: where the stack says otherwise (parts of a table that were SVG or MathML), that
+// mode stays until an element sets another.
+void NestingModel::set_mode(Mode next) {
+  odd_mode_.reset();
+  if (mode() != next) odd_mode_ = next;
 }
 
 void NestingModel::select_end(const ScannedTag& tag, const std::string& name, Mode now) {
