@@ -143,7 +143,7 @@ bool NestingModel::special(const Open& open) {
   switch (open.ns) {
     case Ns::html: return nesting::one_of(open.name, nesting::special_html);
     case Ns::math: return nesting::one_of(open.name, {"mi", "mo", "mn", "ms", "mtext", "annotation-xml"});
-    case Ns::svg: return nesting::one_of(open.name, {"foreignobject", "desc", "title"});
+    case Ns::svg: return open.name == "foreignobject" || open.name == "desc";  // gumbo leaves SVG title out
   }
   return false;
 }

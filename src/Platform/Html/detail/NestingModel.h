@@ -31,6 +31,7 @@ class NestingModel {
   void start_tag(const ScannedTag& tag, TagScanner& scanner);
   void end_tag(const ScannedTag& tag);
   void text(std::string_view text);
+  void doctype(std::string_view markup);
   // Whether the current node is an SVG or MathML element (where the tokenizer reads CDATA).
   bool foreign() const;
   // The deepest element so far: 1 for an element of the body (or the head), and so on.
@@ -136,6 +137,8 @@ class NestingModel {
   bool before_body_ = false;   // gumbo thinks the body is not open yet (see reset)
   std::optional<Mode> odd_mode_;  // the mode gumbo took from a foreign element (see reset)
   bool body_open_ = true;         // gumbo's body element is on its stack
+  bool quirks_ = true;            // the document is in quirks mode (it has no doctype to say otherwise)
+  bool started_ = false;          // a token other than blanks came
   std::size_t templates_ = 0;  // templates open
   std::uint32_t form_ = 0;     // the form element pointer: the form that later forms nest in, if any
 };

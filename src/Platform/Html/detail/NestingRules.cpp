@@ -92,6 +92,7 @@ bool NestingModel::open_body(std::string_view name, bool end) {
 // --- Start tags ---
 
 void NestingModel::start_tag(const ScannedTag& tag, TagScanner& scanner) {
+  started_ = true;
   const Open* top = current();
   const bool html_rules = !top || top->ns == Ns::html || html_integration(*top) ||
                           (text_integration(*top) && tag.name != "mglyph" && tag.name != "malignmark") ||
@@ -387,7 +388,8 @@ void NestingModel::body_start(const ScannedTag& tag, const std::string& name, Ta
     reconstruct();
     push_raw(name, ContentModel::rawtext, scanner);
   } else if (name == "table") {
-    push(name);  // (in quirks mode, which mail is, a table leaves a p open)
+    if (!quirks_) close_p();  // in quirks mode, which most mail is in, a table leaves a p open
+    push(name);
   } else if (nesting::one_of(name, {"iframe", "noembed", "noframes", "style"})) {
     push_raw(name, ContentModel::rawtext, scanner);
   } else if (name == "script") {
@@ -418,15 +420,16 @@ void NestingModel::body_start(const ScannedTag& tag, const std::string& name, Ta
 // --- End tags ---
 
 void NestingModel::end_tag(const ScannedTag& tag) {
+  started_ = true;
   const std::string name = gumbo_name(tag.name);
   if (in_text_) {
     // The end tag of a raw-text element closes it, whatever the mode.
     in_text_ = false;
     if (!stack_.empty()) pop();
-  } else if (frameset_) {
-    if (name == "frameset" && !stack_.empty()) pop();  // whatever stands on top
   } else if (foreign()) {
     foreign_end(tag, name);
+  } else if (frameset_) {
+    html_end(tag, name);
   } else if (head_ && templates_ == 0) {
     // Before the body every other end tag is ignored.
     const Open* top = current();
@@ -458,6 +461,10 @@ void NestingModel::foreign_end(const ScannedTag& tag, const std::string& name) {
 }
 
 void NestingModel::html_end(const ScannedTag& tag, const std::string& name) {
+  if (frameset_) {
+    if (name == "frameset" && !stack_.empty()) pop();  // whatever stands on top
+    return;
+  }
   if (!open_body(name, true)) return;
   const Mode now = mode();
   auto close_in_scope = [&](Scope scope) {
@@ -610,7 +617,19 @@ void NestingModel::select_end(const ScannedTag& tag, const std::string& name, Mo
 
 // --- Text ---
 
+// Only a doctype before anything else sets the mode; gumbo reads its public and system
+// identifiers against the standard's lists (a doctype alone is a tiny document to it).
+void NestingModel::doctype(std::string_view markup) {
+  if (!started_) {
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, markup.data(), markup.size());
+    quirks_ = output->document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+  }
+  started_ = true;
+}
+
 void NestingModel::text(std::string_view text) {
+  if (text.find_first_not_of(" \t\n\f\r") != std::string_view::npos) started_ = true;
   bool characters = false, content = false;  // anything but NULs; anything but blanks and NULs
   for (char c : text) {
     if (c == '\0') continue;
