@@ -1,15 +1,19 @@
 // HTML's tree construction reduced to what decides how deep the tree gets: the stack of open
 // elements and the list of active formatting elements, fed with the tokens of a TagScanner, as
-// gumbo would see them: HTML5's rules as gumbo follows them (scripting off, a table does not
-// close a p, menuitem is void) and gumbo's own ways (an element whose name it does not know
-// matches the end tag of any other such name). The elements' names are kept, nothing else.
+// gumbo would see them: HTML5's rules as gumbo follows them (scripting off, menuitem void, the
+// quirks mode of a leading doctype) and gumbo's own ways where they part from the standard (an
+// element whose name it does not know matches the end tag of any other such name; SVG and
+// MathML elements named like table parts set its mode; and so on, each told where it is
+// handled). The elements' names are kept, nothing else.
 //
 // Every open element keeps its depth in the tree, for an element can leave the stack while what
 // is open inside it stays (a form closed under an open div), and an element can move (a block
 // that a misnested formatting element closes around). Where the rules are reduced, the
 // reduction counts deeper than gumbo builds, never less: formatting elements that wait to be
 // reopened count as open, an element moved out of a table is counted where it stands on the
-// stack. So the deepest the model gets is never less than the depth of gumbo's tree.
+// stack, content that moves up is counted where it was. The tests check that the deepest the
+// model gets is never less than the depth of gumbo's tree, on the fixtures' mail and on
+// generated tag soup of every kind of element.
 #pragma once
 
 #include "Platform/Html/detail/TagScanner.h"
