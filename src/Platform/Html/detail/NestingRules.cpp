@@ -156,7 +156,7 @@ void NestingModel::html_start(const ScannedTag& tag, const std::string& name, Ta
     if (name == "td" || name == "th") now = Mode::row;
     stack_[static_cast<std::size_t>(nearest("template"))].template_mode = now;
   }
-  if (nesting::one_of(name, nesting::spoil_frameset)) frameset_ok_ = false;
+  if (name == "body" && templates_ == 0) frameset_ok_ = false;
   if (name == "frameset" && frameset_ok_ && templates_ == 0) {
     // A frameset before anything that shows takes the body's place (what is open is kept here:
     // it only counts for more).
@@ -333,12 +333,19 @@ void NestingModel::start_a(const ScannedTag& tag) {
 }
 
 void NestingModel::body_start(const ScannedTag& tag, const std::string& name, TagScanner& scanner) {
+  const auto hidden = [&] {
+    const auto type = tag.attribute("type");
+    return type && ascii_lower(decode_character_references(*type)) == "hidden";
+  };
+  if (nesting::one_of(name, nesting::spoil_frameset) && name != "isindex" && !(name == "input" && hidden()))
+    frameset_ok_ = false;
   if (nesting::one_of(name, nesting::void_elements)) {
     if (name == "hr") close_p();
     if (nesting::one_of(name, nesting::reopening_void)) reconstruct();
     note(1);
   } else if (name == "isindex") {  // a form with a label and a field
     if (form_ && templates_ == 0) return;
+    frameset_ok_ = false;
     close_p();
     note(3);
   } else if (nesting::one_of(name, nesting::closes_p) || name == "pre" || name == "listing") {
@@ -488,6 +495,7 @@ void NestingModel::html_end(const ScannedTag& tag, const std::string& name) {
       set_mode(Mode::table);
     }
   } else if (name == "br") {
+    frameset_ok_ = false;
     reconstruct();
     note(1);
   } else if (name == "p") {
