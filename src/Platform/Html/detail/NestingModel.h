@@ -137,6 +137,7 @@ class NestingModel {
   bool head_ = true;           // nothing has opened the body yet
   bool after_head_ = false;    // the head was closed by its end tag
   bool frameset_ = false;      // the document is a frameset
+  bool after_frameset_ = false;  // and its outermost frameset has ended
   bool frameset_ok_ = true;    // nothing shows yet: a frameset would take the body's place
   bool before_body_ = false;   // gumbo thinks the body is not open yet (see reset)
   std::optional<Mode> odd_mode_;  // the mode gumbo took from a foreign element (see reset)

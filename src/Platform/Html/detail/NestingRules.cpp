@@ -215,7 +215,9 @@ bool NestingModel::head_start(const std::string& name) {
 }
 
 void NestingModel::frameset_start(const std::string& name, TagScanner& scanner) {
-  if (name == "frameset") {
+  if (after_frameset_) {
+    if (name == "noframes") push_raw(name, ContentModel::rawtext, scanner);
+  } else if (name == "frameset") {
     push(name);
   } else if (name == "frame") {
     note(1);
@@ -469,7 +471,10 @@ void NestingModel::foreign_end(const ScannedTag& tag, const std::string& name) {
 
 void NestingModel::html_end(const ScannedTag& tag, const std::string& name) {
   if (frameset_) {
-    if (name == "frameset" && !stack_.empty()) pop();  // whatever stands on top
+    if (name == "frameset" && !stack_.empty() && !after_frameset_) {
+      pop();  // whatever stands on top
+      if (const Open* top = current(); !top || !top->is("frameset")) after_frameset_ = true;
+    }
     return;
   }
   if (!open_body(name, true)) return;
