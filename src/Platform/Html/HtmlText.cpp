@@ -154,6 +154,8 @@ std::string text_of_markup(std::string_view html) {
       case Token::raw_text:
         if (shown) add_text(scanner.text(), decoded);
         break;
+      case Token::doctype:
+        break;
       case Token::start_tag:
       case Token::end_tag:
         if (name == "br") {

@@ -94,6 +94,8 @@ void NestingModel::pop_to(std::initializer_list<std::string_view> context) {
   for (const Open* top = current(); top && !(top->ns == Ns::html && nesting::one_of(top->name, context));
        top = current())
     pop();
+  // With no such element, gumbo pops its body element too, down to the html element.
+  if (stack_.empty()) body_open_ = false;
 }
 
 void NestingModel::take_off(int index) {
@@ -141,7 +143,7 @@ bool NestingModel::special(const Open& open) {
   switch (open.ns) {
     case Ns::html: return nesting::one_of(open.name, nesting::special_html);
     case Ns::math: return nesting::one_of(open.name, {"mi", "mo", "mn", "ms", "mtext", "annotation-xml"});
-    case Ns::svg: return nesting::one_of(open.name, {"foreignobject", "desc", "title"});
+    case Ns::svg: return open.name == "foreignobject" || open.name == "desc";  // gumbo leaves SVG title out
   }
   return false;
 }
@@ -333,11 +335,9 @@ void NestingModel::adoption(const std::string& subject) {
     while (found >= 0 && !list_[static_cast<std::size_t>(found)].marker &&
            list_[static_cast<std::size_t>(found)].name != subject)
       --found;
-    if (found >= 0 && list_[static_cast<std::size_t>(found)].marker) return;  // gumbo stops at a marker
-    if (found < 0) {
-      any_other_end_tag(subject);
-      return;
-    }
+    // gumbo ignores the end tag when the list holds no such element after the last marker, even
+    // where one stands on the stack.
+    if (found < 0 || list_[static_cast<std::size_t>(found)].marker) return;
     Entry& entry = list_[static_cast<std::size_t>(found)];
     const int element = entry.open ? index_of(entry.id) : -1;
     if (element < 0) {
@@ -382,6 +382,7 @@ void NestingModel::adoption(const std::string& subject) {
         for (int& link : chain) --link;
       }
     }
+    const std::uint32_t first_copy = chain.empty() ? 0 : stack_[static_cast<std::size_t>(chain.front())].id;
     for (auto link = chain.rbegin(); link != chain.rend(); ++link) {
       Open& copy = stack_[static_cast<std::size_t>(*link)];
       copy.depth = copy.reach = ++ancestor;
@@ -408,13 +409,30 @@ void NestingModel::adoption(const std::string& subject) {
     copy.depth = copy.reach = stack_[static_cast<std::size_t>(furthest)].depth + 1;
     stack_.insert(stack_.begin() + furthest + 1, std::move(copy));
     relink(static_cast<std::size_t>(element));
-    list_[static_cast<std::size_t>(entry_of(formatting_id))].id = last_id_;
+    // In the list the copy takes the formatting element's place, or, where the furthest block
+    // moved inside copies, the place right after the first of them.
+    const int old_entry = entry_of(formatting_id);
+    Entry moved = std::move(list_[static_cast<std::size_t>(old_entry)]);
+    moved.id = last_id_;
+    if (first_copy == 0) {
+      list_[static_cast<std::size_t>(old_entry)] = std::move(moved);
+    } else {
+      list_.erase(list_.begin() + old_entry);
+      list_.insert(list_.begin() + entry_of(first_copy) + 1, std::move(moved));
+    }
     for (const Open& open : stack_) deepest_ = std::max(deepest_, open.reach + waiting_);
   }
 }
 
 void NestingModel::end_form() {
-  if (templates_ > 0) return;  // gumbo keeps a form open inside a template
+  if (templates_ > 0) {
+    // Inside a template gumbo closes a form only where it is the current node after the
+    // implied end tags.
+    if (in_scope("form", Scope::plain) < 0) return;
+    generate_implied("");
+    if (const Open* top = current(); top && top->is("form")) pop();
+    return;
+  }
   const std::uint32_t pointer = form_;
   form_ = 0;
   const int form = pointer ? index_of(pointer) : -1;

@@ -1,15 +1,19 @@
 // HTML's tree construction reduced to what decides how deep the tree gets: the stack of open
 // elements and the list of active formatting elements, fed with the tokens of a TagScanner, as
-// gumbo would see them: HTML5's rules as gumbo follows them (scripting off, a table does not
-// close a p, menuitem is void) and gumbo's own ways (an element whose name it does not know
-// matches the end tag of any other such name). The elements' names are kept, nothing else.
+// gumbo would see them: HTML5's rules as gumbo follows them (scripting off, menuitem void, the
+// quirks mode of a leading doctype) and gumbo's own ways where they part from the standard (an
+// element whose name it does not know matches the end tag of any other such name; SVG and
+// MathML elements named like table parts set its mode; and so on, each told where it is
+// handled). The elements' names are kept, nothing else.
 //
 // Every open element keeps its depth in the tree, for an element can leave the stack while what
 // is open inside it stays (a form closed under an open div), and an element can move (a block
 // that a misnested formatting element closes around). Where the rules are reduced, the
 // reduction counts deeper than gumbo builds, never less: formatting elements that wait to be
 // reopened count as open, an element moved out of a table is counted where it stands on the
-// stack. So the deepest the model gets is never less than the depth of gumbo's tree.
+// stack, content that moves up is counted where it was. The tests check that the deepest the
+// model gets is never less than the depth of gumbo's tree, on the fixtures' mail and on
+// generated tag soup of every kind of element.
 #pragma once
 
 #include "Platform/Html/detail/TagScanner.h"
@@ -31,6 +35,7 @@ class NestingModel {
   void start_tag(const ScannedTag& tag, TagScanner& scanner);
   void end_tag(const ScannedTag& tag);
   void text(std::string_view text);
+  void doctype(std::string_view markup);
   // Whether the current node is an SVG or MathML element (where the tokenizer reads CDATA).
   bool foreign() const;
   // The deepest element so far: 1 for an element of the body (or the head), and so on.
@@ -94,6 +99,7 @@ class NestingModel {
   void close_template();
   void close_and_reset(int index);
   void reset();
+  void set_mode(Mode next);
   bool open_body(std::string_view name, bool end);
   void pop_to(std::initializer_list<std::string_view> context);
   void take_off(int index);
@@ -131,9 +137,13 @@ class NestingModel {
   bool head_ = true;           // nothing has opened the body yet
   bool after_head_ = false;    // the head was closed by its end tag
   bool frameset_ = false;      // the document is a frameset
+  bool after_frameset_ = false;  // and its outermost frameset has ended
   bool frameset_ok_ = true;    // nothing shows yet: a frameset would take the body's place
   bool before_body_ = false;   // gumbo thinks the body is not open yet (see reset)
   std::optional<Mode> odd_mode_;  // the mode gumbo took from a foreign element (see reset)
+  bool body_open_ = true;         // gumbo's body element is on its stack
+  bool quirks_ = true;            // the document is in quirks mode (it has no doctype to say otherwise)
+  bool started_ = false;          // a token other than blanks came
   std::size_t templates_ = 0;  // templates open
   std::uint32_t form_ = 0;     // the form element pointer: the form that later forms nest in, if any
 };

@@ -48,7 +48,8 @@ inline constexpr std::string_view block_ends[] = {
 inline constexpr std::string_view void_elements[] = {
     "area", "base",  "basefont", "bgsound", "br",       "col",  "embed", "frame",  "hr",    "image",
     "img",  "input", "keygen",   "link",    "menuitem", "meta", "param", "source", "track", "wbr"};
-// Start tags after which a frameset no longer takes the body's place (as gumbo has them).
+// Start tags after which a frameset no longer takes the body's place (as gumbo has them), when
+// the body's rules read them.
 inline constexpr std::string_view spoil_frameset[] = {
     "applet", "area",  "body",   "br",    "button",   "dd",       "dt",  "embed",   "hr",
     "iframe", "image", "img",    "input", "isindex",  "keygen",   "li",  "listing", "marquee",

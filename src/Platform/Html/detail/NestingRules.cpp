@@ -41,7 +41,25 @@ void NestingModel::reset() {
     if (!nesting::one_of(name, {"select", "td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup", "table",
                                 "template", "head", "body", "frameset", "html"}))
       continue;
+    if (open.is("select")) {
+      // A select is in a table when a table comes below it before any template.
+      bool in_table = false;
+      for (int below = k - 1; below >= 0; --below) {
+        const Open& under = stack_[static_cast<std::size_t>(below)];
+        if (under.is("template") || under.is("table")) {
+          in_table = under.is("table");
+          break;
+        }
+      }
+      stack_[static_cast<std::size_t>(k)].select_in_table = in_table;
+    }
     if (open.ns == Ns::html) return;
+    if (name == "template") {
+      // gumbo asks the innermost template how it reads its content; with none, it reads on.
+      if (templates_ == 0) continue;
+      odd_mode_ = stack_[static_cast<std::size_t>(nearest("template"))].template_mode;
+      return;
+    }
     if (name == "html" || name == "head") before_body_ = true;
     if (name == "frameset") frameset_ = true;
     if (name == "select") odd_mode_ = Mode::select;
@@ -53,6 +71,8 @@ void NestingModel::reset() {
     if (name == "table") odd_mode_ = Mode::table;
     return;
   }
+  // Down to the html element: gumbo is before the body.
+  if (!body_open_) before_body_ = true;
 }
 
 // In that state anything but the head's elements opens a body element; other end tags are
@@ -64,6 +84,7 @@ bool NestingModel::open_body(std::string_view name, bool end) {
                                                             "script", "style", "title", "html"})))
     return true;
   before_body_ = false;
+  body_open_ = true;
   push("body");
   return !(!end && name == "body");
 }
@@ -71,6 +92,7 @@ bool NestingModel::open_body(std::string_view name, bool end) {
 // --- Start tags ---
 
 void NestingModel::start_tag(const ScannedTag& tag, TagScanner& scanner) {
+  started_ = true;
   const Open* top = current();
   const bool html_rules = !top || top->ns == Ns::html || html_integration(*top) ||
                           (text_integration(*top) && tag.name != "mglyph" && tag.name != "malignmark") ||
@@ -134,7 +156,7 @@ void NestingModel::html_start(const ScannedTag& tag, const std::string& name, Ta
     if (name == "td" || name == "th") now = Mode::row;
     stack_[static_cast<std::size_t>(nearest("template"))].template_mode = now;
   }
-  if (nesting::one_of(name, nesting::spoil_frameset)) frameset_ok_ = false;
+  if (name == "body" && templates_ == 0) frameset_ok_ = false;
   if (name == "frameset" && frameset_ok_ && templates_ == 0) {
     // A frameset before anything that shows takes the body's place (what is open is kept here:
     // it only counts for more).
@@ -150,6 +172,7 @@ void NestingModel::html_start(const ScannedTag& tag, const std::string& name, Ta
   if (now == Mode::column_group && name != "col" && name != "template") {
     if (const Open* top = current(); top && top->is("colgroup")) {
       pop();
+      set_mode(Mode::table);
       html_start(tag, name, scanner);
     }
     return;
@@ -192,7 +215,9 @@ bool NestingModel::head_start(const std::string& name) {
 }
 
 void NestingModel::frameset_start(const std::string& name, TagScanner& scanner) {
-  if (name == "frameset") {
+  if (after_frameset_) {
+    if (name == "noframes") push_raw(name, ContentModel::rawtext, scanner);
+  } else if (name == "frameset") {
     push(name);
   } else if (name == "frame") {
     note(1);
@@ -211,6 +236,7 @@ void NestingModel::table_start(const ScannedTag& tag, const std::string& name, T
                         : in_scope("caption", Scope::table);
       if (k >= 0) {
         pop_through(k);
+        set_mode(now == Mode::cell ? Mode::row : Mode::table);
         html_start(tag, name, scanner);
       }
       return;
@@ -222,6 +248,7 @@ void NestingModel::table_start(const ScannedTag& tag, const std::string& name, T
         insert_marker();
       } else if (const int row = in_scope("tr", Scope::table); row >= 0) {
         pop_through(row);
+        set_mode(Mode::section);
         html_start(tag, name, scanner);
       }
       return;
@@ -237,6 +264,7 @@ void NestingModel::table_start(const ScannedTag& tag, const std::string& name, T
                      Scope::table);
                  section >= 0) {
         pop_through(section);
+        set_mode(Mode::table);
         html_start(tag, name, scanner);
       }
       return;
@@ -307,12 +335,19 @@ void NestingModel::start_a(const ScannedTag& tag) {
 }
 
 void NestingModel::body_start(const ScannedTag& tag, const std::string& name, TagScanner& scanner) {
+  const auto hidden = [&] {
+    const auto type = tag.attribute("type");
+    return type && ascii_lower(decode_character_references(*type)) == "hidden";
+  };
+  if (nesting::one_of(name, nesting::spoil_frameset) && name != "isindex" && !(name == "input" && hidden()))
+    frameset_ok_ = false;
   if (nesting::one_of(name, nesting::void_elements)) {
     if (name == "hr") close_p();
     if (nesting::one_of(name, nesting::reopening_void)) reconstruct();
     note(1);
   } else if (name == "isindex") {  // a form with a label and a field
     if (form_ && templates_ == 0) return;
+    frameset_ok_ = false;
     close_p();
     note(3);
   } else if (nesting::one_of(name, nesting::closes_p) || name == "pre" || name == "listing") {
@@ -361,6 +396,9 @@ void NestingModel::body_start(const ScannedTag& tag, const std::string& name, Ta
     close_p();
     reconstruct();
     push_raw(name, ContentModel::rawtext, scanner);
+  } else if (name == "table") {
+    if (!quirks_) close_p();  // in quirks mode, which most mail is in, a table leaves a p open
+    push(name);
   } else if (nesting::one_of(name, {"iframe", "noembed", "noframes", "style"})) {
     push_raw(name, ContentModel::rawtext, scanner);
   } else if (name == "script") {
@@ -391,15 +429,16 @@ void NestingModel::body_start(const ScannedTag& tag, const std::string& name, Ta
 // --- End tags ---
 
 void NestingModel::end_tag(const ScannedTag& tag) {
+  started_ = true;
   const std::string name = gumbo_name(tag.name);
   if (in_text_) {
     // The end tag of a raw-text element closes it, whatever the mode.
     in_text_ = false;
     if (!stack_.empty()) pop();
-  } else if (frameset_) {
-    if (name == "frameset" && !stack_.empty()) pop();  // whatever stands on top
   } else if (foreign()) {
     foreign_end(tag, name);
+  } else if (frameset_) {
+    html_end(tag, name);
   } else if (head_ && templates_ == 0) {
     // Before the body every other end tag is ignored.
     const Open* top = current();
@@ -431,6 +470,13 @@ void NestingModel::foreign_end(const ScannedTag& tag, const std::string& name) {
 }
 
 void NestingModel::html_end(const ScannedTag& tag, const std::string& name) {
+  if (frameset_) {
+    if (name == "frameset" && !stack_.empty() && !after_frameset_) {
+      pop();  // whatever stands on top
+      if (const Open* top = current(); !top || !top->is("frameset")) after_frameset_ = true;
+    }
+    return;
+  }
   if (!open_body(name, true)) return;
   const Mode now = mode();
   auto close_in_scope = [&](Scope scope) {
@@ -443,13 +489,18 @@ void NestingModel::html_end(const ScannedTag& tag, const std::string& name) {
   } else if (now == Mode::column_group && name != "colgroup" && name != "col" && name != "template") {
     if (const Open* top = current(); top && top->is("colgroup")) {
       pop();
+      set_mode(Mode::table);
       html_end(tag, name);
     }
   } else if (nesting::one_of(name, nesting::table_ends) && now != Mode::body) {
     table_end(tag, name, now);
   } else if (name == "colgroup") {
-    if (const Open* top = current(); top && top->is("colgroup")) pop();
+    if (const Open* top = current(); top && top->is("colgroup")) {
+      pop();
+      set_mode(Mode::table);
+    }
   } else if (name == "br") {
+    frameset_ok_ = false;
     reconstruct();
     note(1);
   } else if (name == "p") {
@@ -497,6 +548,7 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
       if (in_scope(name, Scope::table) < 0) return;
       if (name == "td" || name == "th") {
         pop_through(in_scope(name, Scope::table));
+        set_mode(Mode::row);
         return;
       }
       if (name == "caption") return;
@@ -504,7 +556,10 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
       break;
     case Mode::row:
       if (name == "tr") {
-        if (const int row = in_scope("tr", Scope::table); row >= 0) pop_through(row);
+        if (const int row = in_scope("tr", Scope::table); row >= 0) {
+          pop_through(row);
+          set_mode(Mode::section);
+        }
         return;
       }
       if (name != "table" && !(section_name && in_scope(name, Scope::table) >= 0)) return;
@@ -512,7 +567,10 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
       break;
     case Mode::section:
       if (section_name) {
-        if (in_scope(name, Scope::table) >= 0) pop_through(in_scope_where(is_section, Scope::table));
+        if (in_scope(name, Scope::table) >= 0) {
+          pop_through(in_scope_where(is_section, Scope::table));
+          set_mode(Mode::table);
+        }
         return;
       }
       if (name != "table") return;
@@ -520,7 +578,10 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
       break;
     case Mode::caption:
       if (name == "caption") {
-        if (const int caption = in_scope("caption", Scope::table); caption >= 0) pop_through(caption);
+        if (const int caption = in_scope("caption", Scope::table); caption >= 0) {
+          pop_through(caption);
+          set_mode(Mode::table);
+        }
         return;
       }
       if (name != "table") return;
@@ -535,7 +596,16 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
   }
   if (close < 0) return;
   pop_through(close);
+  set_mode(now == Mode::cell ? Mode::row : now == Mode::row ? Mode::section : Mode::table);
   html_end(tag, name);
+}
+
+// After closing a cell, a row, a section or a caption gumbo takes the next mode out, whatever the
+// stack holds: where the stack says otherwise (parts of a table that were SVG or MathML), that
+// mode stays until an element sets another.
+void NestingModel::set_mode(Mode next) {
+  odd_mode_.reset();
+  if (mode() != next) odd_mode_ = next;
 }
 
 void NestingModel::select_end(const ScannedTag& tag, const std::string& name, Mode now) {
@@ -560,7 +630,19 @@ void NestingModel::select_end(const ScannedTag& tag, const std::string& name, Mo
 
 // --- Text ---
 
+// Only a doctype before anything else sets the mode; gumbo reads its public and system
+// identifiers against the standard's lists (a doctype alone is a tiny document to it).
+void NestingModel::doctype(std::string_view markup) {
+  if (!started_) {
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, markup.data(), markup.size());
+    quirks_ = output->document->v.document.doc_type_quirks_mode == GUMBO_DOCTYPE_QUIRKS;
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+  }
+  started_ = true;
+}
+
 void NestingModel::text(std::string_view text) {
+  if (text.find_first_not_of(" \t\n\f\r") != std::string_view::npos) started_ = true;
   bool characters = false, content = false;  // anything but NULs; anything but blanks and NULs
   for (char c : text) {
     if (c == '\0') continue;

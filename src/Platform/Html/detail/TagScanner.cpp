@@ -123,8 +123,13 @@ TagScanner::Token TagScanner::next(bool foreign) {
         text_ = html_.substr(start, (close == npos ? size : close) - start);
         at_ = close == npos ? size : close + 3;
         if (!text_.empty()) return Token::text;
+      } else if (starts_with_at(html_, at_ + 2, "doctype", true)) {
+        const std::size_t start = at_;
+        at_ = past_next_gt(html_, at_ + 2);
+        text_ = html_.substr(start, at_ - start);
+        return Token::doctype;
       } else {
-        at_ = past_next_gt(html_, at_ + 2);  // a doctype, or a bogus comment
+        at_ = past_next_gt(html_, at_ + 2);  // a bogus comment
       }
       continue;
     }

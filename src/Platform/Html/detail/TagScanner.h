@@ -1,6 +1,6 @@
 // HTML text read as the tokenizer reads it, without building anything: start and end tags (with
-// their attributes and self-closing flag), text runs, and the text of raw-text elements. Comments,
-// doctypes, processing instructions and bogus comments are skipped whole, CDATA sections (where
+// their attributes and self-closing flag), text runs, the text of raw-text elements, and doctypes.
+// Comments, processing instructions and bogus comments are skipped whole, CDATA sections (where
 // the caller says the current node is foreign) give their text. Tags, attributes and quotes follow
 // the tokenizer's states, so that a ">" inside a quoted value or a "</style" inside a comment is
 // read as the tokenizer would read it. A tag cut off by the end of the text is not a tag.
@@ -50,6 +50,7 @@ class TagScanner {
     end_tag,
     text,      // a run of text between markup (references not decoded)
     raw_text,  // the text of an element read with read_as
+    doctype,   // a doctype, whole ("<!DOCTYPE html>")
     end,
   };
 
