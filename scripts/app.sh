@@ -11,11 +11,16 @@ fake="$root/build/tools/google-fake/google-fake"
 artifacts="$root/build/app-artifacts"
 mkdir -p "$artifacts"
 
-# The desktop entry named for the application id, in the user's own applications folder:
-# notification services and docks know the application by it.
+# The desktop entry named for the application id, in the user's own applications folder, and the
+# icon it names in the user's hicolor theme: notification services and docks know the
+# application by them.
 applications="${XDG_DATA_HOME:-$HOME/.local/share}/applications"
-mkdir -p "$applications"
-cp "$root"/build/desktop/*.desktop "$applications/"
+icons="${XDG_DATA_HOME:-$HOME/.local/share}/icons/hicolor/scalable/apps"
+mkdir -p "$applications" "$icons"
+for entry in "$root"/build/desktop/*.desktop; do
+  cp "$entry" "$applications/"
+  cp "$root/Resources/Images/velnova_icon.svg" "$icons/$(basename "$entry" .desktop).svg"
+done
 # GLib's choice of notification service: org.freedesktop.Notifications, which hands a click back
 # to this very process (GNOME Shell's own interface would call the application by its bus name,
 # which Nova, running non-unique, does not own). Set GNOTIFICATION_BACKEND to choose another.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Nova and runs the whole test suite: every ctest label in build/, then the sanitizer
+# Builds Nova and runs the whole test suite: every ctest label in build/, the check of what
+# cmake --install ships (scripts/install-check.sh), then the sanitizer
 # builds (build-tsan/, build-asan/) of the tests that ask for one, and a fuzzing run of the
 # iCalendar model and the TNEF reader (scripts/fuzz.sh, under a minute in all; longer runs: scripts/fuzz.sh <seconds>). Every phase prints a line with
 # its wall and CPU time ("== phase ...: N s (CPU M s)"), and the run ends with a table of the
@@ -38,6 +39,9 @@ cd "$root/build"
 phase "ctest" ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@"
 
 [ $# -eq 0 ] || exit 0
+# What cmake --install ships: the desktop entry, the AppStream record, the icon, and the installed
+# program started away from the source tree (a few seconds).
+phase "install check" "$root/scripts/install-check.sh" "$root/build"
 [ "${NOVA_SKIP_SANITIZERS:-}" = 1 ] && exit 0
 # 55 s of fuzzing in all, split between the targets: with loading the seeds and the last inputs,
 # the run stays within a minute.

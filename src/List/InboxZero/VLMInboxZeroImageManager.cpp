@@ -2,17 +2,22 @@
 
 #include "Core/Config/VLMConfig.h"
 #include "Core/Logging/VLMLog.h"
+#include "Platform/System/StaticResource.h"
+
+#include <gio/gio.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
+#include <memory>
 #include <random>
-#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+extern "C" void nova_inbox_zero_resources_register_resource(void);
+extern "C" GResource* nova_inbox_zero_resources_get_resource(void);
 
 namespace {
 
@@ -30,15 +35,45 @@ std::string trimmed(const std::string& line) {
   return line.substr(first, line.find_last_not_of(" \t") - first + 1);
 }
 
+constexpr const char* bundle_folder = "resource:///org/novamail/Nova/InboxZeroImages";
+
+struct GObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+using FileRef = std::unique_ptr<GFile, GObjectUnref>;
+
+// A child's path when it is a file, else its location ("resource:///...").
+std::string location_of(GFile* file) {
+  gchar* path = g_file_get_path(file);
+  gchar* text = path ? path : g_file_get_uri(file);
+  std::string location = text;
+  g_free(text);
+  return location;
+}
+
 }  // namespace
 
 VLMInboxZeroImageManager& VLMInboxZeroImageManager::shared() {
-  static VLMInboxZeroImageManager manager{fs::path(NOVA_INBOX_ZERO_RESOURCES)};
+  static VLMInboxZeroImageManager manager = bundled();
   return manager;
 }
 
+VLMInboxZeroImageManager VLMInboxZeroImageManager::bundled(Today today) {
+  // Registered before any lookup, from whichever thread comes first.
+  nova::load_static_resource(nova_inbox_zero_resources_register_resource, nova_inbox_zero_resources_get_resource);
+  return VLMInboxZeroImageManager(BundleFolder{}, std::move(today));
+}
+
+VLMInboxZeroImageManager::VLMInboxZeroImageManager(BundleFolder, Today today)
+    : resource_folder_(bundle_folder), today_(today ? std::move(today) : Today(local_day_of_year)) {}
+
 VLMInboxZeroImageManager::VLMInboxZeroImageManager(fs::path resource_folder, Today today)
-    : resource_folder_(std::move(resource_folder)), today_(today ? std::move(today) : Today(local_day_of_year)) {}
+    : today_(today ? std::move(today) : Today(local_day_of_year)) {
+  FileRef folder(g_file_new_for_path(resource_folder.c_str()));
+  gchar* uri = g_file_get_uri(folder.get());
+  resource_folder_ = uri;
+  g_free(uri);
+}
 
 int VLMInboxZeroImageManager::local_day_of_year() {
   const std::time_t now = std::time(nullptr);
@@ -48,16 +83,23 @@ int VLMInboxZeroImageManager::local_day_of_year() {
 }
 
 void VLMInboxZeroImageManager::load_index() {
-  std::ifstream file(resource_folder_ / index_name, std::ios::binary);
-  if (!file) return;
+  FileRef folder(g_file_new_for_uri(resource_folder_.c_str()));
+  FileRef file(g_file_get_child(folder.get(), index_name));
+  gchar* contents = nullptr;
+  gsize size = 0;
+  if (!g_file_load_contents(file.get(), nullptr, &contents, &size, nullptr, nullptr)) return;
+  const std::string text(contents, size);
+  g_free(contents);
   std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(file, line)) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     std::string entry = trimmed(line);
     if (!entry.empty()) lines.push_back(std::move(entry));
   }
-  if (file.bad()) return;
   image_cache_index_ = std::move(lines);
 }
 
@@ -89,13 +131,32 @@ std::optional<std::string> VLMInboxZeroImageManager::current_image() const {
     const fs::path cached = fs::path(*image_cache_path_) / *name;
     if (fs::exists(cached, ec)) return cached.string();
   }
-  std::vector<fs::path> pictures;
-  for (fs::directory_iterator it(resource_folder_, ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().filename() != index_name) pictures.push_back(it->path());
-  if (ec || pictures.empty()) return std::nullopt;
+  FileRef folder(g_file_new_for_uri(resource_folder_.c_str()));
+  GFileEnumerator* children = g_file_enumerate_children(folder.get(), G_FILE_ATTRIBUTE_STANDARD_NAME,
+                                                        G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+  if (!children) return std::nullopt;
+  std::vector<std::string> pictures;
+  bool listed = true;
+  for (;;) {
+    GError* error = nullptr;
+    GFileInfo* info = g_file_enumerator_next_file(children, nullptr, &error);
+    if (!info) {
+      if (error) {
+        listed = false;
+        g_error_free(error);
+      }
+      break;
+    }
+    const std::string name = g_file_info_get_name(info);
+    g_object_unref(info);
+    if (name != index_name) pictures.push_back(name);
+  }
+  g_object_unref(children);
+  if (!listed || pictures.empty()) return std::nullopt;
   static thread_local std::mt19937 generator{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, pictures.size() - 1);
-  return pictures[pick(generator)].string();
+  FileRef picture(g_file_get_child(folder.get(), pictures[pick(generator)].c_str()));
+  return location_of(picture.get());
 }
 
 void vlm_prepare_inbox_zero() {

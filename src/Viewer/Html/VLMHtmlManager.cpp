@@ -6,7 +6,7 @@
 #include "Platform/Html/HtmlTemplate.h"
 #include "Platform/System/AtomicFile.h"
 
-#include <glib.h>
+#include <gio/gio.h>
 
 #include <array>
 #include <system_error>
@@ -52,6 +52,24 @@ constexpr Asset composer_assets[] = {
 
 VLMError file_error(const std::system_error& error) {
   return VLMError::foreign("std::filesystem", error.code().value(), error.what());
+}
+
+// The bytes of a file of a registered resource bundle, by its "resource:///" location.
+std::string bundle_file_bytes(const std::string& location) {
+  GFile* file = g_file_new_for_uri(location.c_str());
+  gchar* contents = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  const bool read = g_file_load_contents(file, nullptr, &contents, &size, nullptr, &error);
+  g_object_unref(file);
+  if (!read) {
+    VLMError failure = VLMError::foreign("GResource", error ? error->code : 0, error ? error->message : location);
+    if (error) g_error_free(error);
+    throw failure;
+  }
+  std::string bytes(contents, size);
+  g_free(contents);
+  return bytes;
 }
 
 // Resource text in UTF-8: a byte order mark is dropped, UTF-16 (marked so) converted.
@@ -119,11 +137,16 @@ std::string VLMHtmlManager::inline_message_styles() {
 }
 
 std::string VLMHtmlManager::copy_into_folder(const std::string& folder, const std::string& file_path) {
-  const fs::path copy = fs::path(folder) / fs::path(file_path).filename();
+  const bool in_bundle = file_path.starts_with("resource:///");
+  const fs::path copy = fs::path(folder) / fs::path(in_bundle ? file_path.substr(11) : file_path).filename();
   std::error_code ignored;
   if (fs::exists(copy, ignored)) return copy.string();
   try {
-    nova::copy_file_atomically(file_path, copy);
+    if (in_bundle) {
+      nova::write_file_atomically(copy, bundle_file_bytes(file_path));
+    } else {
+      nova::copy_file_atomically(file_path, copy);
+    }
   } catch (const std::system_error& error) {
     throw file_error(error);
   }

@@ -43,8 +43,9 @@ class VLMHtmlManager {
   // errors.
   std::string inline_message_styles();
 
-  // Copies the file into the folder under its own name, unless a file of that name is there
-  // already; the path of the copy. Throws VLMError for a failed copy.
+  // Copies the file (a path, or the "resource:///" location of a file of a registered resource
+  // bundle) into the folder under its own name, unless a file of that name is there already;
+  // the path of the copy. Throws VLMError for a failed copy.
   std::string copy_into_folder(const std::string& folder, const std::string& file_path);
   // Copies the resource into the folder as `file_name`, unless a file of that name is there
   // already; the copy's path. A missing resource logs "copy_resource missing " + its name and

@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "support/TestFolders.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -112,6 +113,31 @@ TEST_F(InboxZeroImageTest, ResourcesOfTheProgramHoldPicturesAndADayForEachDay) {
   const auto picture = shared.current_image();
   ASSERT_TRUE(picture);
   EXPECT_NE(fs::path(*picture).filename(), "index.txt");
+}
+
+// The program's own pictures come from its resource bundle, not from a folder on disk, and they
+// are JPEG files.
+TEST(InboxZeroBundleTest, PicturesComeWithTheProgram) {
+  VLMInboxZeroImageManager manager = VLMInboxZeroImageManager::bundled();
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const std::optional<std::string> picture = manager.current_image();
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(picture->starts_with("resource:///")) << *picture;
+    seen.insert(*picture);
+  }
+  EXPECT_FALSE(seen.contains("resource:///org/novamail/Nova/InboxZeroImages/index.txt"));
+  EXPECT_GT(seen.size(), 1u);
+  for (const std::string& picture : seen) {
+    GFile* file = g_file_new_for_uri(picture.c_str());
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    EXPECT_TRUE(g_file_load_contents(file, nullptr, &bytes, &size, nullptr, nullptr)) << picture;
+    EXPECT_TRUE(size > 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xD8)
+        << picture << " is not a JPEG file";
+    g_free(bytes);
+    g_object_unref(file);
+  }
 }
 
 }  // namespace

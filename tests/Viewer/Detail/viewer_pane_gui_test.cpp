@@ -20,6 +20,7 @@
 #include "Store/Messages/VLMMessageUtility.h"
 #include "Store/Threads/VLMThreadUtility.h"
 #include "Core/Config/VLMConfig.h"
+#include "List/InboxZero/VLMInboxZeroImageManager.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,6 @@ class ViewerPaneTest : public VLMRenderFixture {
     });
     manager = std::make_shared<VLMAccountManager>(defaults);
     manager->my_selected_folder = inbox;
-    VLMDetailViewerServices services;
     services.account_manager = manager;
     services.preferences = &preferences;
     services.clock = clock;
@@ -102,7 +102,17 @@ class ViewerPaneTest : public VLMRenderFixture {
       });
       return operation;
     };
-    viewer = std::make_shared<CountingViewer>(services);
+    present_viewer(services);
+  }
+  // A viewer over these services in a window of its own, in place of the one before.
+  void present_viewer(const VLMDetailViewerServices& with) {
+    if (viewer) {
+      viewer->render_queue.wait_until_all_operations_are_finished();
+      flush_main();
+      window->unset_child();
+      window.reset();
+    }
+    viewer = std::make_shared<CountingViewer>(with);
     viewer->detail_delegatex = list;
     viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loads.push_back(&view); };
     window = std::make_unique<Gtk::Window>();
@@ -157,6 +167,7 @@ class ViewerPaneTest : public VLMRenderFixture {
   VLMPreferenceData preferences;
   std::shared_ptr<VLMAccountManager> manager;
   std::shared_ptr<StandInList> list = std::make_shared<StandInList>();
+  VLMDetailViewerServices services;
   std::shared_ptr<CountingViewer> viewer;
   std::unique_ptr<Gtk::Window> window;
   VLMFolderRef inbox;
@@ -510,6 +521,24 @@ std::optional<std::string> page_answer(VLMDetailWKWebView& view, const std::stri
   });
   if (!nova::test::wait_until([&] { return done; })) return std::nullopt;
   return answer;
+}
+
+// The empty inbox as the program shows it: the viewer's own picture service over the manager the
+// launch prepares. Its pictures come with the program, so a program moved or installed away from
+// its source tree shows one too.
+TEST_F(ViewerPaneTest, EmptyInboxPageShowsAPictureThatCameWithTheProgram) {
+  vlm_prepare_inbox_zero();
+  VLMDetailViewerServices own = services;
+  own.inbox_zero_image = nullptr;
+  present_viewer(own);
+  list->zero = true;
+  ASSERT_TRUE(select_and_load({}));
+  ASSERT_TRUE(ends_with(viewer->current_view->page_url(), "zero.html")) << viewer->current_view->page_url();
+  const std::string drawn =
+      "(() => { const p = document.getElementById('vlm_inbox_zero_picture');"
+      " return !!p && p.complete && p.naturalWidth > 0 && !p.src.endsWith('/inbox_zero_screen.jpg'); })()";
+  EXPECT_TRUE(nova::test::wait_until([&] { return page_answer(*viewer->current_view, drawn) == "true"; }))
+      << "no picture of the program's own drawn on the empty inbox page";
 }
 
 TEST_F(ViewerPaneTest, TheShownPageFollowsStarsChangedInTheStore) {
