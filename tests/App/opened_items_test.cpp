@@ -18,21 +18,11 @@ std::string file_url(const std::filesystem::path& path) {
   return text;
 }
 
-struct RecordingFlow : VLMExternalUserAgentFlow {
-  std::vector<std::string> offered;
-  bool accepts = true;
-  bool resume_external_user_agent_flow_with_url(const std::string& url) override {
-    offered.push_back(url);
-    return accepts;
-  }
-};
-
 class OpenedItems : public ::testing::Test {
  protected:
   OpenedItems() {
     delegate_->action_runner = [this](VLMActionCommand command) { commands_.push_back(std::move(command)); };
   }
-  ~OpenedItems() override { VLMOpenedItems::pending_flow().reset(); }
 
   std::filesystem::path write(const std::string& name, std::size_t bytes) {
     const auto path = scratch_.path() / name;
@@ -78,35 +68,12 @@ TEST_F(OpenedItems, FilesOpenedTogetherBecomeOneNewMessageWithTheirAttachmentsIn
   }
 }
 
-TEST_F(OpenedItems, WebLinksWithoutAWaitingSignInAndEmptyListsOpenNothing) {
-  delegate_->open_urls({"https://example.com/a", "mailto:someone@example.com"});
+TEST_F(OpenedItems, WebLinksAndEmptyListsOpenNothing) {
+  // A sign-in's redirect reaches its own listener; handed to Nova it is just a web link.
+  delegate_->open_urls({"https://example.com/a", "mailto:someone@example.com", "http://127.0.0.1:4711/?code=x&state=y"});
   delegate_->open_urls({});
   delegate_->open_paths({});
   EXPECT_TRUE(commands_.empty());
-}
-
-TEST_F(OpenedItems, AWaitingSignInTakesTheLinkOnceAndIsForgotten) {
-  auto flow = std::make_shared<RecordingFlow>();
-  VLMOpenedItems::pending_flow() = flow;
-  const std::string redirect = "http://127.0.0.1:4711/?code=x&state=y";
-  delegate_->open_urls({redirect});
-  EXPECT_EQ(flow->offered, std::vector<std::string>{redirect});
-  EXPECT_FALSE(VLMOpenedItems::pending_flow());
-  EXPECT_TRUE(commands_.empty());
-
-  delegate_->open_urls({redirect});  // no flow now: a web link, dropped
-  EXPECT_EQ(flow->offered.size(), 1u);
-  EXPECT_TRUE(commands_.empty());
-}
-
-TEST_F(OpenedItems, AFileLinkTheWaitingSignInRefusesIsAttachedAndTheFlowStaysWaiting) {
-  auto flow = std::make_shared<RecordingFlow>();
-  flow->accepts = false;
-  VLMOpenedItems::pending_flow() = flow;
-  delegate_->open_urls({file_url(write("c.txt", 2))});
-  EXPECT_EQ(VLMOpenedItems::pending_flow(), flow);
-  ASSERT_EQ(commands_.size(), 1u);
-  EXPECT_EQ(commands_.front().composer_bag->ci_attachments.at(0).name, "c.txt");
 }
 
 TEST_F(OpenedItems, TheApplicationActionsRunTheirCommandsWithNothingElseSet) {

@@ -151,9 +151,10 @@
   define('vlm_set_attachment', (base64) => {
     const value = argument(base64);
     const block = article(String(value.message_guid || ''));
-    const name = String(value.name || '');
-    if (!block || !name || name.includes('/')) return false;
-    const source = encodeURIComponent(name);
+    // The copy beside the page: "<attachment folder>/<file>", each part a plain name.
+    const parts = String(value.path || '').split('/');
+    if (!block || parts.length !== 2 || parts.some((part) => !part || part === '.' || part === '..')) return false;
+    const source = parts.map(encodeURIComponent).join('/');
     let shown = false;
     for (const image of block.querySelectorAll('img[id="ATTACH_' + CSS.escape(String(value.attach_guid || '')) + '"]')) {
       image.src = source;

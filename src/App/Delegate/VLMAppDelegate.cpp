@@ -8,6 +8,7 @@
 #include "Accounts/SignIn/VLMOAuthWindowController.h"
 #include "Accounts/SignIn/VLMSignInSettings.h"
 #include "Actions/Manager/VLMActionManager.h"
+#include "Actions/Manager/VLMComposerContentController.h"
 #include "Actions/Window/VLMActionWindowController.h"
 #include "App/Boot/VLMBoot.h"
 #include "App/Delegate/VLMAppAttachmentFetcher.h"
@@ -41,6 +42,7 @@
 #include "Sync/Notifications/VLMNotificationCenterUtility.h"
 #include "Sync/Refresh/VLMRefreshConfiguration.h"
 #include "Sync/Startup/VLMSyncInstall.h"
+#include "Toolkit/Controllers/VLMViewController.h"
 #include "Toolkit/Errors/VLMErrorUtility.h"
 #include "Toolkit/Windows/VLMGenericWindowController.h"
 #include "Toolkit/Windows/VLMWindowQueries.h"
@@ -155,6 +157,8 @@ bool VLMAppDelegate::launch(const Glib::RefPtr<Gtk::Application>& application, s
 
 void VLMAppDelegate::build_main_window(const Glib::RefPtr<Gtk::Application>& application) {
   window = std::make_unique<VLMMainWindow>(application);
+  // The fallback of the focus lookups while no window of Nova is active.
+  VLMWindowQueries::set_main_window(window.get());
   window->set_toolbar(VLMMainToolBar::make(*window));
   main_controller = std::make_shared<VLMMainViewController>();
   window->set_content_view_controller(main_controller);
@@ -175,11 +179,9 @@ void VLMAppDelegate::show_main_window() {
     window->unset_focus();
     window->present();
   }
-  if (post_load_targets.visible_composer_windows) {
-    for (Gtk::Window* composer : post_load_targets.visible_composer_windows()) {
-      composer->unset_focus();
-      composer->present();
-    }
+  for (Gtk::Window* composer : VLMWindowQueries::visible_composer_windows<VLMComposerContentController>()) {
+    composer->unset_focus();
+    composer->present();
   }
 }
 

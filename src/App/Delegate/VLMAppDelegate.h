@@ -114,8 +114,6 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol,
     VLMAppLifeCycle* life_cycle = nullptr;
     // Registers for remote notifications (badge, sound, alert); absent: the platform's service.
     std::function<std::shared_ptr<VLMRemoteNotificationCallbacks>()> register_remote;
-    // The visible composer windows; absent: none.
-    std::function<std::vector<Gtk::Window*>()> visible_composer_windows;
     // The clean-up of folderless messages; absent: the shared cycle's clean_messages.
     std::function<void(std::function<void(std::optional<VLMError>)>)> clean_messages;
     // Clears the desktop's badge; absent: the notification utility's clear_badge.
@@ -143,7 +141,7 @@ class VLMAppDelegate : public VLMManageWindowControllerProtocol,
   void print_nova() { run_app_action(vlm_action_type::print); }
   // A new message with the files as attachments (compose_custom); nothing for no file.
   void open_paths(const std::vector<std::filesystem::path>& paths);
-  // The links opened with Nova: a waiting sign-in's answer, else files (VLMOpenedItems).
+  // The links opened with Nova: the file links become one new message (VLMOpenedItems).
   void open_urls(const std::vector<std::string>& urls);
   // The application's actions app.refresh-inboxes, app.compose-new-message, app.print,
   // app.show-main-window, app.quit (Ctrl+Q; the quit request) and app.quit-now (the "finishing"

@@ -4,18 +4,9 @@
 
 namespace VLMOpenedItems {
 
-std::shared_ptr<VLMExternalUserAgentFlow>& pending_flow() {
-  static std::shared_ptr<VLMExternalUserAgentFlow> flow;
-  return flow;
-}
-
 std::vector<std::filesystem::path> collect_opened_urls(const std::vector<std::string>& urls) {
   std::vector<std::filesystem::path> paths;
   for (const std::string& url : urls) {
-    if (auto& flow = pending_flow(); flow && flow->resume_external_user_agent_flow_with_url(url)) {
-      flow.reset();
-      continue;
-    }
     gchar* scheme = g_uri_parse_scheme(url.c_str());
     const bool file_url = scheme && g_ascii_strcasecmp(scheme, "file") == 0;
     g_free(scheme);

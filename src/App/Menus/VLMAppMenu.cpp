@@ -2,6 +2,7 @@
 
 #include "Actions/Manager/VLMActionManager.h"
 #include "Actions/Menus/VLMActionMenuItems.h"
+#include "App/Menus/VLMAboutDialog.h"
 #include "App/Menus/VLMMenuBar.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Singletons/VLMLogger.h"
@@ -185,6 +186,7 @@ void VLMAppMenu::register_actions() {
   plain("show-contacts", &VLMAppMenu::show_contacts);
   plain("preferences", &VLMAppMenu::show_preferences);
   plain("show-support", &VLMAppMenu::show_support);
+  plain("about", &VLMAppMenu::show_about);
   plain("show-actions", &VLMAppMenu::show_actions);
   plain("show-data-folder", &VLMAppMenu::show_data_folder);
   plain("send-logs", &VLMAppMenu::send_logs);
@@ -441,6 +443,10 @@ void VLMAppMenu::show_preferences() {
 
 void VLMAppMenu::show_support() {
   if (open_support) open_support();
+}
+
+void VLMAppMenu::show_about() {
+  VLMAboutDialog::show(application_ ? application_->get_active_window() : nullptr);
 }
 
 void VLMAppMenu::show_actions() {

@@ -157,6 +157,8 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   void show_contacts();
   void show_preferences();
   void show_support();
+  // "About Nova", over the active window.
+  void show_about();
   void show_actions();
   // Shows the application's data folder in the file manager (nothing while it is unknown).
   void show_data_folder();

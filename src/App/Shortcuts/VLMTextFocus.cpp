@@ -1,28 +1,27 @@
 #include "App/Shortcuts/VLMTextFocus.h"
 
+#include "Actions/Manager/VLMComposerContentController.h"
+#include "Toolkit/Controllers/VLMViewController.h"
 #include "Toolkit/Windows/VLMWindowQueries.h"
 
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace VLMTextFocus {
 
-namespace {
-
-std::function<bool(Gtk::Widget&)>& editor_view_test() {
-  static auto* test = new std::function<bool(Gtk::Widget&)>();
-  return *test;
-}
-
-}  // namespace
-
-void set_editor_view_test(std::function<bool(Gtk::Widget&)> test) { editor_view_test() = std::move(test); }
-
 bool takes_keys(Gtk::Widget* focus) {
+  if (!focus) return false;
+  std::vector<Gtk::Widget*> editors;
+  for (const auto& composer : VLMWindowQueries::composer_view_controllers<VLMComposerContentController>()) {
+    if (Gtk::Widget* editor = composer->editor_widget()) editors.push_back(editor);
+  }
   for (Gtk::Widget* widget = focus; widget; widget = widget->get_parent()) {
     GtkWidget* raw = widget->gobj();
     if (GTK_IS_EDITABLE(raw) || GTK_IS_TEXT_VIEW(raw) || GTK_IS_POPOVER(raw)) return true;
-    if (editor_view_test() && editor_view_test()(*widget)) return true;
+    if (std::find(editors.begin(), editors.end(), widget) != editors.end()) return true;
   }
   return false;
 }

@@ -54,10 +54,30 @@ void VLMDetailFullWebViewController::set_page_attachments(
     if (!attachment || attachment->downloaded != 1 || attachment->is_image != 1) continue;
     if (!VLMHtmlRenderUtility::copy_image_attach(*attachment, page_folder.string())) continue;
     const std::string message_zguid = attachment->message ? attachment->message->zguid : "";
-    js_execute("vlm_set_attachment", nlohmann::json{{"message_guid", VLMHtmlRenderUtility::page_id(message_zguid)},
-                                                    {"attach_guid", VLMHtmlRenderUtility::page_id(attachment->zguid)},
-                                                    {"name", attachment->name}});
+    // The copy lies in the attachment's own folder beside the page, under its safe name; the
+    // page takes that relative path, not the bare name.
+    show_page_attachment(nlohmann::json{{"message_guid", VLMHtmlRenderUtility::page_id(message_zguid)},
+                                        {"attach_guid", VLMHtmlRenderUtility::page_id(attachment->zguid)},
+                                        {"name", attachment->name},
+                                        {"path", VLMHtmlRenderUtility::page_copy_path(attachment->zguid, attachment->name)}});
   }
+}
+
+void VLMDetailFullWebViewController::show_page_attachment(nlohmann::json argument) {
+  // A download can end before the page it belongs to has loaded: a call then would find no
+  // page function, and the image would keep its spinner.
+  if (!page_ready) {
+    waiting_attachment_calls.push_back(std::move(argument));
+    return;
+  }
+  js_execute("vlm_set_attachment", argument);
+}
+
+void VLMDetailFullWebViewController::show_waiting_attachments() {
+  page_ready = true;
+  std::vector<nlohmann::json> waiting;
+  waiting.swap(waiting_attachment_calls);
+  for (nlohmann::json& argument : waiting) show_page_attachment(std::move(argument));
 }
 
 // ---- Saves ----

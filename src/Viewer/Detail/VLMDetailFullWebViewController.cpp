@@ -326,6 +326,9 @@ void VLMDetailFullWebViewController::apply_render_result(const VLMRenderResultRe
 }
 
 void VLMDetailFullWebViewController::load_render_file(VLMDetailWKWebView& page, const std::filesystem::path& file) {
+  // What waited for the page before belongs to the page being replaced.
+  page_ready = false;
+  waiting_attachment_calls.clear();
   // The render scheme grants the page the whole render folder (its Assets and Icons folders
   // are reached by relative paths); nothing outside it.
   if (!page.load_page(file, remote_images_setting() == 1)) log_error("load render file " + file.string());

@@ -152,6 +152,12 @@ class VLMDetailFullWebViewController : public VLMViewController,
   virtual void fetch_page_attachments(const VLMThreadRef& thread, bool all, bool force);
   void set_page_attachments(const std::optional<VLMAttachmentManager::AttachmentList>& attachments,
                             const std::optional<VLMError>& error, const std::filesystem::path& page_folder);
+  // The page has defined its functions ("mac_doc_ready") since its render file was loaded; until
+  // then the images that arrive wait in waiting_attachment_calls and go in once it is ready.
+  bool page_ready = false;
+  std::vector<nlohmann::json> waiting_attachment_calls;
+  void show_page_attachment(nlohmann::json argument);
+  void show_waiting_attachments();
   // Copies the downloaded, named attachments into the folder (Downloads when none) and reveals
   // the last copy.
   void export_attachments_to_disk(const std::optional<std::filesystem::path>& folder,

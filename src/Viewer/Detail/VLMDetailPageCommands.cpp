@@ -98,6 +98,7 @@ void VLMDetailFullWebViewController::handle_page_command(const nlohmann::json& c
       {"vlm_tweet", false, [](Self&, const std::string&) {}},
       {"mac_doc_ready", false,
        [](Self& s, const std::string&) {
+         s.show_waiting_attachments();
          auto stack = nova::data::Stack::default_stack();
          if (!s.last_thread_ref || !stack) return;
          if (s.thread_monitor) s.thread_monitor->remove_observer(&s);

@@ -620,7 +620,11 @@ TEST_F(ViewerAttachments, TheDownloadedImagesGoIntoThePageOfTheirThreadOnly) {
   give_render(thread);
   const auto made = attach(thread, {{"one.png", true, true}, {"doc.pdf", true, false}, {"two.png", true, true}});
   download = shadows(made);
+  // The answer comes before the page has loaded: the images wait for it.
   viewer->fetch_page_attachments(thread, true, false);
+  ASSERT_TRUE(nova::run_main_until([&] { return viewer->waiting_attachment_calls.size() == 2; }));
+  EXPECT_TRUE(page.calls_of("vlm_set_attachment").empty());
+  viewer->handle_page_command({{"mac_doc_ready", "1"}});
   ASSERT_TRUE(nova::run_main_until([&] { return page.calls_of("vlm_set_attachment").size() == 2; }));
   nova::drain_main_queue();
   const auto calls = page.calls_of("vlm_set_attachment");
@@ -628,6 +632,14 @@ TEST_F(ViewerAttachments, TheDownloadedImagesGoIntoThePageOfTheirThreadOnly) {
   EXPECT_EQ(calls[0]["name"], "one.png");
   EXPECT_EQ(calls[1]["name"], "two.png");
   EXPECT_EQ(calls[0]["attach_guid"], VLMHtmlRenderUtility::page_id(download[0]->zguid));
+  // Where the copy lies beside the page.
+  EXPECT_EQ(calls[0]["path"], VLMHtmlRenderUtility::page_id(download[0]->zguid) + "/one.png");
+  EXPECT_TRUE(std::filesystem::exists(viewer->last_render->url->parent_path() / calls[0]["path"].get<std::string>()));
+
+  // Once the page is ready, an answer goes in at once.
+  page.scripts.clear();
+  viewer->set_page_attachments(download, std::nullopt, viewer->last_render->url->parent_path());
+  EXPECT_EQ(page.calls_of("vlm_set_attachment").size(), 2u);
   EXPECT_EQ(calls[0]["message_guid"].get<std::string>().find('-'), std::string::npos);
 
   // The page shows another thread by the time the answer comes: no call.

@@ -9,6 +9,7 @@
 // - keys typed into the search box are text (BackSpace deletes, it does not archive) and Escape
 //   empties the box and hands the focus back to the list.
 #include "Actions/Menus/VLMActionMenuItems.h"
+#include "BuildSettings.h"
 #include "App/Delegate/VLMAppDelegate.h"
 #include "App/Interface/VLMInterface.h"
 #include "App/Main/VLMMainPaneFactories.h"
@@ -32,6 +33,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <gtkmm/aboutdialog.h>
 #include <gtkmm/application.h>
 
 #include <string>
@@ -364,6 +366,41 @@ TEST_F(MenuKeysWindowTest, TheMenuBarsKeysAreTheApplicationsAndReachTheirActions
   ASSERT_TRUE(press_key("ctrl+w"));
   ASSERT_TRUE(wait_until([&] { return !window->get_visible(); }));
   EXPECT_TRUE(delegate->window);
+}
+
+TEST_F(MenuKeysWindowTest, AboutNovaShowsTheProgramsNameVersionLicenceAndIconOverTheWindow) {
+  std::vector<MenuEntry> entries;
+  collect_entries(G_MENU_MODEL(menu->main_menu->gobj()), entries, true);
+  std::vector<std::string> about;
+  for (MenuEntry& entry : entries) {
+    if (entry.target) g_variant_unref(entry.target);
+    if (entry.action == "app.about") about.push_back(entry.detailed);
+  }
+  ASSERT_EQ(about, std::vector<std::string>{"app.about"});
+  // As the menu bar's entry does: the action looked up from the window.
+  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "app.about", nullptr));
+  Gtk::AboutDialog* dialog = nullptr;
+  ASSERT_TRUE(wait_until([&] {
+    for (Gtk::AboutDialog* shown : toplevels<Gtk::AboutDialog>()) {
+      if (shown->get_visible()) dialog = shown;
+    }
+    return dialog != nullptr;
+  }));
+  EXPECT_EQ(std::string(dialog->get_program_name()), nova::build::display_title);
+  EXPECT_EQ(std::string(dialog->get_version()),
+            std::string(nova::build::app_short_version) + " (" + nova::build::app_version + ")");
+  EXPECT_EQ(dialog->get_license_type(), Gtk::License::CUSTOM);
+  EXPECT_EQ(std::string(dialog->get_license()), nova::build::app_license);
+  EXPECT_EQ(std::string(dialog->get_logo_icon_name()), "internet-mail");
+  EXPECT_EQ(dialog->get_transient_for(), window);
+
+  // Asked again while open: the same window.
+  ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(window->gobj()), "app.about", nullptr));
+  std::size_t shown_count = 0;
+  for (Gtk::AboutDialog* shown : toplevels<Gtk::AboutDialog>()) shown_count += shown->get_visible() ? 1 : 0;
+  EXPECT_EQ(shown_count, 1u);
+  dialog->close();
+  EXPECT_TRUE(wait_until([&] { return !dialog->get_visible(); }));
 }
 
 TEST_F(MenuKeysWindowTest, KeysTypedIntoTheSearchBoxAreTextAndEscapeLeavesIt) {

@@ -2,6 +2,7 @@
 #include "App/Delegate/VLMAppDelegate.h"
 #include "App/Main/VLMMainWindow.h"
 #include "guisupport/GuiTest.h"
+#include "lifecycle/ComposerStandIn.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -17,31 +18,26 @@ class ActivationTest : public ::testing::Test {
     ASSERT_TRUE(gtk_ready()) << "no display";
     delegate->window = std::make_unique<VLMMainWindow>(Glib::RefPtr<Gtk::Application>());
     delegate->post_load_targets.clear_badge = [this] { ++badge_clears; };
-    delegate->post_load_targets.visible_composer_windows = [this] {
-      std::vector<Gtk::Window*> shown;
-      for (auto& composer : composers) {
-        if (composer->get_visible()) shown.push_back(composer.get());
-      }
-      return shown;
-    };
     delegate->post_load_targets.clean_messages = [this](std::function<void(std::optional<VLMError>)> done) {
       ++clean_ups;
       done(VLMError(data_error::missing_account));
     };
   }
   void TearDown() override {
-    for (auto& composer : composers) composer->hide();
+    for (auto& composer : composers) composer->controller->close();
     if (delegate->window) delegate->window->hide();
   }
 
+  // A composer in a window of its own, shown, as the window queries find it.
   Gtk::Window& add_composer() {
-    composers.push_back(std::make_unique<Gtk::Window>());
-    composers.back()->set_default_size(200, 100);
-    return *composers.back();
+    composers.push_back(ComposerStandIn::open("draft"));
+    Gtk::Window& window = *composers.back()->shown_window();
+    window.set_default_size(200, 100);
+    return window;
   }
 
   std::shared_ptr<VLMAppDelegate> delegate = std::make_shared<VLMAppDelegate>();
-  std::vector<std::unique_ptr<Gtk::Window>> composers;
+  std::vector<std::shared_ptr<ComposerStandIn>> composers;
   int badge_clears = 0;
   int clean_ups = 0;
 };
@@ -65,6 +61,7 @@ TEST_F(ActivationTest, WithWindowsVisibleTheMainWindowIsLeftAndVisibleComposersC
   Gtk::Window& first = add_composer();
   Gtk::Window& second = add_composer();
   Gtk::Window& hidden = add_composer();
+  hidden.hide();
   first.present();
   second.present();
   ASSERT_TRUE(wait_until([&] { return second.is_active(); }));
