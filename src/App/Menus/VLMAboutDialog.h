@@ -8,10 +8,13 @@ class AboutDialog;
 class Window;
 }  // namespace Gtk
 
+#include "BuildSettings.h"
+
 namespace VLMAboutDialog {
 
-// The icon the desktop entry names, shown as the dialog's logo.
-inline constexpr const char* icon_name = "internet-mail";
+// The icon the desktop entry names (the application id, installed in the hicolor theme), shown
+// as the dialog's logo.
+inline constexpr const char* icon_name = nova::build::app_id;
 
 // Shows the dialog, transient for `parent` (none: a window of its own); the dialog shown.
 Gtk::AboutDialog& show(Gtk::Window* parent);

@@ -391,7 +391,7 @@ TEST_F(MenuKeysWindowTest, AboutNovaShowsTheProgramsNameVersionLicenceAndIconOve
             std::string(nova::build::app_short_version) + " (" + nova::build::app_version + ")");
   EXPECT_EQ(dialog->get_license_type(), Gtk::License::CUSTOM);
   EXPECT_EQ(std::string(dialog->get_license()), nova::build::app_license);
-  EXPECT_EQ(std::string(dialog->get_logo_icon_name()), "internet-mail");
+  EXPECT_EQ(std::string(dialog->get_logo_icon_name()), nova::build::app_id);
   EXPECT_EQ(dialog->get_transient_for(), window);
 
   // Asked again while open: the same window.
