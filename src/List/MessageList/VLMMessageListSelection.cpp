@@ -75,11 +75,11 @@ void VLMMessageViewController::did_change_selection(OVLTableView& table, std::in
   if (!threads) return;
   if (by_user) mark_as_read(*threads);
   if (last_message_selected_row == -1) {
-    last_message_selection_direction = vlm_list_selection_direction::none;
+    last_message_selection_direction = message_selection_direction::none;
   } else if (first < last_message_selected_row) {
-    last_message_selection_direction = vlm_list_selection_direction::up;
+    last_message_selection_direction = message_selection_direction::up;
   } else {
-    last_message_selection_direction = vlm_list_selection_direction::down;
+    last_message_selection_direction = message_selection_direction::down;
   }
   last_message_selected_row = first;
   if (!selection_same_threads(*threads, manager.my_selected_threads)) {
@@ -93,7 +93,7 @@ void VLMMessageViewController::did_select_all(OVLTableView& table, const std::ve
   auto threads = selected_threads(table);
   if (!threads) return;
   last_message_selected_row = *table.selected_rows.begin();
-  last_message_selection_direction = vlm_list_selection_direction::down;
+  last_message_selection_direction = message_selection_direction::down;
   auto& manager = account_manager();
   if (!selection_same_threads(*threads, manager.my_selected_threads)) {
     manager.my_selected_threads = *threads;
