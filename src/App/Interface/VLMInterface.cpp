@@ -2,11 +2,11 @@
 
 #include "Actions/Operations/VLMActionFolderRefreshTarget.h"
 #include "Actions/Presentation/VLMActionUIInfo.h"
-#include "App/Interface/VLMListMoves.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/ReadContext.h"
 #include "Platform/Data/Stack.h"
 #include "Platform/Web/PageCall.h"
+#include "Toolkit/Table/OVLTableView.h"
 
 #include <functional>
 #include <map>
@@ -136,7 +136,7 @@ void VLMInterface::refresh(const VLMRunActionInfo& /*info*/) {
 
 void VLMInterface::prev_message(const VLMRunActionInfo& /*info*/) {
   if (!message_delegate) return;
-  if (OVLTableView* table = message_delegate->table_view()) vlm_select_adjacent_row(*table, -1);
+  if (OVLTableView* table = message_delegate->table_view()) table->select_adjacent_row(-1);
 }
 
 void VLMInterface::next_message(const VLMRunActionInfo& /*info*/) {

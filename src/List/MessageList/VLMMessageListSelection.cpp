@@ -189,14 +189,7 @@ void VLMMessageViewController::select_row_of_thread(const VLMThreadRef& thread, 
   table_view()->select_with_event(static_cast<std::int64_t>(index), nullptr, 0);
 }
 
-void VLMMessageViewController::select_next_message() {
-  const auto& table = table_view();
-  std::int64_t row = std::min(table->lastx_selected_row + 1, table->number_of_rows - 1);
-  row = std::max<std::int64_t>(row, 0);
-  table->select_with_event(row, nullptr, 1);
-  const auto visible = table->visible_row_indexes(0);
-  if (std::find(visible.begin(), visible.end(), row) == visible.end()) table->scroll_to_row(row, false, true);
-}
+void VLMMessageViewController::select_next_message() { table_view()->select_adjacent_row(+1); }
 
 void VLMMessageViewController::did_press_row(OVLTableView&, std::int64_t row, const OVLEvent* event) {
   if (!event || event->kind != OVLEventKind::left_mouse_down || event->click_count != 2) return;
