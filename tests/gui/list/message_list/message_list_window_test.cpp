@@ -63,16 +63,7 @@ class MessageListWindow : public VLMTwoAccountsFixture {
       }
     });
     manager = std::make_shared<VLMAccountManager>(defaults);
-    VLMMessageListServices services;
-    services.account_manager = manager;
-    services.preferences = &preferences;
-    services.actions = std::make_shared<nova::test::RecordingActions>();
-    services.notifications = &center;
-    services.stack = stack;
-    services.cell_icon = [](const std::optional<VLMIconSender>&, std::shared_ptr<VLMIconCell>) {};
-    services.refresh_icon = [](const std::optional<VLMIconSender>&, bool, bool, std::function<void()> done) { done(); };
-    services.listen = [](const std::shared_ptr<VLMMessageViewController>&) {};
-    list = std::make_shared<VLMMessageViewController>(services);
+    list = std::make_shared<VLMMessageViewController>(quiet_list_services(manager, preferences, center, stack));
 
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(window_width, window_height);
