@@ -2,11 +2,11 @@
 
 #include "Actions/Operations/VLMActionFolderRefreshTarget.h"
 #include "Actions/Presentation/VLMActionUIInfo.h"
-#include "App/Interface/VLMJsResult.h"
-#include "App/Interface/VLMListMoves.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/ReadContext.h"
 #include "Platform/Data/Stack.h"
+#include "Platform/Web/PageCall.h"
+#include "Toolkit/Table/OVLTableView.h"
 
 #include <functional>
 #include <map>
@@ -136,7 +136,7 @@ void VLMInterface::refresh(const VLMRunActionInfo& /*info*/) {
 
 void VLMInterface::prev_message(const VLMRunActionInfo& /*info*/) {
   if (!message_delegate) return;
-  if (OVLTableView* table = message_delegate->table_view()) vlm_select_adjacent_row(*table, -1);
+  if (OVLTableView* table = message_delegate->table_view()) table->select_adjacent_row(-1);
 }
 
 void VLMInterface::next_message(const VLMRunActionInfo& /*info*/) {
@@ -149,9 +149,12 @@ void VLMInterface::spacebar(const VLMRunActionInfo& /*info*/) {
   if (!web) return;
   const std::string script = "vlm_spacebar()";
   std::weak_ptr<VLMMessageViewControllerProtocol> list = message_delegate;
-  web->evaluate_javascript(script, js_result_to_bool(script, [list](bool moved) {
-                             if (auto shown = list.lock(); moved && shown) shown->select_next_message();
-                           }));
+  web->evaluate_javascript(script, [script, list](std::optional<std::string> json, std::optional<std::string> error) {
+    nova::web::js_result_to_bool(json, error, [&](bool moved, std::optional<std::string> failure) {
+      if (failure) return ::log_error("js_execute_simple failed " + script + " " + *failure);
+      if (auto shown = list.lock(); moved && shown) shown->select_next_message();
+    });
+  });
 }
 
 void VLMInterface::copy_address(const VLMRunActionInfo& info) {

@@ -3,7 +3,6 @@
 #include "Actions/Manager/VLMActionManager.h"
 #include "Composer/Attachments/VLMComposerAttachmentViewController.h"
 #include "Composer/Buttons/VLMComposerButtonsViewController.h"
-#include "Composer/Controller/VLMComposerPlaceholderPane.h"
 #include "Composer/Sender/VLMComposerSenderPopUpBtnViewController.h"
 #include "Composer/Recipients/VLMComposerRecipientsViewController.h"
 #include "Composer/Window/VLMComposerWindow.h"
@@ -28,13 +27,6 @@ std::mutex runner_mutex;
 VLMComposerViewController::ActionRunner& installed_runner() {
   static VLMComposerViewController::ActionRunner runner;
   return runner;
-}
-
-// Makes the placeholder pane of a slot on first use.
-std::shared_ptr<VLMComposerBaseViewController> placeholder(std::shared_ptr<VLMComposerBaseViewController>& slot,
-                                                           const char* name) {
-  if (!slot) slot = std::make_shared<VLMComposerPlaceholderPane>(name);
-  return slot;
 }
 
 }  // namespace

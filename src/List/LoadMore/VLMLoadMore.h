@@ -11,7 +11,7 @@
 #include "Accounts/Manager/VLMAccountManagerEventProtocol.h"
 #include "Core/Errors/VLMError.h"
 #include "Store/Queries/VLMSearchInfo.h"
-#include "Sync/Refresh/VLMMultipleRefreshInfo.h"
+#include "Sync/Refresh/VLMRefreshRequest.h"
 
 #include <cstdint>
 #include <functional>
@@ -29,9 +29,8 @@ class Stack;
 
 class VLMLoadMore : public std::enable_shared_from_this<VLMLoadMore> {
  public:
-  using Completion = std::function<void(std::optional<VLMError>)>;
-  // The refresh cycle's refresh: the request and the completion it calls on the main queue.
-  using Refresh = std::function<void(std::shared_ptr<const VLMMultipleRefreshInfo>, Completion)>;
+  using Completion = VLMRefreshCompletion;
+  using Refresh = VLMRefreshRequest;
   // What it works with; an absent one is the process's own (the account manager, the refresh
   // cycle, the default data stack).
   struct Services {

@@ -44,10 +44,5 @@ Gtk::Widget* VLMMessageListPane::dispatched_view() { return &VLMMessageViewContr
 bool VLMMessageListPane::dispatched_inbox_zero() const { return VLMMessageViewController::inbox_zero; }
 
 message_selection_direction VLMMessageListPane::dispatched_direction() const {
-  switch (VLMMessageViewController::last_message_selection_direction) {
-    case vlm_list_selection_direction::none: return message_selection_direction::none;
-    case vlm_list_selection_direction::up: return message_selection_direction::up;
-    case vlm_list_selection_direction::down: return message_selection_direction::down;
-  }
-  return message_selection_direction::none;
+  return VLMMessageViewController::last_message_selection_direction;
 }

@@ -75,11 +75,11 @@ void VLMMessageViewController::did_change_selection(OVLTableView& table, std::in
   if (!threads) return;
   if (by_user) mark_as_read(*threads);
   if (last_message_selected_row == -1) {
-    last_message_selection_direction = vlm_list_selection_direction::none;
+    last_message_selection_direction = message_selection_direction::none;
   } else if (first < last_message_selected_row) {
-    last_message_selection_direction = vlm_list_selection_direction::up;
+    last_message_selection_direction = message_selection_direction::up;
   } else {
-    last_message_selection_direction = vlm_list_selection_direction::down;
+    last_message_selection_direction = message_selection_direction::down;
   }
   last_message_selected_row = first;
   if (!selection_same_threads(*threads, manager.my_selected_threads)) {
@@ -93,7 +93,7 @@ void VLMMessageViewController::did_select_all(OVLTableView& table, const std::ve
   auto threads = selected_threads(table);
   if (!threads) return;
   last_message_selected_row = *table.selected_rows.begin();
-  last_message_selection_direction = vlm_list_selection_direction::down;
+  last_message_selection_direction = message_selection_direction::down;
   auto& manager = account_manager();
   if (!selection_same_threads(*threads, manager.my_selected_threads)) {
     manager.my_selected_threads = *threads;
@@ -189,14 +189,7 @@ void VLMMessageViewController::select_row_of_thread(const VLMThreadRef& thread, 
   table_view()->select_with_event(static_cast<std::int64_t>(index), nullptr, 0);
 }
 
-void VLMMessageViewController::select_next_message() {
-  const auto& table = table_view();
-  std::int64_t row = std::min(table->lastx_selected_row + 1, table->number_of_rows - 1);
-  row = std::max<std::int64_t>(row, 0);
-  table->select_with_event(row, nullptr, 1);
-  const auto visible = table->visible_row_indexes(0);
-  if (std::find(visible.begin(), visible.end(), row) == visible.end()) table->scroll_to_row(row, false, true);
-}
+void VLMMessageViewController::select_next_message() { table_view()->select_adjacent_row(+1); }
 
 void VLMMessageViewController::did_press_row(OVLTableView&, std::int64_t row, const OVLEvent* event) {
   if (!event || event->kind != OVLEventKind::left_mouse_down || event->click_count != 2) return;

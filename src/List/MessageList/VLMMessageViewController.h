@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Accounts/Manager/VLMAccountManagerEventProtocol.h"
+#include "App/Interface/VLMMessageSelectionDirection.h"
 #include "Core/Network/VLMReachability.h"
 #include "List/EmptyFolder/OVLEmptyViewController.h"
 #include "List/LoadMore/VLMLoadMore.h"
@@ -37,9 +38,6 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-// How the first selected row moved at the last selection change.
-enum class vlm_list_selection_direction : std::int8_t { none = 0, up = 1, down = 2 };
 
 class VLMMessageViewController : public VLMOVLTableViewController,
                                  public VLMAccountManagerEventProtocol,
@@ -73,7 +71,7 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   std::shared_ptr<const VLMMultipleRefreshInfo> refresh_info;
   bool inbox_zero = false;
   bool is_inbox = false;
-  vlm_list_selection_direction last_message_selection_direction = vlm_list_selection_direction::down;
+  message_selection_direction last_message_selection_direction = message_selection_direction::down;
   VLMSearchInfoRef last_search_info;
   bool is_searching = false;
   const std::string empty_view_top = "empty_view_top";

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Core/Errors/VLMError.h"
-#include "Sync/Refresh/VLMMultipleRefreshInfo.h"
+#include "Sync/Refresh/VLMRefreshRequest.h"
 
 #include <functional>
 #include <memory>
@@ -16,8 +16,8 @@ class Stack;
 }
 
 struct VLMSidebarServices {
-  using Completion = std::function<void(std::optional<VLMError>)>;
-  using Refresh = std::function<void(std::shared_ptr<const VLMMultipleRefreshInfo>, Completion)>;
+  using Completion = VLMRefreshCompletion;
+  using Refresh = VLMRefreshRequest;
 
   std::shared_ptr<VLMAccountManager> account_manager;
   Refresh refresh;

@@ -32,8 +32,7 @@ std::shared_ptr<VLMGmailQueryUtility::VLMGmailQueryInfo> VLMGmailQueryUtility::m
   std::string query;
   bool has_search = false;
   if (search_info) {
-    const std::optional<std::string>& text =
-        search_info->suggestion ? search_info->suggestion_search_string : search_info->search_string;
+    const std::optional<std::string>& text = search_info->query_text();
     if (text) {
       query = *text;
       has_search = true;

@@ -2,7 +2,7 @@
 // clicks and context menus go to the delegate, and keys select all, move the selection or scroll.
 #include "Toolkit/Table/OVLTableView.h"
 
-#include <gdk/gdkkeysyms.h>
+#include <gdk/gdk.h>
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +102,8 @@ bool OVLTableView::key_down(const OVLEvent& event) {
   const double x = finite_input_or_zero(origin.x);
   const double y = finite_input_or_zero(origin.y);
   const double h = scroll_view->frame().height();
-  switch (event.key_value) {
+  // Letters match whatever their case: with Caps Lock on, K and J come as upper-case key values.
+  switch (gdk_keyval_to_lower(event.key_value)) {
     case GDK_KEY_Home:
       scroll_view->scroll_to_point(scroll_source::code, true, 0, 0);
       return true;

@@ -75,6 +75,15 @@ void OVLTableView::select_all() {
   }
 }
 
+void OVLTableView::select_adjacent_row(int step) {
+  std::int64_t row = lastx_selected_row + step;
+  if (step > 0) row = std::min(row, number_of_rows - 1);
+  row = std::max<std::int64_t>(row, 0);
+  select_with_event(row, nullptr, step > 0 ? select_next : select_previous);
+  const auto visible = visible_row_indexes(0);
+  if (std::find(visible.begin(), visible.end(), row) == visible.end()) scroll_to_row(row, false, true);
+}
+
 void OVLTableView::select_with_event(std::int64_t row, const OVLEvent* event, int mode) {
   if (row < 0 || row > number_of_rows - 1) return;
   if (auto delegate = table_delegatex.lock()) delegate->did_press_row(*this, row, event);

@@ -105,6 +105,10 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
 
   // Selection (OVLTableSelection.cpp). With no event, the host's current event is used.
   virtual void select_with_event(std::int64_t row, const OVLEvent* event, int mode);
+  // The commands' moves through the rows: step +1 selects the row after the anchor (mode 1, the
+  // last row stays the last), step -1 the row before it (mode 2, the first stays the first); a row
+  // that is not shown is scrolled to the bottom of the visible rows.
+  void select_adjacent_row(int step);
   virtual void set_row_selected(std::int64_t row, bool select, bool notify, bool set_anchor, bool by_user);
   virtual void select_all();
   virtual void deselect_rows(std::int64_t except_row, bool all, bool notify);

@@ -3,7 +3,6 @@
 // page's answers, the message folder on disk, the address book's outcome and printing.
 #include "InterfaceFixture.h"
 
-#include "App/Interface/VLMListMoves.h"
 #include "Core/Errors/VLMErrorEnums.h"
 
 namespace {
@@ -27,7 +26,7 @@ TEST_F(VLMInterfaceFixture, ListMovesStopAtTheFirstAndLastRows) {
     calls.clear();
     list->table->lastx_selected_row = move.anchor;
     list->table->visible = move.visible;
-    vlm_select_adjacent_row(*list->table, move.step);
+    list->table->select_adjacent_row(move.step);
     EXPECT_EQ(calls, move.calls) << "step " << move.step << " from " << move.anchor;
   }
   // The dispatcher's previous message is the same move.

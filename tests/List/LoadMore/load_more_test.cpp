@@ -9,6 +9,7 @@
 #include "Platform/System/UserDefaults.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Setup/VLMStoreStack.h"
+#include "Sync/support/StandInRefreshCycle.h"
 #include "Toolkit/Table/TableRig.h"
 #include "support/LogCapture.h"
 #include "support/TestFolders.h"
@@ -20,19 +21,6 @@
 #include <vector>
 
 namespace {
-
-// The refresh cycle: notes each request and keeps its completion for the test to call.
-class StandInCycle {
- public:
-  VLMLoadMore::Refresh refresh() {
-    return [this](std::shared_ptr<const VLMMultipleRefreshInfo> request, VLMLoadMore::Completion completion) {
-      requests.push_back(std::move(request));
-      completions.push_back(std::move(completion));
-    };
-  }
-  std::vector<std::shared_ptr<const VLMMultipleRefreshInfo>> requests;
-  std::vector<VLMLoadMore::Completion> completions;
-};
 
 class LoadMore : public nova::test::TableRig {
  protected:
@@ -71,7 +59,7 @@ class LoadMore : public nova::test::TableRig {
   nova::UserDefaults defaults{scratch.path() / "defaults.ini"};
   std::shared_ptr<nova::data::Stack> stack;
   std::shared_ptr<VLMAccountManager> manager;
-  StandInCycle cycle;
+  nova::test::StandInRefreshCycle cycle;
   std::shared_ptr<VLMLoadMore> trigger;
 };
 

@@ -145,7 +145,7 @@ TEST_F(MessageList, AFolderSelectionRefetchesOnceAndSelectsItsFirstRowWithoutMar
   EXPECT_FALSE(events->events[1].reveal);
   EXPECT_EQ(ids(events->events[1].threads), std::vector<ObjectId>{threads.back()});
   EXPECT_EQ(ids(manager->my_selected_threads), std::vector<ObjectId>{threads.back()});
-  EXPECT_EQ(list->last_message_selection_direction, vlm_list_selection_direction::none);
+  EXPECT_EQ(list->last_message_selection_direction, message_selection_direction::none);
 }
 
 TEST_F(MessageList, AnEmptyFolderSelectsNothingAndSaysSoWithTheCurrentThreads) {
@@ -271,23 +271,23 @@ TEST_F(MessageList, MovingOnBeforeTheDelayMarksNothingAndSelectAllNeverMarks) {
   wait_for(milliseconds(3000));
   EXPECT_TRUE(actions->commands.empty());
   EXPECT_EQ(ids(manager->my_selected_threads), reversed(unread));
-  EXPECT_EQ(list->last_message_selection_direction, vlm_list_selection_direction::down);
+  EXPECT_EQ(list->last_message_selection_direction, message_selection_direction::down);
 }
 
 TEST_F(MessageList, TheDirectionComparesTheLowestSelectedRowWithThePreviousOne) {
   add_threads(10, {folder_type::inbox});
   start();
   select(alice, folder_type::inbox);
-  EXPECT_EQ(list->last_message_selection_direction, vlm_list_selection_direction::none);
+  EXPECT_EQ(list->last_message_selection_direction, message_selection_direction::none);
   const struct Step {
     std::vector<std::int64_t> rows;  // the first is clicked, the others added to the selection
-    vlm_list_selection_direction direction;
+    message_selection_direction direction;
     std::int64_t lowest;
   } steps[] = {
-      {{4}, vlm_list_selection_direction::down, 4},
-      {{2}, vlm_list_selection_direction::up, 2},
-      {{2, 7}, vlm_list_selection_direction::down, 2},
-      {{5, 1}, vlm_list_selection_direction::up, 1},
+      {{4}, message_selection_direction::down, 4},
+      {{2}, message_selection_direction::up, 2},
+      {{2, 7}, message_selection_direction::down, 2},
+      {{5, 1}, message_selection_direction::up, 1},
   };
   for (const Step& step : steps) {
     click(step.rows[0]);
@@ -307,7 +307,7 @@ TEST_F(MessageList, TheNextMessageMovesDownKeepsTheLastRowAndScrollsARowBelowThe
   settle();
   EXPECT_EQ(table().selected_rows, (std::set<std::int64_t>{6}));
   EXPECT_EQ(table().scroll_view->scroll_origin().y, 7 * 100 - height);
-  EXPECT_EQ(list->last_message_selection_direction, vlm_list_selection_direction::down);
+  EXPECT_EQ(list->last_message_selection_direction, message_selection_direction::down);
 
   click(7);
   list->select_next_message();

@@ -12,6 +12,7 @@
 #include "Platform/System/UserDefaults.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Setup/VLMStoreStack.h"
+#include "Sync/support/StandInRefreshCycle.h"
 #include "Toolkit/Layer/OVLViewControllerView.h"
 #include "support/LayerRig.h"
 #include "support/LogCapture.h"
@@ -26,19 +27,6 @@
 #include <vector>
 
 namespace nova::test {
-
-// The refresh cycle: notes each request and keeps its completion for the test to call.
-class StandInRefreshCycle {
- public:
-  VLMSidebarServices::Refresh refresh() {
-    return [this](std::shared_ptr<const VLMMultipleRefreshInfo> request, VLMSidebarServices::Completion completion) {
-      requests.push_back(std::move(request));
-      completions.push_back(std::move(completion));
-    };
-  }
-  std::vector<std::shared_ptr<const VLMMultipleRefreshInfo>> requests;
-  std::vector<VLMSidebarServices::Completion> completions;
-};
 
 // The controller with its host layer made on the stand-in host, as the view's load would.
 class HostedSidebar : public VLMFolderViewController {

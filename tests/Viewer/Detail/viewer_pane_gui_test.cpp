@@ -12,6 +12,7 @@
 #include "Platform/UI/DesktopAppearance.h"
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
 #include "Viewer/Detail/VLMDetailPageStack.h"
+#include "Viewer/Detail/ViewerStandIns.h"
 #include "Viewer/Render/RenderFixture.h"
 #include "Viewer/Render/VLMThreadMacWebDetailDataOperation.h"
 #include "guisupport/GuiTest.h"
@@ -34,19 +35,6 @@
 #include <vector>
 
 namespace {
-
-// Stands in for the message list: the direction of its last move and its empty-inbox flag.
-class StandInList : public VLMMessageViewControllerProtocol {
- public:
-  OVLTableView* table_view() override { return nullptr; }
-  void select_next_message() override {}
-  Gtk::Widget* view() override { return nullptr; }
-  bool inbox_zero() const override { return zero; }
-  message_selection_direction last_message_selection_direction() const override { return direction; }
-
-  bool zero = false;
-  message_selection_direction direction = message_selection_direction::down;
-};
 
 // The viewer with its attachment fetches counted.
 class CountingViewer : public VLMDetailFullWebViewController {
@@ -85,14 +73,8 @@ class ViewerPaneTest : public VLMRenderFixture {
     });
     manager = std::make_shared<VLMAccountManager>(defaults);
     manager->my_selected_folder = inbox;
-    services.account_manager = manager;
-    services.preferences = &preferences;
-    services.clock = clock;
-    services.inbox_zero_image = [] { return std::optional<std::string>(); };
+    services = nova::test::quiet_viewer_services(manager, preferences, clock);
     services.reveal = [this](const std::filesystem::path& file) { revealed.push_back(file); };
-    services.run = [](std::shared_ptr<VLMRunActionInfo>) {};
-    services.run_action = [](VLMActionCommand) {};
-    services.get_icon = [](const std::string&, const std::string&, bool, VLMIconManager::IconCompletion) {};
     // A download that has nothing more to fetch.
     services.message_attachments_op = [](const VLMMessage&, VLMAttachmentManager::Completion done) -> VLMOperationPtr {
       auto operation = std::make_shared<VLMBaseOperation>();
@@ -166,7 +148,7 @@ class ViewerPaneTest : public VLMRenderFixture {
   nova::UserDefaults defaults{scratch.path() / "defaults.ini"};
   VLMPreferenceData preferences;
   std::shared_ptr<VLMAccountManager> manager;
-  std::shared_ptr<StandInList> list = std::make_shared<StandInList>();
+  std::shared_ptr<nova::test::StandInList> list = std::make_shared<nova::test::StandInList>();
   VLMDetailViewerServices services;
   std::shared_ptr<CountingViewer> viewer;
   std::unique_ptr<Gtk::Window> window;

@@ -91,17 +91,7 @@ class AccessibleMainWindow : public VLMTwoAccountsFixture {
     });
     manager = std::make_shared<VLMAccountManager>(defaults);
 
-    VLMMessageListServices list_services;
-    list_services.account_manager = manager;
-    list_services.preferences = &preferences;
-    list_services.actions = std::make_shared<nova::test::RecordingActions>();
-    list_services.notifications = &center;
-    list_services.stack = stack;
-    list_services.cell_icon = [](const std::optional<VLMIconSender>&, std::shared_ptr<VLMIconCell>) {};
-    list_services.refresh_icon = [](const std::optional<VLMIconSender>&, bool, bool, std::function<void()> done) {
-      done();
-    };
-    list_services.listen = [](const std::shared_ptr<VLMMessageViewController>&) {};
+    const VLMMessageListServices list_services = quiet_list_services(manager, preferences, center, stack);
     nova::app::install_main_pane_factories({
         .sidebar =
             [this] {

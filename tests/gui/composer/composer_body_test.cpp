@@ -3,9 +3,7 @@
 // back with GMime, hold what was typed and the signature block, and nothing of the editor's page;
 // a draft opened again (from the store, or copied from Gmail, whatever its body was) shows one
 // editor page; saving a draft again and again leaves its signature block as it was.
-#include "ComposerHarness.h"
-#include "WebEditorPage.h"
-#include "Drafts/DraftNetTest.h"
+#include "WebEditorComposerRig.h"
 
 #include "Actions/Operations/VLMActionSendDraftOperation.h"
 #include "Composer/Controller/VLMComposerViewController.h"
@@ -47,13 +45,10 @@ std::string earlier_saved_page(const std::string& body) {
   return nova::html::Document::parse(page).serialize();
 }
 
-class ComposerBodyTest : public DraftNetTest {
+class ComposerBodyTest : public WebEditorComposerRig {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gtk_ready()) << "no display";
-    DraftNetTest::SetUp();
-    const fs::path render = files().parent_path() / "RenderComposer" / "v1";
-    assets.emplace(render);
+    ASSERT_NO_FATAL_FAILURE(WebEditorComposerRig::SetUp());
     stack().perform_sync([&](Transaction& t) {
       VLMAccount alice = account->account.in(t);
       VLMSignature signature = VLMSignature::create(t);
@@ -63,39 +58,20 @@ class ComposerBodyTest : public DraftNetTest {
     });
     client().control("DELETE", "/_fake/requests");
 
-    harness.set_up(render, network, actions.runner());
-    VLMComposerEditorPane::install_factory([] { return std::make_shared<VLMComposerEditorViewController>(); });
-    nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
-      alerts.push_back(content.message + " | " + content.detail);
-      return -1;
-    });
+    open_web_editor_composers();
     hold_token = nova::NotificationCenter::default_center().add_observer(
         vlm_send_notification::start_delay, nullptr, [this](const nova::Notification&) { holding = true; });
   }
 
   void TearDown() override {
     hold_token = {};
-    ComposerHarness::close_all(*composers);
-    actions.done();
-    composers.reset();
-    harness.tear_down();
-    nova::ui::set_alert_responder(nullptr);
-    assets.reset();
-    DraftNetTest::TearDown();
+    WebEditorComposerRig::TearDown();
   }
 
   // A composer from Alice's Inbox: a new message, or the stored message (a local draft or a
   // draft copied from Gmail) opened for editing; its page ready and read.
   std::shared_ptr<VLMComposerViewController> launch(ObjectId editing = {}) {
-    VLMComposerInfo info;
-    stack().perform_read([&](Transaction& t) {
-      info.selected_folder = VLMShadowRef<VLMFolder>(folder(t, "INBOX"));
-      if (editing) info.editing_message = VLMShadowRef<VLMMessage>(VLMMessage::cast(t.object(editing)));
-      return 0;
-    });
-    info.type = editing ? composer_type::editor : composer_type::new_message;
-    composers->launch_composer(info);
-    const auto found = ComposerHarness::wait_for_new(*composers, seen);
+    const auto found = launch_window(inbox_info(editing ? composer_type::editor : composer_type::new_message, "", editing));
     if (!found) return nullptr;
     return page_read(found) ? found : nullptr;
   }
@@ -190,15 +166,6 @@ class ComposerBodyTest : public DraftNetTest {
     return block;
   }
 
-  std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
-  nova::ScopedClock use_clock{clock};
-  std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
-  std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
-  ComposerHarness harness;
-  std::vector<ComposerHarness::Composer> seen;
-  CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
-  std::vector<std::string> alerts;
-  std::optional<ScopedComposerAssets> assets;
   std::atomic<bool> holding{false};
   nova::ObserverToken hold_token;
 };

@@ -2,9 +2,7 @@
 // google-fake on the test clock: where the caret waits when a composer opens (typed keys land
 // there), the Tab order through the header and into the body and back, Ctrl+Return sending from
 // a field and from the body with the Send button's checks, and the link sheet's title and label.
-#include "ComposerHarness.h"
-#include "WebEditorPage.h"
-#include "Drafts/DraftNetTest.h"
+#include "WebEditorComposerRig.h"
 
 #include "Actions/Operations/VLMActionSendDraftOperation.h"
 #include "Composer/Controller/VLMComposerViewController.h"
@@ -56,34 +54,21 @@ Gtk::Label* label_for(Gtk::Widget& widget, Gtk::Widget& field) {
   return nullptr;
 }
 
-class ComposerKeyboardTest : public DraftNetTest {
+class ComposerKeyboardTest : public WebEditorComposerRig {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gtk_ready()) << "no display";
-    DraftNetTest::SetUp();
-    const fs::path render = files().parent_path() / "RenderComposer" / "v1";
-    assets.emplace(render);
-    harness.set_up(render, network, actions.runner());
-    VLMComposerEditorPane::install_factory([] { return std::make_shared<VLMComposerEditorViewController>(); });
+    ASSERT_NO_FATAL_FAILURE(WebEditorComposerRig::SetUp());
+    open_web_editor_composers();
     nova::UserDefaults::standard().remove(Pane::composer_expanded_key);
-    nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
-      alerts.push_back(content.message);
-      return -1;
-    });
     hold_token = nova::NotificationCenter::default_center().add_observer(
         vlm_send_notification::start_delay, nullptr, [this](const nova::Notification&) { holding = true; });
   }
 
   void TearDown() override {
     hold_token = {};
-    ComposerHarness::close_all(*composers);
-    actions.done();
-    composers.reset();
-    harness.tear_down();
+    close_composers();
     nova::UserDefaults::standard().remove(Pane::composer_expanded_key);
-    nova::ui::set_alert_responder(nullptr);
-    assets.reset();
-    DraftNetTest::TearDown();
+    WebEditorComposerRig::TearDown();
   }
 
   // A composer from Alice's Inbox (answering or forwarding a message delivered for it), its page
@@ -94,17 +79,9 @@ class ComposerKeyboardTest : public DraftNetTest {
       answered = deliver("Carol <carol@example.com>", {"INBOX"}).first;
       fetch_mailbox();
     }
-    VLMComposerInfo info;
-    stack().perform_read([&](Transaction& t) {
-      info.selected_folder = VLMShadowRef<VLMFolder>(folder(t, "INBOX"));
-      for (const VLMMessage& m : VLMMessage::fetch(t, VLMMessage::request()))
-        if (!answered.empty() && m.gmailMessageId().value_or("") == answered) info.reply_message = VLMShadowRef<VLMMessage>(m);
-      return 0;
-    });
+    const VLMComposerInfo info = inbox_info(type, answered);
     EXPECT_TRUE(answered.empty() || info.reply_message) << "no stored message to answer";
-    info.type = type;
-    composers->launch_composer(info);
-    const auto found = ComposerHarness::wait_for_new(*composers, seen);
+    const auto found = launch_window(info);
     if (!found || !page_read(found)) return nullptr;
     if (!focus_window(*found->window()) || !wait_until([&] { return found->window()->is_active(); })) return nullptr;
     return found;
@@ -171,15 +148,6 @@ class ComposerKeyboardTest : public DraftNetTest {
     return false;
   }
 
-  std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
-  nova::ScopedClock use_clock{clock};
-  std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
-  std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
-  ComposerHarness harness;
-  std::vector<ComposerHarness::Composer> seen;
-  CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
-  std::vector<std::string> alerts;
-  std::optional<ScopedComposerAssets> assets;
   std::atomic<bool> holding{false};
   nova::ObserverToken hold_token;
 };

@@ -2,9 +2,7 @@
 // second account and an alias of Alice's, each with a signature (Bob's with a picture); the
 // drafts saved, copied, uploaded and deleted by an action manager of the test's own; the test
 // clock drives the auto-save.
-#include "ComposerHarness.h"
-#include "WebEditorPage.h"
-#include "Drafts/DraftNetTest.h"
+#include "WebEditorComposerRig.h"
 
 #include "Composer/Controller/VLMComposerViewController.h"
 #include "Composer/Editor/VLMComposerEditorViewController.h"
@@ -89,15 +87,10 @@ struct DraftRecord {
   int deleted = -1;
 };
 
-class SenderChangeTest : public DraftNetTest {
+class SenderChangeTest : public WebEditorComposerRig {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(gtk_ready()) << "no display";
-    DraftNetTest::SetUp();
-    // The web editor's page and its resources in the render folder.
-    const fs::path render = files().parent_path() / "RenderComposer" / "v1";
-    assets.emplace(render);
-
+    ASSERT_NO_FATAL_FAILURE(WebEditorComposerRig::SetUp());
     bob = store_account(bob_mail, 1);
     auto list = std::make_shared<VLMListFoldersConnOperation>();
     list->account_shadow = bob;
@@ -129,22 +122,7 @@ class SenderChangeTest : public DraftNetTest {
     });
     client().control("DELETE", "/_fake/requests");
 
-    harness.set_up(render, network, actions.runner());
-    VLMComposerEditorPane::install_factory([] { return std::make_shared<VLMComposerEditorViewController>(); });
-    nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
-      alerts.push_back(content.message + " | " + content.detail);
-      return -1;
-    });
-  }
-
-  void TearDown() override {
-    ComposerHarness::close_all(*composers);
-    actions_done();
-    composers.reset();
-    harness.tear_down();
-    nova::ui::set_alert_responder(nullptr);
-    assets.reset();
-    DraftNetTest::TearDown();
+    open_web_editor_composers();
   }
 
   static VLMSignature sign(Transaction& t, const VLMAccount& owner, const std::string& html) {
@@ -160,16 +138,7 @@ class SenderChangeTest : public DraftNetTest {
   // page ready.
   std::shared_ptr<VLMComposerViewController> launch(composer_type type = composer_type::new_message,
                                                     const std::string& answered = "") {
-    VLMComposerInfo info;
-    stack().perform_read([&](Transaction& t) {
-      info.selected_folder = VLMShadowRef<VLMFolder>(folder(t, "INBOX"));
-      for (const VLMMessage& m : VLMMessage::fetch(t, VLMMessage::request()))
-        if (!answered.empty() && m.gmailMessageId().value_or("") == answered) info.reply_message = VLMShadowRef<VLMMessage>(m);
-      return 0;
-    });
-    info.type = type;
-    composers->launch_composer(info);
-    const auto found = ComposerHarness::wait_for_new(*composers, seen);
+    const auto found = launch_window(inbox_info(type, answered));
     if (!found) return nullptr;
     return page_read(found) ? found : nullptr;
   }
@@ -291,15 +260,6 @@ class SenderChangeTest : public DraftNetTest {
   }
 
   std::shared_ptr<VLMAccountShadow> bob;
-  std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
-  nova::ScopedClock use_clock{clock};
-  std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
-  std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
-  ComposerHarness harness;
-  std::vector<ComposerHarness::Composer> seen;
-  CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
-  std::vector<std::string> alerts;
-  std::optional<ScopedComposerAssets> assets;
 };
 
 TEST_F(SenderChangeTest, TheMenuListsTheOtherAccountAndTheAliasAndTheSetUpChangesNothing) {

@@ -4,8 +4,7 @@
 // the hold sends nothing; Send And Archive of a reply archives its thread once sent; a failed
 // send is shown and its draft opens again in a composer; attached files go out with their own
 // bytes and names (read back with GMime), and a file that is gone fails the send.
-#include "composer/ComposerHarness.h"
-#include "Drafts/DraftNetTest.h"
+#include "composer/ComposerNetRig.h"
 
 #include "Actions/Manager/VLMActionComposeActions.h"
 #include "Actions/Operations/VLMActionSendDraftOperation.h"
@@ -80,22 +79,16 @@ Addressed addressed_in(const std::string& rfc822) {
   return found;
 }
 
-class ComposerSendNetTest : public DraftNetTest {
+class ComposerSendNetTest : public ComposerNetRig {
  protected:
   // The send's analytics events go to a state folder of the test's own.
   ComposerSendNetTest() { events_env.set("XDG_STATE_HOME", events_home.path().string()); }
 
   void SetUp() override {
-    ASSERT_TRUE(gtk_ready()) << "no display";
-    DraftNetTest::SetUp();
-    harness.set_up(files().parent_path() / "RenderComposer", network, actions.runner());
+    ASSERT_NO_FATAL_FAILURE(ComposerNetRig::SetUp());
+    open_composers(files().parent_path() / "RenderComposer");
     VLMComposerLauncher::install(composers);
     manager->set_compose_router(std::make_shared<VLMActionComposeActions>(*manager, VLMPublishedFolder::shared()));
-    nova::ui::set_alert_responder([this](const nova::ui::AlertContent& content, bool) {
-      alerts.push_back(content.message);
-      alert_details.push_back(content.detail);
-      return -1;
-    });
     // The banner as the message list keeps it: bound when the hold starts, unbound at the end.
     banner->view();
     for (const char* name : {vlm_send_notification::start_delay, vlm_send_notification::end_sending}) {
@@ -114,31 +107,19 @@ class ComposerSendNetTest : public DraftNetTest {
   }
   void TearDown() override {
     tokens.clear();
-    ComposerHarness::close_all(*composers);
-    actions_done();
+    close_composers();
     if (banner_window) banner_window->destroy();
-    composers.reset();
-    harness.tear_down();
     VLMPreferenceData::shared().set_value(vlm_pref::send_and_archive, std::int64_t{0});
     VLMPreferenceData::shared().wait_until_idle();
-    nova::ui::set_alert_responder(nullptr);
     VLMComposerLauncher::install(nullptr);
-    DraftNetTest::TearDown();
+    ComposerNetRig::TearDown();
   }
 
   // A composer opened as the compose command opens it, from Alice's Inbox (answering the stored
   // message of that Gmail id when given).
   std::shared_ptr<VLMComposerViewController> launch(composer_type type = composer_type::new_message,
                                                     const std::string& answered = "") {
-    VLMComposerInfo info;
-    stack().perform_read([&](Transaction& t) {
-      info.selected_folder = VLMShadowRef<VLMFolder>(folder(t, "INBOX"));
-      for (const VLMMessage& m : VLMMessage::fetch(t, VLMMessage::request()))
-        if (!answered.empty() && m.gmailMessageId().value_or("") == answered) info.reply_message = VLMShadowRef<VLMMessage>(m);
-      return 0;
-    });
-    info.type = type;
-    composers->launch_composer(info);
+    composers->launch_composer(inbox_info(type, answered));
     return next_composer();
   }
   // A composer of the files given by path, as opening files with the application makes one.
@@ -174,18 +155,8 @@ class ComposerSendNetTest : public DraftNetTest {
   }
   // The next composer window to open.
   std::shared_ptr<VLMComposerViewController> next_composer() {
-    std::shared_ptr<VLMComposerViewController> found;
-    wait_until([&] {
-      for (const auto& composer : composers->composer_view_controllers())
-        if (composer->composer_message() && composer->window() && composer->window()->get_mapped() &&
-            std::find(seen.begin(), seen.end(), composer) == seen.end())
-          found = composer;
-      return found != nullptr;
-    });
-    if (found) {
-      seen.push_back(found);
-      if (found->draft_monitor) draft = found->draft_monitor->object();
-    }
+    const auto found = ComposerHarness::wait_for_new(*composers, seen);
+    if (found && found->draft_monitor) draft = found->draft_monitor->object();
     return found;
   }
   // The user's To, subject and words.
@@ -244,18 +215,10 @@ class ComposerSendNetTest : public DraftNetTest {
 
   ScratchFolder events_home;
   ScopedEnvironment events_env;
-  std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
-  nova::ScopedClock use_clock{clock};
-  std::shared_ptr<nova::ScriptedNetworkMonitor> network = std::make_shared<nova::ScriptedNetworkMonitor>(true);
-  std::shared_ptr<VLMComposerMacManager> composers = std::make_shared<VLMComposerMacManager>();
-  ComposerHarness harness;
-  std::vector<std::shared_ptr<VLMComposerViewController>> seen;
   std::shared_ptr<OVLComposerSendingViewController> banner = std::make_shared<OVLComposerSendingViewController>();
   std::shared_ptr<OVLNSViewController> host;
   std::unique_ptr<Gtk::Window> banner_window;
   std::vector<nova::ObserverToken> tokens;
-  CountedComposerActions<std::unique_ptr<VLMActionManager>> actions{manager};
-  std::vector<std::string> alerts, alert_details;
   ScratchFolder picked_files;
   ObjectId draft;
 };

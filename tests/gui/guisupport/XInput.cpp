@@ -1,7 +1,10 @@
 #include "guisupport/XInput.h"
 
+#include "guisupport/GuiTest.h"
+
 #include <gtkmm/widget.h>
 // After gtkmm: Xlib's macros clash with its names.
+#include <X11/XKBlib.h>
 #include <gdk/x11/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -100,5 +103,25 @@ bool press_button_at(Gtk::Widget& widget, double x, double y, int button) {
 bool release_button(int button) { return xdotool({"mouseup", std::to_string(button)}); }
 
 bool press_key(const std::string& key) { return xdotool({"key", key}); }
+
+namespace {
+
+std::optional<bool> caps_locked() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return std::nullopt;
+  XkbStateRec state{};
+  if (XkbGetState(gdk_x11_display_get_xdisplay(display), XkbUseCoreKbd, &state) != Success) return std::nullopt;
+  return (state.locked_mods & LockMask) != 0;
+}
+
+}  // namespace
+
+bool set_caps_lock(bool on) {
+  const auto locked = caps_locked();
+  if (!locked) return false;
+  if (*locked != on && !press_key("Caps_Lock")) return false;
+  // The server takes xdotool's key in its own time.
+  return wait_until([&] { return caps_locked() == on; });
+}
 
 }  // namespace nova::test

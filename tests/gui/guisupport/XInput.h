@@ -36,5 +36,8 @@ bool move_pointer_to(Gtk::Widget& widget, double x, double y);
 bool release_button(int button = 1);
 // Presses and releases a key (an X key name such as "a" or "Return").
 bool press_key(const std::string& key);
+// Caps Lock on or off on the X server: the lock key is pressed when the keyboard is not so
+// already. True when the server's keyboard has the lock as asked.
+bool set_caps_lock(bool on);
 
 }  // namespace nova::test

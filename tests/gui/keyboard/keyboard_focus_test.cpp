@@ -10,6 +10,7 @@
 #include "App/Main/VLMMainViewController.h"
 #include "App/Main/VLMMainWindow.h"
 #include "Core/Preferences/VLMPreferenceData.h"
+#include "List/MessageList/MessageListStandIns.h"
 #include "List/MessageList/VLMMessageViewController.h"
 #include "List/Sidebar/VLMFolderViewController.h"
 #include "Platform/Data/Stack.h"
@@ -21,6 +22,7 @@
 #include "Toolkit/Layer/OVLNSControllerView.h"
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
 #include "Viewer/Detail/VLMDetailPageStack.h"
+#include "Viewer/Detail/ViewerStandIns.h"
 #include "Viewer/Render/RenderFixture.h"
 #include "guisupport/GuiTest.h"
 #include "guisupport/XInput.h"
@@ -81,31 +83,12 @@ class KeyboardFocusTest : public VLMRenderFixture {
         .sidebar = [this] { return sidebar = VLMFolderViewController::make({manager, nullptr, stack}); },
         .list =
             [this] {
-              VLMMessageListServices services;
-              services.account_manager = manager;
-              services.preferences = &preferences;
-              services.actions = std::make_shared<NoActions>();
-              services.notifications = &center;
-              services.stack = stack;
-              services.cell_icon = [](const std::optional<VLMIconSender>&, std::shared_ptr<VLMIconCell>) {};
-              services.refresh_icon = [](const std::optional<VLMIconSender>&, bool, bool, std::function<void()> done) {
-                done();
-              };
-              services.listen = [](const std::shared_ptr<VLMMessageViewController>&) {};
-              return list = std::make_shared<VLMMessageViewController>(services);
+              return list = std::make_shared<VLMMessageViewController>(
+                         quiet_list_services(manager, preferences, center, stack, std::make_shared<NoActions>()));
             },
         .viewer =
             [this](const std::shared_ptr<VLMMessageViewControllerProtocol>& given) {
-              VLMDetailViewerServices services;
-              services.account_manager = manager;
-              services.preferences = &preferences;
-              services.clock = clock;
-              services.inbox_zero_image = [] { return std::optional<std::string>(); };
-              services.reveal = [](const std::filesystem::path&) {};
-              services.run = [](std::shared_ptr<VLMRunActionInfo>) {};
-              services.run_action = [](VLMActionCommand) {};
-              services.get_icon = [](const std::string&, const std::string&, bool, VLMIconManager::IconCompletion) {};
-              viewer = std::make_shared<VLMDetailFullWebViewController>(services);
+              viewer = std::make_shared<VLMDetailFullWebViewController>(quiet_viewer_services(manager, preferences, clock));
               viewer->detail_delegatex = given;
               viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loads.push_back(&view); };
               return viewer;

@@ -24,6 +24,7 @@
 #include "Toolkit/Table/OVLTableView.h"
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
 #include "Viewer/Detail/VLMDetailPageStack.h"
+#include "Viewer/Detail/ViewerStandIns.h"
 #include "Viewer/Html/VLMHtmlManager.h"
 #include "guisupport/GuiTest.h"
 #include "guisupport/XInput.h"
@@ -95,31 +96,15 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
     });
 
     manager = std::make_shared<VLMAccountManager>(defaults);
-    VLMMessageListServices services;
-    services.account_manager = manager;
-    services.preferences = &preferences;
-    services.actions = std::make_shared<nova::test::RecordingActions>();
-    services.notifications = &center;
-    services.stack = stack;
+    VLMMessageListServices services = quiet_list_services(manager, preferences, center, stack);
     services.clock = clock;
-    services.cell_icon = [](const std::optional<VLMIconSender>&, std::shared_ptr<VLMIconCell>) {};
-    services.refresh_icon = [](const std::optional<VLMIconSender>&, bool, bool, std::function<void()> done) { done(); };
-    services.listen = [](const std::shared_ptr<VLMMessageViewController>&) {};
     list = std::make_shared<VLMMessageListPane>(services);
 
     searches = std::make_shared<HeldSearches>(manager);
     box = std::make_shared<VLMSearchFieldViewController>(manager, searches);
 
-    VLMDetailViewerServices viewer_services;
-    viewer_services.account_manager = manager;
-    viewer_services.preferences = &preferences;
+    VLMDetailViewerServices viewer_services = quiet_viewer_services(manager, preferences, clock);
     viewer_services.notifications = &center;
-    viewer_services.clock = clock;
-    viewer_services.inbox_zero_image = [] { return std::optional<std::string>(); };
-    viewer_services.reveal = [](const std::filesystem::path&) {};
-    viewer_services.run = [](std::shared_ptr<VLMRunActionInfo>) {};
-    viewer_services.run_action = [](VLMActionCommand) {};
-    viewer_services.get_icon = [](const std::string&, const std::string&, bool, VLMIconManager::IconCompletion) {};
     viewer = std::make_shared<VLMDetailFullWebViewController>(viewer_services);
     viewer->detail_delegatex = std::static_pointer_cast<VLMMessageViewControllerProtocol>(list);
     viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loaded.insert(&view); };

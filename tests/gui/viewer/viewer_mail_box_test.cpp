@@ -8,6 +8,7 @@
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/System/UserDefaults.h"
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
+#include "Viewer/Detail/ViewerStandIns.h"
 #include "Viewer/Render/RenderFixture.h"
 #include "guisupport/GuiTest.h"
 #include "support/TestFolders.h"
@@ -23,17 +24,6 @@
 #include <vector>
 
 namespace {
-
-class StandInList : public VLMMessageViewControllerProtocol {
- public:
-  OVLTableView* table_view() override { return nullptr; }
-  void select_next_message() override {}
-  Gtk::Widget* view() override { return nullptr; }
-  bool inbox_zero() const override { return false; }
-  message_selection_direction last_message_selection_direction() const override {
-    return message_selection_direction::down;
-  }
-};
 
 // For each of the page's own elements that `selector` finds (outside mail content), what a hit
 // test at its centre finds: "own" when it is that element or inside it, else the element hit.
@@ -57,16 +47,7 @@ class ViewerMailBoxTest : public VLMRenderFixture {
     saved_stack_ = nova::data::Stack::default_stack();
     nova::data::Stack::set_default_stack(stack);
     manager = std::make_shared<VLMAccountManager>(defaults);
-    VLMDetailViewerServices services;
-    services.account_manager = manager;
-    services.preferences = &preferences;
-    services.clock = clock;
-    services.inbox_zero_image = [] { return std::optional<std::string>(); };
-    services.reveal = [](const std::filesystem::path&) {};
-    services.run = [](std::shared_ptr<VLMRunActionInfo>) {};
-    services.run_action = [](VLMActionCommand) {};
-    services.get_icon = [](const std::string&, const std::string&, bool, VLMIconManager::IconCompletion) {};
-    viewer = std::make_shared<VLMDetailFullWebViewController>(services);
+    viewer = std::make_shared<VLMDetailFullWebViewController>(nova::test::quiet_viewer_services(manager, preferences, clock));
     viewer->detail_delegatex = list;
     viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loads.push_back(&view); };
     window = std::make_unique<Gtk::Window>();
@@ -129,7 +110,7 @@ class ViewerMailBoxTest : public VLMRenderFixture {
   nova::UserDefaults defaults{scratch.path() / "defaults.ini"};
   VLMPreferenceData preferences;
   std::shared_ptr<VLMAccountManager> manager;
-  std::shared_ptr<StandInList> list = std::make_shared<StandInList>();
+  std::shared_ptr<nova::test::StandInList> list = std::make_shared<nova::test::StandInList>();
   std::shared_ptr<VLMDetailFullWebViewController> viewer;
   std::unique_ptr<Gtk::Window> window;
   std::vector<VLMDetailWKWebView*> loads;

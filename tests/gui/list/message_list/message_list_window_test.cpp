@@ -25,6 +25,10 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace nova::test;
 
@@ -59,16 +63,7 @@ class MessageListWindow : public VLMTwoAccountsFixture {
       }
     });
     manager = std::make_shared<VLMAccountManager>(defaults);
-    VLMMessageListServices services;
-    services.account_manager = manager;
-    services.preferences = &preferences;
-    services.actions = std::make_shared<nova::test::RecordingActions>();
-    services.notifications = &center;
-    services.stack = stack;
-    services.cell_icon = [](const std::optional<VLMIconSender>&, std::shared_ptr<VLMIconCell>) {};
-    services.refresh_icon = [](const std::optional<VLMIconSender>&, bool, bool, std::function<void()> done) { done(); };
-    services.listen = [](const std::shared_ptr<VLMMessageViewController>&) {};
-    list = std::make_shared<VLMMessageViewController>(services);
+    list = std::make_shared<VLMMessageViewController>(quiet_list_services(manager, preferences, center, stack));
 
     window = std::make_unique<Gtk::Window>();
     window->set_default_size(window_width, window_height);
@@ -188,6 +183,28 @@ TEST_F(MessageListWindow, TrashWithItsEmptyBarAndTheSyncBanner) {
   EXPECT_GT(white, 20) << "the bar's label";
   EXPECT_GT(banner_ink(picture), 20) << "Syncing...";
   EXPECT_EQ(picture.at(200, 300), (Rgb{255, 255, 255}));
+}
+
+// K moves the selection down a row and J up, the same with Caps Lock on (the keys then arrive
+// as upper-case letters).
+TEST_F(MessageListWindow, JAndKMoveTheSelectionWithCapsLockOffAndOn) {
+  struct CapsLockOffAtEnd {
+    ~CapsLockOffAtEnd() { EXPECT_TRUE(set_caps_lock(false)); }
+  } caps_lock_off_at_end;
+  ASSERT_TRUE(focus_window(*host));
+  // A click on the selected row gives the list the keyboard.
+  ASSERT_TRUE(click_at(*host, 200, 150));
+  const auto selected = [&] { return list->table_view()->selected_rows; };
+  for (const bool caps_lock : {false, true}) {
+    SCOPED_TRACE(caps_lock ? "Caps Lock on" : "Caps Lock off");
+    ASSERT_TRUE(set_caps_lock(caps_lock));
+    ASSERT_TRUE(wait_until([&] { return selected() == std::set<std::int64_t>{1}; }));
+    for (const auto& [key, row] : std::vector<std::pair<std::string, std::int64_t>>{{"k", 2}, {"k", 3}, {"j", 2}, {"j", 1}}) {
+      ASSERT_TRUE(press_key(key));
+      ASSERT_TRUE(wait_until([&] { return selected() == std::set<std::int64_t>{row}; }))
+          << key << " to row " << row << "; selected rows: " << selected().size();
+    }
+  }
 }
 
 TEST_F(MessageListWindow, ARowDraggedPastTheLimitShowsItsArmedAction) {
