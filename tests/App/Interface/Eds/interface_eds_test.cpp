@@ -66,7 +66,9 @@ TEST_F(InterfaceEdsTest, AnAddedSenderGoesIntoTheDesktopBookAndIsShownInTheConta
     ui->run(info);
     finish_operations();
     EXPECT_EQ(calls, c.calls);
-    if (c.installed) EXPECT_EQ(arguments_written(), "--email=carol@example.com\n");
+    if (c.installed) {
+      EXPECT_EQ(arguments_written(), "--email=carol@example.com\n");
+    }
 
     const std::vector<nova::test::EdsPerson> persons = eds.read_all();
     ASSERT_EQ(persons.size(), 1u);
