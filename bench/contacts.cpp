@@ -17,7 +17,9 @@
 // - the first import of the process, as the start-up runs it (no date stored): connecting to the
 //   registry, opening the book, reading and storing every person;
 // - the import into an emptied store, the registry and book already open;
-// - beside it, the plain read of the same persons and fields through libebook.
+// - beside it, the plain read of the same persons and fields through libebook;
+// - and, for the share of the store, the same persons stored as contacts with no address book
+//   involved (one transaction, as the import has it).
 #include "Composer/Recipients/VLMComposerSuggestionViewController.h"
 #include "Contacts/Import/VLMContactCleanOperation.h"
 #include "Contacts/Import/VLMContactImportOperation.h"
@@ -325,6 +327,7 @@ constexpr int eds_person_count = 5'000;
 // The session's default book filled with the persons once, and a store of its own for the imports.
 struct EdsBook {
   std::unique_ptr<nova::test::EdsTestBook> book;
+  std::vector<nova::test::EdsPerson> persons;
   std::string missing;  // why there is no book
   fs::path folder;
   std::shared_ptr<Stack> stack;
@@ -338,7 +341,6 @@ struct EdsBook {
     try {
       book = std::make_unique<nova::test::EdsTestBook>();
       book->clear();
-      std::vector<nova::test::EdsPerson> persons;
       std::mt19937 random(11);
       for (int i = 0; i < eds_person_count; ++i) {
         const std::string first = first_names[random() % first_names.size()];
@@ -458,7 +460,22 @@ void BM_EdsPlainRead(benchmark::State& state) {
 
 BENCHMARK(BM_EdsImport)->Name("BM_EdsStartupImport")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdsImport)->Iterations(10)->Unit(benchmark::kMillisecond);
+void BM_EdsPersonsStoredOnly(benchmark::State& state) {
+  with_eds_store(state, [&](EdsBook& eds) {
+    for (auto _ : state) {
+      eds.stack->perform_sync([&](Transaction& t) {
+        for (const nova::test::EdsPerson& p : eds.persons)
+          VLMContactUtility::insert_contacts(p.emails.front(), p.given_name, p.family_name, "uid", "Contacts", 1, "", true, t);
+      });
+      state.PauseTiming();
+      eds.empty_store();
+      state.ResumeTiming();
+    }
+  });
+}
+
 BENCHMARK(BM_EdsPlainRead)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdsPersonsStoredOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
