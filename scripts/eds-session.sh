@@ -22,7 +22,8 @@ if [ "${NOVA_EDS_SESSION_INNER:-}" = 1 ]; then
   pids=()
   stop() {
     local pid
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    # A test may have stopped a service to play a hung one: continue it so that it can end.
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; kill -CONT "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   }
   trap stop EXIT
