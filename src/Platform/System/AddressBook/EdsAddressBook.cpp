@@ -4,6 +4,7 @@
 
 #include <libebook/libebook.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <mutex>
