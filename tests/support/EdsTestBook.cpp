@@ -30,7 +30,12 @@ GSList* every_contact(EBookClient* client) {
 struct EdsTestBook::Handles {
   ESourceRegistry* registry = nullptr;
   EBookClient* client = nullptr;
+  std::vector<ESource*> made;  // the books of add_book
   ~Handles() {
+    for (ESource* source : made) {
+      e_source_remove_sync(source, nullptr, nullptr);
+      g_object_unref(source);
+    }
     if (client) g_object_unref(client);
     if (registry) g_object_unref(registry);
   }
@@ -50,7 +55,43 @@ EdsTestBook::EdsTestBook() : handles_(std::make_unique<Handles>()) {
 
 EdsTestBook::~EdsTestBook() = default;
 
-std::vector<std::string> EdsTestBook::add(const std::vector<EdsPerson>& persons) {
+std::string EdsTestBook::add_book(const std::string& display_name, bool enabled) {
+  GError* error = nullptr;
+  ESource* source = e_source_new(nullptr, nullptr, &error);
+  if (!source) throw failure("cannot make a book", error);
+  e_source_set_parent(source, "local-stub");
+  e_source_set_display_name(source, display_name.c_str());
+  e_source_set_enabled(source, enabled);
+  e_source_backend_set_backend_name(E_SOURCE_BACKEND(e_source_get_extension(source, E_SOURCE_EXTENSION_ADDRESS_BOOK)),
+                                    "local");
+  GList* sources = g_list_append(nullptr, source);
+  const gboolean created = e_source_registry_create_sources_sync(handles_->registry, sources, nullptr, &error);
+  g_list_free(sources);
+  if (!created) {
+    g_object_unref(source);
+    throw failure("cannot make a book", error);
+  }
+  const std::string uid = e_source_get_uid(source);
+  g_object_unref(source);
+  // The registry's own object for it, which removal needs.
+  ESource* registered = e_source_registry_ref_source(handles_->registry, uid.c_str());
+  if (!registered) throw std::runtime_error("the new book is not in the registry");
+  handles_->made.push_back(registered);
+  return uid;
+}
+
+std::vector<std::string> EdsTestBook::add(const std::vector<EdsPerson>& persons, const std::string& book) {
+  EBookClient* target = handles_->client;
+  EClient* other = nullptr;
+  if (!book.empty()) {
+    ESource* source = e_source_registry_ref_source(handles_->registry, book.c_str());
+    if (!source) throw std::runtime_error("no book " + book);
+    GError* error = nullptr;
+    other = e_book_client_connect_sync(source, static_cast<guint32>(-1), nullptr, &error);
+    g_object_unref(source);
+    if (!other) throw failure("cannot open the book " + book, error);
+    target = E_BOOK_CLIENT(other);
+  }
   GSList* contacts = nullptr;
   for (const EdsPerson& person : persons) {
     EContact* contact = e_contact_new();
@@ -77,8 +118,9 @@ std::vector<std::string> EdsTestBook::add(const std::vector<EdsPerson>& persons)
   GSList* uids = nullptr;
   GError* error = nullptr;
   const gboolean added =
-      e_book_client_add_contacts_sync(handles_->client, contacts, E_BOOK_OPERATION_FLAG_NONE, &uids, nullptr, &error);
+      e_book_client_add_contacts_sync(target, contacts, E_BOOK_OPERATION_FLAG_NONE, &uids, nullptr, &error);
   g_slist_free_full(contacts, g_object_unref);
+  if (other) g_object_unref(other);
   if (!added) throw failure("cannot add to the test book", error);
   std::vector<std::string> result;
   for (GSList* uid = uids; uid; uid = uid->next) result.emplace_back(static_cast<const char*>(uid->data));

@@ -23,8 +23,12 @@ class EdsTestBook {
   EdsTestBook();
   ~EdsTestBook();
 
-  // Adds the persons in one request and returns their UIDs in order.
-  std::vector<std::string> add(const std::vector<EdsPerson>& persons);
+  // Adds the persons in one request, to the default book or to the one `add_book` named, and
+  // returns their UIDs in order.
+  std::vector<std::string> add(const std::vector<EdsPerson>& persons, const std::string& book = "");
+  // Creates a local address book beside the default one, enabled or not, and returns its name for
+  // `add`. The books made so are removed again with this object.
+  std::string add_book(const std::string& display_name, bool enabled);
   // Every person of the book (photo left empty), in the book's order.
   std::vector<EdsPerson> read_all();
   // Removes every person.

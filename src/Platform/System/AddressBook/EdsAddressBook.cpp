@@ -270,9 +270,17 @@ std::vector<AddressBookPicturePerson> EdsAddressBook::persons_matching_email(con
   EBookQuery* query = e_book_query_field_test(E_CONTACT_EMAIL, E_BOOK_QUERY_IS, email.c_str());
   TextPtr text(e_book_query_to_string(query));
   e_book_query_unref(query);
+  std::optional<AddressBookError> first_failure;
+  bool answered = false;
   for (const GObjectPtr<ESource>& source : connection_->enabled_books()) {
     ContactList list;
-    connection_->read(source.get(), text.get(), list, limits_);
+    try {
+      connection_->read(source.get(), text.get(), list, limits_);
+      answered = true;
+    } catch (const AddressBookError& error) {
+      if (!first_failure) first_failure = error;  // the other books may still know the person
+      continue;
+    }
     for (GSList* item = list.contacts; item; item = item->next) {
       auto* contact = static_cast<EContact*>(item->data);
       AddressBookPicturePerson person;
@@ -281,6 +289,7 @@ std::vector<AddressBookPicturePerson> EdsAddressBook::persons_matching_email(con
       persons.push_back(std::move(person));
     }
   }
+  if (!answered && first_failure) throw *first_failure;
   return persons;
 }
 

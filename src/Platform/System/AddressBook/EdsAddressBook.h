@@ -32,9 +32,12 @@ class EdsAddressBook : public AddressBook {
 
   // Authorised: the registry answered when the book was made.
   AddressBookAccess access_status() const override;
+  // A book that cannot be read is passed over (the others are still read), and its failure
+  // thrown once every book has been read.
   void enumerate_persons(const std::function<void(const AddressBookPerson&)>& visit) const override;
   // A contact's PHOTO is its picture, inlined or a link to a local file (the form the file
-  // backend stores pictures in); links to anything else are not followed. No thumbnails.
+  // backend stores pictures in); links to anything else are not followed. No thumbnails. A book
+  // that cannot be read is passed over; the failure is thrown only when no book could be read.
   std::vector<AddressBookPicturePerson> persons_matching_email(const std::string& email) const override;
   // The new contact has the family name as its name (no given name) and as its full name, and
   // one e-mail address. Returns its UID.

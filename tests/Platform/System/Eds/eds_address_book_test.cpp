@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -59,6 +60,35 @@ TEST_F(EdsAddressBookTest, EveryPersonComesWithUidNamesAndAddressesInOrder) {
   EXPECT_EQ(all[1].identifier, uids[1]);
   EXPECT_EQ(all[1].given_name, "");
   EXPECT_TRUE(all[1].emails.empty());
+}
+
+TEST_F(EdsAddressBookTest, EveryEnabledBookIsReadAndADisabledOneIsNot) {
+  {
+    nova::test::EdsTestBook books;  // removes its books at the end of this scope
+    eds.add({{"Ann", "Lee", "", {"ann@example.org"}}});
+    books.add({{"Bo", "Ek", "", {"bo@example.org"}}}, books.add_book("Work", true));
+    books.add({{"Cy", "Roux", "", {"cy@example.org"}}}, books.add_book("Old", false));
+
+    std::vector<std::string> read;
+    for (const nova::AddressBookPerson& p : persons()) read.push_back(p.given_name);
+    std::sort(read.begin(), read.end());
+    EXPECT_THAT(read, ElementsAre("Ann", "Bo"));
+    EXPECT_EQ(book->persons_matching_email("bo@example.org").size(), 1u);
+    EXPECT_TRUE(book->persons_matching_email("cy@example.org").empty());
+  }
+  // Until Nova's registry hears of the removal, the removed book may still be listed; it cannot
+  // be read then and is passed over: the search by mail still answers from the default book.
+  EXPECT_EQ(book->persons_matching_email("ann@example.org").size(), 1u);
+  bool listed = true;
+  for (int i = 0; i < 1000 && listed; ++i) {  // the cap only catches a removal never heard of
+    try {
+      persons();
+      listed = false;
+    } catch (const nova::AddressBookError&) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  EXPECT_FALSE(listed);
 }
 
 TEST_F(EdsAddressBookTest, APersonIsFoundByAnyOfTheirAddressesWithTheirPhoto) {
