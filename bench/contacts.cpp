@@ -10,7 +10,20 @@
 //   along the covering index of rank, id and the folded texts), once with the candidates the
 //   trigram index names.
 // Counters: the rows the filter matches.
+//
+// And the import from the desktop's address book, Evolution Data Server, with 5,000 persons of
+// one address each (run inside scripts/eds-session.sh, which starts a private EDS; the cases skip
+// without it):
+// - the first import of the process, as the start-up runs it (no date stored): connecting to the
+//   registry, opening the book, reading and storing every person;
+// - the import into an emptied store, the registry and book already open;
+// - beside it, the plain read of the same persons and fields through libebook;
+// - and, for the share of the store, the same persons stored as contacts with no address book
+//   involved (one transaction, as the import has it).
 #include "Composer/Recipients/VLMComposerSuggestionViewController.h"
+#include "Contacts/Import/VLMContactCleanOperation.h"
+#include "Contacts/Import/VLMContactImportOperation.h"
+#include "Contacts/Records/VLMContactList.h"
 #include "Contacts/Records/VLMContactUtility.h"
 #include "List/Search/VLMSearchSuggestionQuery.h"
 #include "Platform/Data/Internal/Folding.h"
@@ -18,14 +31,18 @@
 #include "Platform/Data/ListMonitor.h"
 #include "Platform/Data/Stack.h"
 #include "Platform/Dispatch/MainQueue.h"
+#include "Platform/Dispatch/OperationQueue.h"
+#include "Platform/System/UserDefaults.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Queries/VLMContactQueryUtility.h"
 #include "Store/Setup/VLMStoreStack.h"
 #include "Toolkit/WidgetTables/VLMTableView.h"
+#include "support/EdsTestBook.h"
 #include "support/RawSqlite.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm/init.h>
+#include <libebook/libebook.h>
 #include <sqlite3.h>
 
 #include <array>
@@ -303,6 +320,163 @@ void BM_ComposerSuggestionKeystroke(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposerSuggestionKeystroke)->DenseRange(0, typed.size() - 1)->Iterations(40)->Unit(benchmark::kMillisecond);
 
+// ---- The import from Evolution Data Server ----
+
+constexpr int eds_person_count = 5'000;
+
+// The session's default book filled with the persons once, and a store of its own for the imports.
+struct EdsBook {
+  std::unique_ptr<nova::test::EdsTestBook> book;
+  std::vector<nova::test::EdsPerson> persons;
+  std::string missing;  // why there is no book
+  fs::path folder;
+  std::shared_ptr<Stack> stack;
+  std::unique_ptr<nova::UserDefaults> defaults;
+
+  EdsBook() {
+    if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
+      missing = "no session bus: run inside scripts/eds-session.sh";
+      return;
+    }
+    try {
+      book = std::make_unique<nova::test::EdsTestBook>();
+      book->clear();
+      std::mt19937 random(11);
+      for (int i = 0; i < eds_person_count; ++i) {
+        const std::string first = first_names[random() % first_names.size()];
+        const std::string last = last_names[random() % last_names.size()];
+        persons.push_back({first, last, first + " " + last,
+                           {mail_part(first) + "." + mail_part(last) + std::to_string(i) + "@" + domains[random() % domains.size()]},
+                           ""});
+      }
+      book->add(persons);
+    } catch (const std::exception& error) {
+      missing = error.what();
+      book.reset();
+      return;
+    }
+    folder = fs::temp_directory_path() / ("nova-bench-eds-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    StoreKey key;
+    key.fill(5);
+    stack = vlm_open_store_stack(folder / "import.sqlite", std::make_shared<FixedKeyProvider>(key));
+    defaults = std::make_unique<nova::UserDefaults>(folder / "defaults.ini");
+  }
+  ~EdsBook() {
+    if (book) book->clear();
+    stack.reset();
+    if (!folder.empty()) fs::remove_all(folder);
+  }
+
+  // One import as the start-up runs it (the date removed first, so that it runs); the rows it made.
+  std::size_t import() {
+    defaults->remove("import_contacts");
+    nova::OperationQueue queue("bench-eds-import", 1);
+    auto op = std::make_shared<VLMContactImportOperation>();
+    op->defaults = defaults.get();
+    queue.add_operation(op);
+    op->wait_until_finished();
+    return vlm_contact_list(op->result()).value_or(VLMContactShadowList{}).size();
+  }
+  void empty_store() {
+    nova::OperationQueue queue("bench-eds-clean", 1);
+    auto op = std::make_shared<VLMContactCleanOperation>();
+    queue.add_operation(op);
+    op->wait_until_finished();
+  }
+};
+
+EdsBook& eds_book() {
+  static EdsBook shared;
+  return shared;
+}
+
+// Runs `body` with the EDS book's store as the default one, or skips without a book.
+template <class Body>
+void with_eds_store(benchmark::State& state, Body body) {
+  EdsBook& eds = eds_book();
+  if (!eds.book) {
+    state.SkipWithError(eds.missing.c_str());
+    return;
+  }
+  nova::data::Stack::set_default_stack(eds.stack);
+  body(eds);
+  eds.stack->drain();
+  nova::data::Stack::set_default_stack(nullptr);
+}
+
+// The first run of the process (registered first) is its first use of the registry and the book:
+// the start-up's case.
+void BM_EdsImport(benchmark::State& state) {
+  with_eds_store(state, [&](EdsBook& eds) {
+    std::size_t made = 0;
+    for (auto _ : state) {
+      made = eds.import();
+      state.PauseTiming();
+      eds.empty_store();
+      state.ResumeTiming();
+    }
+    state.counters["contacts"] = static_cast<double>(made);
+  });
+}
+
+// The same persons and fields read through libebook alone: connect once, then per iteration one
+// query of every contact and the UID, names and addresses of each.
+void BM_EdsPlainRead(benchmark::State& state) {
+  EdsBook& eds = eds_book();
+  if (!eds.book) {
+    state.SkipWithError(eds.missing.c_str());
+    return;
+  }
+  ESourceRegistry* registry = e_source_registry_new_sync(nullptr, nullptr);
+  ESource* source = e_source_registry_ref_default_address_book(registry);
+  EClient* client = e_book_client_connect_sync(source, static_cast<guint32>(-1), nullptr, nullptr);
+  EBookQuery* query = e_book_query_any_field_contains("");
+  gchar* sexp = e_book_query_to_string(query);
+  e_book_query_unref(query);
+  std::size_t read = 0;
+  for (auto _ : state) {
+    GSList* contacts = nullptr;
+    e_book_client_get_contacts_sync(E_BOOK_CLIENT(client), sexp, &contacts, nullptr, nullptr);
+    read = 0;
+    for (GSList* item = contacts; item; item = item->next) {
+      auto* contact = static_cast<EContact*>(item->data);
+      benchmark::DoNotOptimize(e_contact_get_const(contact, E_CONTACT_UID));
+      benchmark::DoNotOptimize(e_contact_get_const(contact, E_CONTACT_GIVEN_NAME));
+      benchmark::DoNotOptimize(e_contact_get_const(contact, E_CONTACT_FAMILY_NAME));
+      auto* emails = static_cast<GList*>(e_contact_get(contact, E_CONTACT_EMAIL));
+      read += g_list_length(emails);
+      g_list_free_full(emails, g_free);
+    }
+    g_slist_free_full(contacts, g_object_unref);
+  }
+  state.counters["contacts"] = static_cast<double>(read);
+  g_free(sexp);
+  g_object_unref(client);
+  g_object_unref(source);
+  g_object_unref(registry);
+}
+
+BENCHMARK(BM_EdsImport)->Name("BM_EdsStartupImport")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdsImport)->Iterations(10)->Unit(benchmark::kMillisecond);
+void BM_EdsPersonsStoredOnly(benchmark::State& state) {
+  with_eds_store(state, [&](EdsBook& eds) {
+    for (auto _ : state) {
+      eds.stack->perform_sync([&](Transaction& t) {
+        for (const nova::test::EdsPerson& p : eds.persons)
+          VLMContactUtility::insert_contacts(p.emails.front(), p.given_name, p.family_name, "uid", "Contacts", 1, "", true, t);
+      });
+      state.PauseTiming();
+      eds.empty_store();
+      state.ResumeTiming();
+    }
+  });
+}
+
+BENCHMARK(BM_EdsPlainRead)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdsPersonsStoredOnly)->Iterations(5)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // The book is built before the first case, so that no case's figures include it.
@@ -310,6 +484,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   book();
+  eds_book();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

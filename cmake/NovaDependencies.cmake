@@ -19,6 +19,8 @@ pkg_check_modules(ZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 # The vCard reader and writer of the address-book folder (no daemon).
 pkg_check_modules(EBOOK_CONTACTS REQUIRED IMPORTED_TARGET libebook-contacts-1.2)
+# The desktop's contacts store, Evolution Data Server: its source registry and book clients.
+pkg_check_modules(EBOOK REQUIRED IMPORTED_TARGET libebook-1.2)
 pkg_check_modules(GUMBO REQUIRED IMPORTED_TARGET gumbo)
 pkg_check_modules(POPPLER REQUIRED IMPORTED_TARGET poppler-glib)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)

@@ -17,7 +17,7 @@ function(nova_library target)
 endfunction()
 
 # nova_test(<target> LABELS <labels...> LIBS <libs...> [SANITIZE thread|address ...] [GUI] [KEYRING] [A11Y]
-#           [SESSION_PER_CASE] [SOURCES <files...>] [DEFINITIONS <defs...>] [NEEDS <targets...>]
+#           [SESSION_PER_CASE] [EDS] [SOURCES <files...>] [DEFINITIONS <defs...>] [NEEDS <targets...>]
 #           [RESOURCE_LOCK <names...>])
 # A GoogleTest program from every *_test.cpp of the calling folder (not its sub-folders) (or the given sources),
 # its cases discovered as ctest tests one by one. GUI tests (and KEYRING tests, which get an unlocked Secret
@@ -29,9 +29,11 @@ endfunction()
 # a sanitizer is also built and run in that sanitizer's build; a sanitizer build defines no other.
 # A11Y windowed tests get the accessibility bus in their session, to read their windows as a
 # screen reader does. Tests that hold a RESOURCE_LOCK (a fixed port, say) never run at the same
-# time as another test holding it.
+# time as another test holding it. EDS tests run inside scripts/eds-session.sh (a private session
+# bus with the desktop's contacts store, Evolution Data Server, running on it), all cases of a
+# program in one session, one ctest test named after the program.
 function(nova_test target)
-  cmake_parse_arguments(ARG "GUI;KEYRING;A11Y;SESSION_PER_CASE" "" "LABELS;LIBS;SANITIZE;SOURCES;DEFINITIONS;NEEDS;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;KEYRING;A11Y;SESSION_PER_CASE;EDS" "" "LABELS;LIBS;SANITIZE;SOURCES;DEFINITIONS;NEEDS;RESOURCE_LOCK" ${ARGN})
   if(NOVA_SANITIZER AND NOT NOVA_SANITIZER IN_LIST ARG_SANITIZE)
     return()
   endif()
@@ -64,6 +66,16 @@ function(nova_test target)
     # twice as many tests as there are cores (most wait more than they compute), but no more
     # windowed ones at once than cores.
     list(APPEND props PROCESSORS 2)
+  endif()
+  if(ARG_EDS)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/eds-session.sh --)
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_property(TEST ${target} PROPERTY LABELS ${ARG_LABELS})
+    if(props)
+      set_tests_properties(${target} PROPERTIES ${props})
+    endif()
+    nova_sanitizer_dependency(${target})
+    return()
   endif()
   if(ARG_GUI OR ARG_KEYRING)
     set(session ${PROJECT_SOURCE_DIR}/scripts/gui-session.sh)

@@ -4,6 +4,7 @@
 #include "App/Interface/VLMInterface.h"
 
 #include "Actions/Operations/VLMShowSelectMessageOperation.h"
+#include "Contacts/Import/VLMContactAddressBook.h"
 #include "Contacts/Import/VLMContactAppleAddOperation.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/ReadContext.h"
@@ -33,13 +34,15 @@ void VLMInterface::add_to_address_book(const VLMRunActionInfo& info) {
   add->contact_mail = mail;
   add->defaults = contacts_defaults;
   std::weak_ptr<VLMInterfaceEffects> shown = effects;
-  add->set_complete_block([shown, mail = mail](VLMBaseOperation& operation) {
+  add->set_complete_block([shown, mail = mail, defaults = contacts_defaults](VLMBaseOperation& operation) {
     const std::optional<VLMError> error = operation.error();
-    nova::DispatchQueue::main()->async([shown, mail, error] {
+    // Off the main thread: the desktop's contacts application shows the person when it can.
+    const bool shown_by_desktop = !error && vlm_show_in_desktop_contacts(defaults, mail);
+    nova::DispatchQueue::main()->async([shown, mail, error, shown_by_desktop] {
       auto desktop = shown.lock();
       if (!desktop) return;
       if (error) desktop->present_error(*error);
-      else desktop->open_contacts_window(mail);
+      else if (!shown_by_desktop) desktop->open_contacts_window(mail);
     });
   });
   interface_queue.add_operation(add);

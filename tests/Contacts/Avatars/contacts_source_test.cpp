@@ -40,7 +40,7 @@ class ScriptedAddressBook : public nova::AddressBook {
     if (fails) throw nova::AddressBookError(5, "the book broke");
     return persons;
   }
-  void add_person(const std::string&, const std::string&) override {}
+  std::string add_person(const std::string&, const std::string&) override { return {}; }
   std::string location() const override { return "scripted"; }
 };
 

@@ -8,10 +8,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(AddressBook, TheFolderComesFromTheSettingElseTheDataHome) {
+TEST(AddressBook, WithoutTheDesktopBookTheFolderComesFromTheSettingElseTheDataHome) {
   nova::test::ScratchFolder scratch;
   nova::test::ScopedEnvironment env;
   env.set("XDG_DATA_HOME", (scratch / "data").string());
+  // No session bus, so no Evolution Data Server to prefer.
+  env.unset("DBUS_SESSION_BUS_ADDRESS");
+  env.set("XDG_RUNTIME_DIR", (scratch / "runtime").string());
   nova::UserDefaults defaults(scratch / "defaults.ini");
   auto folder_of = [&] { return dynamic_cast<nova::VCardFolderAddressBook&>(*nova::address_book(defaults)).folder(); };
   EXPECT_EQ(folder_of(), scratch / "data" / "contacts");

@@ -1,7 +1,8 @@
 // The desktop's address book as Nova reads and extends it: whether it may be read, every person
 // in it with their e-mail addresses, the persons with a given e-mail address and their
-// pictures, and the adding of a person. Its one backend is a folder of
-// vCard files (VCardFolderAddressBook.h); which folder is a setting (address_book()).
+// pictures, and the adding of a person. Two backends: Evolution Data Server, the desktop's own
+// contacts store (EdsAddressBook.h), and a folder of vCard files (VCardFolderAddressBook.h) for
+// a machine without it or where a setting names a folder (address_book()).
 #pragma once
 
 #include <filesystem>
@@ -16,7 +17,7 @@ namespace nova {
 class UserDefaults;
 
 // Whether the address book may be read. There is no undecided state: a folder either can be
-// read or cannot.
+// read or cannot, a registry either answers or does not.
 enum class AddressBookAccess { authorized, denied };
 
 struct AddressBookPerson {
@@ -56,9 +57,9 @@ class AddressBook {
   // ignored), in the book's order, with their pictures. Throws AddressBookError when the book
   // cannot be read.
   virtual std::vector<AddressBookPicturePerson> persons_matching_email(const std::string& email) const = 0;
-  // Adds a person with that family name (no given name) and one e-mail address. Throws
-  // AddressBookError when it cannot be stored.
-  virtual void add_person(const std::string& family_name, const std::string& email) = 0;
+  // Adds a person with that family name (no given name) and one e-mail address and returns the
+  // new person's identifier. Throws AddressBookError when it cannot be stored.
+  virtual std::string add_person(const std::string& family_name, const std::string& email) = 0;
   // Where the book lives, for messages.
   virtual std::string location() const = 0;
 };
@@ -67,7 +68,9 @@ class AddressBook {
 inline constexpr const char* address_book_folder_key = "address_book_folder";
 std::filesystem::path default_address_book_folder();  // $XDG_DATA_HOME/contacts
 
-// The address book the settings in `defaults` name.
+// The address book the settings in `defaults` name: the vCard folder of address_book_folder_key
+// when set; else Evolution Data Server when its registry is on the session bus; else the default
+// vCard folder (which, when missing, is a book that may not be read).
 std::shared_ptr<AddressBook> address_book(const UserDefaults& defaults);
 
 }  // namespace nova

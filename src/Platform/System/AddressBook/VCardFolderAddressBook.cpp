@@ -191,7 +191,7 @@ std::vector<AddressBookPicturePerson> VCardFolderAddressBook::persons_matching_e
   return persons;
 }
 
-void VCardFolderAddressBook::add_person(const std::string& family_name, const std::string& email) {
+std::string VCardFolderAddressBook::add_person(const std::string& family_name, const std::string& email) {
   const std::string failure = "cannot add to the address book " + folder_.string() + ": ";
   std::error_code error;
   if (!std::filesystem::exists(folder_, error)) {
@@ -220,6 +220,7 @@ void VCardFolderAddressBook::add_person(const std::string& family_name, const st
     g_clear_error(&written);
     throw AddressBookError(code, failure + message);
   }
+  return uuid.get();
 }
 
 }  // namespace nova

@@ -24,8 +24,8 @@ class VCardFolderAddressBook : public AddressBook {
   // 4.0); a link to anything else is not followed. vCard files have no thumbnails.
   std::vector<AddressBookPicturePerson> persons_matching_email(const std::string& email) const override;
   // The new card holds the UID (the file's UUID), the family name as N (no other name parts)
-  // and as FN, and one EMAIL.
-  void add_person(const std::string& family_name, const std::string& email) override;
+  // and as FN, and one EMAIL. Returns the UID.
+  std::string add_person(const std::string& family_name, const std::string& email) override;
   std::string location() const override { return folder_.string(); }
 
   const std::filesystem::path& folder() const { return folder_; }
