@@ -190,23 +190,23 @@ void VLMDetailFullWebViewController::switch_web_view(const VLMThreadRefs& thread
 
 VLMDetailWKWebView& VLMDetailFullWebViewController::take_web_view() {
   (void)view();  // the pool lives in the root view
+  // A view comes back empty: the page it showed belongs to a selection already left, and the new
+  // one's page may take a while (its render waits for the store's writer).
+  const auto reuse = [](VLMDetailWKWebView& candidate) -> VLMDetailWKWebView& {
+    candidate.clear_page();
+    candidate.widget().set_visible(true);
+    candidate.in_use = true;
+    return candidate;
+  };
   for (const auto& candidate : wk_circular_buffer) {
-    if (!candidate->in_use) {
-      candidate->widget().set_visible(true);
-      candidate->in_use = true;
-      return *candidate;
-    }
+    if (!candidate->in_use) return reuse(*candidate);
   }
   if (wk_circular_buffer.size() >= pool_limit) {
     // Every view is in use: the oldest slide ends now and its view comes back.
     Gtk::Widget* oldest = stack_->oldest_leaving();
     if (oldest) stack_->end_slide_of(*oldest);
     for (const auto& candidate : wk_circular_buffer) {
-      if (!candidate->in_use) {
-        candidate->widget().set_visible(true);
-        candidate->in_use = true;
-        return *candidate;
-      }
+      if (!candidate->in_use) return reuse(*candidate);
     }
   }
   auto made = make_web_view();
@@ -214,7 +214,8 @@ VLMDetailWKWebView& VLMDetailFullWebViewController::take_web_view() {
   stack_->add_page(made->widget());
   made->on_load_changed([weak = std::weak_ptr<VLMDetailFullWebViewController>(self()), view = made.get()](
                             nova::web::LoadEvent event) {
-    if (event != nova::web::LoadEvent::finished) return;
+    // The empty page of a view taken back into use is no page of a selection.
+    if (event != nova::web::LoadEvent::finished || view->page_url().empty()) return;
     if (auto viewer = weak.lock(); viewer && viewer->on_page_loaded) viewer->on_page_loaded(*view);
   });
   wk_circular_buffer.push_back(std::move(made));

@@ -22,8 +22,11 @@ class VLMDetailWKWebView : public nova::web::WebView, public VLMDetailWebViewPro
   // nothing but the render scheme and data images, and web images only when `remote_content`.
   // False (and nothing loads) when the file lies in no registered folder.
   bool load_page(const std::filesystem::path& file, bool remote_content);
-  // The URL of the page asked for last (empty before the first).
+  // The URL of the page asked for last (empty before the first and after clear_page).
   const std::string& page_url() const { return page_url_; }
+  // Shows an empty page: a view taken for a new selection shows nothing of the page it showed
+  // before until the new selection's page loads.
+  void clear_page();
 
   // Writes the content of that message ("vlm_message_content") to "nova_content.html" in the
   // Downloads folder and shows the file; nothing without a zguid, a Downloads folder or a text.
