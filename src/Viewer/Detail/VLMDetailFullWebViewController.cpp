@@ -178,12 +178,14 @@ void VLMDetailFullWebViewController::switch_web_view(const VLMThreadRefs& thread
   if (current_view) {
     VLMDetailWKWebView* old_view = current_view;
     VLMDetailWKWebView& fresh = take_web_view();
+    fresh.selection_key = last_thread_zguid.value_or("");
     animate_web_view_switch(*old_view, fresh);
     current_view = &fresh;
     render_threads(threads, fresh);
     return;
   }
   VLMDetailWKWebView& first = take_web_view();
+  first.selection_key = last_thread_zguid.value_or("");
   current_view = &first;
   render_threads(threads, first);
 }
@@ -320,9 +322,12 @@ void VLMDetailFullWebViewController::apply_render_result(const VLMRenderResultRe
     log_error("missing url " + VLMError(render_error::missing_render_url).text());
     return;
   }
+  // The load comes one hop later: a view taken for another selection by then (a full pool
+  // hands back its oldest view at once) does not get this page.
   std::weak_ptr<VLMDetailFullWebViewController> weak = self();
-  nova::DispatchQueue::main()->async([weak, view = &page, file = *result->url] {
-    if (auto viewer = weak.lock()) viewer->load_render_file(*view, file);
+  nova::DispatchQueue::main()->async([weak, view = &page, key = page.selection_key, file = *result->url] {
+    auto viewer = weak.lock();
+    if (viewer && view->selection_key == key) viewer->load_render_file(*view, file);
   });
 }
 

@@ -17,6 +17,9 @@ class VLMDetailWKWebView : public nova::web::WebView, public VLMDetailWebViewPro
 
   // The view is the viewer's current page or the page sliding out.
   bool in_use = false;
+  // The render key (the first thread's zguid, empty for no thread) of the selection the viewer
+  // took this view for last; a page rendered for another selection is not loaded into it.
+  std::string selection_key;
 
   // Shows a page file of a registered render folder. Its loads are restricted before it loads:
   // nothing but the render scheme and data images, and web images only when `remote_content`.
