@@ -193,6 +193,16 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
       }
     });
   }
+  // What a sync does when new mail arrives in the Inbox: a new thread, the newest.
+  void mail_arrives(const std::string& subject) {
+    stack->perform_sync([&](Transaction& t) {
+      VLMThread thread = add_thread(t, alice, {folder_type::inbox, folder_type::all_mail});
+      VLMMessage message = thread.messages().front();
+      message.set_subject(subject);
+      message.set_html("<p>" + subject + "</p>");
+      VLMThreadUtility::refresh_thread(thread, t);
+    });
+  }
   void click_search_field() {
     ASSERT_TRUE(click_at(*box->search_field, 40, box->search_field->get_height() / 2.0));
     ASSERT_TRUE(wait_until([&] { return box->search_field->has_focus_within(); }));
@@ -516,6 +526,25 @@ TEST_F(ViewerFollowsList, FoldersSwitchedWhileRowsLeave) {
   EXPECT_TRUE(settled()) << state();
   EXPECT_EQ(list_rows().size(), 11u);
   EXPECT_EQ(list->VLMMessageViewController::table_view()->number_of_rows, 11);
+}
+
+// The list's change sets wait their turn while the rows of an earlier one still move; a folder
+// switched away and back in that time reloads the list, and the sets of the old list must not
+// move the new list's rows or selection when their turn comes.
+TEST_F(ViewerFollowsList, FoldersSwitchedWhileChangesWaitTheirTurn) {
+  click_row(1);
+  ASSERT_TRUE(settled()) << state();
+  archive_selected();
+  nova::drain_main_queue();  // the row leaves
+  mail_arrives("Thread number 12");
+  nova::drain_main_queue();  // the new row waits for the leaving one
+  select_folder(folder_type::generic);
+  nova::drain_main_queue();
+  select_folder(folder_type::inbox);
+  nova::drain_main_queue();
+  EXPECT_TRUE(settled()) << state();
+  EXPECT_EQ(list_rows().size(), 12u);
+  EXPECT_EQ(first_selected(*list), 0);
 }
 
 TEST_F(ViewerFollowsList, SearchClearedWhileRowsArrive) {
