@@ -38,6 +38,7 @@ void OVLTableView::apply_change_set(const std::shared_ptr<VLMOVLSingleTableUpdat
   operation->table_view = std::static_pointer_cast<OVLTableView>(shared_from_this());
   operation->updater = change_set;
   operation->reload_at_turn = earlier_waits;
+  operation->table_reloads = reloads_;
   ++pending_change_sets_;
   ++unapplied_change_sets_;
   nova::OperationQueue::main().add_operation(operation);
@@ -54,6 +55,11 @@ void OVLTableView::reload_listed_rows(const VLMOVLSingleTableUpdater& change_set
 
 void OVLTableView::animate_change_set(const std::shared_ptr<VLMOVLSingleTableUpdater>& change_set,
                                       const std::shared_ptr<VLMOrvellAnimateOperation>& operation) {
+  if (operation->table_reloads != reloads_) {
+    // The table reloaded since the set came: its rows and selection are the new list's.
+    end_change_set_operation(operation);
+    return;
+  }
   --unapplied_change_sets_;
   number_of_rows = delegate_number_of_rows();
   update_table_height();

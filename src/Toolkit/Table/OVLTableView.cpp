@@ -224,6 +224,10 @@ void OVLTableView::remove_all_rows() {
 }
 
 void OVLTableView::reload_data() {
+  // The sets still to come were made for the list before this reload; the rows built now are
+  // the delegate's as it stands.
+  ++reloads_;
+  unapplied_change_sets_ = 0;
   {
     ScopedTransaction quiet(true);
     remove_all_rows();

@@ -131,7 +131,8 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
   // operation queue, in arrival order: every row layer takes its new index (counting the whole
   // set), layers are made for new rows and taken from deleted rows within change_set_overscan
   // rows of the screen, the selection follows its rows, and the rows animate into place
-  // (OVLTableRowAnimation.cpp); the operation ends when the animation has.
+  // (OVLTableRowAnimation.cpp); the operation ends when the animation has. A reload drops the
+  // sets still waiting for their turn: they speak of the list before it.
   virtual void apply_change_set(const std::shared_ptr<VLMOVLSingleTableUpdater>& change_set);
   virtual void animate_change_set(const std::shared_ptr<VLMOVLSingleTableUpdater>& change_set,
                                   const std::shared_ptr<VLMOrvellAnimateOperation>& operation);
@@ -244,6 +245,7 @@ class OVLTableView : public OVLView, public OVLScrollViewProtocol {
 
   int pending_change_sets_ = 0;
   int unapplied_change_sets_ = 0;
+  std::uint64_t reloads_ = 0;  // reload_data calls so far; a change-set operation notes the count
   bool layout_waits_for_width_ = false;
   bool waiting_layout_notifies_ = false;
 };

@@ -6,6 +6,7 @@
 #include "Core/Operations/VLMBaseOperation.h"
 #include "Toolkit/Table/VLMOVLSingleTableUpdater.h"
 
+#include <cstdint>
 #include <memory>
 
 class OVLTableView;
@@ -16,6 +17,8 @@ class VLMOrvellAnimateOperation : public VLMBaseOperation {
   std::shared_ptr<VLMOVLSingleTableUpdater> updater;
   // The set arrived while an earlier one waited: its reloads run when its turn comes.
   bool reload_at_turn = false;
+  // The table's reload count when the set arrived: a set from before a reload does nothing.
+  std::uint64_t table_reloads = 0;
 
   // With no table or no change set it finishes at once; else OVLTableView::animate_change_set.
   void execute() override;

@@ -178,35 +178,37 @@ void VLMDetailFullWebViewController::switch_web_view(const VLMThreadRefs& thread
   if (current_view) {
     VLMDetailWKWebView* old_view = current_view;
     VLMDetailWKWebView& fresh = take_web_view();
+    fresh.selection_key = last_thread_zguid.value_or("");
     animate_web_view_switch(*old_view, fresh);
     current_view = &fresh;
     render_threads(threads, fresh);
     return;
   }
   VLMDetailWKWebView& first = take_web_view();
+  first.selection_key = last_thread_zguid.value_or("");
   current_view = &first;
   render_threads(threads, first);
 }
 
 VLMDetailWKWebView& VLMDetailFullWebViewController::take_web_view() {
   (void)view();  // the pool lives in the root view
+  // A view comes back empty: the page it showed belongs to a selection already left, and the new
+  // one's page may take a while (its render waits for the store's writer).
+  const auto reuse = [](VLMDetailWKWebView& candidate) -> VLMDetailWKWebView& {
+    candidate.clear_page();
+    candidate.widget().set_visible(true);
+    candidate.in_use = true;
+    return candidate;
+  };
   for (const auto& candidate : wk_circular_buffer) {
-    if (!candidate->in_use) {
-      candidate->widget().set_visible(true);
-      candidate->in_use = true;
-      return *candidate;
-    }
+    if (!candidate->in_use) return reuse(*candidate);
   }
   if (wk_circular_buffer.size() >= pool_limit) {
     // Every view is in use: the oldest slide ends now and its view comes back.
     Gtk::Widget* oldest = stack_->oldest_leaving();
     if (oldest) stack_->end_slide_of(*oldest);
     for (const auto& candidate : wk_circular_buffer) {
-      if (!candidate->in_use) {
-        candidate->widget().set_visible(true);
-        candidate->in_use = true;
-        return *candidate;
-      }
+      if (!candidate->in_use) return reuse(*candidate);
     }
   }
   auto made = make_web_view();
@@ -214,7 +216,8 @@ VLMDetailWKWebView& VLMDetailFullWebViewController::take_web_view() {
   stack_->add_page(made->widget());
   made->on_load_changed([weak = std::weak_ptr<VLMDetailFullWebViewController>(self()), view = made.get()](
                             nova::web::LoadEvent event) {
-    if (event != nova::web::LoadEvent::finished) return;
+    // The empty page of a view taken back into use is no page of a selection.
+    if (event != nova::web::LoadEvent::finished || view->page_url().empty()) return;
     if (auto viewer = weak.lock(); viewer && viewer->on_page_loaded) viewer->on_page_loaded(*view);
   });
   wk_circular_buffer.push_back(std::move(made));
@@ -319,9 +322,12 @@ void VLMDetailFullWebViewController::apply_render_result(const VLMRenderResultRe
     log_error("missing url " + VLMError(render_error::missing_render_url).text());
     return;
   }
+  // The load comes one hop later: a view taken for another selection by then (a full pool
+  // hands back its oldest view at once) does not get this page.
   std::weak_ptr<VLMDetailFullWebViewController> weak = self();
-  nova::DispatchQueue::main()->async([weak, view = &page, file = *result->url] {
-    if (auto viewer = weak.lock()) viewer->load_render_file(*view, file);
+  nova::DispatchQueue::main()->async([weak, view = &page, key = page.selection_key, file = *result->url] {
+    auto viewer = weak.lock();
+    if (viewer && view->selection_key == key) viewer->load_render_file(*view, file);
   });
 }
 

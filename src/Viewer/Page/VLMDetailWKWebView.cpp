@@ -74,6 +74,11 @@ bool VLMDetailWKWebView::load_page(const std::filesystem::path& file, bool remot
   return true;
 }
 
+void VLMDetailWKWebView::clear_page() {
+  page_url_.clear();
+  load_html("", "about:blank");
+}
+
 void VLMDetailWKWebView::evaluate_javascript(const std::string& script,
                                              VLMDetailWebViewProtocol::ScriptCompletion completion) {
   nova::web::WebView::evaluate_javascript(script, std::move(completion));

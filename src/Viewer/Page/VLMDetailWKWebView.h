@@ -17,13 +17,19 @@ class VLMDetailWKWebView : public nova::web::WebView, public VLMDetailWebViewPro
 
   // The view is the viewer's current page or the page sliding out.
   bool in_use = false;
+  // The render key (the first thread's zguid, empty for no thread) of the selection the viewer
+  // took this view for last; a page rendered for another selection is not loaded into it.
+  std::string selection_key;
 
   // Shows a page file of a registered render folder. Its loads are restricted before it loads:
   // nothing but the render scheme and data images, and web images only when `remote_content`.
   // False (and nothing loads) when the file lies in no registered folder.
   bool load_page(const std::filesystem::path& file, bool remote_content);
-  // The URL of the page asked for last (empty before the first).
+  // The URL of the page asked for last (empty before the first and after clear_page).
   const std::string& page_url() const { return page_url_; }
+  // Shows an empty page: a view taken for a new selection shows nothing of the page it showed
+  // before until the new selection's page loads.
+  void clear_page();
 
   // Writes the content of that message ("vlm_message_content") to "nova_content.html" in the
   // Downloads folder and shows the file; nothing without a zguid, a Downloads folder or a text.

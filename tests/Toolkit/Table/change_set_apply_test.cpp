@@ -178,5 +178,50 @@ TEST_F(ChangeSetApplyTest, SelectAllThenOneDeletionLeavesEveryRemainingRowSelect
   EXPECT_EQ(table->max_selected_row, 998);
 }
 
+// The monitor refetched (another folder, a search) and the table reloaded while sets of the old
+// list still had their turns to come: the new list's rows stay as the reload made them, in place,
+// with the selection the reload's owner gave them, and nobody is told of a selection change.
+TEST_F(ChangeSetApplyTest, SetsOfTheOldListLeaveTheRowsOfAReloadAlone) {
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> inserted, deleted;
+    bool animating;  // the set's operation has run and its rows animate when the reload comes
+  };
+  const Case cases[] = {
+      {"a deletion waiting", {}, {0}, false},
+      {"a deletion animating", {}, {0}, true},
+      {"an insertion waiting", {0}, {}, false},
+      {"an insertion animating", {0}, {}, true},
+      {"both waiting", {2}, {5, 6}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(400, 300, 30, 10);
+    table->set_row_selected(0, true, false, true, false);
+    apply(change(c.inserted, c.deleted),
+          10 + static_cast<std::int64_t>(c.inserted.size()) - static_cast<std::int64_t>(c.deleted.size()));
+    if (c.animating) nova::drain_main_queue();
+    delegate->rows = 4;
+    table->reload_data();
+    table->set_row_selected(0, true, false, true, false);
+    delegate->heard.clear();
+    settle();
+    EXPECT_EQ(table->number_of_rows, 4);
+    EXPECT_EQ(band_rows(), range(0, 3));
+    for (std::int64_t row = 0; row < 4; ++row) {
+      auto view = layer_of(row);
+      ASSERT_TRUE(view) << row;
+      EXPECT_EQ(object_of(*view), row);
+      EXPECT_DOUBLE_EQ(view->position().y, (static_cast<double>(row) + 0.5) * 30) << row;
+      EXPECT_DOUBLE_EQ(view->opacity(), 1.0) << row;
+    }
+    EXPECT_EQ(table->selected_rows, (std::set<std::int64_t>{0}));
+    EXPECT_TRUE(layer_of(0)->selected);
+    EXPECT_EQ(std::count_if(delegate->heard.begin(), delegate->heard.end(),
+                            [](const std::string& line) { return line.starts_with("change"); }),
+              0);
+  }
+}
+
 }  // namespace
 }  // namespace nova::test

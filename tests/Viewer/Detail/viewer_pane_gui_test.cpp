@@ -22,6 +22,7 @@
 #include "Store/Threads/VLMThreadUtility.h"
 #include "Core/Config/VLMConfig.h"
 #include "List/InboxZero/VLMInboxZeroImageManager.h"
+#include "support/HeldStoreWrite.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,29 @@ TEST_F(ViewerPaneTest, AnAnswerForTheSameThreadIsAppliedToTheViewItWasGiven) {
   viewer->render_arrived(stale, std::make_shared<VLMRenderResult>(render() / "elsewhere.html", false));
   flush_main();
   EXPECT_EQ(viewer->last_render, kept);
+}
+
+// The load of a page is one main-queue hop behind the answer that passed the staleness check.
+// Three selections queued in the same turn as that answer (the list moved three rows while the
+// window was busy) run in between, and the third finds the pool full and is handed the answer's
+// view at once: the page of the selection left stays out of it.
+TEST_F(ViewerPaneTest, APageLoadsOnlyIntoAViewStillServingItsSelection) {
+  ASSERT_TRUE(select_and_load({threads[0]}));
+  end_slides();
+  viewer->show_threads({threads[1]});
+  VLMDetailWKWebView* answered = viewer->current_view;
+  viewer->render_queue.wait_until_all_operations_are_finished();  // the answer waits on the main queue
+  nova::test::HeldStoreWrite held(*stack);                        // the renders of the next ones wait
+  for (int next : {2, 3, 0})
+    viewer->account_manager_did_change({}, inbox, {threads[next]}, account_manager_change::threads, false);
+  flush_main();  // the answer, then the three selections
+  flush_main();  // the load of the answer
+  ASSERT_EQ(viewer->current_view, answered) << "the third selection got the answer's view back";
+  EXPECT_EQ(viewer->last_thread_zguid, zguids[0]);
+  EXPECT_EQ(answered->page_url().find(zguids[1]), std::string::npos) << answered->page_url();
+  held.release();
+  ASSERT_TRUE(nova::test::wait_until([&] { return !loads.empty() && loads.back() == answered; }));
+  EXPECT_TRUE(ends_with(answered->page_url(), zguids[0] + "/body.html")) << answered->page_url();
 }
 
 TEST_F(ViewerPaneTest, EmptySelectionShowsTheVoidOrTheEmptyInboxPage) {

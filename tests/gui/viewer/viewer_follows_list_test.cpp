@@ -28,10 +28,12 @@
 #include "Viewer/Html/VLMHtmlManager.h"
 #include "guisupport/GuiTest.h"
 #include "guisupport/XInput.h"
+#include "support/HeldStoreWrite.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -176,6 +178,16 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
       }
     });
   }
+  // What a sync does when new mail arrives in the Inbox: a new thread, the newest.
+  void mail_arrives(const std::string& subject) {
+    stack->perform_sync([&](Transaction& t) {
+      VLMThread thread = add_thread(t, alice, {folder_type::inbox, folder_type::all_mail});
+      VLMMessage message = thread.messages().front();
+      message.set_subject(subject);
+      message.set_html("<p>" + subject + "</p>");
+      VLMThreadUtility::refresh_thread(thread, t);
+    });
+  }
   void click_search_field() {
     ASSERT_TRUE(click_at(*box->search_field, 40, box->search_field->get_height() / 2.0));
     ASSERT_TRUE(wait_until([&] { return box->search_field->has_focus_within(); }));
@@ -300,8 +312,45 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
     if (pages.size() != 1 || pages.front() != viewer->current_view || !loaded.count(pages.front())) return false;
     // A thread's page lies in the render folder under the thread's zguid.
     if (!wanted.empty() && pages.front()->page_url().find(wanted) == std::string::npos) return false;
+    // And the view shows that page, not an empty one or one it showed before.
+    if (pages.front()->page_url().empty() || shown_document(*pages.front()) != pages.front()->page_url()) return false;
     return viewer->last_thread_zguid == wanted && manager_selection() == list_selection() &&
            list_rows() == expected_rows();
+  }
+  // The address of the document the view shows ("" while it answers nothing).
+  std::string shown_document(VLMDetailWKWebView& view) {
+    std::optional<std::string> answer;
+    bool done = false;
+    view.evaluate_javascript("location.href", [&](std::optional<std::string> json, std::optional<std::string>) {
+      if (json) {
+        try {
+          const nlohmann::json value = nlohmann::json::parse(*json);
+          if (value.is_string()) answer = value.get<std::string>();
+        } catch (const nlohmann::json::exception&) {
+        }
+      }
+      done = true;
+    });
+    wait_until([&] { return done; });
+    return answer.value_or("");
+  }
+  // The current view shows the page of the list's selected thread or, while that page is still
+  // to come, nothing: never the page of another thread.
+  bool shows_no_other_thread() {
+    const std::vector<std::string> selected = list_selection();
+    if (selected.empty() || !viewer->current_view) return false;
+    VLMDetailWKWebView& view = *viewer->current_view;
+    return wait_until([&] {
+      if (view.is_loading()) return false;
+      const std::string shown = shown_document(view);
+      return shown == "about:blank" || shown.find(selected.front()) != std::string::npos;
+    }, 20s);
+  }
+  std::string shown_documents() {
+    std::string text;
+    for (const auto& view : viewer->wk_circular_buffer)
+      text += std::string(" [") + (view.get() == viewer->current_view ? "current " : "") + shown_document(*view) + "]";
+    return text;
   }
   // The star of the shown page's message, its picture and opacity ("" when the page has none).
   std::string page_star() {
@@ -464,6 +513,25 @@ TEST_F(ViewerFollowsList, FoldersSwitchedWhileRowsLeave) {
   EXPECT_EQ(list->VLMMessageViewController::table_view()->number_of_rows, 11);
 }
 
+// The list's change sets wait their turn while the rows of an earlier one still move; a folder
+// switched away and back in that time reloads the list, and the sets of the old list must not
+// move the new list's rows or selection when their turn comes.
+TEST_F(ViewerFollowsList, FoldersSwitchedWhileChangesWaitTheirTurn) {
+  click_row(1);
+  ASSERT_TRUE(settled()) << state();
+  archive_selected();
+  nova::drain_main_queue();  // the row leaves
+  mail_arrives("Thread number 12");
+  nova::drain_main_queue();  // the new row waits for the leaving one
+  select_folder(folder_type::generic);
+  nova::drain_main_queue();
+  select_folder(folder_type::inbox);
+  nova::drain_main_queue();
+  EXPECT_TRUE(settled()) << state();
+  EXPECT_EQ(list_rows().size(), 12u);
+  EXPECT_EQ(first_selected(*list), 0);
+}
+
 TEST_F(ViewerFollowsList, SearchClearedWhileRowsArrive) {
   click_search_field();
   type("abc");
@@ -494,6 +562,22 @@ TEST_F(ViewerFollowsList, EverythingQuicklyInARow) {
     click_row(0);
     EXPECT_TRUE(settled()) << "round " << round << ": " << state();
   }
+}
+
+// While a store write keeps the selected thread's render waiting, the page view that slid in
+// for it shows nothing of the thread that view showed before.
+TEST_F(ViewerFollowsList, APageWaitingForTheStoreShowsNoOtherThread) {
+  for (int row : {1, 2}) {
+    click_row(row);
+    ASSERT_TRUE(settled()) << state();
+  }
+  HeldStoreWrite held(*stack);
+  click_row(3);
+  ASSERT_TRUE(wait_until([&] { return first_selected(*list) == 3 && viewer->last_thread_zguid == list_selection().front(); }));
+  advance(VLMDetailPageStack::slide_duration);
+  EXPECT_TRUE(shows_no_other_thread()) << state() << "; documents:" << shown_documents();
+  held.release();
+  EXPECT_TRUE(settled()) << state();
 }
 
 }  // namespace
