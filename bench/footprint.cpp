@@ -4,8 +4,9 @@
 // first sync (the newest threads) and ends; the second launch, the one measured, refreshes the
 // Inbox at its start, which pages every thread ("sync done"), and goes on to the cycle's first
 // tick; the run ends once that refresh is over too (Nova's CPU time stands still for a while
-// after "inbox_sync" is in its log). Throughout, this program samples /proc/<pid>/smaps_rollup of Nova's process and of
-// every process below it (WebKit's web and network processes, their sandbox's launchers).
+// after "inbox_sync" is in its log). Once the start's refresh is over, the reader moves down the
+// list four threads (keys through the X server). Throughout, this program samples
+// /proc/<pid>/smaps_rollup of Nova's process and of every process below it (WebKit's web and network processes, their sandbox's launchers).
 // The baseline of the same run: a bare window holding one bare web view (this program with
 // --bare-web-view) showing a page of text of 20 kB, sampled the same way until it has shown it.
 //
@@ -80,6 +81,19 @@ long cpu_ticks(pid_t pid) {
     if (i == 15) stime = std::atol(field.c_str());
   }
   return utime + stime;
+}
+
+// Moves down the message list a few threads, as a reader would, so that the viewer shows a
+// thread and its pool of page views is used as it is in a session: the keys go to Nova's main
+// window through the X server (xdotool), with a pause for each page's slide.
+void show_threads(pid_t pid) {
+  const std::string window = "$(xdotool search --onlyvisible --pid " + std::to_string(pid) + " | head -n 1)";
+  const std::string focus = "xdotool windowactivate --sync " + window + " >/dev/null 2>&1";
+  if (std::system(focus.c_str()) != 0) std::fprintf(stderr, "no window of Nova to show threads in\n");
+  for (int i = 0; i < 4; ++i) {
+    if (std::system("xdotool key Down >/dev/null 2>&1") != 0) break;
+    std::this_thread::sleep_for(1s);
+  }
 }
 
 std::string session_log() {
@@ -188,7 +202,10 @@ void BM_NovaSyncsAnInboxOf10kThreads(benchmark::State& state) {
       nova.read_some(100ms);
       sample(nova.pid, peaks);
       const auto now = std::chrono::steady_clock::now();
-      if (!synced && nova.out.find("sync done") != std::string::npos) synced = true;
+      if (!synced && nova.out.find("sync done") != std::string::npos) {
+        synced = true;
+        show_threads(nova.pid);
+      }
       if (synced && !ticked && session_log().find("inbox_sync") != std::string::npos) {
         ticked = true;
         still_since = now;
