@@ -87,8 +87,11 @@ long cpu_ticks(pid_t pid) {
 // thread and its pool of page views is used as it is in a session: the keys go to Nova's main
 // window through the X server (xdotool), with a pause for each page's slide.
 void show_threads(pid_t pid) {
-  const std::string window = "$(xdotool search --onlyvisible --pid " + std::to_string(pid) + " | head -n 1)";
-  const std::string focus = "xdotool windowactivate --sync " + window + " >/dev/null 2>&1";
+  // The largest visible window of the process: the main window.
+  const std::string window = "$(for w in $(xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                             "); do xdotool getwindowgeometry --shell $w | tr '\\n' ' '; echo; done"
+                             " | awk -F'[= ]' '{print $8*$10, $2}' | sort -n | tail -n 1 | cut -d' ' -f2)";
+  const std::string focus = "xdotool windowfocus --sync " + window + " >/dev/null 2>&1";
   if (std::system(focus.c_str()) != 0) std::fprintf(stderr, "no window of Nova to show threads in\n");
   for (int i = 0; i < 4; ++i) {
     if (std::system("xdotool key Down >/dev/null 2>&1") != 0) break;
