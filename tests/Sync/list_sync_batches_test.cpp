@@ -79,4 +79,16 @@ TEST(ListSyncBatches, AFailedThreadPartKeepsTheThreadIdItAskedFor) {
   EXPECT_EQ(read.unreadable[0].first, "t3");
 }
 
+TEST(ListSyncBatches, AReadThreadBatchKeepsItsFailuresButNotTheAnswersItRead) {
+  nova::google::BatchResult result;
+  result.successes["item-1"] = R"({"id": "t1", "messages": [{"id": "m1", "labelIds": ["INBOX"]}]})";
+  result.failures["item-2"] = nova::google::GoogleError{};
+  result.failures["item-2"].message = "backend error";
+  const VLMGmailThreadBatch read = VLMGmailThreadBatch::read(result, {"t1", "t2"});
+  EXPECT_TRUE(read.batch.successes.empty()) << "the answer's text stays with the batch while the refresh runs";
+  ASSERT_EQ(read.batch.failures.size(), 1u);
+  EXPECT_EQ(read.batch.failures.begin()->second.message, "backend error");
+  EXPECT_EQ(read.threads.size(), 1u);
+}
+
 }  // namespace

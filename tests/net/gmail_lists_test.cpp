@@ -204,4 +204,24 @@ TEST_F(GmailListTest, GeneratedThreadsAreListedWithTheirLabelsAndDatesInTheSpan)
                std::runtime_error);
 }
 
+TEST_F(GmailListTest, GeneratedBodiesTakeASizeFromTheRangeAsked) {
+  const json made = client().control("POST", "/_fake/accounts/" + bob_mail + "/generate",
+                                     {{"threads", 20}, {"body_bytes", {2048, 4096}}});
+  const std::string bob = client().token_for(bob_mail);
+  for (const auto& thread : made["threads"]) {
+    const std::string id = thread["messages"][0].get<std::string>();
+    const Reply message = client().get(gmail + "/messages/" + id + "?format=raw", bob);
+    ASSERT_EQ(message.status, 200) << message.body;
+    const std::string raw = message.json["raw"].get<std::string>();
+    // base64url of the whole message: the body alone is 2 to 4 kB, the headers a few hundred bytes.
+    EXPECT_GT(raw.size() * 3 / 4, 2048u) << id;
+    EXPECT_LT(raw.size() * 3 / 4, 4096u + 1024u) << id;
+  }
+  for (const json& bad : {json{2048}, json{4096, 2048}, json{-1, 10}, json{0, 2 << 20}}) {
+    SCOPED_TRACE(bad.dump());
+    EXPECT_THROW(client().control("POST", "/_fake/accounts/" + bob_mail + "/generate", {{"threads", 1}, {"body_bytes", bad}}),
+                 std::runtime_error);
+  }
+}
+
 }  // namespace

@@ -285,4 +285,15 @@ void VLMLoginViewController::end_oauth() {
 
 void VLMLoginViewController::window_will_close() {
   if (!oauth_ended) oauth_failed(VLMError(login_error::cancel));
+  release_web_view();
+}
+
+void VLMLoginViewController::release_web_view() {
+  if (!web_view_) return;
+  // The window only hides on close and keeps its widgets: the page leaves it and the view ends,
+  // and with it the page's web process (its session is the view's own).
+  web_view_->end_web_process();
+  Gtk::Widget& page = web_view_->widget();
+  if (auto* column = dynamic_cast<Gtk::Box*>(page.get_parent())) column->remove(page);
+  web_view_.reset();
 }

@@ -52,7 +52,7 @@ class VLMLoginViewController : public VLMViewController, public VLMWindowDelegat
   std::optional<VLMGmailUtility::OAuthConfig> config;
   std::optional<std::string> redirect_url;
 
-  // The page, made on first use.
+  // The page, made on first use; released when the window closes.
   nova::web::WebView& web_view();
 
   virtual void launch_oauth();
@@ -87,6 +87,7 @@ class VLMLoginViewController : public VLMViewController, public VLMWindowDelegat
   void launch_in_browser();
   void browser_redirected(const std::string& url);
   void end_browser();
+  void release_web_view();
 
   std::unique_ptr<nova::web::WebView> web_view_;
   std::unique_ptr<VLMBrowserSignIn> browser_;

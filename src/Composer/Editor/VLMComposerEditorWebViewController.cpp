@@ -11,6 +11,7 @@
 #include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/Html/HtmlEscape.h"
 #include "Platform/Web/RenderFolders.h"
+#include "Platform/Web/WebViewGroup.h"
 #include "Toolkit/Controllers/VLMControllerView.h"
 #include "Toolkit/Helpers/VLMViewConstraints.h"
 #include "Toolkit/Windows/VLMPresenterUtility.h"
@@ -53,6 +54,13 @@ class Once {
   std::shared_ptr<State> state_;
 };
 
+// The editor views of every composer (and of the signature editor) share one ephemeral session
+// and one web process, apart from the viewer's. Made once and kept to the end.
+const std::shared_ptr<nova::web::WebViewGroup>& editor_view_group() {
+  static const auto* group = new std::shared_ptr<nova::web::WebViewGroup>(nova::web::WebViewGroup::make_ephemeral());
+  return *group;
+}
+
 }  // namespace
 
 VLMComposerEditorWebViewController::VLMComposerEditorWebViewController(VLMPreferenceData* preferences)
@@ -68,7 +76,7 @@ VLMComposerWKWebView* VLMComposerEditorWebViewController::composer_wk_web_view()
   if (web_view_) return web_view_.get();
   vlm_composer_editor_page::register_render_folders();
   nova::web::WebViewOptions options;
-  options.ephemeral = true;
+  options.group = editor_view_group();
   options.render = true;
   options.javascript_markup = false;
   options.script_world = script_world;

@@ -5,6 +5,7 @@
 #include "Platform/Web/PageCall.h"
 #include "Platform/Web/RenderScheme.h"
 #include "Platform/Web/WebViewFocus.h"
+#include "Platform/Web/WebViewGroup.h"
 
 #include <nlohmann/json.hpp>
 
@@ -410,8 +411,18 @@ WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
   webkit_settings_set_enable_developer_extras(settings, FALSE);
   webkit_settings_set_enable_javascript_markup(settings, options.javascript_markup);
 
-  WebKitNetworkSession* session = options.ephemeral ? webkit_network_session_new_ephemeral() : nullptr;
-  if (session) {
+  if (options.group) {
+    // A related view shares the web process and the network session of the view it is related to.
+    if (WebKitWebView* related = options.group->living_view()) {
+      impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", impl_->content,
+                                                 "settings", settings, "related-view", related, nullptr));
+    } else {
+      impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", impl_->content,
+                                                 "settings", settings, "network-session",
+                                                 options.group->network_session(), nullptr));
+    }
+  } else if (options.ephemeral) {
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
     impl_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", impl_->content,
                                                "settings", settings, "network-session", session, nullptr));
     g_object_unref(session);
@@ -421,6 +432,7 @@ WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
   }
   g_object_unref(settings);
   g_object_ref_sink(impl_->view);
+  if (options.group) options.group->join(impl_->view);
   impl_->widget = Glib::wrap(GTK_WIDGET(impl_->view));
 
   if (options.render) allow_render_view(impl_->view, options.render_policy);
@@ -433,6 +445,7 @@ WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
 }
 
 WebView::~WebView() {
+  if (impl_->options.group) impl_->options.group->leave(impl_->view);
   forbid_render_view(impl_->view);
   impl_->clear_timeout();
   g_cancellable_cancel(impl_->cancellable);
@@ -495,6 +508,12 @@ void WebView::stop_loading() {
   impl_->clear_timeout();
   impl_->pending_timeout.reset();
   webkit_web_view_stop_loading(impl_->view);
+}
+
+void WebView::end_web_process() {
+  impl_->clear_timeout();
+  impl_->pending_timeout.reset();
+  webkit_web_view_terminate_web_process(impl_->view);
 }
 
 void WebView::reload() {

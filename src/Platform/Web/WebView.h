@@ -1,7 +1,8 @@
 // A WebKitGTK web view for Nova's pages: script message handlers (the page posts JSON through
 // window.webkit.messageHandlers.<name>.postMessage), page calls through evaluate_javascript, a
 // navigation policy asked before every navigation, and an optional ephemeral network session
-// (no cookie or site data of any other view is seen and nothing outlives the view). File URLs
+// (no cookie or site data of any other view is seen and nothing outlives the view) or a group's
+// session and web process shared with the group's other views (WebViewGroup.h). File URLs
 // never get access to other files. Tab and Shift+Tab go through the page's controls and on out of the
 // view (WebViewFocus.h). Main thread only.
 #pragma once
@@ -23,8 +24,13 @@ typedef struct _WebKitContextMenu WebKitContextMenu;
 
 namespace nova::web {
 
+class WebViewGroup;
+
 struct WebViewOptions {
   bool ephemeral = false;  // its own ephemeral network session instead of the shared one
+  // Shares the group's network session and web process with the group's other views
+  // (WebViewGroup.h); `ephemeral` is then the group's.
+  std::shared_ptr<WebViewGroup> group;
   bool javascript = true;
   bool render = false;  // shows Nova's own pages: the render scheme (RenderScheme.h) answers it
   // Scripts of the page's markup: script elements, event handler attributes, javascript: URLs.
@@ -111,6 +117,11 @@ class WebView {
   void load_uri(const std::string& uri, std::optional<std::chrono::milliseconds> timeout = std::nullopt);
   void load_html(const std::string& html, const std::string& base_uri);
   void stop_loading();
+  // Ends the view's web process now; the view shows nothing any more. WebKit keeps the process
+  // of a view that showed a web site for a while after the view is gone: a view that must leave
+  // nothing running behind it ends it first. Only for a view whose session no other view shares
+  // (the process would end for them too).
+  void end_web_process();
   void reload();
   std::string uri() const;
   std::string title() const;

@@ -33,6 +33,8 @@ VLMGmailThreadBatch VLMGmailThreadBatch::read(nova::google::BatchResult batch, c
     out.unreadable.emplace_back(std::move(id), std::move(error));
   }
   for (const auto& [part, error] : batch.failures) out.failed_thread_ids.insert(thread_id_of(part, ids));
-  out.batch = std::move(batch);
+  // Only the failures are read again, by the page's readers of batch failures; the answers are
+  // in `threads` now and would otherwise stay, whole, for as long as the refresh keeps this value.
+  out.batch.failures = std::move(batch.failures);
   return out;
 }

@@ -1,6 +1,7 @@
 // The answer of a batch of users.threads.get, read: the threads of the successful parts (in no
 // particular order) and, by the thread id each failed part asked for, the parts that failed or
-// could not be read. The batch itself is kept for the readers of batch failures.
+// could not be read. The batch's failures are kept for the readers of batch failures; its
+// answers, once read, are not.
 #pragma once
 
 #include "Platform/Google/GoogleTypes.h"
@@ -12,7 +13,7 @@
 #include <vector>
 
 struct VLMGmailThreadBatch {
-  nova::google::BatchResult batch;
+  nova::google::BatchResult batch;  // its failures only
   std::vector<VLMGmailThread> threads;
   // Successes whose body could not be read, by thread id.
   std::vector<std::pair<std::string, nova::google::GoogleError>> unreadable;

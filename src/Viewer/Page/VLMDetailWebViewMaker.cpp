@@ -5,6 +5,7 @@
 #include "Core/Utilities/VLMDarkModeActive.h"
 #include "Platform/Web/RenderFolders.h"
 #include "Platform/Web/RenderScheme.h"
+#include "Platform/Web/WebViewGroup.h"
 #include "Viewer/Html/VLMRenderPolicy.h"
 #include "Viewer/Html/VLMResourceSource.h"
 #include "Viewer/Page/VLMDetailNavigationPolicy.h"
@@ -31,6 +32,13 @@ const std::string& viewer_page_script() {
   return script;
 }
 
+// The pool's views share one ephemeral session and one web process, apart from every other
+// view of the program. Made once and kept to the end: the views may outlive any owner of ours.
+const std::shared_ptr<nova::web::WebViewGroup>& page_view_group() {
+  static const auto* group = new std::shared_ptr<nova::web::WebViewGroup>(nova::web::WebViewGroup::make_ephemeral());
+  return *group;
+}
+
 void register_render_folder() {
   nova::web::install_render_scheme();
   const auto& render = VLMConfig::shared().app_render_path;
@@ -46,7 +54,7 @@ const std::string& VLMDetailWebViewMaker::render_policy() { return vlm_render_po
 std::unique_ptr<VLMDetailWKWebView> VLMDetailWebViewMaker::make_web_view(std::weak_ptr<VLMDetailPageDelegate> delegate) {
   register_render_folder();
   nova::web::WebViewOptions options;
-  options.ephemeral = true;
+  options.group = page_view_group();
   options.render = true;
   options.javascript_markup = false;
   options.script_world = script_world;

@@ -2,7 +2,7 @@
 // (script elements, handler attributes and javascript: URLs stay dead), the page functions
 // ("vlm_…") and the listeners of our page script run in a script world of their own, the only
 // one with the "msg" and "log" handlers; file URLs read nothing; the network session is
-// ephemeral; loads are restricted per page (VLMDetailWKWebView::load_page: nothing but the
+// ephemeral, one for all the page views, which share one web process (WebViewGroup.h); loads are restricted per page (VLMDetailWKWebView::load_page: nothing but the
 // render scheme and images, so no link's "ping" leaves either);
 // and every file of the render scheme comes with a Content-Security-Policy header that forbids
 // scripts, frames, objects, forms, base changes and connections (each page's own policy narrows

@@ -6,8 +6,10 @@
 #include "Platform/Web/RenderFolders.h"
 #include "Platform/Web/RenderScheme.h"
 #include "Platform/Web/WebView.h"
+#include "Platform/Web/WebViewGroup.h"
 #include "guisupport/GuiTest.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProcessTree.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace nova::test;
@@ -129,6 +132,51 @@ TEST_F(SealedViewTest, ThePolicyHeaderBindsTheRenderedPage) {
     ASSERT_TRUE(shown.load(url));
     EXPECT_EQ(shown.js("document.title"), std::string("\"") + c.title + "\"");
   }
+}
+
+TEST_F(SealedViewTest, ViewsOfAGroupShareAProcessButNotTheirSchemeAnswersHeadersOrMessages) {
+  const std::string url = page("group.html", "<html><head><title>before</title></head><body>"
+                                             "<script>document.title='ran'</script></body></html>");
+  const auto group = nova::web::WebViewGroup::make_ephemeral();
+  const std::set<pid_t> before = web_processes_of();
+  // Three views of one group: one whose answers carry a policy that stops the page's script,
+  // one whose answers carry none, one the scheme does not answer.
+  auto options = [&](bool render, const std::string& policy) {
+    auto made = sealed(policy);
+    made.javascript_markup = true;
+    made.render = render;
+    made.group = group;
+    return made;
+  };
+  Shown strict(options(true, "default-src 'none'; script-src 'none'"));
+  Shown open(options(true, ""));
+  Shown outsider(options(false, ""));
+  ASSERT_TRUE(strict.load(url));
+  ASSERT_TRUE(open.load(url));
+  bool refused = false;
+  outsider.view.on_load_failed([&](const std::string&, const std::string&) { refused = true; });
+  outsider.view.load_uri(url);
+  ASSERT_TRUE(wait_until([&] { return refused; }));
+
+  EXPECT_EQ(strict.js("document.title"), "\"before\"");
+  EXPECT_EQ(open.js("document.title"), "\"ran\"");
+  std::set<pid_t> started;
+  for (pid_t pid : web_processes_of()) {
+    if (!before.contains(pid)) started.insert(pid);
+  }
+  EXPECT_EQ(started.size(), 1u);
+  EXPECT_TRUE(outsider.view.is_ephemeral());
+
+  // A handler's name in one view does not hear the other's page.
+  std::vector<std::string> heard_strict;
+  std::vector<std::string> heard_open;
+  strict.view.add_script_message_handler("note", [&](const std::string& body) { heard_strict.push_back(body); });
+  open.view.add_script_message_handler("note", [&](const std::string& body) { heard_open.push_back(body); });
+  open.js("window.webkit.messageHandlers.note.postMessage('open'); 1");
+  strict.js("window.webkit.messageHandlers.note.postMessage('strict'); 1");
+  ASSERT_TRUE(wait_until([&] { return !heard_strict.empty() && !heard_open.empty(); }));
+  EXPECT_EQ(heard_strict, std::vector<std::string>{"\"strict\""});
+  EXPECT_EQ(heard_open, std::vector<std::string>{"\"open\""});
 }
 
 TEST_F(SealedViewTest, RulesThatLetPrefixesThroughBlockEverythingElse) {

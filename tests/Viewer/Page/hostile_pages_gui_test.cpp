@@ -88,7 +88,7 @@ class HostilePagesTest : public VLMPageViewFixture {
   }
 };
 
-TEST_F(HostilePagesTest, NoPayloadRunsLoadsOrPostsInAnyPage) {
+TEST_P(HostilePagesTest, NoPayloadRunsLoadsOrPostsInAnyPage) {
   const auto files = hostile_files();
   ASSERT_GT(files.size(), 10u);
   for (const auto& file : files) {
@@ -110,7 +110,7 @@ TEST_F(HostilePagesTest, NoPayloadRunsLoadsOrPostsInAnyPage) {
 // The style vectors with remote content off: WebKit finds no address of the server in any style
 // of the page, however it was hidden from the style filter, so nothing is left for the page's
 // other guards (its content policy, the view's load rules) to stop; and no request arrives.
-TEST_F(HostilePagesTest, StylesHoldNoAddressOfTheServerWithRemoteContentOff) {
+TEST_P(HostilePagesTest, StylesHoldNoAddressOfTheServerWithRemoteContentOff) {
   std::vector<std::filesystem::path> styles;
   for (const auto& file : hostile_files())
     if (file.filename().string().rfind("css-", 0) == 0) styles.push_back(file);
@@ -142,7 +142,7 @@ TEST_F(HostilePagesTest, StylesHoldNoAddressOfTheServerWithRemoteContentOff) {
   EXPECT_EQ(requests(), std::vector<std::string>{});
 }
 
-TEST_F(HostilePagesTest, RawMarkupInjectedIntoAThreadPageStaysInert) {
+TEST_P(HostilePagesTest, RawMarkupInjectedIntoAThreadPageStaysInert) {
   auto [page, message] = thread_page("<p>the thread</p>", 4);
   ASSERT_TRUE(show(page, false));
   for (const auto& file : hostile_files()) {
@@ -162,5 +162,9 @@ TEST_F(HostilePagesTest, RawMarkupInjectedIntoAThreadPageStaysInert) {
   EXPECT_EQ(view->uri(), view->page_url());
   EXPECT_EQ(requests(), std::vector<std::string>{});
 }
+
+INSTANTIATE_TEST_SUITE_P(EachViewOfThePool, HostilePagesTest,
+                         ::testing::Values(VLMPoolPlace::first, VLMPoolPlace::later),
+                         vlm_pool_place_name);
 
 }  // namespace

@@ -61,7 +61,7 @@ class PageViewsTest : public VLMPageViewFixture {
   VLMShadowRef<VLMMessage> newest;
 };
 
-TEST_F(PageViewsTest, RemoteImagesLoadOnlyWhereTheRenderAllowsThem) {
+TEST_P(PageViewsTest, RemoteImagesLoadOnlyWhereTheRenderAllowsThem) {
   const std::string html = "<p>Kept: a remote image.</p><img src=\"" + server.url("/remote.gif") + "\" width=20 height=20>";
   struct Case {
     const char* what;
@@ -94,7 +94,7 @@ TEST_F(PageViewsTest, RemoteImagesLoadOnlyWhereTheRenderAllowsThem) {
   }
 }
 
-TEST_F(PageViewsTest, PageCallsRunOurPageFunctions) {
+TEST_P(PageViewsTest, PageCallsRunOurPageFunctions) {
   ASSERT_TRUE(show(thread_page("<p>body</p>", 5, 0), false));
   EXPECT_EQ(js("document.getElementById('vlm_thread_expander').getAttribute('data-vlm-show')"), "\"1\"");
   bool called = false;
@@ -155,7 +155,7 @@ TEST_F(PageViewsTest, PageCallsRunOurPageFunctions) {
   EXPECT_EQ(recorder->commands.back(), (nlohmann::json{{"vlm_load_icon", "hidden_1"}})) << "an injected block asks for its avatar";
 }
 
-TEST_F(PageViewsTest, TheAppearanceClearsOrWhitensTheBackground) {
+TEST_P(PageViewsTest, TheAppearanceClearsOrWhitensTheBackground) {
   for (bool dark : {true, false, true}) {
     VLMDetailWebViewMaker::apply_web_view_appearance(*view, dark);
     GdkRGBA color{};
@@ -167,7 +167,7 @@ TEST_F(PageViewsTest, TheAppearanceClearsOrWhitensTheBackground) {
   }
 }
 
-TEST_F(PageViewsTest, OnlyOurWorldHasTheMessageHandlers) {
+TEST_P(PageViewsTest, OnlyOurWorldHasTheMessageHandlers) {
   ASSERT_TRUE(show(thread_page("<p>body</p>", 1, 0), false));
   EXPECT_EQ(js("typeof window.webkit.messageHandlers.msg + ' ' + typeof window.webkit.messageHandlers.log"),
             "\"object object\"");
@@ -206,7 +206,7 @@ TEST_F(PageViewsTest, OnlyOurWorldHasTheMessageHandlers) {
   EXPECT_LT(text.find("WK err broken"), text.find("WK log trace"));
 }
 
-TEST_F(PageViewsTest, LinksLeaveThePageOnlyWhenTheUserClicksThem) {
+TEST_P(PageViewsTest, LinksLeaveThePageOnlyWhenTheUserClicksThem) {
   // The policy's answers, as the view asks for them.
   std::vector<std::pair<nova::web::NavigationRequest, nova::web::NavigationDecision>> asked;
   VLMDetailWKWebView* raw = view.get();
@@ -303,7 +303,7 @@ TEST_F(PageViewsTest, LinksLeaveThePageOnlyWhenTheUserClicksThem) {
   VLMConfig::shared().app_custom_temp_path = saved_temp;
 }
 
-TEST_F(PageViewsTest, TheContextMenuKeepsNoNavigationItems) {
+TEST_P(PageViewsTest, TheContextMenuKeepsNoNavigationItems) {
   ASSERT_TRUE(show(own_page("menu", "<a id=link href='https://example.org/'><img id=image src='data:image/gif;base64,"
                                     "R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==' width=200 height=100></a>"),
                    false));
@@ -339,7 +339,7 @@ TEST_F(PageViewsTest, TheContextMenuKeepsNoNavigationItems) {
   }
 }
 
-TEST_F(PageViewsTest, OurControlsPostCommandsAndMailThatImitatesThemDoesNot) {
+TEST_P(PageViewsTest, OurControlsPostCommandsAndMailThatImitatesThemDoesNot) {
   // A message block as the templates write it, whose content imitates our controls.
   const std::string zguid = "0190c7a2-5b1e-7c3d-8e4f-1a2b3c4d5e6f";
   ASSERT_TRUE(show(own_page("controls",
@@ -383,7 +383,7 @@ class StandInViewer : public VLMBodyViewControllerProtocol {
   VLMDetailWKWebView* view_;
 };
 
-TEST_F(PageViewsTest, TheDumpsGoToDownloadsAndAreShown) {
+TEST_P(PageViewsTest, TheDumpsGoToDownloadsAndAreShown) {
   nova::test::ScopedEnvironment environment;
   const auto downloads = folder.path() / "Downloads";
   std::filesystem::create_directories(downloads);
@@ -428,5 +428,31 @@ TEST_F(PageViewsTest, TheDumpsGoToDownloadsAndAreShown) {
   EXPECT_NE(render.find("data-second=\"run\""), std::string::npos) << "the second dump replaced the first";
   EXPECT_NE(render.find("the content of the message"), std::string::npos);
 }
+
+TEST_P(PageViewsTest, ThePoolsViewsShareOneWebProcessAndEachKeepsItsOwnMessages) {
+  ASSERT_TRUE(show(own_page("mine", "<p>mine</p>"), false));
+  // A third view of the pool, as the pool makes one while a slide has not finished.
+  auto third_recorder = std::make_shared<VLMPageRecorder>();
+  auto third = VLMDetailWebViewMaker::make_web_view(third_recorder);
+  Gtk::Window third_window;
+  third_window.set_default_size(400, 300);
+  third_window.set_child(third->widget());
+  third_window.present();
+  ASSERT_TRUE(third->load_page(own_page("third", "<p>third</p>"), false));
+  ASSERT_TRUE(nova::test::wait_until([&] { return third_recorder->count_of("mac_doc_ready") == 1; }));
+
+  EXPECT_EQ(new_web_processes().size(), 1u) << "one web process for every view of the pool";
+  EXPECT_TRUE(view->is_ephemeral());
+  EXPECT_TRUE(third->is_ephemeral());
+  EXPECT_EQ(webkit_web_view_get_network_session(view->native()), webkit_web_view_get_network_session(third->native()));
+  // Each page's messages reach its own view's delegate only.
+  EXPECT_EQ(recorder->count_of("mac_doc_ready"), 1u);
+  if (earlier) EXPECT_EQ(earlier_recorder->count_of("mac_doc_ready"), 1u);
+  third_window.unset_child();
+}
+
+INSTANTIATE_TEST_SUITE_P(EachViewOfThePool, PageViewsTest,
+                         ::testing::Values(VLMPoolPlace::first, VLMPoolPlace::later),
+                         vlm_pool_place_name);
 
 }  // namespace

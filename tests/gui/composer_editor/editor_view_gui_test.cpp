@@ -2,7 +2,9 @@
 // runs nothing and fetches nothing; dropped and pasted files become inline images or
 // attachments; the shortcuts work only in the editor; the context menu holds one item.
 #include "EditorFixture.h"
+#include "Viewer/Page/VLMDetailWebViewMaker.h"
 #include "guisupport/XInput.h"
+#include "support/ProcessTree.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk/gdk.h>
@@ -263,6 +265,52 @@ TEST_F(EditorViewTest, TheSignatureEditorHasABorderAndTheEditorIsPictured) {
   signature->signature_editor = true;
   ASSERT_TRUE(bind(signature));
   EXPECT_TRUE(web_view().widget().has_css_class("nova-signature-editor"));
+}
+
+TEST_F(EditorViewTest, EditorsShareOneWebProcessApartFromTheViewersPages) {
+  const std::set<pid_t> before = nova::test::web_processes_of();
+  const auto started = [&] {
+    std::set<pid_t> found;
+    for (pid_t pid : nova::test::web_processes_of()) {
+      if (!before.contains(pid)) found.insert(pid);
+    }
+    return found;
+  };
+  ASSERT_TRUE(bind(make_model(composer_type::new_message, "<p>first</p>")));
+
+  // A second composer's editor.
+  auto second_owner = std::make_shared<RecordingOwner>();
+  auto second = std::make_shared<VLMComposerEditorViewController>(&preferences);
+  second->composer_editor_delegatex = second_owner;
+  Gtk::Window second_window;
+  second_window.set_default_size(640, 480);
+  second->view().set_vexpand(true);
+  second_window.set_child(second->view());
+  second_window.present();
+  auto second_model = make_model(composer_type::reply, "<p>second</p>");
+  second->set_composer_message(second_model);
+  ASSERT_TRUE(wait_until([&] { return second->web_view_controller()->is_page_ready() && second_model->html_sets > 0; }));
+  const std::set<pid_t> editors = started();
+  EXPECT_EQ(editors.size(), 1u) << "the editors share one web process";
+  EXPECT_EQ(webkit_web_view_get_network_session(web_view().native()),
+            webkit_web_view_get_network_session(second->web_view_controller()->composer_wk_web_view()->native()));
+  EXPECT_TRUE(web_view().is_ephemeral());
+
+  // A page view of the viewer goes to a process of its own.
+  auto page = VLMDetailWebViewMaker::make_web_view(std::weak_ptr<VLMDetailPageDelegate>());
+  Gtk::Window page_window;
+  page_window.set_child(page->widget());
+  page_window.present();
+  bool loaded = false;
+  page->on_load_changed([&](nova::web::LoadEvent event) { loaded = loaded || event == nova::web::LoadEvent::finished; });
+  page->load_html("<p>viewer</p>", "about:blank");
+  ASSERT_TRUE(wait_until([&] { return loaded; }));
+  const std::set<pid_t> all = started();
+  EXPECT_EQ(all.size(), 2u) << "the viewer's pages run apart from the editors";
+  EXPECT_NE(webkit_web_view_get_network_session(page->native()), webkit_web_view_get_network_session(web_view().native()));
+
+  page_window.unset_child();
+  second_window.unset_child();
 }
 
 }  // namespace

@@ -15,12 +15,14 @@
 #include "support/GoogleClient.h"
 #include "support/LogCapture.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProcessTree.h"
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
 #include <atomic>
 #include <memory>
+#include <set>
 
 using namespace nova::test;
 using nlohmann::json;
@@ -255,6 +257,20 @@ TEST_F(SignInWindowTest, ClosingTheWindowCancelsAtOnce) {
   ASSERT_TRUE(window.error);
   EXPECT_TRUE(window.error->is(login_error::cancel));
   EXPECT_FALSE(nova::ui::ModalRun::is_running());
+}
+
+TEST_F(SignInWindowTest, ClosingTheWindowEndsItsWebProcess) {
+  const std::set<pid_t> before = web_processes_of();
+  SignInWindow window;
+  ASSERT_TRUE(window.consent_page_shown());
+  std::set<pid_t> page_processes;
+  for (pid_t pid : web_processes_of()) {
+    if (!before.contains(pid)) page_processes.insert(pid);
+  }
+  ASSERT_EQ(page_processes.size(), 1u);
+  const pid_t page_process = *page_processes.begin();
+  window.controller->close();
+  EXPECT_TRUE(wait_until([&] { return !process_alive(page_process); })) << "the closed window's web process lives on";
 }
 
 TEST_F(SignInWindowTest, ATokenAnswerAfterTheCancelIsDropped) {
