@@ -178,8 +178,9 @@ bool VLMAppMenu::window_key(GtkWindow* window, GdkEvent* event) {
   auto* ours = dynamic_cast<Gtk::Window*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(window)));
   if (!ours || !takes_application_keys(ours)) return false;
   if (nova::ui::application_accel_actions(*application_.get(), event).empty()) return false;
-  // The Messages menu answers for the window in front now, not for the one before it.
-  if (update_scheduled_) menu_needs_update();
+  // The Messages menu answers for the window in front and its composer as they are now (the
+  // composer's state, such as its recipients, changes without telling the menu).
+  menu_needs_update();
   return nova::ui::activate_application_accel(*application_.get(), event);
 }
 
