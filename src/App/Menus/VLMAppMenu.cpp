@@ -9,8 +9,10 @@
 #include "Core/Utilities/VLMLocalized.h"
 #include "Platform/Data/ReadContext.h"
 #include "Platform/Data/Stack.h"
+#include "Platform/UI/ApplicationKeys.h"
 #include "Platform/UI/FileReveal.h"
 #include "Toolkit/Controllers/VLMViewController.h"
+#include "Toolkit/Windows/VLMGenericWindowController.h"
 #include "Toolkit/Windows/VLMWindowQueries.h"
 
 #include <gio/gio.h>
@@ -86,7 +88,9 @@ VLMAppMenu::VLMAppMenu()
       reveal_file([](const std::filesystem::path& file) { nova::ui::reveal_file(file); }),
       folder_icons(vlm_menu_folder_icon) {}
 
-VLMAppMenu::~VLMAppMenu() = default;
+VLMAppMenu::~VLMAppMenu() {
+  if (toplevels_handler_) g_signal_handler_disconnect(gtk_window_get_toplevels(), toplevels_handler_);
+}
 
 VLMAccountManager& VLMAppMenu::manager() { return account_manager ? *account_manager : *VLMAccountManager::shared(); }
 
@@ -116,20 +120,75 @@ void VLMAppMenu::setup(const Glib::RefPtr<Gtk::Application>& application) {
     application->property_active_window().signal_changed().connect([weak] {
       if (auto menu = weak.lock()) menu->schedule_update();
     });
-    application->signal_window_added().connect([weak](Gtk::Window* window) {
-      if (auto menu = weak.lock()) menu->watch_window(window);
-    });
-    for (Gtk::Window* window : application->get_windows()) watch_window(window);
+    watch_toplevels();
   }
   menu_needs_update();
 }
 
-void VLMAppMenu::watch_window(Gtk::Window* window) {
+void VLMAppMenu::watch_toplevels() {
+  GListModel* toplevels = gtk_window_get_toplevels();
+  toplevels_handler_ = g_signal_connect_data(toplevels, "items-changed", G_CALLBACK(toplevels_changed),
+                                             new std::weak_ptr<VLMAppMenu>(weak_from_this()), forget_menu, GConnectFlags(0));
+  for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+    GtkWindow* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+    watch_window(window);
+    g_object_unref(window);
+  }
+}
+
+void VLMAppMenu::toplevels_changed(GListModel* toplevels, guint position, guint removed, guint added, gpointer weak) {
+  auto menu = static_cast<std::weak_ptr<VLMAppMenu>*>(weak)->lock();
+  if (!menu) return;
+  if (removed > 0) menu->schedule_update();
+  for (guint i = position; i < position + added; ++i) {
+    GtkWindow* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+    menu->watch_window(window);
+    g_object_unref(window);
+  }
+}
+
+void VLMAppMenu::forget_menu(gpointer weak, GClosure*) { delete static_cast<std::weak_ptr<VLMAppMenu>*>(weak); }
+
+void VLMAppMenu::watch_window(GtkWindow* window) {
   if (!window) return;
-  std::weak_ptr<VLMAppMenu> weak = weak_from_this();
-  window->property_focus_widget().signal_changed().connect([weak] {
-    if (auto menu = weak.lock()) menu->schedule_update();
-  });
+  // Only GObject signals here: a window is listed while it is still being made.
+  const auto update = +[](GObject*, GParamSpec*, gpointer weak) {
+    if (auto menu = static_cast<std::weak_ptr<VLMAppMenu>*>(weak)->lock()) menu->schedule_update();
+  };
+  for (const char* property : {"notify::focus-widget", "notify::is-active", "notify::visible"}) {
+    g_signal_connect_data(window, property, G_CALLBACK(update), new std::weak_ptr<VLMAppMenu>(weak_from_this()),
+                          forget_menu, GConnectFlags(0));
+  }
+  GtkEventController* keys = gtk_event_controller_key_new();
+  gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+  const auto pressed = +[](GtkEventControllerKey* controller, guint, guint, GdkModifierType, gpointer weak) -> gboolean {
+    auto menu = static_cast<std::weak_ptr<VLMAppMenu>*>(weak)->lock();
+    if (!menu) return FALSE;
+    GtkEventController* self = GTK_EVENT_CONTROLLER(controller);
+    return menu->window_key(GTK_WINDOW(gtk_event_controller_get_widget(self)), gtk_event_controller_get_current_event(self));
+  };
+  g_signal_connect_data(keys, "key-pressed", G_CALLBACK(pressed), new std::weak_ptr<VLMAppMenu>(weak_from_this()),
+                        forget_menu, GConnectFlags(0));
+  gtk_widget_add_controller(GTK_WIDGET(window), keys);
+}
+
+bool VLMAppMenu::window_key(GtkWindow* window, GdkEvent* event) {
+  // GTK runs the accelerators in the application's own windows.
+  if (!application_ || !window || gtk_window_get_application(window)) return false;
+  // Only windows of ours: one made in C (by GTK itself) has no wrapper.
+  auto* ours = dynamic_cast<Gtk::Window*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(window)));
+  if (!ours || !takes_application_keys(ours)) return false;
+  if (nova::ui::application_accel_actions(*application_.get(), event).empty()) return false;
+  // The Messages menu answers for the window in front and its composer as they are now (the
+  // composer's state, such as its recipients, changes without telling the menu).
+  menu_needs_update();
+  return nova::ui::activate_application_accel(*application_.get(), event);
+}
+
+bool VLMAppMenu::takes_application_keys(Gtk::Window* window) {
+  auto controller = VLMGenericWindowController::controller_of(window);
+  auto content = controller ? controller->content_view_controller() : nullptr;
+  return std::dynamic_pointer_cast<VLMComposerContentController>(content) != nullptr;
 }
 
 void VLMAppMenu::setup(const Glib::RefPtr<Gio::Menu>& menu, VLMMenuActionMap actions) {

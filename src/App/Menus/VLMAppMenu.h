@@ -19,8 +19,13 @@
 // menu's keys instead, which the main view's key monitor hands to activate_menu_key while the
 // focus is outside any text.
 //
+// The composer windows are not the application's (they do not keep it running, nor become its
+// active window), so GTK gives them none of its accelerators: the menu hands a key pressed in a
+// composer window that is an accelerator of one of the application's actions to that action
+// itself (nova::ui::activate_application_accel), the Messages menu first built for that window.
+//
 // GTK's menu bar tells nothing before a menu opens, so the Messages menu is built again whenever
-// the selected threads, the active window or a window's focus change. No menu keeps entries
+// the selected threads, the active window, a window's activity, visibility or focus change. No menu keeps entries
 // between builds: every menu is made anew from the store when it is asked for.
 //
 // Log lines: "mac_thread_label_action ", "mac_thread_move_to_action ",
@@ -41,6 +46,7 @@
 #include "App/Menus/VLMMenuSections.h"
 
 #include <giomm/menu.h>
+#include <gtk/gtk.h>
 #include <glibmm/refptr.h>
 
 #include <filesystem>
@@ -208,8 +214,16 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   std::shared_ptr<VLMRunActionInfo> folder_request(const VLMMenuFolderInfoObject& object);
   void run_folder_request(const std::shared_ptr<VLMRunActionInfo>& request, const std::string& handler_name);
   void set_accelerators(const Glib::RefPtr<Gio::Menu>& menu);
-  // Builds the Messages menu again whenever the window's focus moves.
-  void watch_window(Gtk::Window* window);
+  // Every window, as it is made: the Messages menu is built again whenever the window's focus
+  // moves, the window becomes active or inactive, is shown or hidden, or goes, and a window the application does not hold
+  // that the menu applies to (a composer's) takes the application's accelerators.
+  void watch_toplevels();
+  static void toplevels_changed(GListModel* toplevels, guint position, guint removed, guint added, gpointer weak);
+  static void forget_menu(gpointer weak, GClosure* closure);
+  void watch_window(GtkWindow* window);
+  // A key pressed in the window: true when it was an accelerator of the application that ran.
+  bool window_key(GtkWindow* window, GdkEvent* event);
+  static bool takes_application_keys(Gtk::Window* window);
 
   VLMMenuActionMap actions_;
   Glib::RefPtr<Gio::Menu> messages_menu_;
@@ -227,6 +241,7 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   std::vector<MenuKey> menu_keys_;
   bool update_scheduled_ = false;
   bool listening_ = false;
+  gulong toplevels_handler_ = 0;
 };
 
 // The menus the message list and the viewer ask for, from the shared menu, read inside the

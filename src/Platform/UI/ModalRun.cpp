@@ -1,6 +1,7 @@
 #include "Platform/UI/ModalRun.h"
 
 #include "Platform/UI/WeakWindow.h"
+#include "Platform/UI/WindowCloseKeys.h"
 
 #include <gtkmm/window.h>
 
@@ -47,6 +48,9 @@ void ModalRun::begin(Gtk::Window& window, std::function<void()> ended) {
   run.ended = std::move(ended);
   run.hidden = window.signal_hide().connect([id] { end_run(id, true); });
   runs().push_back(std::move(run));
+  // Escape cancels the window as its close button does (a window that refuses to close, such as
+  // one left only through its own button, stays).
+  close_with_escape(window);
   window.set_modal(true);
   window.present();
 }

@@ -1,7 +1,8 @@
 // Application-modal windows without a nested main loop. `begin` makes a window modal for the
 // whole application and shows it; the caller goes on at once and learns of the end through the
 // `ended` callback: when something calls `stop`, or when the window is hidden or closed.
-// Runs nest: `stop` ends the innermost. Main thread only.
+// Runs nest: `stop` ends the innermost. Escape in the window closes it as its close button
+// would (the window's close request decides). Main thread only.
 #pragma once
 
 #include <functional>

@@ -1,10 +1,14 @@
 // Alice's composers, with the web editor, driven from the keyboard through the X server, against
 // google-fake on the test clock: where the caret waits when a composer opens (typed keys land
 // there), the Tab order through the header and into the body and back, Ctrl+Return sending from
-// a field and from the body with the Send button's checks, and the link sheet's title and label.
+// a field and from the body with the Send button's checks, the link sheet's title and label, and
+// the keys of the application's menus in a composer window.
 #include "WebEditorComposerRig.h"
 
 #include "Actions/Operations/VLMActionSendDraftOperation.h"
+#include "App/Delegate/VLMAppDelegate.h"
+#include "App/Menus/VLMAppMenu.h"
+#include "Composer/Attachments/VLMComposerAttachmentViewController.h"
 #include "Composer/Controller/VLMComposerViewController.h"
 #include "Composer/Editor/VLMComposerEditorViewController.h"
 #include "Composer/Manager/VLMComposerMacManager.h"
@@ -26,6 +30,7 @@
 #include "guisupport/GuiTest.h"
 #include "guisupport/XInput.h"
 
+#include <gtkmm/application.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/text.h>
@@ -33,6 +38,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace {
 
@@ -303,6 +310,102 @@ TEST_F(ComposerKeyboardTest, TheLinkSheetIsTitledAndItsFieldLabelledAndTakesTheT
       << sheet->link_field->get_text();
   ASSERT_TRUE(press_key("Escape"));
   EXPECT_TRUE(wait_until([&] { return !sheet->window() || !sheet->window()->get_mapped(); }));
+}
+
+// The same composers with the application's menu set up as the launch does it (its accelerators,
+// the delegate's actions): the composer windows are not the application's, yet the keys the
+// menu shows reach the composer in front.
+class ComposerMenuKeysTest : public ComposerKeyboardTest {
+ protected:
+  void SetUp() override {
+    ComposerKeyboardTest::SetUp();
+    if (HasFatalFailure()) return;
+    // One application for the process (its bus name stays taken).
+    static Glib::RefPtr<Gtk::Application> shared_application;
+    if (!shared_application) {
+      shared_application =
+          Gtk::Application::create("org.novamail.NovaComposerMenuKeysTest", Gio::Application::Flags::NON_UNIQUE);
+      ASSERT_TRUE(shared_application->register_application());
+    }
+    application = shared_application;
+    menu = std::make_shared<VLMAppMenu>();
+    menu->account_manager = std::make_shared<VLMAccountManager>(defaults);
+    menu->open_preferences = [this] { ++preferences_opened; };
+    menu->setup(application);
+    delegate->install_app_actions(*application);
+  }
+  void TearDown() override {
+    ComposerHarness::close_all(*composers);
+    for (const Glib::ustring& action : application->list_action_descriptions()) application->unset_accels_for_action(action);
+    for (const Glib::ustring& action : application->list_actions()) application->remove_action(action);
+    menu.reset();
+    ComposerKeyboardTest::TearDown();
+  }
+  // The drafts google-fake holds that have every one of the words.
+  std::size_t fake_drafts_with(const std::string& words) {
+    return ok(gmail + "/drafts?q=" + url_encode(words)).value("drafts", nlohmann::json::array()).size();
+  }
+  bool app_action_enabled(const char* name) {
+    return g_action_group_get_action_enabled(G_ACTION_GROUP(application->gobj()), name);
+  }
+
+  nova::UserDefaults defaults{files().parent_path() / "menu-defaults.ini"};
+  Glib::RefPtr<Gtk::Application> application;
+  std::shared_ptr<VLMAppMenu> menu;
+  std::shared_ptr<VLMAppDelegate> delegate = std::make_shared<VLMAppDelegate>();
+  int preferences_opened = 0;
+};
+
+TEST_F(ComposerMenuKeysTest, TheKeysTheMenusShowWorkInAComposerWindow) {
+  auto composer = open(composer_type::new_message);
+  ASSERT_TRUE(composer);
+  ASSERT_TRUE(focus_reaches(composer, "To"));
+  ASSERT_TRUE(type("bob@example.com"));
+  ASSERT_TRUE(press_key("Tab"));
+  ASSERT_TRUE(focus_reaches(composer, "Subject"));
+  ASSERT_TRUE(type("Kept by a key"));
+  ASSERT_TRUE(press_key("Tab"));
+  ASSERT_TRUE(focus_reaches(composer, "body"));
+  ASSERT_TRUE(type("Saved with Ctrl S"));
+  ASSERT_TRUE(page_shows(composer, "Saved with Ctrl S"));
+
+  auto& strip = dynamic_cast<VLMComposerAttachmentViewController&>(*composer->attachment_view_controller());
+  int choosers = 0;
+  const fs::path chosen = files().parent_path() / "chosen.txt";
+  { std::ofstream(chosen) << "a file"; }
+  // The desktop's file chooser, answered at once.
+  strip.choose_files = [&](const nova::ui::FileChooserOptions&, Gtk::Window*, nova::ui::FileChooserCompletion completion) {
+    ++choosers;
+    completion({chosen.string()});
+  };
+
+  struct Case {
+    const char* key;
+    const char* entry;
+    std::function<bool()> ran;
+  };
+  const Case cases[] = {
+      {"ctrl+s", "Save Draft", [&] { return fake_drafts_with("Saved with Ctrl S") == 1; }},
+      {"ctrl+shift+a", "Attach files...", [&] { return choosers == 1 && strip.my_external_attachments.size() == 1; }},
+      {"ctrl+comma", "Preferences", [&] { return preferences_opened == 1; }},
+      // The quit path asks first about the draft being edited; the fixture's answer keeps it.
+      {"ctrl+q", "Quit", [&] { return alerts.size() == 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " (" + c.entry + ")");
+    ASSERT_TRUE(focus_reaches(composer, "body"));
+    ASSERT_TRUE(press_key(c.key));
+    EXPECT_TRUE(wait_until(c.ran));
+  }
+  EXPECT_EQ(choosers, 1);
+  EXPECT_EQ(preferences_opened, 1);
+  EXPECT_TRUE(composer->window()->get_mapped()) << "quitting was not confirmed";
+  EXPECT_TRUE(sent_raw("Kept by a key").empty());
+
+  // Once the composer has gone, the Messages menu's thread commands are back.
+  EXPECT_FALSE(app_action_enabled(VLMAppMenu::messages_menu_action));
+  ASSERT_TRUE(ComposerHarness::close_all(*composers));
+  EXPECT_TRUE(wait_until([&] { return app_action_enabled(VLMAppMenu::messages_menu_action); }));
 }
 
 }  // namespace

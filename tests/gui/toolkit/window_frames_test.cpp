@@ -321,8 +321,9 @@ TEST_F(PresenterTest, AWindowClosedByTheUserLeavesTheManager) {
   EXPECT_NE(log.text().find("dismiss missing controller"), std::string::npos);
 }
 
-// The keys that close a presented window: Escape cancels a sheet, Control+W closes a window of
-// its own; either way the window closes as its close button closes it and its controller goes.
+// The keys that close a presented window: Escape cancels a sheet and a window modal for the
+// application, Control+W closes a window of its own; either way the window closes as its close
+// button closes it, its controller goes and a modal run ends.
 TEST_F(PresenterTest, EscapeCancelsASheetAndControlWClosesAWindow) {
   auto parent = std::make_shared<VLMViewController>();
   Gtk::Window parent_window;
@@ -331,11 +332,13 @@ TEST_F(PresenterTest, EscapeCancelsASheetAndControlWClosesAWindow) {
   struct Case {
     const char* name;
     bool sheet;
+    bool modal;
     const char* key;
   };
-  for (const Case& c : {Case{"sheet, Escape", true, "Escape"}, Case{"window, Control+W", false, "ctrl+w"}}) {
+  for (const Case& c : {Case{"sheet, Escape", true, false, "Escape"}, Case{"window, Control+W", false, false, "ctrl+w"},
+                        Case{"modal window, Escape", false, true, "Escape"}}) {
     auto panel = std::make_shared<VLMViewController>();
-    VLMPresenterUtility::present(panel, c.sheet ? parent : nullptr, false);
+    VLMPresenterUtility::present(panel, c.sheet ? parent : nullptr, c.modal);
     Gtk::Window* window = panel->window();
     ASSERT_TRUE(window) << c.name;
     ASSERT_TRUE(wait_until([&] { return window->get_mapped(); })) << c.name;
@@ -344,6 +347,7 @@ TEST_F(PresenterTest, EscapeCancelsASheetAndControlWClosesAWindow) {
     ASSERT_TRUE(press_key(c.key)) << c.name;
     EXPECT_TRUE(wait_until([&] { return !panel->window(); })) << c.name << ": still open";
     EXPECT_FALSE(presented(panel)) << c.name;
+    EXPECT_FALSE(nova::ui::ModalRun::is_running()) << c.name;
   }
   parent_window.unset_child();
 }
