@@ -605,9 +605,6 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
   html_end(tag, name);
 }
 
-// After closing a cell, a row, a section or a caption gumbo takes the next mode out, whatever the
-// stack holds: where the stack says otherwise (parts of a table that were SVG or MathML), that
-// mode stays until an element sets another.
 // Whether characters at the current node would come to the rules of a table: the node is an
 // SVG or MathML element where the HTML rules read text, and gumbo is in a table, its body or a
 // row.
@@ -618,6 +615,9 @@ bool NestingModel::table_takes_characters() const {
   return now == Mode::table || now == Mode::section || now == Mode::row;
 }
 
+// After closing a cell, a row, a section or a caption gumbo takes the next mode out, whatever the
+// stack holds: where the stack says otherwise (parts of a table that were SVG or MathML), that
+// mode stays until an element sets another.
 void NestingModel::set_mode(Mode next) {
   odd_mode_.reset();
   if (mode() != next) odd_mode_ = next;
