@@ -13,8 +13,8 @@
 //
 // Text that gumbo cannot build at all, for it trips one of the assertions that Debian's gumbo
 // is built with and that end the process (a table's rules handed characters while CDATA text
-// waits in its buffer; a select in a table that is an SVG or MathML element, left to close), reads
-// as nested without bound: unbuildable_nesting, more than any bound.
+// waits in its buffer; a select or a cell in a table that is an SVG or MathML element, left to
+// close), reads as nested without bound: unbuildable_nesting, more than any bound.
 #pragma once
 
 #include <cstddef>

@@ -33,7 +33,7 @@ enum Outcome { refused = 0, built = 2, other_error = 3 };
 TEST(HtmlUnbuildable, MailIsRefusedWhereTheParserWouldAbort) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::vector<nova::test::UnbuildableHtml> mail = nova::test::unbuildable_html();
-  ASSERT_GE(mail.size(), 17u);
+  ASSERT_GE(mail.size(), 22u);
   for (const nova::test::UnbuildableHtml& m : mail) {
     SCOPED_TRACE(m.name);
     for (const std::string& html : {m.html, "<p>Dear Sam,</p>" + m.html + "<p>Yours, Ann</p>"})
@@ -62,6 +62,10 @@ TEST(HtmlUnbuildable, MailIsRefusedWhereTheParserWouldAbort) {
       {"a foreign td, which sets no select", "<table><svg><td><title><select><tr>"},
       {"an end tag of nothing in table scope", "<table><svg><select><title><select></select></td>"},
       {"an inner table closes the outer one", "<table><svg><select><title><table></table><tr>"},
+      {"a foreign cell's own end tag", "<table><svg><th><desc><select></select></td>"},
+      {"the end of a section not in scope", "<table><svg><th><desc><select></select></thead>"},
+      {"a column group's end, which a cell ignores", "<table><svg><th><desc><select></select></colgroup>"},
+      {"no table around the template's cell", "<template><svg><td><desc><select></select></table>"},
   };
   for (const Case& c : step_away) {
     SCOPED_TRACE(std::string(c.why) + ": " + c.html);

@@ -558,6 +558,9 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
       }
       if (name == "caption") return;
       close = in_scope_where(is_cell, Scope::table);
+      // gumbo closes the cell without asking whether there is one: with none (the mode came
+      // from an SVG or MathML td or th) it asserts.
+      if (close < 0 && (name == "table" || name == "tr" || section_name)) refuse();
       break;
     case Mode::row:
       if (name == "tr") {
