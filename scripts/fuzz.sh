@@ -21,6 +21,7 @@ build="$root/build-fuzz"
 targets=(
   "calendar_fuzzer $root/tests/fixtures/ical-corpus"
   "tnef_fuzzer $root/tests/fixtures/tnef-corpus $root/tests/fixtures/tnef-fuzz"
+  "html_fuzzer $root/tests/fixtures/html-fuzz $root/tests/fixtures/hostile-mail $root/tests/fixtures/html-corpus"
 )
 
 . "$root/scripts/compiler-cache.sh"
@@ -33,11 +34,14 @@ for entry in "${targets[@]}"; do
   [ -z "$only" ] || [ "$only" = "$target" ] || continue
   cmake --build "$build" -j "$jobs" --target "$target"
   mkdir -p "$build/corpus/$target"
+  # A target's dictionary (tests/fuzz/<target>.dict), when it has one.
+  dict=()
+  [ ! -f "$root/tests/fuzz/$target.dict" ] || dict=(-dict="$root/tests/fuzz/$target.dict")
   # libFuzzer adds what it finds new to the first folder and only reads the others. Inputs are
   # cut at 64 KiB: libical's parser itself takes memory that grows with the square of some inputs
   # (a 320 KB stress file of its own test data holds 1.6 GB), which is the library's, not ours.
   # The parsers' warnings on stderr (libical's "Encountered END before BEGIN") are left out.
   "$build/$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$root/build/test-artifacts/$target-" "${flags[@]}" \
+    -print_final_stats=1 -artifact_prefix="$root/build/test-artifacts/$target-" "${dict[@]}" "${flags[@]}" \
     "$build/corpus/$target" $seeds 2>&1 | sed -u '/^\.\/src\/libical\//d'
 done

@@ -2,7 +2,7 @@
 # Builds Nova and runs the whole test suite: every ctest label in build/, the check of what
 # cmake --install ships (scripts/install-check.sh), then the sanitizer
 # builds (build-tsan/, build-asan/) of the tests that ask for one, and a fuzzing run of the
-# iCalendar model and the TNEF reader (scripts/fuzz.sh, under a minute in all; longer runs: scripts/fuzz.sh <seconds>). Every phase prints a line with
+# iCalendar model, the TNEF reader and the HTML layer (scripts/fuzz.sh, about 80 s in all; longer runs: scripts/fuzz.sh <seconds>). Every phase prints a line with
 # its wall and CPU time ("== phase ...: N s (CPU M s)"), and the run ends with a table of the
 # phases, the total and an estimate for a machine of two cores.
 #   ./run test                 everything
@@ -43,13 +43,15 @@ phase "ctest" ctest --output-on-failure --timeout 600 -j "$test_jobs" "$@"
 # program started away from the source tree (a few seconds).
 phase "install check" "$root/scripts/install-check.sh" "$root/build"
 [ "${NOVA_SKIP_SANITIZERS:-}" = 1 ] && exit 0
-# 55 s of fuzzing in all, split between the targets: with loading the seeds and the last inputs,
-# the run stays within a minute.
+# 75 s of fuzzing in all, split between the targets: with loading the seeds and the last inputs,
+# the run stays within 80 s.
 # libical's parser takes memory that grows faster than its input on some texts: a calendar input
 # that takes more than 512 MB is a finding.
 phase "fuzz calendar" "$root/scripts/fuzz.sh" 30 calendar_fuzzer -rss_limit_mb=512 \
   -seed_inputs="$root/tests/fixtures/hostile-mail/calendar-nesting.ics"
 phase "fuzz tnef" "$root/scripts/fuzz.sh" 25 tnef_fuzzer
+# Mail HTML that gumbo cannot build ends the process (its assertions are on): a finding.
+phase "fuzz html" "$root/scripts/fuzz.sh" 20 html_fuzzer
 for san in thread address; do
   short="${san:0:1}san"
   dir="$root/build-$short"

@@ -8,6 +8,8 @@
 #include "Platform/System/UserDefaults.h"
 #include "support/TestFolders.h"
 #include "support/TestPaths.h"
+#include "support/TextCount.h"
+#include "support/UnbuildableHtml.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,34 @@ TEST_F(DraftBodyTest, EveryHostileMailQuotedLeavesNothingActive) {
     ++quoted;
   }
   EXPECT_GT(quoted, 0u);
+}
+
+// Mail nested deeper than the html_max_nesting setting (which would hold the parser for minutes)
+// and mail that gumbo cannot build (it would abort the process) are quoted as their text, as the
+// viewer shows them. The mail that cannot be built is quoted in a child process each, so that an
+// abort fails its case.
+TEST_F(DraftBodyTest, AReplyQuotesTheTextOfMailTheParserRefuses) {
+  const std::string words = "<p>Dear Sam,</p><p>the <b>plans</b> &amp; the map</p>";
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "<div>";
+  deep += words;
+  for (int i = 0; i < 100'000; ++i) deep += "</div>";
+  const std::string body = reply_to(Source{deep, std::nullopt, "Bob", "b@x.org", sent_at});
+  EXPECT_NE(body.find(quote("", "Dear Sam,<br>the plans &amp; the map")), std::string::npos) << body;
+  EXPECT_LT(nova::test::count_of(body, "<div"), 10u);
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const nova::test::UnbuildableHtml& mail : nova::test::unbuildable_html()) {
+    SCOPED_TRACE(mail.name);
+    const Source source{"<p>Dear Sam,</p>" + mail.html, std::nullopt, "Bob", "b@x.org", sent_at};
+    EXPECT_EXIT(
+        {
+          const std::string quoted = reply_to(source);
+          nova::test::ended_well(quoted.find("Dear Sam,") != std::string::npos && quoted.find("<svg") == std::string::npos && quoted.find("<math") == std::string::npos,
+                                 quoted);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(DraftBodyTest, ASignatureFromTheServerIsSanitisedAndATextOneEscaped) {

@@ -10,6 +10,7 @@
 #include "Platform/Html/HtmlError.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "support/TestFolders.h"
+#include "support/UnbuildableHtml.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +124,43 @@ TEST_F(DraftUpdateTest, HtmlTheParserRejectsFails) {
   auto m = model();
   m->set_html(std::string("<p>\xff\xfe</p>"));
   EXPECT_THROW(save(*m), nova::html::HtmlError);
+}
+
+// What the editor holds of mail (a quote, a paste) is parsed with the viewer's nesting bound:
+// HTML nested deeper, which would hold the parser for minutes here and again at the send, and
+// HTML that gumbo cannot build (it would abort the process, so each is saved in a child process)
+// are saved as their text.
+TEST_F(DraftUpdateTest, HtmlTheParserRefusesIsSavedAsItsText) {
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "<div>";
+  deep += "<p>Dear Sam,</p><p>the plans</p>";
+  for (int i = 0; i < 100'000; ++i) deep += "</div>";
+  auto m = model();
+  m->set_html(deep);
+  save(*m);
+  stack->perform_read([&](Transaction& t) {
+    const VLMLocalMessage d(t.object(draft));
+    const std::string html = d.html().value_or("");
+    EXPECT_NE(html.find("<body>Dear Sam,<br>the plans</body>"), std::string::npos) << html.substr(0, 200);
+    EXPECT_EQ(html.find("<div"), std::string::npos);
+    EXPECT_EQ(d.snippet().value_or(""), "Dear Sam,\nthe plans");
+  });
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const nova::test::UnbuildableHtml& mail : nova::test::unbuildable_html()) {
+    SCOPED_TRACE(mail.name);
+    auto edited = model();
+    edited->set_html("<p>Dear Sam,</p>" + mail.html);
+    EXPECT_EXIT(
+        {
+          save(*edited);
+          const std::string html = stack->perform_read(
+              [&](Transaction& t) { return VLMLocalMessage(t.object(draft)).html().value_or(""); });
+          nova::test::ended_well(html.find("Dear Sam,") != std::string::npos && html.find("<table") == std::string::npos && html.find("<p>") == std::string::npos,
+                                 html);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(DraftUpdateTest, AnInlineImageGoneFromTheBodyLeavesTheDraft) {

@@ -198,6 +198,20 @@ TEST_F(SignatureEditingTest, HtmlTheParserRejectsIsStoredAsItIsWithTheTextUnchan
   EXPECT_NE(log.text().find("signature.signHtml <p>Ann"), std::string::npos);
 }
 
+// A signature pasted from mail nested deeper than the html_max_nesting setting (which would hold
+// the parser for minutes) is saved as its text, as the viewer shows such mail.
+TEST_F(SignatureEditingTest, HtmlNestedTooDeepIsSavedAsItsText) {
+  auto model = build();
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "<div>";
+  model->set_html(deep + "<p>Ann Lee</p><p>Cartographer</p>");
+  ASSERT_FALSE(save(model->mutable_copy()));
+  const Stored after = stored();
+  EXPECT_NE(after.html.find("<body>Ann Lee<br>Cartographer</body>"), std::string::npos) << after.html.substr(0, 300);
+  EXPECT_EQ(after.html.find("<div"), std::string::npos);
+  EXPECT_EQ(after.text, "Ann Lee\nCartographer");
+}
+
 TEST_F(SignatureEditingTest, BuildingTwiceLeavesOneFolderWithTheSecondModelsPageAndImages) {
   auto first = build();
   const std::string logo = add_image(*first, folder.path() / "logo.png");

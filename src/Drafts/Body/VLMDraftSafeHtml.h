@@ -10,7 +10,9 @@
 
 namespace vlm_draft_safe_html {
 
-// The sanitised content of the HTML's body. Text that is not UTF-8 is escaped whole instead.
+// The sanitised content of the HTML's body. Text that is not UTF-8 is escaped whole instead;
+// HTML that nests deeper than the html_max_nesting setting (VLMConfig), which would hold the
+// parser for minutes, or that the parser cannot build, gives its text (as text() writes it).
 std::string fragment(std::string_view html);
 // The same, between a body tag that keeps the allowed attributes of the document's body (each
 // written ' name="value"', the value escaped); no body tag when none of them is left.

@@ -1,13 +1,17 @@
 #include "Drafts/Model/VLMComposerProxyMessageUtility.h"
 
+#include "Core/Config/VLMConfig.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
+#include "Drafts/Body/VLMDraftSafeHtml.h"
 #include "Drafts/Signatures/VLMSignatureProxySenderUtility.h"
 #include "Formats/Addresses/VLMAddressUtility.h"
 #include "Formats/Attachments/VLMAttachmentUtility.h"
 #include "Formats/Mime/VLMMimeAttachment.h"
 #include "Formats/Mime/VLMMimeUtility.h"
 #include "Platform/Html/HtmlDocument.h"
+#include "Platform/Html/HtmlError.h"
+#include "Platform/Html/HtmlText.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/Signatures/VLMSignatureUtility.h"
 
@@ -73,6 +77,19 @@ void remove_attachment_record(const AttachmentOwner& owner, const VLMAttachment&
     owner.message.remove_from_attachments(attachment);
   }
   t.delete_object(attachment.object());
+}
+
+// The editor's HTML, parsed with the viewer's nesting bound: what a reply quotes or what was
+// pasted may come from mail. Mail nested deeper (which would hold the parser for minutes here
+// and again when the message is sent) stands as its text, as the viewer shows it.
+nova::html::Document parse_editor_html(const std::string& html) {
+  try {
+    return nova::html::Document::parse(html, VLMConfig::shared().html_max_nesting);
+  } catch (const nova::html::HtmlError& error) {
+    if (error.kind() != nova::html::HtmlError::Kind::too_deep) throw;
+    log_error(std::string("draft html ") + error.what());
+    return nova::html::Document::parse(vlm_draft_safe_html::text(nova::html::text_of_markup(html)));
+  }
 }
 
 }  // namespace
@@ -194,7 +211,7 @@ void VLMComposerProxyMessageUtility::update_draft(const VLMLocalMessage& draft, 
   if (model.end_editing >= 1) draft.set_local_editing_draft(0);
   draft.set_html(model.html());
 
-  nova::html::Document document = nova::html::Document::parse(model.html());
+  nova::html::Document document = parse_editor_html(model.html());
   try {
     const std::string text = document.text();
     draft.set_snippet(text);

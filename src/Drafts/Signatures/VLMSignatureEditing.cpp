@@ -8,6 +8,8 @@
 #include "Drafts/Model/VLMComposerProxyMessageUtility.h"
 #include "Formats/Mime/VLMMimeAttachment.h"
 #include "Formats/Mime/VLMMimeUtility.h"
+#include "Platform/Html/HtmlError.h"
+#include "Platform/Html/HtmlText.h"
 #include "Store/Files/VLMPathUtility.h"
 #include "Store/Files/VLMSafeFileName.h"
 #include "Viewer/Html/VLMHtmlRenderUtility.h"
@@ -55,9 +57,15 @@ void VLMSignatureProxySenderUtility::sync_signature(const VLMSignature& signatur
   signature.set_signHtml(model.html());
   signature.set_date(transaction.now());
 
+  // Parsed with the viewer's nesting bound: a signature may be pasted from mail. One nested
+  // deeper stands as its text, as the viewer shows such mail.
   std::optional<nova::html::Document> document;
   try {
-    document.emplace(nova::html::Document::parse(model.html()));
+    document.emplace(nova::html::Document::parse(model.html(), VLMConfig::shared().html_max_nesting));
+  } catch (const nova::html::HtmlError& error) {
+    log_extract_failure(error);
+    if (error.kind() == nova::html::HtmlError::Kind::too_deep)
+      document.emplace(nova::html::Document::parse(vlm_draft_safe_html::text(nova::html::text_of_markup(model.html()))));
   } catch (const std::exception& error) {
     log_extract_failure(error);
   }

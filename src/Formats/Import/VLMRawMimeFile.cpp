@@ -1,4 +1,5 @@
 // MIME message files read into raw messages.
+#include "Core/Config/VLMConfig.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"
 #include "Formats/Import/VLMImportSettings.h"
@@ -6,6 +7,7 @@
 #include "Formats/Import/VLMRawMessageUtility.h"
 #include "Formats/Text/VLMMailText.h"
 #include "Platform/Html/HtmlDocument.h"
+#include "Platform/Html/HtmlError.h"
 #include "Platform/Html/HtmlText.h"
 #include "Platform/Mail/MimeMessage.h"
 
@@ -72,9 +74,14 @@ void read_bodies(const MimeMessage& message, VLMRawMessage& raw) {
   if (has_plain) {
     raw.text = plain;
   } else if (!raw.html.empty()) {
+    // Mail is parsed with the viewer's nesting bound; the text of mail nested deeper is read
+    // from its markup.
     try {
-      const auto document = nova::html::Document::parse(raw.html);
+      const auto document = nova::html::Document::parse(raw.html, VLMConfig::shared().html_max_nesting);
       raw.text = nova::html::text_of(document.root());
+    } catch (const nova::html::HtmlError& error) {
+      log_warn(std::string("html text ") + error.what());
+      if (error.kind() == nova::html::HtmlError::Kind::too_deep) raw.text = nova::html::text_of_markup(raw.html);
     } catch (const std::exception& error) {
       log_warn(std::string("html text ") + error.what());
     }

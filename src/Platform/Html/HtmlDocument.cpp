@@ -40,7 +40,10 @@ Document Document::parse(std::string_view html) {
 
 Document Document::parse(std::string_view html, std::size_t max_depth) {
   check_utf8(html);
-  if (nesting_depth(html, max_depth) > max_depth)
+  const std::size_t depth = nesting_depth(html, max_depth);
+  if (depth == unbuildable_nesting)
+    throw HtmlError(HtmlError::Kind::too_deep, "html holds markup that gumbo cannot build");
+  if (depth > max_depth)
     throw HtmlError(HtmlError::Kind::too_deep, "html nests elements more than " + std::to_string(max_depth) + " deep");
   return Document(build(html));
 }

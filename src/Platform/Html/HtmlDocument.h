@@ -32,7 +32,8 @@ class Document {
   static Document parse(std::string_view html);
   // The same for text from outside (mail): throws HtmlError (too_deep) when the text nests
   // elements more than `max_depth` deep (see HtmlNesting.h), found before anything is built,
-  // for building the tree costs time that grows with the square of its depth.
+  // for building the tree costs time that grows with the square of its depth; and the same when
+  // it holds markup that gumbo cannot build (it would end the process).
   static Document parse(std::string_view html, std::size_t max_depth);
   // A document that holds its document node only: no doctype, html, head or body element.
   static Document empty();

@@ -1,6 +1,6 @@
 // What the HTML layer reports: bytes that are not UTF-8 (any UTF-8 text gives a document, as a
-// browser would build it), text nested deeper than the caller's bound, and selectors it cannot
-// read.
+// browser would build it), text nested deeper than the caller's bound (or that the parser cannot
+// build, as too_deep), and selectors it cannot read.
 #pragma once
 
 #include <stdexcept>

@@ -14,7 +14,7 @@ std::size_t nesting_depth(std::string_view html, std::size_t stop_above) {
     switch (token) {
       case Token::start_tag: model.start_tag(scanner.tag(), scanner); break;
       case Token::end_tag: model.end_tag(scanner.tag()); break;
-      case Token::text: model.text(scanner.text()); break;
+      case Token::text: model.text(scanner.text(), scanner.cdata()); break;
       case Token::doctype: model.doctype(scanner.text()); break;
       case Token::raw_text:
       case Token::end: break;

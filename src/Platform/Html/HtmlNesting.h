@@ -10,6 +10,11 @@
 // stack of open elements (detail/NestingModel.h): the result is never less than the depth of
 // the tree Document::parse builds, and close to it on real mail. It counts the elements of the
 // body (or the head): "<div><p>x" nests 2 deep, the html, head and body elements not counted.
+//
+// Text that gumbo cannot build at all, for it trips one of the assertions that Debian's gumbo
+// is built with and that end the process (a table's rules handed characters while CDATA text
+// waits in its buffer; a select or a cell in a table that is an SVG or MathML element, left to
+// close), reads as nested without bound: unbuildable_nesting, more than any bound.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +22,8 @@
 #include <string_view>
 
 namespace nova::html {
+
+inline constexpr std::size_t unbuildable_nesting = std::numeric_limits<std::size_t>::max();
 
 // The nesting depth of the text; once it passes `stop_above` the reading stops and the depth
 // found so far (more than `stop_above`) is the result.

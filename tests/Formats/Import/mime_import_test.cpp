@@ -5,6 +5,7 @@
 #include "Formats/Import/VLMImportSettings.h"
 #include "Formats/Import/VLMRawMessageUtility.h"
 #include "Platform/Data/Uuid.h"
+#include "support/UnbuildableHtml.h"
 
 #include <chrono>
 
@@ -119,6 +120,31 @@ TEST_F(MimeImportTest, TextIsThePlainPartsJoinedElseTheTextOfTheHtmlPart) {
   const StoredImport html_only = import(multipart(simple_headers, {html}));
   EXPECT_EQ(html_only.text, "Hello web");
   EXPECT_EQ(html_only.html, "<p>Hello <b>web</b></p>");
+}
+
+// The text of an HTML part that the parser refuses (nested deeper than the html_max_nesting
+// setting, which would hold it for minutes; markup that gumbo cannot build, which would abort the
+// process, so each is imported in a child process) is read from its markup; the HTML is kept.
+TEST_F(MimeImportTest, TheTextOfHtmlTheParserRefusesIsReadFromItsMarkup) {
+  const auto html_part = [](const std::string& html) {
+    return "Content-Type: text/html; charset=utf-8\r\n\r\n<p>Dear Sam,</p>" + html + "<p>Yours, Ann</p>";
+  };
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "<div>";
+  const StoredImport nested = import(multipart(simple_headers, {html_part(deep)}));
+  EXPECT_EQ(nested.text, "Dear Sam,\nYours, Ann");
+  EXPECT_EQ(nested.html, "<p>Dear Sam,</p>" + deep + "<p>Yours, Ann</p>");
+
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const nova::test::UnbuildableHtml& mail : nova::test::unbuildable_html()) {
+    SCOPED_TRACE(mail.name);
+    EXPECT_EXIT(
+        {
+          const StoredImport imported = import(multipart(simple_headers, {html_part(mail.html)}));
+          nova::test::ended_well(imported.text.find("Dear Sam,") == 0, imported.text);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(MimeImportTest, MainCalendarPartIsTheOnlyAttachment) {

@@ -8,6 +8,7 @@
 #include "support/LogCapture.h"
 
 #include "support/TextCount.h"
+#include "support/UnbuildableHtml.h"
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,32 @@ TEST_F(ThreadPageTest, FailuresAreLoggedAndCarriedWithoutAPage) {
   EXPECT_FALSE(result->url);
   EXPECT_TRUE(result->error);
   EXPECT_NE(logs.text().find("error in void_render "), std::string::npos);
+}
+
+// Mail that gumbo cannot build (it would abort the process) is shown as its text after the note
+// of mail nested too deep. Each page is built in a child process, so that an abort fails its case.
+TEST_F(ThreadPageTest, MailTheParserCannotBuildShowsItsTextAfterANote) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string note = "This message nests its formatting too deeply to be shown as written; here is its text.";
+  for (const nova::test::UnbuildableHtml& mail : nova::test::unbuildable_html()) {
+    SCOPED_TRACE(mail.name);
+    VLMThreadMacWebDetailDataOperation op;
+    stack->perform_sync([&](Transaction& t) {
+      VLMAccount account = make_account(t);
+      VLMThread thread = make_thread(t, account, 1, {make_folder(t, account, folder_type::inbox, "INBOX")});
+      thread.messages().front().set_html("<p>Dear Sam,</p>" + mail.html);
+      op.threads = {VLMShadowRef<VLMThread>(thread)};
+    });
+    EXPECT_EXIT(
+        {
+          const VLMRenderResultRef result = run(op);
+          const std::string page = result->url ? nova::test::read_file(*result->url) : std::string();
+          const std::size_t at = page.find("<p class=\"vlm_message_note\">" + note + "</p>");
+          nova::test::ended_well(at != std::string::npos && page.find("Dear Sam,", at) != std::string::npos,
+                                 page.empty() ? "no page" : page.substr(std::min(page.size(), page.find("<article"))));
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 TEST_F(ThreadPageTest, RunsAsADataOperation) {

@@ -263,6 +263,45 @@ TEST_F(ComposerBodyTest, ADraftOpenedAgainShowsItsTextInOneEditorPageWhateverIts
   EXPECT_TRUE(alerts.empty()) << alerts.front();
 }
 
+// A reply to mail nested 100,000 elements deep (which would hold the parser for minutes, once
+// for the quote and again at each save) opens with the mail's text quoted, as the viewer shows
+// such mail, and the draft uploaded carries that text.
+TEST_F(ComposerBodyTest, AReplyToMailNestedTooDeepQuotesItsText) {
+  std::string deep;
+  for (int i = 0; i < 100'000; ++i) deep += "<div>";
+  deep += "<p>Dear Alice,</p><p>the plans for Friday</p>";
+  for (int i = 0; i < 100'000; ++i) deep += "</div>";
+  const std::string answered_id = message_id("rfc822msgid:lunch-3@example.com");
+  fetch_mailbox();
+  VLMComposerInfo info;
+  stack().perform_sync([&](Transaction& t) {
+    for (VLMMessage m : VLMMessage::fetch(t, VLMMessage::request()))
+      if (m.gmailMessageId().value_or("") == answered_id) {
+        m.set_html(deep);
+        info.reply_message = VLMShadowRef<VLMMessage>(m);
+      }
+    info.selected_folder = VLMShadowRef<VLMFolder>(folder(t, "INBOX"));
+  });
+  ASSERT_TRUE(info.reply_message) << "no stored message to answer";
+  info.type = composer_type::reply;
+  composers->launch_composer(info);
+  const auto composer = ComposerHarness::wait_for_new(*composers, seen);
+  ASSERT_TRUE(composer && page_read(composer));
+  const std::string text = shown(composer).text;
+  EXPECT_NE(text.find("Dear Alice,"), std::string::npos) << text;
+  EXPECT_NE(text.find("the plans for Friday"), std::string::npos) << text;
+
+  const ObjectId draft = composer->draft_monitor->object();
+  type_into_page(composer, "Fine by me.");
+  tick();
+  ASSERT_TRUE(actions.done());
+  const std::string html = html_part(fake_draft_raw(draft));
+  EXPECT_NE(html.find("Dear Alice,<br>the plans for Friday"), std::string::npos) << html.substr(0, 2000);
+  EXPECT_NE(html.find("Fine by me."), std::string::npos);
+  EXPECT_LT(count_of(html, "<div"), 20u);
+  EXPECT_TRUE(alerts.empty()) << alerts.front();
+}
+
 TEST_F(ComposerBodyTest, TenSavesOfADraftOpenedAgainEachTimeLeaveOneSignatureBlockAsTheFirst) {
   auto composer = launch();
   ASSERT_TRUE(composer);

@@ -4,6 +4,7 @@
 #include "Platform/Html/detail/NestingNames.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace nova::html::detail {
 
@@ -24,6 +25,10 @@ std::string attribute_key(const ScannedTag& tag) {
 
 }  // namespace
 
+// Some markup trips one of the assertions that Debian's gumbo is built with, which end the
+// process: the text is then counted as nested without bound, so that no bound lets it through.
+void NestingModel::refuse() { deepest_ = std::numeric_limits<std::size_t>::max(); }
+
 // --- The stack ---
 
 std::size_t NestingModel::depth() const { return stack_.empty() ? 0 : stack_.back().depth; }
@@ -43,6 +48,7 @@ void NestingModel::hand_down(std::size_t index) {
 
 NestingModel::Open& NestingModel::push(std::string_view name, Ns ns) {
   if (ns == Ns::html && name == "template") ++templates_;
+  cdata_pending_ = false;  // gumbo puts the text it holds in the tree before the element
   const std::size_t parent = depth();
   Open& open = stack_.emplace_back();
   open.name = name;
@@ -57,6 +63,7 @@ NestingModel::Open& NestingModel::push(std::string_view name, Ns ns) {
 }
 
 void NestingModel::pop(bool close_cells) {
+  cdata_pending_ = false;
   hand_down(stack_.size() - 1);
   const Open top = std::move(stack_.back());
   stack_.pop_back();

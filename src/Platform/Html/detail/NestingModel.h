@@ -34,11 +34,13 @@ class NestingModel {
   // as raw text.
   void start_tag(const ScannedTag& tag, TagScanner& scanner);
   void end_tag(const ScannedTag& tag);
-  void text(std::string_view text);
+  // Text, or the text of a CDATA section.
+  void text(std::string_view text, bool cdata = false);
   void doctype(std::string_view markup);
   // Whether the current node is an SVG or MathML element (where the tokenizer reads CDATA).
   bool foreign() const;
-  // The deepest element so far: 1 for an element of the body (or the head), and so on.
+  // The deepest element so far: 1 for an element of the body (or the head), and so on. The
+  // largest std::size_t once the text was found to be one gumbo cannot build (see refuse).
   std::size_t deepest() const { return deepest_; }
 
  private:
@@ -89,6 +91,7 @@ class NestingModel {
   void close_list_item(const std::string& name);
   void generate_implied(std::string_view except);
   Mode mode() const;
+  bool table_takes_characters() const;
   static bool sets_mode(const Open& open);
   void relink(std::size_t from);
 
@@ -124,6 +127,8 @@ class NestingModel {
   void insert_marker();
   void clear_to_marker();
 
+  void refuse();
+
   std::size_t depth() const;
   void note(std::size_t leaf);
   void hand_down(std::size_t index);
@@ -146,6 +151,7 @@ class NestingModel {
   bool started_ = false;          // a token other than blanks came
   std::size_t templates_ = 0;  // templates open
   std::uint32_t form_ = 0;     // the form element pointer: the form that later forms nest in, if any
+  bool cdata_pending_ = false;  // CDATA text waits in gumbo's text buffer at an integration point in a table
 };
 
 template <class Match>

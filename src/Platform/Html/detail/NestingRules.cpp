@@ -41,9 +41,9 @@ void NestingModel::reset() {
     if (!nesting::one_of(name, {"select", "td", "th", "tr", "tbody", "thead", "tfoot", "caption", "colgroup", "table",
                                 "template", "head", "body", "frameset", "html"}))
       continue;
-    if (open.is("select")) {
-      // A select is in a table when a table comes below it before any template.
-      bool in_table = false;
+    // A select is in a table when a table comes below it before any template.
+    bool in_table = false;
+    if (name == "select") {
       for (int below = k - 1; below >= 0; --below) {
         const Open& under = stack_[static_cast<std::size_t>(below)];
         if (under.is("template") || under.is("table")) {
@@ -51,8 +51,8 @@ void NestingModel::reset() {
           break;
         }
       }
-      stack_[static_cast<std::size_t>(k)].select_in_table = in_table;
     }
+    if (open.is("select")) stack_[static_cast<std::size_t>(k)].select_in_table = in_table;
     if (open.ns == Ns::html) return;
     if (name == "template") {
       // gumbo asks the innermost template how it reads its content; with none, it reads on.
@@ -62,7 +62,8 @@ void NestingModel::reset() {
     }
     if (name == "html" || name == "head") before_body_ = true;
     if (name == "frameset") frameset_ = true;
-    if (name == "select") odd_mode_ = Mode::select;
+    // An SVG or MathML select in a table leaves gumbo in a select in a table without one.
+    if (name == "select") odd_mode_ = in_table ? Mode::select_in_table : Mode::select;
     if (name == "td" || name == "th") odd_mode_ = Mode::cell;
     if (name == "tr") odd_mode_ = Mode::row;
     if (nesting::one_of(name, nesting::table_sections)) odd_mode_ = Mode::section;
@@ -314,9 +315,13 @@ void NestingModel::select_start(const ScannedTag& tag, const std::string& name, 
     push(name);
     insert_marker();
   } else if (now == Mode::select_in_table && nesting::one_of(name, nesting::select_in_table_tags)) {
+    // gumbo pops up to the select without asking whether there is one: with none (the mode
+    // came from an SVG or MathML select) it pops the whole stack, and asserts.
     if (const int k = nearest("select"); k >= 0) {
       close_and_reset(k);
       html_start(tag, name, scanner);
+    } else {
+      refuse();
     }
   }
   // Anything else is ignored in a select.
@@ -553,6 +558,9 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
       }
       if (name == "caption") return;
       close = in_scope_where(is_cell, Scope::table);
+      // gumbo closes the cell without asking whether there is one: with none (the mode came
+      // from an SVG or MathML td or th) it asserts.
+      if (close < 0 && (name == "table" || name == "tr" || section_name)) refuse();
       break;
     case Mode::row:
       if (name == "tr") {
@@ -600,6 +608,16 @@ void NestingModel::table_end(const ScannedTag& tag, const std::string& name, Mod
   html_end(tag, name);
 }
 
+// Whether characters at the current node would come to the rules of a table: the node is an
+// SVG or MathML element where the HTML rules read text, and gumbo is in a table, its body or a
+// row.
+bool NestingModel::table_takes_characters() const {
+  const Open* top = current();
+  if (!top || top->ns == Ns::html || !(text_integration(*top) || html_integration(*top))) return false;
+  const Mode now = mode();
+  return now == Mode::table || now == Mode::section || now == Mode::row;
+}
+
 // After closing a cell, a row, a section or a caption gumbo takes the next mode out, whatever the
 // stack holds: where the stack says otherwise (parts of a table that were SVG or MathML), that
 // mode stays until an element sets another.
@@ -621,10 +639,13 @@ void NestingModel::select_end(const ScannedTag& tag, const std::string& name, Mo
     close_template();
   } else if (now == Mode::select_in_table && nesting::one_of(name, nesting::select_in_table_tags)) {
     const int k = nearest("select");
-    if (k >= 0 && in_scope(name, Scope::table) >= 0) {
-      close_and_reset(k);
-      html_end(tag, name);
+    if (in_scope(name, Scope::table) < 0) return;
+    if (k < 0) {
+      refuse();  // as for the start tags
+      return;
     }
+    close_and_reset(k);
+    html_end(tag, name);
   }
 }
 
@@ -641,7 +662,7 @@ void NestingModel::doctype(std::string_view markup) {
   started_ = true;
 }
 
-void NestingModel::text(std::string_view text) {
+void NestingModel::text(std::string_view text, bool cdata) {
   if (text.find_first_not_of(" \t\n\f\r") != std::string_view::npos) started_ = true;
   bool characters = false, content = false;  // anything but NULs; anything but blanks and NULs
   for (char c : text) {
@@ -653,6 +674,15 @@ void NestingModel::text(std::string_view text) {
     }
   }
   if (content) frameset_ok_ = false;
+  // gumbo's rules of a table take characters only with its text buffer empty (it asserts so).
+  // CDATA text, which it reads by the rules of foreign content even at an integration point,
+  // waits in that buffer until an element opens or closes: characters that come to a table's
+  // rules before then would trip the assertion.
+  if (cdata) {
+    if (table_takes_characters()) cdata_pending_ = true;
+    return;
+  }
+  if (cdata_pending_ && characters && table_takes_characters()) refuse();
   if (!characters || frameset_) return;
   if (const Open* top = current(); top && top->ns != Ns::html && !text_integration(*top) && !html_integration(*top))
     return;

@@ -66,6 +66,7 @@ std::size_t TagScanner::markup_at(std::size_t at) const {
 
 TagScanner::Token TagScanner::next(bool foreign) {
   bool misnamed = false;  // right after "</>"
+  cdata_ = false;
   if (raw_) {
     const ContentModel model = *raw_;
     raw_.reset();
@@ -122,7 +123,10 @@ TagScanner::Token TagScanner::next(bool foreign) {
         const std::size_t close = html_.find("]]>", start);
         text_ = html_.substr(start, (close == npos ? size : close) - start);
         at_ = close == npos ? size : close + 3;
-        if (!text_.empty()) return Token::text;
+        if (!text_.empty()) {
+          cdata_ = true;
+          return Token::text;
+        }
       } else if (starts_with_at(html_, at_ + 2, "doctype", true)) {
         const std::size_t start = at_;
         at_ = past_next_gt(html_, at_ + 2);

@@ -65,6 +65,8 @@ class TagScanner {
   std::string_view text() const { return text_; }
   // Whether a text token holds anything but blanks and NULs.
   bool text_has_content() const;
+  // Whether the last text token was the text of a CDATA section.
+  bool cdata() const { return cdata_; }
 
   // After a start tag: the text up to the end tag of the same name (to the end, for plaintext)
   // is read as `model` says and comes as one raw_text token.
@@ -81,6 +83,7 @@ class TagScanner {
   std::size_t at_ = 0;
   ScannedTag tag_;
   std::string_view text_;
+  bool cdata_ = false;
   std::optional<ContentModel> raw_;
   std::string raw_name_;
 };
