@@ -38,6 +38,7 @@
 #include "List/Search/VLMSearchFieldViewController.h"
 #include "List/Search/VLMSearchOperationMaker.h"
 #include "List/Sidebar/VLMFolderViewController.h"
+#include "Platform/System/GioDefaults.h"
 #include "Platform/System/HeapPolicy.h"
 #include "Platform/System/SoftwareDrawing.h"
 #include "Platform/UI/Resources.h"
@@ -165,6 +166,8 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // Before any worker thread asks GIO for one of its defaults.
+  nova::make_gio_defaults();
   auto app = Gtk::Application::create(nova::build::app_id, Gio::Application::Flags::HANDLES_OPEN);
   auto delegate = std::make_shared<VLMAppDelegate>();
   std::shared_ptr<VLMHeadlessDemo> demo;
