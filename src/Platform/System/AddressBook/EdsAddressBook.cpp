@@ -1,6 +1,7 @@
 #include "Platform/System/AddressBook/EdsAddressBook.h"
 
 #include "Platform/System/AddressBook/CancelAfter.h"
+#include "Platform/System/AddressBook/GLibOwned.h"
 
 #include <libebook/libebook.h>
 
@@ -15,21 +16,10 @@ namespace {
 
 constexpr const char* registry_bus_name = "org.gnome.evolution.dataserver.Sources5";
 
-struct ObjectRelease {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
 template <class T>
-using GObjectPtr = std::unique_ptr<T, ObjectRelease>;
-
-struct ErrorRelease {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorRelease>;
-
-struct TextRelease {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using TextPtr = std::unique_ptr<gchar, TextRelease>;
+using GObjectPtr = glib::ObjectPtr<T>;
+using glib::ErrorPtr;
+using glib::TextPtr;
 
 int seconds_of(std::chrono::milliseconds limit) {
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, (limit.count() + 999) / 1000));

@@ -1,5 +1,6 @@
 #include "Platform/System/AddressBook/VCardFolderAddressBook.h"
 
+#include "Platform/System/AddressBook/GLibOwned.h"
 #include "Platform/System/PrivateFolder.h"
 
 #include <libebook-contacts/libebook-contacts.h>
@@ -14,15 +15,8 @@
 namespace nova {
 namespace {
 
-struct ObjectRelease {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-using CardPtr = std::unique_ptr<EVCard, ObjectRelease>;
-
-struct TextRelease {
-  void operator()(gchar* text) const { g_free(text); }
-};
-using TextPtr = std::unique_ptr<gchar, TextRelease>;
+using CardPtr = glib::ObjectPtr<EVCard>;
+using glib::TextPtr;
 
 bool is_card_file(const std::filesystem::path& file) {
   const std::string name = file.filename().string();
