@@ -19,7 +19,8 @@
 // - the import into an emptied store, the registry and book already open;
 // - beside it, the plain read of the same persons and fields through libebook;
 // - and, for the share of the store, the same persons stored as contacts with no address book
-//   involved (one transaction, as the import has it).
+//   involved (one transaction, the stored rows of their keys looked up together, as the import
+//   has it).
 #include "Composer/Recipients/VLMComposerSuggestionViewController.h"
 #include "Contacts/Import/VLMContactCleanOperation.h"
 #include "Contacts/Import/VLMContactImportOperation.h"
@@ -464,8 +465,13 @@ void BM_EdsPersonsStoredOnly(benchmark::State& state) {
   with_eds_store(state, [&](EdsBook& eds) {
     for (auto _ : state) {
       eds.stack->perform_sync([&](Transaction& t) {
+        std::vector<std::string> keys;
         for (const nova::test::EdsPerson& p : eds.persons)
-          VLMContactUtility::insert_contacts(p.emails.front(), p.given_name, p.family_name, "uid", "Contacts", 1, "", true, t);
+          keys.push_back(VLMContactUtility::key_of(p.emails.front(), p.given_name, p.family_name));
+        VLMContactUtility::VLMContactsByKey known = VLMContactUtility::contacts_with_keys(keys, t);
+        for (const nova::test::EdsPerson& p : eds.persons)
+          VLMContactUtility::insert_contacts(p.emails.front(), p.given_name, p.family_name, "uid", "Contacts", 1, "", true,
+                                             known, t);
       });
       state.PauseTiming();
       eds.empty_store();

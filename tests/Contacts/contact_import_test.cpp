@@ -2,6 +2,7 @@
 #include "Contacts/Import/VLMContactImportOperation.h"
 #include "Contacts/Manager/VLMContactManager.h"
 #include "ContactsFixture.h"
+#include "Store/Queries/VLMContactQueryUtility.h"
 #include "support/LogCapture.h"
 
 #include <gmock/gmock.h>
@@ -76,6 +77,73 @@ TEST_F(ContactImportTest, ASecondImportCreatesNothingAndSetsTheSourceAgain) {
   ASSERT_TRUE(vlm_contact_list(again->result()));
   EXPECT_TRUE(vlm_contact_list(again->result())->empty());
   EXPECT_EQ(rows(), (std::vector<ContactRow>{{"ann@x.org", "Ann", "Lee", "Ann Lee", "card-ann", "Contacts", "ann@x.org_ann lee", 1, 4}}));
+}
+
+// A changed book imported again: a renamed person gets a row of the new name beside the old one,
+// an address taken off the card keeps its row, a new address and a new card get rows, and a
+// row the program made for the same pair becomes the book's without losing its rank; two cards
+// with the same address and name give one row.
+TEST_F(ContactImportTest, AChangedBookImportedAgainAddsItsNewPairsAndKeepsTheOldRows) {
+  write_card("ann.vcf", {"UID:card-ann", "N:Lee;Ann;;;", "EMAIL:ann@x.org", "EMAIL:old@x.org"});
+  write_card("bea.vcf", {"UID:card-bea", "N:Brown;Bea;;;", "EMAIL:bea@x.org"});
+  run(import(true));
+  in_store([](Transaction& t, const Mailbox&) {
+    VLMContact made = VLMContactUtility::insert_contacts("cy@x.org", "Cy", "", "", "App", 0, "", false, t);
+    made.set_rank(3);
+  });
+
+  write_card("ann.vcf", {"UID:card-ann", "N:Lee;Ann;;;", "EMAIL:ann@x.org", "EMAIL:new@x.org"});
+  write_card("bea.vcf", {"UID:card-bea", "N:Brown-Lee;Bea;;;", "EMAIL:bea@x.org"});
+  write_card("cy-1.vcf", {"UID:card-cy", "N:;Cy;;;", "EMAIL:CY@x.org"});
+  write_card("cy-2.vcf", {"UID:card-cy2", "N:;Cy;;;", "EMAIL:cy@x.org"});
+  write_card("dan-1.vcf", {"UID:card-dan", "N:Dee;Dan;;;", "EMAIL:dan@x.org"});
+  write_card("dan-2.vcf", {"UID:card-dan2", "N:Dee;Dan;;;", "EMAIL:dan@x.org"});
+  auto again = run(import(true)).shared_operation();
+  EXPECT_FALSE(again->error());
+  EXPECT_EQ(created(*again), (std::vector<std::tuple<std::string, std::string, std::string>>{
+                                 {"new@x.org", "Ann Lee", "card-ann"},
+                                 {"bea@x.org", "Bea Brown-Lee", "card-bea"},
+                                 {"dan@x.org", "Dan Dee", "card-dan"},
+                             }));
+  EXPECT_EQ(rows(), (std::vector<ContactRow>{
+                        {"ann@x.org", "Ann", "Lee", "Ann Lee", "card-ann", "Contacts", "ann@x.org_ann lee", 1, 0},
+                        {"bea@x.org", "Bea", "Brown", "Bea Brown", "card-bea", "Contacts", "bea@x.org_bea brown", 1, 0},
+                        {"bea@x.org", "Bea", "Brown-Lee", "Bea Brown-Lee", "card-bea", "Contacts", "bea@x.org_bea brown-lee", 1, 0},
+                        {"cy@x.org", "Cy", "", "Cy", "", "Contacts", "cy@x.org_cy", 1, 3},
+                        {"dan@x.org", "Dan", "Dee", "Dan Dee", "card-dan", "Contacts", "dan@x.org_dan dee", 1, 0},
+                        {"new@x.org", "Ann", "Lee", "Ann Lee", "card-ann", "Contacts", "new@x.org_ann lee", 1, 0},
+                        {"old@x.org", "Ann", "Lee", "Ann Lee", "card-ann", "Contacts", "old@x.org_ann lee", 1, 0},
+                    }));
+}
+
+// A book larger than the store writes in one statement: every person is stored with its own
+// names, and the substring search of the suggestions finds each (the first, those around the
+// statements' bounds and the last).
+TEST_F(ContactImportTest, EveryPersonOfALargeBookIsStoredAndFoundByTheSuggestions) {
+  constexpr int persons = 1030;
+  for (int i = 0; i < persons; ++i) {
+    const std::string n = std::to_string(i);
+    write_card("p" + n + ".vcf", {"UID:card-" + n, "N:Family" + n + ";Given" + n + ";;;", "EMAIL:person" + n + "@x.org"});
+  }
+  auto op = run(import(true)).shared_operation();
+  EXPECT_FALSE(op->error());
+  EXPECT_EQ(created(*op).size(), static_cast<std::size_t>(persons));
+  in_store([&](Transaction& t, const Mailbox&) {
+    EXPECT_EQ(VLMContact::fetch(t, VLMContact::request()).size(), static_cast<std::size_t>(persons));
+    for (int i : {0, 1, 1023, 1024, 1027, 1028, 1029}) {
+      const std::string n = std::to_string(i);
+      SCOPED_TRACE(n);
+      const auto found = VLMContact::fetch(
+          t, VLMContactQueryUtility::contact_clauses("person" + n + "@", 10, false).request(VLMContact::entity()));
+      ASSERT_EQ(found.size(), 1u);
+      EXPECT_EQ(found[0].fullName(), "Given" + n + " Family" + n);
+      EXPECT_EQ(found[0].identifier(), "card-" + n);
+      EXPECT_EQ(VLMContact::fetch(t, VLMContactQueryUtility::contact_clauses("given" + n + " family" + n, 10, false)
+                                         .request(VLMContact::entity()))
+                    .size(),
+                1u);
+    }
+  });
 }
 
 TEST_F(ContactImportTest, TheStoredDateSkipsAnImportWithinTheHourUnlessForced) {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // addressType values of a contact row.
@@ -31,6 +32,18 @@ class VLMContactUtility {
                                     const std::string& identifier, const std::string& provider,
                                     std::int16_t address_type, const std::string& photo_link, bool only_new,
                                     nova::data::Transaction& transaction);
+  // Rows by key, looked up together, for a writer that stores many addresses in one transaction
+  // (the address-book import): the overload below finds rows there instead of asking the store
+  // for each (a lookup writes every row still pending first, one statement a row) and adds the
+  // rows it creates. The store's first row of a key stands for it.
+  using VLMContactsByKey = std::unordered_map<std::string, VLMContact>;
+  static VLMContactsByKey contacts_with_keys(const std::vector<std::string>& keys, nova::data::Transaction& transaction);
+  static VLMContact insert_contacts(const std::string& mail, const std::string& first_name, const std::string& last_name,
+                                    const std::string& identifier, const std::string& provider,
+                                    std::int16_t address_type, const std::string& photo_link, bool only_new,
+                                    VLMContactsByKey& known, nova::data::Transaction& transaction);
+  // The key insert_contacts gives the row of (mail, first name, last name).
+  static std::string key_of(const std::string& mail, const std::string& first_name, const std::string& last_name);
   static std::string unique_contact_id(const std::string& mail, const std::string& full_name);
   // Every row whose mail is the normalised form of `mail`, in the store's order.
   static std::vector<VLMContact> contacts_with_mail(const std::string& mail, nova::data::Transaction& transaction);

@@ -1,5 +1,6 @@
 // A fetch writes first what it can see of the transaction's pending changes: those of every
 // table and join table it reads, nothing else; new objects know their empty member sets.
+#include "Platform/Data/StoreError.h"
 #include "TestModel.h"
 
 namespace nova::data::test {
@@ -40,6 +41,58 @@ TEST_F(PendingChangesTest, FetchesSeeWhatIsPendingInEveryTableTheyRead) {
     EXPECT_EQ(t.count(FetchRequest(entity("Book"))), 0u);
     EXPECT_EQ(t.count(FetchRequest(entity("Author")).where(Key("name") == "Anne")), 1u);
   });
+}
+
+// New rows are written many to a statement: runs of one entity broken by another entity of the
+// same table, by a row deleted before it was written and by a fetch in between, longer than one
+// statement takes; rows changed after they were written get the change.
+TEST_F(PendingChangesTest, ManyNewRowsAreWrittenEachWithItsOwnValues) {
+  constexpr int authors = 1100;
+  // Authors 41 to 1069 come one after another: more than the longest statement takes.
+  auto has_book = [](int i) { return i >= 1070 && i % 7 == 3; };
+  stack->perform_sync([&](Transaction& t) {
+    for (int i = 0; i < authors; ++i) {
+      if (i == 40) EXPECT_EQ(t.count(FetchRequest(entity("Author"))), 40u);
+      Object a = t.create(entity("Author"));
+      a.set_string(attr("Author", "name"), "author " + std::to_string(i));
+      a.set_int(attr("Author", "age"), i);
+      if (has_book(i)) {
+        Object b = t.create(entity(i % 2 ? "EBook" : "Book"));
+        b.set_string(attr("Book", "title"), "book " + std::to_string(i));
+        b.set_to_one(rel("Book", "author"), a);
+      }
+      if (i == 20 || i == 1090) t.delete_object(t.create(entity("Author")));
+    }
+    for (Object& a : t.fetch(FetchRequest(entity("Author")).where(Key("age") < 10))) a.set_string(attr("Author", "note"), "early");
+  });
+  stack->perform_read([&](Transaction& t) {
+    const auto all = t.fetch(FetchRequest(entity("Author")).order_by("age"));
+    ASSERT_EQ(all.size(), static_cast<size_t>(authors));
+    for (int i = 0; i < authors; ++i) {
+      const Object& a = all[static_cast<size_t>(i)];
+      ASSERT_EQ(a.get_string(attr("Author", "name")), "author " + std::to_string(i));
+      ASSERT_EQ(a.get_string(attr("Author", "note")), i < 10 ? std::optional<std::string>("early") : std::nullopt) << i;
+      const auto books = a.to_many(rel("Author", "books"));
+      ASSERT_EQ(books.size(), has_book(i) ? 1u : 0u) << i;
+      if (!books.empty()) {
+        EXPECT_EQ(books.begin()->entity().name(), i % 2 ? "EBook" : "Book");
+        EXPECT_EQ(books.begin()->get_string(attr("Book", "title")), "book " + std::to_string(i));
+      }
+    }
+  });
+}
+
+// A unique value twice among rows written in one statement fails the transaction; none of it is kept.
+TEST_F(PendingChangesTest, AConflictAmongManyNewRowsFailsTheTransactionAndKeepsNone) {
+  const Value uid = new_uuid();
+  EXPECT_THROW(stack->perform_sync([&](Transaction& t) {
+                 for (int i = 0; i < 100; ++i) {
+                   Object a = t.create(entity("Author"));
+                   if (i == 40 || i == 60) a.set_value(attr("Base", "uid"), uid);
+                 }
+               }),
+               StoreError);
+  stack->perform_read([&](Transaction& t) { EXPECT_EQ(t.count(FetchRequest(entity("Author"))), 0u); });
 }
 
 TEST_F(PendingChangesTest, ANewObjectsMemberSetsAreKnownWithoutReadingTheFile) {

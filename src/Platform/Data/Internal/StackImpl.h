@@ -49,6 +49,7 @@ struct StoreConnection {
     std::vector<std::int64_t> numbers;  // per parameter
   };
   std::unordered_map<const Entity*, InsertStatement> inserts;
+  std::map<std::pair<const Entity*, size_t>, sqlite3_stmt*> batch_inserts;  // by entity and row count
   // By table: cell storage of the objects of ended write transactions, for the objects of the
   // next ones (a transaction's objects come and go together, with cells of a few sizes).
   std::vector<std::vector<std::vector<Value>>> spare_cells;

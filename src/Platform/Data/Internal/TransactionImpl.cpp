@@ -434,9 +434,66 @@ void TransactionImpl::require_open() const {
 void TransactionImpl::flush() {
   if (!write_) return;
   require_open();
-  for (size_t i = 0; i < flush_queue_.size(); ++i) flush_object(flush_queue_[i]);
+  for (size_t i = 0; i < flush_queue_.size();) i += flush_from(i);
   flush_queue_.clear();
   flush_links();
+}
+
+size_t TransactionImpl::flush_from(size_t first) {
+  // New rows of one entity queued one after another go in as one statement of several rows:
+  // SQLite syncs a substring index at every statement that writes it (its pending terms become
+  // a segment of their own), so one statement a row would cost a segment, and merges, a row.
+  constexpr size_t batch_sizes[] = {1024, 256, 64, 16, 4};
+  ObjectState* s = flush_queue_[first];
+  auto new_row_like_first = [&](const ObjectState* o) {
+    return !o->deleted && !o->in_db && o->entity == s->entity && o->table->encrypted_columns == 0;
+  };
+  // A statement binds at most SQLite's limit of parameters.
+  const size_t parameters = static_cast<size_t>(sqlite3_limit(connection_.db.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+  const size_t most = std::min(batch_sizes[0], parameters / (s->entity->columns().size() + 2));
+  size_t run = 0;
+  while (first + run < flush_queue_.size() && run < most && new_row_like_first(flush_queue_[first + run])) ++run;
+  for (size_t rows : batch_sizes) {
+    if (run < rows) continue;
+    insert_rows(&flush_queue_[first], rows);
+    return rows;
+  }
+  flush_object(s);
+  return 1;
+}
+
+void TransactionImpl::insert_rows(ObjectState* const* states, size_t rows) {
+  const Entity& entity = *states[0]->entity;
+  const Table& table = *states[0]->table;
+  sqlite3_stmt*& stmt = connection_.batch_inserts[{&entity, rows}];
+  if (!stmt) {
+    std::string names = "id, kind";
+    std::string marks = "(?, ?";
+    for (int c : entity.columns()) {
+      names += ", " + sql_name(table.columns[c].name);
+      marks += ", ?";
+    }
+    marks += ")";
+    std::string values = marks;
+    for (size_t i = 1; i < rows; ++i) values += ", " + marks;
+    stmt = connection_.db.statement("INSERT INTO " + sql_name(table.name) + "(" + names + ") VALUES " + values);
+  }
+  {
+    StatementUse use(stmt);
+    int index = 1;
+    for (size_t i = 0; i < rows; ++i) {
+      ObjectState* s = states[i];
+      sqlite3_bind_int64(stmt, index++, s->id);
+      sqlite3_bind_int64(stmt, index++, entity.kind());
+      for (int c : entity.columns()) Connection::bind(stmt, index++, s->cells[c]);
+    }
+    connection_.db.run(stmt);
+  }
+  for (size_t i = 0; i < rows; ++i) {
+    states[i]->queued_flush = false;
+    states[i]->in_db = true;
+    states[i]->dirty.reset();
+  }
 }
 
 void TransactionImpl::flush_for(const std::vector<const Table*>& tables, const std::vector<const JoinTable*>& joins) {
@@ -458,12 +515,13 @@ void TransactionImpl::flush_for(const std::vector<const Table*>& tables, const s
   rest.clear();
   size_t i = 0;
   try {
-    for (; i < flush_queue_.size(); ++i) {
+    while (i < flush_queue_.size()) {
       ObjectState* s = flush_queue_[i];
       if (wanted[s->table->index]) {
-        flush_object(s);
+        i += flush_from(i);
       } else {
         rest.push_back(s);
+        ++i;
       }
     }
   } catch (...) {

@@ -158,6 +158,10 @@ class TransactionImpl {
   void fresh_cells(ObjectState* s);
   void keep_spare_cells();
   void flush_object(ObjectState* s);
+  // Writes the pending object at `first` of the flush queue, with the new rows of its entity
+  // queued right after it where there are enough; answers how many objects it wrote.
+  size_t flush_from(size_t first);
+  void insert_rows(ObjectState* const* states, size_t rows);
   void flush_links();
   void flush_links(const JoinTable& join);
   void write_sequences();
