@@ -54,8 +54,25 @@ fi
 
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/nova-session.XXXXXX")"
 xvfb_pid=""
+# Services the session's bus started (the portals, the settings store, the address book) outlive
+# the bus: they are ended here, found by the session's runtime folder in their environment, and the
+# document portal's mount in that folder is taken away, so that the folder can go.
+end_session_services() {
+  local runtime="$scratch/runtime" entry pid
+  for entry in /proc/[0-9]*; do
+    pid="${entry#/proc/}"
+    [ "$pid" = "$$" ] && continue
+    if tr '\0' '\n' < "$entry/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$runtime"; then
+      kill "$pid" 2>/dev/null || true
+    fi
+  done
+  if mountpoint -q "$runtime/doc" 2>/dev/null; then
+    fusermount3 -uz "$runtime/doc" 2>/dev/null || umount -l "$runtime/doc" 2>/dev/null || true
+  fi
+}
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  end_session_services
   [ "$keep_home" = 1 ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
