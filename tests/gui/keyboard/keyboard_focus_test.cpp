@@ -25,6 +25,7 @@
 #include "Viewer/Detail/ViewerStandIns.h"
 #include "Viewer/Render/RenderFixture.h"
 #include "guisupport/GuiTest.h"
+#include "guisupport/ViewerPageValue.h"
 #include "guisupport/XInput.h"
 
 #include <gtest/gtest.h>
@@ -137,17 +138,7 @@ class KeyboardFocusTest : public VLMRenderFixture {
     VLMRenderFixture::TearDown();
   }
 
-  // The script's value in the viewer's current page; null on an error.
-  nlohmann::json page_value(const std::string& script) {
-    bool done = false;
-    nlohmann::json value;
-    viewer->current_view->evaluate_javascript(script, [&](std::optional<std::string> json, std::optional<std::string> error) {
-      if (json && !error) value = nlohmann::json::parse(*json, nullptr, false);
-      done = true;
-    });
-    EXPECT_TRUE(wait_until([&] { return done; }));
-    return value;
-  }
+  nlohmann::json page_value(const std::string& script) { return nova::test::page_value(*viewer, script); }
 
   std::string pane_of(Gtk::Widget* focus) {
     if (!focus) return "none";

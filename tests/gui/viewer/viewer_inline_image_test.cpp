@@ -11,8 +11,10 @@
 #include "Sync/Download/VLMDownloadThreadsOperation.h"
 #include "Sync/ThreadListSyncNetTest.h"
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
+#include "Viewer/Detail/ViewerStandIns.h"
 #include "Viewer/Html/VLMHtmlManager.h"
 #include "guisupport/GuiTest.h"
+#include "guisupport/ViewerPageValue.h"
 #include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +31,6 @@ namespace {
 
 using nova::test::wait_until;
 
-class StandInList : public VLMMessageViewControllerProtocol {
- public:
-  OVLTableView* table_view() override { return nullptr; }
-  void select_next_message() override {}
-  Gtk::Widget* view() override { return nullptr; }
-  bool inbox_zero() const override { return false; }
-  message_selection_direction last_message_selection_direction() const override {
-    return message_selection_direction::down;
-  }
-};
 
 class ViewerInlineImageTest : public nova::test::ThreadListSyncNetTest {
  protected:
@@ -53,16 +45,7 @@ class ViewerInlineImageTest : public nova::test::ThreadListSyncNetTest {
     VLMHtmlManager::shared().render_assets_path = (scratch.path() / "Render" / "Assets").string();
 
     manager = std::make_shared<VLMAccountManager>(defaults);
-    VLMDetailViewerServices services;
-    services.account_manager = manager;
-    services.preferences = &preferences;
-    services.clock = clock;
-    services.inbox_zero_image = [] { return std::optional<std::string>(); };
-    services.reveal = [](const std::filesystem::path&) {};
-    services.run = [](std::shared_ptr<VLMRunActionInfo>) {};
-    services.run_action = [](VLMActionCommand) {};
-    services.get_icon = [](const std::string&, const std::string&, bool, VLMIconManager::IconCompletion) {};
-    viewer = std::make_shared<VLMDetailFullWebViewController>(services);
+    viewer = std::make_shared<VLMDetailFullWebViewController>(nova::test::quiet_viewer_services(manager, preferences, clock));
     viewer->detail_delegatex = list;
     viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loads.push_back(&view); };
     window = std::make_unique<Gtk::Window>();
@@ -106,17 +89,7 @@ class ViewerInlineImageTest : public nova::test::ThreadListSyncNetTest {
     return thread;
   }
 
-  // The script's value in the current page, parsed; null on an error.
-  nlohmann::json page_value(const std::string& script) {
-    bool done = false;
-    nlohmann::json value;
-    viewer->current_view->evaluate_javascript(script, [&](std::optional<std::string> json, std::optional<std::string> error) {
-      if (json && !error) value = nlohmann::json::parse(*json, nullptr, false);
-      done = true;
-    });
-    EXPECT_TRUE(wait_until([&] { return done; }));
-    return value;
-  }
+  nlohmann::json page_value(const std::string& script) { return nova::test::page_value(*viewer, script); }
 
   nova::test::ScratchFolder scratch;
   std::shared_ptr<nova::ManualClock> clock = std::make_shared<nova::ManualClock>();
@@ -124,7 +97,7 @@ class ViewerInlineImageTest : public nova::test::ThreadListSyncNetTest {
   nova::UserDefaults defaults{scratch.path() / "defaults.ini"};
   VLMPreferenceData preferences;
   std::shared_ptr<VLMAccountManager> manager;
-  std::shared_ptr<StandInList> list = std::make_shared<StandInList>();
+  std::shared_ptr<nova::test::StandInList> list = std::make_shared<nova::test::StandInList>();
   std::shared_ptr<VLMDetailFullWebViewController> viewer;
   std::unique_ptr<Gtk::Window> window;
   std::vector<VLMDetailWKWebView*> loads;

@@ -11,6 +11,7 @@
 #include "Viewer/Detail/ViewerStandIns.h"
 #include "Viewer/Render/RenderFixture.h"
 #include "guisupport/GuiTest.h"
+#include "guisupport/ViewerPageValue.h"
 #include "support/TestFolders.h"
 #include "support/TestPaths.h"
 
@@ -88,17 +89,7 @@ class ViewerMailBoxTest : public VLMRenderFixture {
       return false;
     });
   }
-  // The script's value in the current page, parsed; null on an error.
-  nlohmann::json page_value(const std::string& script) {
-    bool done = false;
-    nlohmann::json value;
-    viewer->current_view->evaluate_javascript(script, [&](std::optional<std::string> json, std::optional<std::string> error) {
-      if (json && !error) value = nlohmann::json::parse(*json, nullptr, false);
-      done = true;
-    });
-    EXPECT_TRUE(nova::test::wait_until([&] { return done; }));
-    return value;
-  }
+  nlohmann::json page_value(const std::string& script) { return nova::test::page_value(*viewer, script); }
   std::vector<std::string> hits_at(const std::string& selector) {
     const nlohmann::json hits = page_value("(" + std::string(hit_test_script) + ")(" + nlohmann::json(selector).dump() + ")");
     return hits.is_array() ? hits.get<std::vector<std::string>>() : std::vector<std::string>{"(no answer)"};
