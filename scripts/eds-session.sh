@@ -50,16 +50,15 @@ for program in evolution-source-registry evolution-addressbook-factory; do
   [ -x "$libexec/$program" ] || { echo "eds-session: $libexec/$program is missing (package evolution-data-server)" >&2; exit 1; }
 done
 
+. "$(dirname "${BASH_SOURCE[0]}")/private-session.sh"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/nova-eds.XXXXXX")"
-cleanup() { [ "$keep_home" = 1 ] || rm -rf "$scratch"; }
+cleanup() {
+  end_session_services "$scratch"
+  [ "$keep_home" = 1 ] || rm -rf "$scratch"
+}
 trap cleanup EXIT
 
-export HOME="$scratch/home"
-export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
-export XDG_CACHE_HOME="$HOME/.cache" XDG_STATE_HOME="$HOME/.local/state"
-mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-export XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+private_folders "$scratch"
 # No display: nothing of the session may open a window or launch a bus through X11.
 unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 

@@ -52,39 +52,17 @@ if [ "${NOVA_GUI_SESSION_INNER:-}" = 1 ]; then
   exit $rc
 fi
 
+. "$(dirname "${BASH_SOURCE[0]}")/private-session.sh"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/nova-session.XXXXXX")"
 xvfb_pid=""
-# Services the session's bus started (the portals, the settings store, the address book) outlive
-# the bus: they are ended here, found by the session's runtime folder in their environment, and the
-# document portal's mount in that folder is taken away, so that the folder can go.
-end_session_services() {
-  local runtime="$scratch/runtime" entry pid
-  for entry in /proc/[0-9]*; do
-    pid="${entry#/proc/}"
-    [ "$pid" = "$$" ] && continue
-    if tr '\0' '\n' < "$entry/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$runtime"; then
-      kill "$pid" 2>/dev/null || true
-    fi
-  done
-  if mountpoint -q "$runtime/doc" 2>/dev/null; then
-    fusermount3 -uz "$runtime/doc" 2>/dev/null || umount -l "$runtime/doc" 2>/dev/null || true
-  fi
-}
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  end_session_services
+  end_session_services "$scratch"
   [ "$keep_home" = 1 ] || rm -rf "$scratch"
 }
 trap cleanup EXIT
 
-if [ "${NOVA_SESSION_KEEP_ENV:-}" != 1 ]; then
-  export HOME="$scratch/home"
-  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
-  export XDG_CACHE_HOME="$HOME/.cache" XDG_STATE_HOME="$HOME/.local/state"
-  mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-fi
-export XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -m 0700 -p "$XDG_RUNTIME_DIR"
+if [ "${NOVA_SESSION_KEEP_ENV:-}" = 1 ]; then private_folders "$scratch" keep-home; else private_folders "$scratch"; fi
 export GSK_RENDERER=cairo GTK_A11Y=none NO_AT_BRIDGE=1 GDK_BACKEND=x11 MESA_SHADER_CACHE_DISABLE=true
 
 # Xvfb chooses a free display itself and writes its number to the file.
