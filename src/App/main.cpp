@@ -22,7 +22,7 @@
 #include "App/Demo/VLMStartupReport.h"
 #include "App/Interface/VLMInterface.h"
 #include "App/Main/VLMMainPaneFactories.h"
-#include "App/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMAppMenu.h"
 #include "App/Quit/VLMProcessExit.h"
 #include "BuildSettings.h"
 #include "Composer/Banner/OVLComposerSendingViewController.h"

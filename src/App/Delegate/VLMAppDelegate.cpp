@@ -18,7 +18,7 @@
 #include "App/Quit/VLMSessionEnd.h"
 #include "App/Main/VLMMainViewController.h"
 #include "App/Main/VLMMainWindow.h"
-#include "App/Main/VLMSearchFieldProtocols.h"
+#include "Shell/Interfaces/VLMSearchFieldProtocols.h"
 #include "App/Interface/VLMInterface.h"
 #include "App/Delegate/VLMMailtoActivation.h"
 #include "App/Delegate/VLMNotificationActivation.h"

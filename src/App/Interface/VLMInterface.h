@@ -17,12 +17,12 @@
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Accounts/Manager/VLMFolderRefreshProtocol.h"
 #include "Actions/Manager/VLMActionManagerSeams.h"
-#include "App/Interface/VLMBodyViewControllerProtocol.h"
+#include "Shell/Interfaces/VLMBodyViewControllerProtocol.h"
 #include "App/Interface/VLMInterfaceEffects.h"
-#include "App/Interface/VLMInterfaceMenuSource.h"
-#include "App/Interface/VLMInterfacePrinter.h"
-#include "App/Interface/VLMMessageViewControllerProtocol.h"
-#include "App/Interface/VLMSearchInterfaceControllerProtocol.h"
+#include "Shell/Interfaces/VLMInterfaceMenuSource.h"
+#include "Shell/Interfaces/VLMInterfacePrinter.h"
+#include "Shell/Interfaces/VLMMessageViewControllerProtocol.h"
+#include "Shell/Interfaces/VLMSearchInterfaceControllerProtocol.h"
 #include "Platform/Dispatch/OperationQueue.h"
 
 #include <memory>

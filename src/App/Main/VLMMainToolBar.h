@@ -9,7 +9,7 @@
 // the appearance of that moment. Main thread only.
 #pragma once
 
-#include "App/Main/VLMSearchFieldProtocols.h"
+#include "Shell/Interfaces/VLMSearchFieldProtocols.h"
 #include "Core/Caches/VLMImage.h"
 #include "Core/Config/VLMEnvironment.h"
 

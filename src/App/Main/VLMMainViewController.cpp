@@ -1,8 +1,8 @@
 #include "App/Main/VLMMainViewController.h"
 
-#include "App/Interface/VLMBodyViewControllerProtocol.h"
+#include "Shell/Interfaces/VLMBodyViewControllerProtocol.h"
 #include "App/Interface/VLMInterface.h"
-#include "App/Interface/VLMMessageViewControllerProtocol.h"
+#include "Shell/Interfaces/VLMMessageViewControllerProtocol.h"
 #include "App/Main/VLMMainPaneFactories.h"
 #include "App/Main/VLMMainSplitView.h"
 #include "App/Main/VLMMainToolBar.h"

@@ -2,7 +2,7 @@
 // listeners the text. Main thread only.
 #pragma once
 
-#include "App/Main/VLMSearchFieldProtocols.h"
+#include "Shell/Interfaces/VLMSearchFieldProtocols.h"
 
 #include <memory>
 

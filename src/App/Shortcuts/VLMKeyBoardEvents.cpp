@@ -1,7 +1,7 @@
 #include "App/Shortcuts/VLMKeyBoardEvents.h"
 
 #include "App/Interface/VLMWindowEvents.h"
-#include "App/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMAppMenu.h"
 #include "App/Shortcuts/VLMShortcutTables.h"
 #include "App/Shortcuts/VLMTextFocus.h"
 

@@ -1,6 +1,6 @@
 #include "List/MessageList/VLMMessageListPane.h"
 
-#include "App/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMAppMenu.h"
 #include "Platform/Data/Stack.h"
 
 #include <utility>

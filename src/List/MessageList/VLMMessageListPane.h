@@ -7,7 +7,7 @@
 // Main thread only.
 #pragma once
 
-#include "App/Interface/VLMMessageViewControllerProtocol.h"
+#include "Shell/Interfaces/VLMMessageViewControllerProtocol.h"
 #include "List/MessageList/VLMMessageViewController.h"
 
 #include <memory>

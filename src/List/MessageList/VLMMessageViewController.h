@@ -12,7 +12,7 @@
 #pragma once
 
 #include "Accounts/Manager/VLMAccountManagerEventProtocol.h"
-#include "App/Interface/VLMMessageSelectionDirection.h"
+#include "Shell/Interfaces/VLMMessageSelectionDirection.h"
 #include "Core/Network/VLMReachability.h"
 #include "List/EmptyFolder/OVLEmptyViewController.h"
 #include "List/LoadMore/VLMLoadMore.h"
@@ -24,7 +24,7 @@
 #include "List/MessageList/VLMMessageRowLook.h"
 #include "List/Roller/VLMMacTableRoller.h"
 #include "List/Roller/VLMMacTableRollerProtocol.h"
-#include "List/VLMSearchFieldViewControllerProtocol.h"
+#include "Shell/Interfaces/VLMSearchFieldViewControllerProtocol.h"
 #include "Platform/Data/MonitorObserver.h"
 #include "Platform/Dispatch/NotificationCenter.h"
 #include "Sync/Cycle/XCycleProtocolEventProtocol.h"

@@ -19,7 +19,7 @@
 #pragma once
 
 #include "Accounts/Manager/VLMAccountManagerEventProtocol.h"
-#include "App/Main/VLMSearchFieldProtocols.h"
+#include "Shell/Interfaces/VLMSearchFieldProtocols.h"
 #include "List/Search/VLMMacSearchHelper.h"
 #include "List/Search/VLMSearchFieldProtocol.h"
 #include "List/Search/VLMSearchHelperEventProtocol.h"

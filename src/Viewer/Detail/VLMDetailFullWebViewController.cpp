@@ -2,7 +2,7 @@
 
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Actions/Manager/VLMActionManager.h"
-#include "App/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMAppMenu.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Errors/VLMErrorEnums.h"
 #include "Core/Logging/VLMLog.h"

@@ -7,7 +7,7 @@
 #include "Actions/Manager/VLMComposerLauncher.h"
 #include "Actions/Menus/VLMActionMenuItems.h"
 #include "Actions/Menus/VLMActionMenus.h"
-#include "App/Menus/VLMMenuSections.h"
+#include "Shell/Menus/VLMMenuSections.h"
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/Stack.h"
 #include "Store/Accounts/VLMAccountUtility.h"

@@ -3,7 +3,7 @@
 // dumps of its page. Main thread only.
 #pragma once
 
-#include "App/Interface/VLMBodyViewControllerProtocol.h"
+#include "Shell/Interfaces/VLMBodyViewControllerProtocol.h"
 #include "Platform/Web/WebView.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 // the print dialog opens on. Installed at start-up as VLMInterface::printer.
 #pragma once
 
-#include "App/Interface/VLMInterfacePrinter.h"
+#include "Shell/Interfaces/VLMInterfacePrinter.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 
 #include "Actions/Operations/VLMActionSendDraftOperation.h"
 #include "App/Delegate/VLMAppDelegate.h"
-#include "App/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMAppMenu.h"
 #include "Composer/Attachments/VLMComposerAttachmentViewController.h"
 #include "Composer/Controller/VLMComposerViewController.h"
 #include "Composer/Editor/VLMComposerEditorViewController.h"

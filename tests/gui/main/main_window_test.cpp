@@ -1,9 +1,9 @@
 // The main window with stand-in panes: the toolbar's items, sizes, images and clicks; the panes'
 // widths; when the interface dispatcher learns of the list, the viewer and the search box; the
 // order in which the panes start.
-#include "App/Interface/VLMBodyViewControllerProtocol.h"
+#include "Shell/Interfaces/VLMBodyViewControllerProtocol.h"
 #include "App/Interface/VLMInterface.h"
-#include "App/Interface/VLMMessageViewControllerProtocol.h"
+#include "Shell/Interfaces/VLMMessageViewControllerProtocol.h"
 #include "App/Main/VLMMainPaneFactories.h"
 #include "App/Main/VLMMainSplitView.h"
 #include "App/Main/VLMMainToolBar.h"

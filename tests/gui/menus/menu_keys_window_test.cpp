@@ -16,7 +16,7 @@
 #include "App/Main/VLMMainToolBar.h"
 #include "App/Main/VLMMainViewController.h"
 #include "App/Main/VLMMainWindow.h"
-#include "App/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMAppMenu.h"
 #include "App/Shortcuts/VLMKeyBoardEvents.h"
 #include "App/Shortcuts/VLMShortcutTables.h"
 #include "List/Search/VLMSearchField.h"

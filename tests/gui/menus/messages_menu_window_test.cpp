@@ -2,7 +2,7 @@
 // threads with two of them selected. The menu follows the account manager's selection by
 // itself; the screen with the menu open is saved into the artifacts as messages-menu.png.
 #include "Actions/Menus/VLMActionMenuItems.h"
-#include "App/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMAppMenu.h"
 #include "Platform/System/UserDefaults.h"
 #include "Store/TwoAccountsFixture.h"
 #include "guisupport/GuiTest.h"

@@ -1,4 +1,4 @@
-#include "App/Menus/VLMMenuBar.h"
+#include "Shell/Menus/VLMMenuBar.h"
 
 #include "Core/Utilities/VLMLocalized.h"
 

@@ -39,11 +39,11 @@
 #include "Actions/Manager/VLMActionCommand.h"
 #include "Actions/Manager/VLMComposerContentController.h"
 #include "Actions/Menus/VLMActionMenus.h"
-#include "App/Interface/VLMInterfaceMenuSource.h"
-#include "App/Menus/VLMFolderMenuImage.h"
-#include "App/Menus/VLMMenuActionMap.h"
-#include "App/Menus/VLMMenuFolderInfo.h"
-#include "App/Menus/VLMMenuSections.h"
+#include "Shell/Interfaces/VLMInterfaceMenuSource.h"
+#include "Shell/Menus/VLMFolderMenuImage.h"
+#include "Shell/Menus/VLMMenuActionMap.h"
+#include "Shell/Menus/VLMMenuFolderInfo.h"
+#include "Shell/Menus/VLMMenuSections.h"
 
 #include <giomm/menu.h>
 #include <gtk/gtk.h>

@@ -1,6 +1,6 @@
-#include "App/Menus/VLMMenuFolderInfo.h"
+#include "Shell/Menus/VLMMenuFolderInfo.h"
 
-#include "App/Menus/VLMFolderMenuImage.h"
+#include "Shell/Menus/VLMFolderMenuImage.h"
 #include "Store/Enums/VLMStoredEnums.h"
 #include "Store/Folders/VLMFolderUtility.h"
 #include "Store/Threads/VLMThreadUtility.h"

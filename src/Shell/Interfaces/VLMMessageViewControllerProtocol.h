@@ -2,7 +2,7 @@
 // Main thread only.
 #pragma once
 
-#include "App/Interface/VLMMessageSelectionDirection.h"
+#include "Shell/Interfaces/VLMMessageSelectionDirection.h"
 
 namespace Gtk {
 class Widget;

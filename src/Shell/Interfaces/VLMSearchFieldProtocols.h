@@ -4,8 +4,8 @@
 // The list's own search field takes its place once it exists; a plain entry stands in for it.
 #pragma once
 
-#include "App/Interface/VLMSearchInterfaceControllerProtocol.h"
-#include "List/VLMSearchFieldViewControllerProtocol.h"
+#include "Shell/Interfaces/VLMSearchInterfaceControllerProtocol.h"
+#include "Shell/Interfaces/VLMSearchFieldViewControllerProtocol.h"
 #include "Platform/Dispatch/MulticastDelegate.h"
 
 #include <functional>

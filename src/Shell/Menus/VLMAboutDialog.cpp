@@ -1,4 +1,4 @@
-#include "App/Menus/VLMAboutDialog.h"
+#include "Shell/Menus/VLMAboutDialog.h"
 
 #include "BuildSettings.h"
 

@@ -1,4 +1,4 @@
-#include "App/Menus/VLMMenuSections.h"
+#include "Shell/Menus/VLMMenuSections.h"
 
 #include <gio/gio.h>
 

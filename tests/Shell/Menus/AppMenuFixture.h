@@ -4,8 +4,8 @@
 #pragma once
 
 #include "Actions/Menus/VLMActionMenuItems.h"
-#include "App/Menus/VLMAppMenu.h"
-#include "App/Menus/VLMMenuBar.h"
+#include "Shell/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMMenuBar.h"
 #include "Platform/System/UserDefaults.h"
 #include "Store/TwoAccountsFixture.h"
 #include "support/TestFolders.h"

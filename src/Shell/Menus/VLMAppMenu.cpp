@@ -1,9 +1,9 @@
-#include "App/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMAppMenu.h"
 
 #include "Actions/Manager/VLMActionManager.h"
 #include "Actions/Menus/VLMActionMenuItems.h"
-#include "App/Menus/VLMAboutDialog.h"
-#include "App/Menus/VLMMenuBar.h"
+#include "Shell/Menus/VLMAboutDialog.h"
+#include "Shell/Menus/VLMMenuBar.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Singletons/VLMLogger.h"
 #include "Core/Utilities/VLMLocalized.h"

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "Actions/Presentation/VLMActionUIInfo.h"
-#include "App/Menus/VLMMenuActionMap.h"
-#include "App/Menus/VLMMenuSections.h"
+#include "Shell/Menus/VLMMenuActionMap.h"
+#include "Shell/Menus/VLMMenuSections.h"
 #include "Core/Caches/VLMImage.h"
 #include "Store/Entities/VLMEntities.h"
 #include "Store/Shadows/VLMShadowRef.h"

@@ -1,4 +1,4 @@
-#include "App/Menus/VLMMenuActionMap.h"
+#include "Shell/Menus/VLMMenuActionMap.h"
 
 #include <giomm/simpleaction.h>
 

@@ -1,4 +1,4 @@
-#include "App/Menus/VLMFolderMenuImage.h"
+#include "Shell/Menus/VLMFolderMenuImage.h"
 
 #include "Accounts/Palette/VLMFolderColor.h"
 #include "Formats/Attachments/VLMAttachmentUtility.h"

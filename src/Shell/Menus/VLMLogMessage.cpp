@@ -1,6 +1,6 @@
-#include "App/Menus/VLMLogMessage.h"
+#include "Shell/Menus/VLMLogMessage.h"
 
-#include "App/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMAppMenu.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Logging/VLMLog.h"
 #include "Core/Singletons/VLMLogger.h"

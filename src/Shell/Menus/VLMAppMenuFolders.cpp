@@ -1,5 +1,5 @@
 // VLMAppMenu's folder submenus and what their entries run.
-#include "App/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMAppMenu.h"
 
 #include "Core/Logging/VLMLog.h"
 #include "Platform/Data/ReadContext.h"

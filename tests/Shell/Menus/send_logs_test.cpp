@@ -1,5 +1,5 @@
-#include "App/Menus/VLMAppMenu.h"
-#include "App/Menus/VLMLogMessage.h"
+#include "Shell/Menus/VLMAppMenu.h"
+#include "Shell/Menus/VLMLogMessage.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Singletons/VLMLogger.h"
 #include "Platform/System/UserDefaults.h"
