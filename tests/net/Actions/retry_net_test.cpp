@@ -31,12 +31,16 @@ class RetryNetTest : public ActionNetTest {
       return VLMThreadUtility::thread_has_folder_type(thread(t, thread_id), folder_type::inbox);
     });
   }
-  // Waits for the round that made the modify call number `calls` to have written its outcome.
+  // Waits for the round that made the modify call number `calls` to have written its outcome: the
+  // record done or failed at that round's retry (the call of the first run is call 1). The state
+  // alone could still be the previous round's failure while this round's call is already made.
   void wait_for_round(int calls) {
+    const std::string retry = " " + std::to_string(calls - 1);
     wait_for_actions(
         [&] {
           const std::string state = last_state_and_retry();
-          return count_requests("gmail.users.threads.modify") == calls && (state[0] == '3' || state[0] == '4');
+          return count_requests("gmail.users.threads.modify") == calls && (state[0] == '3' || state[0] == '4') &&
+                 state.substr(1) == retry;
         },
         "the round of call " + std::to_string(calls) + " never ended");
   }
