@@ -116,3 +116,26 @@ function(nova_bench target)
 endfunction()
 
 add_custom_target(nova_sanitizer_tests)
+
+# nova_resource_bundle(<target> DIR <folder> XML <file> C_NAME <name> COMMENT <text>)
+# Compiles the GResource bundle described by XML (its files read from DIR) into a C source of the
+# target, registered by hand with <name>_register_resource(). The bundle is made again when the
+# description or any file it names changes.
+function(nova_resource_bundle target)
+  cmake_parse_arguments(ARG "" "DIR;XML;C_NAME;COMMENT" "" ${ARGN})
+  find_program(NOVA_GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_XML})
+  execute_process(
+    COMMAND ${NOVA_GLIB_COMPILE_RESOURCES} --generate-dependencies --sourcedir=${ARG_DIR} ${ARG_XML}
+    OUTPUT_VARIABLE files OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "\n" ";" files "${files}")
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${ARG_C_NAME}.c)
+  add_custom_command(
+    OUTPUT ${source}
+    COMMAND ${NOVA_GLIB_COMPILE_RESOURCES} --generate-source --manual-register --c-name=${ARG_C_NAME}
+            --sourcedir=${ARG_DIR} --target=${source} ${ARG_XML}
+    DEPENDS ${ARG_XML} ${files}
+    COMMENT "${ARG_COMMENT}")
+  target_sources(${target} PRIVATE ${source})
+  set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
