@@ -4,10 +4,13 @@
 
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
 
+#include <gtkmm/window.h>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace nova::test {
 
@@ -38,6 +41,21 @@ inline VLMDetailViewerServices quiet_viewer_services(std::shared_ptr<VLMAccountM
   services.run_action = [](VLMActionCommand) {};
   services.get_icon = [](const std::string&, const std::string&, bool, VLMIconManager::IconCompletion) {};
   return services;
+}
+
+// Puts the viewer, following `list`, in a window of its own and starts it; each page it loads is
+// noted in `loads`. The window, presented.
+inline std::unique_ptr<Gtk::Window> present_viewer(VLMDetailFullWebViewController& viewer,
+                                                   const std::shared_ptr<VLMMessageViewControllerProtocol>& list,
+                                                   std::vector<VLMDetailWKWebView*>& loads) {
+  viewer.detail_delegatex = list;
+  viewer.on_page_loaded = [&loads](VLMDetailWKWebView& view) { loads.push_back(&view); };
+  auto window = std::make_unique<Gtk::Window>();
+  window->set_default_size(800, 600);
+  window->set_child(viewer.view());
+  window->present();
+  viewer.start();
+  return window;
 }
 
 }  // namespace nova::test

@@ -96,13 +96,7 @@ class ViewerPaneTest : public VLMRenderFixture {
       window.reset();
     }
     viewer = std::make_shared<CountingViewer>(with);
-    viewer->detail_delegatex = list;
-    viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loads.push_back(&view); };
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(800, 600);
-    window->set_child(viewer->view());
-    window->present();
-    viewer->start();
+    window = nova::test::present_viewer(*viewer, list, loads);
   }
   void TearDown() override {
     viewer->render_queue.wait_until_all_operations_are_finished();

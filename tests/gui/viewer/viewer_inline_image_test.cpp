@@ -46,13 +46,7 @@ class ViewerInlineImageTest : public nova::test::ThreadListSyncNetTest {
 
     manager = std::make_shared<VLMAccountManager>(defaults);
     viewer = std::make_shared<VLMDetailFullWebViewController>(nova::test::quiet_viewer_services(manager, preferences, clock));
-    viewer->detail_delegatex = list;
-    viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loads.push_back(&view); };
-    window = std::make_unique<Gtk::Window>();
-    window->set_default_size(800, 600);
-    window->set_child(viewer->view());
-    window->present();
-    viewer->start();
+    window = nova::test::present_viewer(*viewer, list, loads);
   }
   void TearDown() override {
     if (viewer) {
