@@ -17,6 +17,7 @@
 // Nova's process and all below it at one sample), web_processes (the most at one sample).
 #include "support/FakeProcess.h"
 #include "support/GoogleClient.h"
+#include "support/PipedChild.h"
 #include "support/ProcessTree.h"
 #include "support/TestPaths.h"
 
@@ -115,23 +116,7 @@ std::string session_log() {
 
 // A child with its standard output in a pipe.
 struct Child {
-  explicit Child(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    int fds[2];
-    if (pipe(fds) != 0) std::abort();
-    pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    fd = fds[0];
-  }
+  explicit Child(const std::vector<std::string>& args) { pid = nova::bench::spawn_with_piped_output(args, fd); }
   ~Child() {
     kill(pid, SIGTERM);
     int status = 0;

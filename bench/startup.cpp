@@ -15,6 +15,7 @@
 #include "Platform/System/SoftwareDrawing.h"
 #include "Store/Setup/VLMStoreStack.h"
 #include "support/MessageFixture.h"
+#include "support/PipedChild.h"
 
 #include <benchmark/benchmark.h>
 #include <gtkmm/application.h>
@@ -89,33 +90,19 @@ std::string ending_of(int status, bool timed_out) {
 
 // Runs the program until it ends and reads its figures.
 StartupFigures run_once(const std::vector<std::string>& args) {
-  // The child only calls async-signal-safe functions between fork and exec: its arguments are
-  // made here.
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  int fds[2];
-  if (pipe(fds) != 0) std::abort();
+  int output = -1;
   const auto spawned = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[0]);
-    close(fds[1]);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
+  const pid_t pid = nova::bench::spawn_with_piped_output(args, output);
   StartupFigures figures;
   std::string out;
   char buffer[4096];
   bool timed_out = false;
   for (;;) {
-    pollfd p{fds[0], POLLIN, 0};
+    pollfd p{output, POLLIN, 0};
     const int ready = poll(&p, 1, 120'000);
     if (ready == 0) timed_out = true;  // only a hang gets here
     if (ready <= 0) break;
-    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    const ssize_t n = read(output, buffer, sizeof buffer);
     if (n <= 0) break;
     out.append(buffer, static_cast<size_t>(n));
     if (figures.spawn_to_frame_ms < 0 && out.find(" first-frame ") != std::string::npos) {
@@ -123,7 +110,7 @@ StartupFigures run_once(const std::vector<std::string>& args) {
           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - spawned).count();
     }
   }
-  close(fds[0]);
+  close(output);
   kill(pid, SIGTERM);
   rusage usage{};
   int status = 0;
