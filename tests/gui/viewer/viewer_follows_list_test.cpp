@@ -370,6 +370,17 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
   // would draw it.
   // The star is given as soon as the page has loaded, as a user pressing "s" at once would.
   bool page_follows_stars() {
+    // A list that agrees with the viewer may still be about to select its first row (after a
+    // search's answer, say): the star goes to a thread once one is selected and shown.
+    const bool selected = wait_until([&] {
+      advance(VLMDetailPageStack::slide_duration);
+      advance(VLMMessageViewController::rest_after);
+      return !manager->my_selected_threads.empty() && agrees();
+    });
+    if (!selected) {
+      ADD_FAILURE() << "no thread selected to star: " << state();
+      return false;
+    }
     for (bool on : {true, false}) {
       star_selected(on);
       const std::string wanted = on ? "\"icons8-star-selected.svg 1\"" : "\"icons8-star.svg 0.2\"";
