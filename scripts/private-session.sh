@@ -20,13 +20,12 @@ private_folders() {
 # folder in their environment, and the document portal's mount in that folder is taken away, so
 # that the scratch folder can go.
 end_session_services() {
-  local runtime="$1/runtime" entry pid
-  for entry in /proc/[0-9]*; do
-    pid="${entry#/proc/}"
-    [ "$pid" = "$$" ] && continue
-    if tr '\0' '\n' < "$entry/environ" 2>/dev/null | grep -qxF "XDG_RUNTIME_DIR=$runtime"; then
-      kill "$pid" 2>/dev/null || true
-    fi
+  local runtime="$1/runtime" environ pid
+  # One grep reads every process's environment (NUL-separated) and names those of this session.
+  for environ in $(grep -lzxF "XDG_RUNTIME_DIR=$runtime" /proc/[0-9]*/environ 2>/dev/null); do
+    pid="${environ#/proc/}"
+    pid="${pid%/environ}"
+    [ "$pid" = "$$" ] || kill "$pid" 2>/dev/null || true
   done
   if mountpoint -q "$runtime/doc" 2>/dev/null; then
     fusermount3 -uz "$runtime/doc" 2>/dev/null || umount -l "$runtime/doc" 2>/dev/null || true
