@@ -93,7 +93,8 @@ void OVLTableView::select_next_or_previous(const OVLEvent& event, bool next) {
 }
 
 bool OVLTableView::key_down(const OVLEvent& event) {
-  if (event.characters == "a" && event.has_modifier(ovl_modifier_command)) {
+  // Command-A by its key, whatever its case (Caps Lock gives an upper-case A).
+  if (gdk_keyval_to_lower(event.key_value) == GDK_KEY_a && event.has_modifier(ovl_modifier_command)) {
     select_all();
     return true;
   }

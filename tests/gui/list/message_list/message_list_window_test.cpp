@@ -185,9 +185,9 @@ TEST_F(MessageListWindow, TrashWithItsEmptyBarAndTheSyncBanner) {
   EXPECT_EQ(picture.at(200, 300), (Rgb{255, 255, 255}));
 }
 
-// K moves the selection down a row and J up, the same with Caps Lock on (the keys then arrive
-// as upper-case letters).
-TEST_F(MessageListWindow, JAndKMoveTheSelectionWithCapsLockOffAndOn) {
+// K moves the selection down a row and J up, the same with Caps Lock on (the keys then arrive as
+// upper-case letters); Ctrl+A with Caps Lock on selects every row.
+TEST_F(MessageListWindow, JKAndControlAWorkWithCapsLockOffAndOn) {
   struct CapsLockOffAtEnd {
     ~CapsLockOffAtEnd() { EXPECT_TRUE(set_caps_lock(false)); }
   } caps_lock_off_at_end;
@@ -205,6 +205,10 @@ TEST_F(MessageListWindow, JAndKMoveTheSelectionWithCapsLockOffAndOn) {
           << key << " to row " << row << "; selected rows: " << selected().size();
     }
   }
+  // Caps Lock is still on: Ctrl+A selects every row.
+  ASSERT_TRUE(press_key("ctrl+a"));
+  ASSERT_TRUE(wait_until([&] { return static_cast<std::int64_t>(selected().size()) == list->table_view()->number_of_rows; }))
+      << "Ctrl+A with Caps Lock on; selected rows: " << selected().size();
 }
 
 TEST_F(MessageListWindow, ARowDraggedPastTheLimitShowsItsArmedAction) {
