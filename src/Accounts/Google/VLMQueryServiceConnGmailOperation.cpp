@@ -131,6 +131,8 @@ void VLMQueryServiceConnGmailOperation::run_with_fetcher(std::shared_ptr<VLMGoog
 
 void VLMQueryServiceConnGmailOperation::finish_operation(VLMValue result, std::optional<VLMError> error,
                                                          bool change_state) {
+  // The ticket's completion may hold the last reference to this operation.
+  const VLMOperationPtr self = shared_operation();
   VLMServiceFetcherGmailOperation::finish_operation(std::move(result), std::move(error), change_state);
   // Set finished before the ticket is taken: a ticket stored later sees the state (set_ticket).
   std::shared_ptr<nova::google::CallTicket> ended;
