@@ -46,7 +46,8 @@ std::shared_ptr<nova::google::CallTicket> VLMQueryServiceConnGmailOperation::tic
 void VLMQueryServiceConnGmailOperation::set_ticket(std::shared_ptr<nova::google::CallTicket> ticket) {
   {
     std::lock_guard lock(ticket_mutex_);
-    ticket_ = ticket;
+    // The answer may have come, and finished the operation, before the call returned its ticket.
+    if (!is_finished()) ticket_ = ticket;
   }
   // A cancel that came while the query was being sent missed the ticket.
   if (is_cancelled() && ticket) ticket->cancel();
@@ -126,6 +127,17 @@ void VLMQueryServiceConnGmailOperation::run_with_fetcher(std::shared_ptr<VLMGoog
           complete(std::move(result).value_or(BatchResult{}), std::nullopt);
         }
       }));
+}
+
+void VLMQueryServiceConnGmailOperation::finish_operation(VLMValue result, std::optional<VLMError> error,
+                                                         bool change_state) {
+  // The ticket's completion may hold the last reference to this operation.
+  const VLMOperationPtr self = shared_operation();
+  VLMServiceFetcherGmailOperation::finish_operation(std::move(result), std::move(error), change_state);
+  // Set finished before the ticket is taken: a ticket stored later sees the state (set_ticket).
+  std::shared_ptr<nova::google::CallTicket> ended;
+  std::lock_guard lock(ticket_mutex_);
+  ended.swap(ticket_);
 }
 
 void VLMQueryServiceConnGmailOperation::cancel() {

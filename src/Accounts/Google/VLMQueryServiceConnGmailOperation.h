@@ -42,7 +42,7 @@ class VLMQueryServiceConnGmailOperation : public VLMServiceFetcherGmailOperation
   // Upload progress of the query's request body (single queries only).
   UploadProgressBlock upload_progress_block;
 
-  // The ticket of the query in flight, or null.
+  // The ticket of the query in flight, or null (also once the operation has finished).
   std::shared_ptr<nova::google::CallTicket> ticket() const;
 
   // ---- Own virtual operations, in slot order -------------------------------------------------
@@ -54,6 +54,10 @@ class VLMQueryServiceConnGmailOperation : public VLMServiceFetcherGmailOperation
   void run_with_fetcher(std::shared_ptr<VLMGoogleServiceFetcher> fetcher) override;
   // Cancels the operation and the query in flight.
   void cancel() override;
+  // Finishes as the base does, then lets go of the ticket: the call holds its completion, and
+  // the completion the operation, so a ticket kept past the finish would keep the operation,
+  // and its answer, alive for good.
+  void finish_operation(VLMValue result, std::optional<VLMError> error, bool change_state) override;
 
   // Puts the page token (none when absent) and the page size on users.messages.list,
   // users.threads.list and users.history.list queries; other queries stay as they are.
