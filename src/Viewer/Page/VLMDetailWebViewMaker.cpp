@@ -12,6 +12,8 @@
 #include "Viewer/Page/VLMDetailPageDelegate.h"
 #include "Viewer/Page/VLMDetailScriptEntry.h"
 
+#include <gtk/gtk.h>
+
 #include <exception>
 
 namespace {
@@ -86,9 +88,26 @@ std::unique_ptr<VLMDetailWKWebView> VLMDetailWebViewMaker::make_web_view(std::we
   return view;
 }
 
+GdkRGBA VLMDetailWebViewMaker::dark_page_background(Gtk::Widget& widget) {
+  // What the window paints behind the pane in the theme now in force.
+  GdkRGBA colour{};
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkStyleContext* style = gtk_widget_get_style_context(widget.gobj());
+  const bool found = gtk_style_context_lookup_color(style, "window_bg_color", &colour) ||
+                     gtk_style_context_lookup_color(style, "theme_bg_color", &colour);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (!found) colour = GdkRGBA{0.141f, 0.141f, 0.141f, 1.0f};
+  colour.alpha = 1.0f;
+  return colour;
+}
+
 void VLMDetailWebViewMaker::apply_web_view_appearance(VLMDetailWKWebView& view, bool dark) {
   if (dark) {
-    view.set_background(0, 0, 0, 0);
+    // Never clear: a web view with a see-through background keeps what it drew of the pages it
+    // showed before wherever the new page paints nothing, and two threads show on top of each
+    // other. The page's own dark body stays clear; the view paints the window's colour under it.
+    const GdkRGBA colour = dark_page_background(view.widget());
+    view.set_background(colour.red, colour.green, colour.blue, 1);
   } else {
     view.set_background(1, 1, 1, 1);
   }

@@ -11,6 +11,9 @@
 
 #include "Viewer/Page/VLMDetailWKWebView.h"
 
+#include <gdk/gdk.h>
+#include <gtkmm/widget.h>
+
 #include <memory>
 #include <string>
 
@@ -20,8 +23,12 @@ struct VLMDetailWebViewMaker {
   // A new page view whose navigations and script messages go to the delegate (held weakly),
   // with the current appearance; not yet placed anywhere.
   static std::unique_ptr<VLMDetailWKWebView> make_web_view(std::weak_ptr<VLMDetailPageDelegate> delegate);
-  // Clear behind the page in the dark appearance, white in the light one.
+  // Behind the page: white in the light appearance, in the dark one the colour the window paints
+  // behind the pane (dark_page_background), opaque in both.
   static void apply_web_view_appearance(VLMDetailWKWebView& view, bool dark);
+  // The theme's window background as the widget's style finds it now, opaque (a dark grey when
+  // the theme names none).
+  static GdkRGBA dark_page_background(Gtk::Widget& widget);
 
   // The script world of our page scripts, the render scheme's key of the render folder, the
   // policy header, and the page script's resource.

@@ -467,12 +467,15 @@ TEST_F(ViewerPaneTest, AppearanceReRendersIntoTheCurrentViewWithoutSlide) {
     for (const auto& view : viewer->wk_circular_buffer) {
       GdkRGBA colour;
       webkit_web_view_get_background_color(view->native(), &colour);
-      EXPECT_DOUBLE_EQ(colour.alpha, dark ? 0.0 : 1.0) << "every pool view's background follows";
+      // Opaque in both: a see-through view would keep what it drew of its earlier pages.
+      EXPECT_DOUBLE_EQ(colour.alpha, 1.0) << "every pool view's background follows";
+      const double brightness = (colour.red + colour.green + colour.blue) / 3;
+      if (dark) EXPECT_LT(brightness, 0.35) << "the dark theme's window colour";
       if (!dark) EXPECT_DOUBLE_EQ(colour.red + colour.green + colour.blue, 3.0);
     }
     // The page itself carries the dark style sheet: its body lets the pane show through.
     EXPECT_EQ(page_background(*current), dark ? "\"rgba(0, 0, 0, 0)\"" : "\"rgb(255, 255, 255)\"");
-    // The window's picture: where the pane and the page are clear, the window's own background.
+    // The window's picture: under the message, the page view's own background.
     // The web process paints the new page a moment after its load: pictures are taken until the
     // area under the message shows the appearance (the cap only catches a page never painted).
     const auto file = nova::test::artifact(dark ? "viewer-dark.png" : "viewer-light.png");

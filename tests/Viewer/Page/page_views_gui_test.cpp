@@ -155,12 +155,14 @@ TEST_P(PageViewsTest, PageCallsRunOurPageFunctions) {
   EXPECT_EQ(recorder->commands.back(), (nlohmann::json{{"vlm_load_icon", "hidden_1"}})) << "an injected block asks for its avatar";
 }
 
-TEST_P(PageViewsTest, TheAppearanceClearsOrWhitensTheBackground) {
+// A see-through page view keeps what it drew of its earlier pages wherever the new page paints
+// nothing: the background is opaque in both appearances.
+TEST_P(PageViewsTest, TheAppearanceGivesAnOpaqueBackground) {
   for (bool dark : {true, false, true}) {
     VLMDetailWebViewMaker::apply_web_view_appearance(*view, dark);
     GdkRGBA color{};
     webkit_web_view_get_background_color(view->native(), &color);
-    EXPECT_EQ(color.alpha, dark ? 0.0f : 1.0f) << dark;
+    EXPECT_EQ(color.alpha, 1.0f) << dark;
     if (!dark) {
       EXPECT_EQ(color.red + color.green + color.blue, 3.0f);
     }
