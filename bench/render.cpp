@@ -146,12 +146,13 @@ Scene& scene() {
   return shared;
 }
 
+// In a read transaction, as the viewer runs it.
 void BM_RenderThreadPage(benchmark::State& state) {
   Scene& s = scene();
   for (auto _ : state) {
     VLMThreadMacWebDetailDataOperation op;
     op.threads = {s.thread};
-    auto result = s.stack->perform_sync([&](Transaction& t) { return op.render_threads(op.threads, t); });
+    auto result = s.stack->perform_read([&](Transaction& t) { return op.render_threads(op.threads, t); });
     if (!result->url) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(result);
   }
@@ -200,7 +201,7 @@ void BM_RenderNestedMessage(benchmark::State& state) {
   for (auto _ : state) {
     VLMThreadMacWebDetailDataOperation op;
     op.threads = {nested ? s.nested_thread : s.flat_thread};
-    auto result = s.stack->perform_sync([&](Transaction& t) { return op.render_threads(op.threads, t); });
+    auto result = s.stack->perform_read([&](Transaction& t) { return op.render_threads(op.threads, t); });
     if (!result->url) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(result);
   }
