@@ -15,7 +15,8 @@
 // complete and end blocks). A body that throws rolls back everything it did; its error reaches
 // the operation unchanged (a VLMError as itself), a failure of the store itself as a foreign
 // error of the domain "NovaStore". Without a default stack the operation finishes with
-// data_error.missing_transaction. The body is not retried.
+// data_error.missing_transaction. The body is not retried. A body that only reads can be a
+// VLMReadDataOperation (VLMReadDataOperation.h), which does not wait behind the writer queue.
 #pragma once
 
 #include "Core/Errors/VLMErrorEnums.h"
