@@ -1,10 +1,12 @@
 // A 10-message thread with corpus-sized HTML bodies rendered to body.html (sanitizer included),
-// beside the seven hidden blocks that its expand control renders; a message nested a hundred
+// alone and as the viewer queues it while the store's writer is busy with a long write, beside
+// the seven hidden blocks that its expand control renders; a message nested a hundred
 // thousand deep rendered beside a flat one of the same size; and the sanitizer's throughput
 // over the hostile-mail vectors and the corpus HTML, beside a plain parse and serialise of the
 // same input in the same run.
 #include "Core/Config/VLMConfig.h"
 #include "Platform/Data/Stack.h"
+#include "Platform/Dispatch/OperationQueue.h"
 #include "Platform/Html/HtmlDocument.h"
 #include "Platform/Html/HtmlSanitizer.h"
 #include "Store/Enums/VLMStoredEnums.h"
@@ -20,11 +22,13 @@
 #include <glib.h>
 
 #include <algorithm>
-
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -142,17 +146,51 @@ Scene& scene() {
   return shared;
 }
 
+// In a read transaction, as the viewer runs it.
 void BM_RenderThreadPage(benchmark::State& state) {
   Scene& s = scene();
   for (auto _ : state) {
     VLMThreadMacWebDetailDataOperation op;
     op.threads = {s.thread};
-    auto result = s.stack->perform_sync([&](Transaction& t) { return op.render_threads(op.threads, t); });
+    auto result = s.stack->perform_read([&](Transaction& t) { return op.render_threads(op.threads, t); });
     if (!result->url) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(result);
   }
 }
 BENCHMARK(BM_RenderThreadPage)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+
+// The thread page as the viewer asks for it (the operation queued on a queue of its own) while
+// a write of 50 ms, as a sync storing a batch, holds the store's writer: the time from queueing
+// to the finished page.
+void BM_RenderOperationWhileTheWriterIsBusy(benchmark::State& state) {
+  Scene& s = scene();
+  Stack::set_default_stack(s.stack);
+  nova::OperationQueue queue{"bench-render", 1};
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::promise<void> writing;
+    std::future<void> started = writing.get_future();
+    s.stack->perform_async(
+        [&writing](Transaction&) {
+          writing.set_value();
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        },
+        [] {}, [](std::exception_ptr) {});
+    started.wait();
+    state.ResumeTiming();
+    auto op = std::make_shared<VLMThreadMacWebDetailDataOperation>();
+    op->threads = {s.thread};
+    queue.add_operation(op);
+    op->wait_until_finished();
+    state.PauseTiming();
+    const auto result = op->typed_result();
+    if (!result || !*result || !(*result)->url) state.SkipWithError("render failed");
+    s.stack->drain();
+    state.ResumeTiming();
+  }
+  Stack::set_default_stack(nullptr);
+}
+BENCHMARK(BM_RenderOperationWhileTheWriterIsBusy)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 // A thread page of one message of a hundred thousand divs: one after the other (0), nested (1;
 // deeper than the viewer's bound, so shown as its text).
@@ -163,7 +201,7 @@ void BM_RenderNestedMessage(benchmark::State& state) {
   for (auto _ : state) {
     VLMThreadMacWebDetailDataOperation op;
     op.threads = {nested ? s.nested_thread : s.flat_thread};
-    auto result = s.stack->perform_sync([&](Transaction& t) { return op.render_threads(op.threads, t); });
+    auto result = s.stack->perform_read([&](Transaction& t) { return op.render_threads(op.threads, t); });
     if (!result->url) state.SkipWithError("render failed");
     benchmark::DoNotOptimize(result);
   }

@@ -15,7 +15,8 @@
 // complete and end blocks). A body that throws rolls back everything it did; its error reaches
 // the operation unchanged (a VLMError as itself), a failure of the store itself as a foreign
 // error of the domain "NovaStore". Without a default stack the operation finishes with
-// data_error.missing_transaction. The body is not retried.
+// data_error.missing_transaction. The body is not retried. A body that only reads can be a
+// VLMReadDataOperation (VLMReadDataOperation.h), which does not wait behind the writer queue.
 #pragma once
 
 #include "Core/Errors/VLMErrorEnums.h"
@@ -46,20 +47,31 @@ class VLMDataOperation : public VLMOperation<T> {
     std::shared_ptr<nova::data::Stack> stack = nova::data::Stack::default_stack();
     auto self = std::static_pointer_cast<VLMDataOperation>(this->shared_operation());
     if (!stack || !self) {
-      this->finish(VLMValue(), VLMError(data_error::missing_transaction));
+      finish_without_transaction();
       return;
     }
     // The transaction and its callbacks hold the operation until one of the callbacks arrives.
-    auto body = [self, block = data_block](nova::data::Transaction& transaction) -> T {
-      return block ? block(transaction) : self->transaction_body(transaction);
-    };
-    auto failure = [self](std::exception_ptr error) { self->finish(VLMValue(), vlm_transaction_error(error)); };
+    auto body = [self](nova::data::Transaction& transaction) -> T { return self->run_body(transaction); };
+    auto failure = [self](std::exception_ptr error) { self->finish_with_failure(error); };
     if constexpr (std::is_void_v<T>) {
-      stack->perform_async(std::move(body), [self]() { self->finish(VLMValue(), std::nullopt); }, std::move(failure));
+      stack->perform_async(std::move(body), [self]() { self->finish_with_value(); }, std::move(failure));
     } else {
       stack->perform_async(
-          std::move(body), [self](T value) { self->finish(VLMValue(std::move(value)), std::nullopt); },
-          std::move(failure));
+          std::move(body), [self](T value) { self->finish_with_value(std::move(value)); }, std::move(failure));
     }
   }
+
+ protected:
+  // The body: data_block when set, else transaction_body.
+  T run_body(nova::data::Transaction& transaction) {
+    return data_block ? data_block(transaction) : transaction_body(transaction);
+  }
+  // The three ends of a data operation: the body's value (nothing for VLMDataOperation<void>),
+  // what ended its transaction, no store to run it in.
+  template <class... Value>
+  void finish_with_value(Value&&... value) {
+    this->finish(VLMValue(std::forward<Value>(value)...), std::nullopt);
+  }
+  void finish_with_failure(std::exception_ptr failure) { this->finish(VLMValue(), vlm_transaction_error(failure)); }
+  void finish_without_transaction() { this->finish(VLMValue(), VLMError(data_error::missing_transaction)); }
 };

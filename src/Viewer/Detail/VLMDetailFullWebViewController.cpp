@@ -193,7 +193,7 @@ void VLMDetailFullWebViewController::switch_web_view(const VLMThreadRefs& thread
 VLMDetailWKWebView& VLMDetailFullWebViewController::take_web_view() {
   (void)view();  // the pool lives in the root view
   // A view comes back empty: the page it showed belongs to a selection already left, and the new
-  // one's page may take a while (its render waits for the store's writer).
+  // one's page takes a while (a long thread's render).
   const auto reuse = [](VLMDetailWKWebView& candidate) -> VLMDetailWKWebView& {
     candidate.clear_page();
     candidate.widget().set_visible(true);
@@ -284,6 +284,7 @@ void VLMDetailFullWebViewController::render_threads(const VLMThreadRefs& threads
   operation->cancel_interrupt_chain = false;
   operation->error_interrupt_chain = false;
   operation->propagate_error_to_parent = false;
+  operation->read_queue = render_read_queue;
   operation->set_complete_block([request](VLMBaseOperation& finished) { render_completed(finished, request); });
   operation->set_queue_priority(nova::QueuePriority::very_high);
   render_queue.add_operation(operation);

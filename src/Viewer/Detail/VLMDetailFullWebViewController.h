@@ -90,6 +90,10 @@ class VLMDetailFullWebViewController : public VLMViewController,
   bool is_searching = false;
   std::weak_ptr<VLMMessageViewControllerProtocol> detail_delegatex;
   nova::OperationQueue render_queue{"render_queue", 1};
+  // Where the renders read the store and write their pages: one at a time, in the order asked.
+  // A render cancelled while it runs goes on to its end, and the next one's page comes after it.
+  std::shared_ptr<nova::DispatchQueue> render_read_queue =
+      nova::DispatchQueue::serial("render_read", nova::QualityOfService::user_initiated);
   nova::OperationQueue attachment_detail_queue{"attachment_detail_queue", 1};
   // Saves of attachments the user asked for: renders do not cancel them.
   nova::OperationQueue attachment_export_queue{"attachment_export_queue", 1};

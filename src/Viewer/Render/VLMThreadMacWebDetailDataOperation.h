@@ -5,9 +5,11 @@
 //
 // The caller fills the fields before queueing it; entities are named by reference and looked
 // up in the operation's own transaction, so a thread deleted meanwhile gives the void page.
+// The render only reads the store: it runs in a read transaction of the last commit and never
+// waits for the store's writes.
 #pragma once
 
-#include "Core/Operations/VLMDataOperation.h"
+#include "Core/Operations/VLMReadDataOperation.h"
 #include "Store/Shadows/VLMShadowRef.h"
 #include "Viewer/Render/VLMRenderResult.h"
 
@@ -25,7 +27,7 @@ struct VLMThreadMessageBlocks {
   std::string end;
 };
 
-class VLMThreadMacWebDetailDataOperation : public VLMDataOperation<VLMRenderResultRef> {
+class VLMThreadMacWebDetailDataOperation : public VLMReadDataOperation<VLMRenderResultRef> {
  public:
   std::vector<VLMShadowRef<VLMThread>> threads;
   bool show_only_quote = false;  // carried for the single-message page; not read here

@@ -82,7 +82,7 @@ class CidReferencesTest : public VLMRenderFixture {
       op.threads = {VLMShadowRef<VLMThread>(thread)};
       op.current_folder = VLMShadowRef<VLMFolder>(inbox);
     });
-    VLMRenderResultRef result = stack->perform_sync([&](Transaction& t) { return op.render_threads(op.threads, t); });
+    VLMRenderResultRef result = stack->perform_read([&](Transaction& t) { return op.render_threads(op.threads, t); });
     EXPECT_TRUE(result->url) << (result->error ? result->error->text() : "");
     Document page = Document::parse(nova::test::read_file(result->url.value_or("")));
     Node* content = page.select_first("#vlm_content_" + zguid);

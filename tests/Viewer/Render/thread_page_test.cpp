@@ -5,7 +5,9 @@
 #include "Viewer/Render/VLMThreadMacWebDetailDataOperation.h"
 #include "Platform/Dispatch/OperationQueue.h"
 #include "Store/Threads/VLMThreadUtility.h"
+#include "support/HeldStoreWrite.h"
 #include "support/LogCapture.h"
+#include "support/OperationFinish.h"
 
 #include "support/TextCount.h"
 #include "support/UnbuildableHtml.h"
@@ -28,8 +30,9 @@ std::string block_tag(const std::string& page, const std::string& zguid) {
 
 class ThreadPageTest : public VLMRenderFixture {
  protected:
+  // In a read transaction, as the viewer runs it: a render that wrote to the store would fail.
   VLMRenderResultRef run(VLMThreadMacWebDetailDataOperation& op) {
-    return stack->perform_sync([&](Transaction& t) { return op.render_threads(op.threads, t); });
+    return stack->perform_read([&](Transaction& t) { return op.render_threads(op.threads, t); });
   }
 };
 
@@ -72,8 +75,12 @@ TEST_F(ThreadPageTest, ShowsAtMostThreeBlocksWithTheNewestVisibleAndSelected) {
       EXPECT_NE(oldest.find("data-vlm-visible=\"false\" data-vlm-selected=\"false\""), std::string::npos) << oldest;
       EXPECT_LT(page.find(oldest), page.find("id=\"vlm_thread_expander\"")) << "the oldest block comes before the expander";
     }
-    if (c.n >= 3) EXPECT_FALSE(block_tag(page, zguids[zguids.size() - 2]).empty());
-    if (c.n >= 4) EXPECT_TRUE(block_tag(page, zguids[1]).empty()) << "message 2 is left to the expand control";
+    if (c.n >= 3) {
+      EXPECT_FALSE(block_tag(page, zguids[zguids.size() - 2]).empty());
+    }
+    if (c.n >= 4) {
+      EXPECT_TRUE(block_tag(page, zguids[1]).empty()) << "message 2 is left to the expand control";
+    }
     // Remote images stay blocked by the page's policy (load_remote_images 0).
     EXPECT_NE(page.find("img-src nova-render: data: ;"), std::string::npos);
     EXPECT_EQ(page.find("#CSP_REMOTE_IMAGESX#"), std::string::npos);
@@ -279,6 +286,27 @@ TEST_F(ThreadPageTest, RunsAsADataOperation) {
   const auto result = op->typed_result();
   ASSERT_TRUE(result);
   ASSERT_TRUE((*result)->url);
+  EXPECT_EQ((*result)->url->filename(), "body.html");
+}
+
+// A sync storing a batch holds the store's writer for seconds: the page does not wait for it.
+TEST_F(ThreadPageTest, RunsWhileAWriteHoldsTheStore) {
+  auto op = std::make_shared<VLMThreadMacWebDetailDataOperation>();
+  stack->perform_sync([&](Transaction& t) {
+    VLMAccount account = make_account(t);
+    op->threads = {VLMShadowRef<VLMThread>(make_thread(t, account, 2, {make_folder(t, account, folder_type::inbox, "INBOX")}))};
+  });
+  nova::data::Stack::set_default_stack(stack);
+  nova::test::HeldStoreWrite held(*stack);
+  nova::OperationQueue queue{"render-test", 1};
+  const bool finished = nova::test::finishes(queue, op);
+  held.release();
+  stack->drain();
+  nova::data::Stack::set_default_stack(nullptr);
+  ASSERT_TRUE(finished) << "the render waits for the store's write";
+  const auto result = op->typed_result();
+  ASSERT_TRUE(result && *result);
+  ASSERT_TRUE((*result)->url) << ((*result)->error ? (*result)->error->text() : "");
   EXPECT_EQ((*result)->url->filename(), "body.html");
 }
 

@@ -409,7 +409,7 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
     for (const auto& view : viewer->wk_circular_buffer) {
       text += std::string(" [") + (view.get() == viewer->current_view ? "current " : "") +
               (view->widget().get_visible() ? "shown " : "hidden ") + std::to_string(view->widget().get_opacity()) + " " +
-              view->page_url() + "]";
+              view->page_url() + (loaded.count(view.get()) ? " loaded" : " unloaded") + " doc=" + shown_document(*view) + "]";
     }
     return text;
   }
@@ -575,9 +575,10 @@ TEST_F(ViewerFollowsList, EverythingQuicklyInARow) {
   }
 }
 
-// While a store write keeps the selected thread's render waiting, the page view that slid in
-// for it shows nothing of the thread that view showed before.
-TEST_F(ViewerFollowsList, APageWaitingForTheStoreShowsNoOtherThread) {
+// A row clicked while a long store write (a sync storing a batch, say) holds the writer: the
+// page view that slid in shows nothing of the thread it showed before, and then the clicked
+// thread's page, while the write still runs.
+TEST_F(ViewerFollowsList, ARowClickedWhileTheStoreWritesShowsItsPage) {
   for (int row : {1, 2}) {
     click_row(row);
     ASSERT_TRUE(settled()) << state();
@@ -587,6 +588,7 @@ TEST_F(ViewerFollowsList, APageWaitingForTheStoreShowsNoOtherThread) {
   ASSERT_TRUE(wait_until([&] { return first_selected(*list) == 3 && viewer->last_thread_zguid == list_selection().front(); }));
   advance(VLMDetailPageStack::slide_duration);
   EXPECT_TRUE(shows_no_other_thread()) << state() << "; documents:" << shown_documents();
+  EXPECT_TRUE(settled()) << "the page waits for the store's write: " << state();
   held.release();
   EXPECT_TRUE(settled()) << state();
 }
