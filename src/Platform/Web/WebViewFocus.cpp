@@ -16,8 +16,8 @@ namespace {
 constexpr std::size_t remembered_page_tabs = 16;
 
 // What one view watches: the window it is in (whose capture phase sees every key press before
-// any widget does) and the times of the last Tab presses that went to the page, known by their
-// times (a press passed back carries its own), oldest first.
+// any widget does) and the last Tab presses that went to the page, known by their times (a press
+// passed back carries its own), oldest first.
 struct FocusPassage {
   WebKitWebView* view = nullptr;
   GtkWidget* root = nullptr;  // weak
