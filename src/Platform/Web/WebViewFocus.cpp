@@ -3,18 +3,26 @@
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <deque>
+
 namespace nova::web {
 
 namespace {
 
+// How many of the last Tab presses that went to the page are remembered. The page answers a
+// press in its own time: WebKit may pass one back after further presses have come and gone.
+constexpr std::size_t remembered_page_tabs = 16;
+
 // What one view watches: the window it is in (whose capture phase sees every key press before
-// any widget does) and the last Tab press that went to the page.
+// any widget does) and the last Tab presses that went to the page, known by their times (a press
+// passed back carries its own), oldest first.
 struct FocusPassage {
   WebKitWebView* view = nullptr;
   GtkWidget* root = nullptr;  // weak
   GtkEventController* keys = nullptr;
-  guint32 page_tab_time = 0;
-  bool page_tab = false;
+  std::deque<guint32> page_tabs;
 };
 
 bool is_tab(guint keyval) { return keyval == GDK_KEY_Tab || keyval == GDK_KEY_ISO_Left_Tab || keyval == GDK_KEY_KP_Tab; }
@@ -30,18 +38,20 @@ gboolean on_key_pressed(GtkEventControllerKey* controller, guint keyval, guint, 
   if (!is_tab(keyval)) return FALSE;
   GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
   const guint32 time = event ? gdk_event_get_time(event) : 0;
-  if (focus_in_view(*passage)) {
-    // The press goes to the page; it may come back once the page has handed the focus on.
-    passage->page_tab = true;
-    passage->page_tab_time = time;
-    return FALSE;
-  }
-  if (passage->page_tab && time == passage->page_tab_time) {
-    // The same press again, now that the focus has left the view: it has moved the focus once.
-    passage->page_tab = false;
+  // An event without a time cannot be told from another: it goes its way.
+  if (time == 0) return FALSE;
+  auto& sent = passage->page_tabs;
+  if (auto again = std::find(sent.begin(), sent.end(), time); again != sent.end()) {
+    // A press that went to the page, passed back: it has moved the focus once already, wherever
+    // the focus is now (out of the view, or back in it by later presses).
+    sent.erase(again);
     return TRUE;
   }
-  passage->page_tab = false;
+  if (focus_in_view(*passage)) {
+    // The press goes to the page; it comes back when the page hands the focus on.
+    if (sent.size() == remembered_page_tabs) sent.pop_front();
+    sent.push_back(time);
+  }
   return FALSE;
 }
 
@@ -51,7 +61,7 @@ void detach(FocusPassage& passage) {
   g_object_remove_weak_pointer(G_OBJECT(passage.root), reinterpret_cast<gpointer*>(&passage.root));
   passage.root = nullptr;
   passage.keys = nullptr;
-  passage.page_tab = false;
+  passage.page_tabs.clear();
 }
 
 // The inner widgets WebKit adds for its own use that are no place for the focus; dialogs the

@@ -5,7 +5,8 @@
 // - the view holds an invisible text view of its own that GTK's focus chain enters when WebKit
 //   hands the focus on, where it then stays for good; it never takes the focus here;
 // - after handing the focus on, WebKit passes the same Tab press back to the window as a key the
-//   page left unhandled, and the window moves the focus a second time; that press ends here.
+//   page left unhandled, and the window would move the focus a second time; that press ends
+//   here, however late it comes (a busy page passes it back after later presses).
 // Main thread only.
 #pragma once
 

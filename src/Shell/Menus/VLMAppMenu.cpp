@@ -186,9 +186,8 @@ bool VLMAppMenu::window_key(GtkWindow* window, GdkEvent* event) {
 }
 
 bool VLMAppMenu::takes_application_keys(Gtk::Window* window) {
-  auto controller = VLMGenericWindowController::controller_of(window);
-  auto content = controller ? controller->content_view_controller() : nullptr;
-  return std::dynamic_pointer_cast<VLMComposerContentController>(content) != nullptr;
+  // A sheet, a dialog or a window running modal answers only for itself.
+  return VLMGenericWindowController::controller_of(window) != nullptr && !window->get_modal();
 }
 
 void VLMAppMenu::setup(const Glib::RefPtr<Gio::Menu>& menu, VLMMenuActionMap actions) {

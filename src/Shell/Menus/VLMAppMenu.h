@@ -19,10 +19,12 @@
 // menu's keys instead, which the main view's key monitor hands to activate_menu_key while the
 // focus is outside any text.
 //
-// The composer windows are not the application's (they do not keep it running, nor become its
-// active window), so GTK gives them none of its accelerators: the menu hands a key pressed in a
-// composer window that is an accelerator of one of the application's actions to that action
-// itself (nova::ui::activate_application_accel), the Messages menu first built for that window.
+// The other windows (composers, preferences, contacts, actions, and the windows shown on their
+// own) are not the application's (they do not keep it running, nor become its active window),
+// so GTK gives them none of its accelerators: the menu hands a key pressed in such a window
+// (one of a window controller's, while it is not modal) that is an accelerator of one of the
+// application's actions to that action itself (nova::ui::activate_application_accel), the
+// Messages menu first built for that window. Sheets, dialogs and modal windows keep their keys.
 //
 // GTK's menu bar tells nothing before a menu opens, so the Messages menu is built again whenever
 // the selected threads, the active window, a window's activity, visibility or focus change. No menu keeps entries
@@ -215,8 +217,8 @@ class VLMAppMenu : public VLMInterfaceMenuSource,
   void run_folder_request(const std::shared_ptr<VLMRunActionInfo>& request, const std::string& handler_name);
   void set_accelerators(const Glib::RefPtr<Gio::Menu>& menu);
   // Every window, as it is made: the Messages menu is built again whenever the window's focus
-  // moves, the window becomes active or inactive, is shown or hidden, or goes, and a window the application does not hold
-  // that the menu applies to (a composer's) takes the application's accelerators.
+  // moves, the window becomes active or inactive, is shown or hidden, or goes, and a window the
+  // application does not hold that the menu applies to takes the application's accelerators.
   void watch_toplevels();
   static void toplevels_changed(GListModel* toplevels, guint position, guint removed, guint added, gpointer weak);
   static void forget_menu(gpointer weak, GClosure* closure);

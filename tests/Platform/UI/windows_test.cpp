@@ -8,6 +8,7 @@
 #include "Platform/UI/WeakWindow.h"
 #include "Platform/UI/WindowDisposal.h"
 #include "guisupport/GuiTest.h"
+#include "guisupport/XInput.h"
 
 #include <gtest/gtest.h>
 #include <gdkmm/texture.h>
@@ -67,6 +68,36 @@ TEST_F(WindowsTest, AnAlertAnswersWithTheButtonPressedOrMinusOneWhenDismissed) {
     EXPECT_EQ(answer, c.expected);
     // The dialog is gone once the main loop has run.
     EXPECT_TRUE(wait_until([] { return toplevels<Gtk::MessageDialog>().empty(); }));
+  }
+}
+
+// From the keyboard: Escape cancels the alert (it answers as dismissed), Return takes its
+// default button, the first.
+TEST_F(WindowsTest, EscapeCancelsAnAlertAndReturnTakesItsFirstButton) {
+  Gtk::Window parent;
+  parent.present();
+  struct Case {
+    const char* key;
+    int expected;
+  } cases[] = {{"Escape", -1}, {"Return", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    int answer = -100;
+    int calls = 0;
+    nova::ui::show_alert({"Quit with a draft open?", "", {"Save", "Discard", "Cancel"}, nova::ui::AlertStyle::question},
+                         &parent, [&](int button) {
+                           answer = button;
+                           ++calls;
+                         });
+    Gtk::MessageDialog* alert = visible_alert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(focus_window(*alert));
+    ASSERT_TRUE(wait_until([&] { return alert->is_active(); }));
+    ASSERT_TRUE(press_key(c.key));
+    ASSERT_TRUE(wait_until([&] { return calls > 0; }));
+    EXPECT_EQ(answer, c.expected);
+    EXPECT_TRUE(wait_until([] { return toplevels<Gtk::MessageDialog>().empty(); }));
+    EXPECT_EQ(calls, 1);
   }
 }
 

@@ -1,7 +1,7 @@
 // The main window as the launch builds it, with the real folders sidebar, thread list and viewer
 // over a store with one thread shown, driven by keys typed through the X server: Tab and
-// Shift+Tab cycle toolbar, sidebar, list and viewer (inside the viewer through the page's own
-// buttons, then out), F6 and Shift+F6 go pane by pane, and the focused list or sidebar draws a
+// Shift+Tab cycle toolbar, sidebar, list and viewer both ways (inside the viewer through the
+// page's own buttons, then out), F6 and Shift+F6 go pane by pane, and the focused list or sidebar draws a
 // ring around itself.
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "App/Interface/VLMInterface.h"
@@ -177,12 +177,17 @@ class KeyboardFocusTest : public VLMRenderFixture {
     focus_trail.clear();
     EXPECT_TRUE(press_key(key)) << key;
     const bool moved = wait_until([&] { return stop() != before || window->get_focus() != focus_before; });
-    std::string trail;
-    for (const std::string& step : focus_trail) trail += " -> " + step;
-    EXPECT_TRUE(moved) << key << " moved nothing from " << before << "; the focus went" << trail;
+    EXPECT_TRUE(moved) << key << " moved nothing from " << before << "; the focus went" << trail();
     if (!moved) return std::nullopt;
     // The page answers once more: whatever the key still did has been done.
     return stop();
+  }
+
+  // The focus widgets since the last press, as text.
+  std::string trail() const {
+    std::string text;
+    for (const std::string& step : focus_trail) text += " -> " + step;
+    return text;
   }
 
   // Presses the key until the focus is in `pane` (at most `cap` presses, and no more once a
@@ -255,11 +260,18 @@ TEST_F(KeyboardFocusTest, TabAndShiftTabCycleThePanesThroughThePagesButtons) {
   }
   EXPECT_EQ(panes_of(backward), (std::vector<std::string>{"sidebar", "toolbar"}));
 
-  // Backward inside the page: from its last button to its first, and out of it to the list.
-  ASSERT_EQ(press("shift+F6").value_or(FocusStop{}).pane, "viewer");
+  // Backward on from the toolbar's first button: into the page (the page itself first, as
+  // forward), through its buttons from the last to the first, and out of it to the list.
+  const nlohmann::json body =
+      page_value("'BODY@' + Array.prototype.indexOf.call(document.querySelectorAll('*'), document.body)");
+  const std::optional<FocusStop> entered = press("shift+Tab");
+  ASSERT_TRUE(entered);
+  EXPECT_EQ(*entered, (FocusStop{"viewer", body.get<std::string>()})) << "the focus went" << trail();
   rest = press_until("shift+Tab", "list");
   ASSERT_FALSE(rest.empty());
   EXPECT_EQ(rest.back().pane, "list") << "the focus came out of the viewer backwards: last stop " << rest.back();
+  EXPECT_EQ(window->get_focus(), list->host_view()) << "the press that left the page moved the focus once" << trail();
+  rest.insert(rest.begin(), *entered);
   EXPECT_EQ(panes_of(rest), (std::vector<std::string>{"viewer", "list"}));
   page_buttons = 0;
   for (const FocusStop& stop : rest) page_buttons += stop.element.starts_with("BUTTON");

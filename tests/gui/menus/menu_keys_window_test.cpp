@@ -7,7 +7,9 @@
 //   opens the preferences, Control+F focuses the search box, F10 opens the menu bar and
 //   Control+W closes (hides) the main window;
 // - keys typed into the search box are text (BackSpace deletes, it does not archive) and Escape
-//   empties the box and hands the focus back to the list.
+//   empties the box and hands the focus back to the list;
+// - in the windows the application does not hold (contacts, actions, preferences), its keys
+//   run its actions as in the main window, and Control+W closes them.
 #include "Actions/Menus/VLMActionMenuItems.h"
 #include "BuildSettings.h"
 #include "App/Delegate/VLMAppDelegate.h"
@@ -19,11 +21,14 @@
 #include "Shell/Menus/VLMAppMenu.h"
 #include "App/Shortcuts/VLMKeyBoardEvents.h"
 #include "App/Shortcuts/VLMShortcutTables.h"
+#include "Actions/Window/VLMActionWindowController.h"
+#include "Contacts/Window/VLMContactWindowController.h"
 #include "List/Search/VLMSearchField.h"
 #include "List/Search/VLMSearchFieldViewController.h"
 #include "Platform/Dispatch/Clock.h"
 #include "Platform/Dispatch/MainQueue.h"
 #include "Platform/System/UserDefaults.h"
+#include "Preferences/Window/VLMPreferenceWindowController.h"
 #include "Store/TwoAccountsFixture.h"
 #include "Toolkit/Windows/VLMGenericWindowController.h"
 #include "Toolkit/Windows/VLMWindowState.h"
@@ -215,7 +220,14 @@ class MenuKeysWindowTest : public VLMTwoAccountsFixture {
     events.reset();
     if (delegate->my_preference_controller) delegate->my_preference_controller->close();
     wait_until([&] { return !delegate->my_preference_controller; });
-    VLMAppDelegate::install_window_factory(VLMAppDelegate::preference_frame_key, {});
+    for (auto* open : {&delegate->my_contact_controller, &delegate->my_action_controller}) {
+      if (*open) (*open)->close();
+    }
+    wait_until([&] { return !delegate->my_contact_controller && !delegate->my_action_controller; });
+    for (const char* key : {VLMAppDelegate::preference_frame_key, VLMAppDelegate::contact_frame_key,
+                            VLMAppDelegate::action_frame_key}) {
+      VLMAppDelegate::install_window_factory(key, {});
+    }
     if (window) window->hide();
     delegate->keyboard_events.reset();
     delegate->window_state.reset();
@@ -433,3 +445,61 @@ TEST_F(MenuKeysWindowTest, KeysTypedIntoTheSearchBoxAreTextAndEscapeLeavesIt) {
 
 }  // namespace
 
+
+namespace {
+
+TEST_F(MenuKeysWindowTest, TheApplicationsKeysWorkInItsOtherWindowsAndControlWClosesThem) {
+  using Opener = void (VLMAppDelegate::*)();
+  using Field = std::shared_ptr<VLMGenericWindowController> VLMAppDelegate::*;
+  struct Case {
+    const char* window;
+    const char* frame_key;
+    VLMAppDelegate::WindowFactory factory;
+    Opener open;
+    Field controller;
+  };
+  const Case cases[] = {
+      {"Contacts", VLMAppDelegate::contact_frame_key, &VLMContactWindowController::make,
+       &VLMAppDelegate::open_contacts_window, &VLMAppDelegate::my_contact_controller},
+      {"Actions", VLMAppDelegate::action_frame_key, &VLMActionWindowController::make,
+       &VLMAppDelegate::open_actions_window, &VLMAppDelegate::my_action_controller},
+      {"Preferences", VLMAppDelegate::preference_frame_key, &VLMPreferenceWindowController::make,
+       &VLMAppDelegate::preference_out, &VLMAppDelegate::my_preference_controller},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    nova::UserDefaults::standard().remove(c.frame_key);
+    VLMAppDelegate::install_window_factory(c.frame_key, c.factory);
+    ((*delegate).*c.open)();
+    const std::shared_ptr<VLMGenericWindowController> opened = (*delegate).*c.controller;
+    ASSERT_TRUE(opened && opened->window());
+    Gtk::Window& shown = *opened->window();
+    ASSERT_EQ(shown.get_title(), c.window);
+    ASSERT_TRUE(wait_until([&] { return shown.get_mapped(); }));
+    ASSERT_TRUE(focus_window(shown));
+    ASSERT_TRUE(wait_until([&] { return shown.is_active(); }));
+
+    // A key of the Messages menu: no composer is in front, so its thread command runs.
+    press("<Control><Alt>r");
+    EXPECT_EQ(ran, std::vector<vlm_action_type>{vlm_action_type::refresh_inbox_action});
+    EXPECT_TRUE(shortcuts->ran.empty()) << "the main window's single keys stay in the main window";
+
+    // Control+comma: the preferences, or the same preferences window again.
+    ASSERT_TRUE(press_key("ctrl+comma"));
+    ASSERT_TRUE(wait_until([&] { return delegate->my_preference_controller != nullptr; }));
+    if (delegate->my_preference_controller != opened) {
+      delegate->my_preference_controller->close();
+      ASSERT_TRUE(wait_until([&] { return !delegate->my_preference_controller; }));
+      ASSERT_TRUE(focus_window(shown));
+      ASSERT_TRUE(wait_until([&] { return shown.is_active(); }));
+    }
+
+    // Control+W: the window closes and the delegate lets it go.
+    ASSERT_TRUE(press_key("ctrl+w"));
+    EXPECT_TRUE(wait_until([&] { return !((*delegate).*c.controller); }));
+  }
+  EXPECT_EQ(preferences_made, 2) << "once from the contacts and once from the actions window";
+  EXPECT_TRUE(window->get_visible()) << "the main window stays";
+}
+
+}  // namespace

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -239,6 +240,37 @@ TEST_F(MessageListWindow, ARowDraggedPastTheLimitShowsItsArmedAction) {
   EXPECT_NEAR(uncovered.blue, static_cast<int>(colour.blue * 255 + 0.5), 32);
   EXPECT_GT(std::abs(uncovered.blue - uncovered.red), 60) << "not the idle grey";
   EXPECT_EQ(picture.at(window_width - 5, 292), (Rgb{255, 255, 255}));
+}
+
+}  // namespace
+
+namespace {
+
+// Moved with the keyboard past the rows on screen, the selected row stays in sight: the list
+// scrolls it to the bottom of the visible rows, and back up again.
+TEST_F(MessageListWindow, TheRowTheKeysSelectStaysOnScreen) {
+  stack->perform_sync([&](Transaction& t) {
+    for (int i = 0; i < 7; ++i) add_thread(t, alice, {folder_type::inbox});
+  });
+  auto& table = *list->table_view();
+  ASSERT_TRUE(wait_until([&] { return table.number_of_rows == 12 && rows_dropped_in(); }));
+  ASSERT_TRUE(focus_window(*host));
+  // A click on the first row gives the list the keyboard.
+  ASSERT_TRUE(click_at(*host, 200, 50));
+  ASSERT_TRUE(wait_until([&] { return table.selected_rows == std::set<std::int64_t>{0}; }));
+  const auto on_screen = [&](std::int64_t row) {
+    const std::vector<std::int64_t> shown = table.visible_row_indexes(0);
+    return std::find(shown.begin(), shown.end(), row) != shown.end();
+  };
+  for (const auto& [key, last] : std::vector<std::pair<std::string, std::int64_t>>{{"Down", 11}, {"Up", 0}}) {
+    SCOPED_TRACE(key);
+    const std::int64_t step = last == 0 ? -1 : 1;
+    for (std::int64_t row = last == 0 ? 10 : 1; row != last + step; row += step) {
+      ASSERT_TRUE(press_key(key));
+      ASSERT_TRUE(wait_until([&] { return table.selected_rows == std::set<std::int64_t>{row}; })) << "row " << row;
+      EXPECT_TRUE(wait_until([&] { return on_screen(row); })) << "row " << row << " is off screen";
+    }
+  }
 }
 
 }  // namespace
