@@ -5,8 +5,8 @@
 // Inbox at its start, which pages every thread ("sync done"), and goes on to the cycle's first
 // tick; the run ends once that refresh is over too (Nova's CPU time stands still for a while
 // after "inbox_sync" is in its log). Once the start's refresh is over, the reader moves down the
-// list four threads (keys through the X server). Throughout, this program samples
-// /proc/<pid>/smaps_rollup of Nova's process and of every process below it (WebKit's web and network processes, their sandbox's launchers).
+// list four threads (keys through the X server; NOVA_BENCH_READ_THREADS asks for another
+// number). Throughout, this program samples /proc/<pid>/smaps_rollup of Nova's process and of every process below it (WebKit's web and network processes, their sandbox's launchers).
 // The baseline of the same run: a bare window holding one bare web view (this program with
 // --bare-web-view) showing a page of text of 20 kB, sampled the same way until it has shown it.
 //
@@ -125,7 +125,9 @@ void show_threads(pid_t pid) {
                              " | awk -F'[= ]' '{print $8*$10, $2}' | sort -n | tail -n 1 | cut -d' ' -f2)";
   const std::string focus = "xdotool windowfocus --sync " + window + " >/dev/null 2>&1";
   if (std::system(focus.c_str()) != 0) std::fprintf(stderr, "no window of Nova to show threads in\n");
-  for (int i = 0; i < 4; ++i) {
+  const char* asked = std::getenv("NOVA_BENCH_READ_THREADS");
+  const int threads = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 4;
+  for (int i = 0; i < threads; ++i) {
     if (std::system("xdotool key Down >/dev/null 2>&1") != 0) break;
     std::this_thread::sleep_for(1s);
   }
