@@ -1,7 +1,6 @@
 #include "Platform/Web/RenderScheme.h"
 
 #include "Platform/Web/RenderFolders.h"
-#include "Platform/Web/WebContext.h"
 
 #include <gio/gio.h>
 #include <gio/gunixinputstream.h>
@@ -107,7 +106,7 @@ void install_render_scheme() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  WebKitWebContext* context = prepared_web_context();
+  WebKitWebContext* context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(context, kRenderScheme, serve, nullptr, nullptr);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context),
                                                               kRenderScheme);

@@ -4,7 +4,6 @@
 #include "Platform/System/PrivateFolder.h"
 #include "Platform/Web/PageCall.h"
 #include "Platform/Web/RenderScheme.h"
-#include "Platform/Web/WebContext.h"
 #include "Platform/Web/WebViewFocus.h"
 #include "Platform/Web/WebViewGroup.h"
 
@@ -403,10 +402,9 @@ WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->options = options;
   impl_->cancellable = g_cancellable_new();
   impl_->content = webkit_user_content_manager_new();
-  prepared_web_context();
 
   WebKitSettings* settings = webkit_settings_new();
-  // No view goes back to a page it left: none is kept alive for that.
+  // A page left behind is not kept alive in case the view goes back (which loads it anew).
   webkit_settings_set_enable_page_cache(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, options.javascript);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);

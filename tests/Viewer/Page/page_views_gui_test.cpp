@@ -451,14 +451,10 @@ TEST_P(PageViewsTest, ThePoolsViewsShareOneWebProcessAndEachKeepsItsOwnMessages)
   third_window.unset_child();
 }
 
-// A page view shows one page at a time and never goes back: WebKit keeps neither the pages it
-// left (the back-forward cache) nor the resources no page uses any more (the cache model of a
-// document viewer).
-TEST_P(PageViewsTest, APoolViewKeepsNoPageItLeftNorResourcesNoPageUses) {
+// A page view shows one page at a time and never goes back: WebKit keeps no page it left.
+TEST_P(PageViewsTest, APoolViewKeepsNoPageItLeftForGoingBack) {
   ASSERT_TRUE(show(own_page("mine", "<p>mine</p>"), false));
   EXPECT_FALSE(webkit_settings_get_enable_page_cache(webkit_web_view_get_settings(view->native())));
-  EXPECT_EQ(webkit_web_context_get_cache_model(webkit_web_view_get_context(view->native())),
-            WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachViewOfThePool, PageViewsTest,
