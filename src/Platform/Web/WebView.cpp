@@ -404,8 +404,6 @@ WebView::WebView(WebViewOptions options) : impl_(std::make_unique<Impl>()) {
   impl_->content = webkit_user_content_manager_new();
 
   WebKitSettings* settings = webkit_settings_new();
-  // A page left behind is not kept alive in case the view goes back (which loads it anew).
-  webkit_settings_set_enable_page_cache(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, options.javascript);
   webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
   webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);

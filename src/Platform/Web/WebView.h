@@ -3,9 +3,8 @@
 // navigation policy asked before every navigation, and an optional ephemeral network session
 // (no cookie or site data of any other view is seen and nothing outlives the view) or a group's
 // session and web process shared with the group's other views (WebViewGroup.h). File URLs
-// never get access to other files. No view keeps a page it left alive for going back (WebKit's
-// back-forward cache): going back loads the page anew. Tab and Shift+Tab go through the page's
-// controls and on out of the view (WebViewFocus.h). Main thread only.
+// never get access to other files. Tab and Shift+Tab go through the page's controls and on out of the
+// view (WebViewFocus.h). Main thread only.
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>

@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
-#include <webkit/webkit.h>
 
 #include <atomic>
 #include <mutex>
@@ -155,36 +154,6 @@ TEST_F(WebViewTest, EphemeralViewsShareNoCookies) {
   ASSERT_EQ(cookies.size(), 2u);
   EXPECT_EQ(cookies[0], "session=abc");  // the first view keeps its own cookie
   EXPECT_EQ(cookies[1], "");             // the second never sees it
-}
-
-// WebKit would keep a page left behind alive in its back-forward cache and show that same
-// document again on going back; Nova's views keep none, so going back loads the page anew.
-TEST_F(WebViewTest, APageLeftBehindIsNotKeptAliveForGoingBack) {
-  LoopbackHttpServer server;
-  server.server().Get("/first", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<html><body>first</body></html>", "text/html");
-  });
-  server.server().Get("/second", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("<html><body>second</body></html>", "text/html");
-  });
-  server.start();
-  for (bool ephemeral : {false, true}) {
-    SCOPED_TRACE(ephemeral ? "ephemeral session" : "shared session");
-    nova::web::WebViewOptions options;
-    options.ephemeral = ephemeral;
-    Shown shown(options);
-    shown.view.load_uri(server.url("/first"));
-    ASSERT_TRUE(shown.loaded());
-    ASSERT_EQ(shown.js("window.left = 'first'; window.left"), "\"first\"");
-    shown.view.load_uri(server.url("/second"));
-    ASSERT_TRUE(wait_until([&] { return shown.view.uri() == server.url("/second") && !shown.view.is_loading(); }));
-    webkit_web_view_go_back(shown.view.native());
-    ASSERT_TRUE(wait_until([&] {
-      return shown.view.uri() == server.url("/first") && !shown.view.is_loading() &&
-             shown.js("document.readyState") == "\"complete\"";
-    }));
-    EXPECT_EQ(shown.js("typeof window.left"), "\"undefined\"") << "the page left behind came back alive";
-  }
 }
 
 TEST_F(WebViewTest, ALoadThatDoesNotFinishInTimeIsStopped) {

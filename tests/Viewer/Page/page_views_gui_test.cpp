@@ -451,12 +451,6 @@ TEST_P(PageViewsTest, ThePoolsViewsShareOneWebProcessAndEachKeepsItsOwnMessages)
   third_window.unset_child();
 }
 
-// A page view shows one page at a time and never goes back: WebKit keeps no page it left.
-TEST_P(PageViewsTest, APoolViewKeepsNoPageItLeftForGoingBack) {
-  ASSERT_TRUE(show(own_page("mine", "<p>mine</p>"), false));
-  EXPECT_FALSE(webkit_settings_get_enable_page_cache(webkit_web_view_get_settings(view->native())));
-}
-
 INSTANTIATE_TEST_SUITE_P(EachViewOfThePool, PageViewsTest,
                          ::testing::Values(VLMPoolPlace::first, VLMPoolPlace::later),
                          vlm_pool_place_name);
