@@ -5,8 +5,8 @@
 // Inbox at its start, which pages every thread ("sync done"), and goes on to the cycle's first
 // tick; the run ends once that refresh is over too (Nova's CPU time stands still for a while
 // after "inbox_sync" is in its log). Once the start's refresh is over, the reader moves down the
-// list four threads (keys through the X server). Throughout, this program samples
-// /proc/<pid>/smaps_rollup of Nova's process and of every process below it (WebKit's web and network processes, their sandbox's launchers).
+// list four threads (keys through the X server; NOVA_BENCH_READ_THREADS asks for another
+// number). Throughout, this program samples /proc/<pid>/smaps_rollup of Nova's process and of every process below it (WebKit's web and network processes, their sandbox's launchers).
 // The baseline of the same run: a bare window holding one bare web view (this program with
 // --bare-web-view) showing a page of text of 20 kB, sampled the same way until it has shown it.
 //
@@ -15,6 +15,9 @@
 // (NOVA_BENCH_NOVA names another build of Nova to measure instead.)
 // Counters: main_peak_rss_mb (Nova's process), tree_peak_pss_mb (the largest sum of the PSS of
 // Nova's process and all below it at one sample), web_processes (the most at one sample).
+// With NOVA_BENCH_SMAPS naming a folder, the measured launch's /proc/<pid>/smaps of Nova and of
+// every process below it go there at Nova's peak ("peak-<pid>-<name>") and at the end
+// ("end-<pid>-<name>"), for a breakdown of where the memory goes.
 #include "support/FakeProcess.h"
 #include "support/GoogleClient.h"
 #include "support/PipedChild.h"
@@ -35,6 +38,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <poll.h>
 #include <string>
@@ -57,10 +61,37 @@ struct Peaks {
   std::size_t web_processes = 0;
 };
 
-// One sample of the process and all below it.
-void sample(pid_t pid, Peaks& peaks) {
+// Copies the smaps of the process and of all below it into the folder, each file named
+// <label>-<pid>-<process name>.
+void save_smaps(pid_t pid, const fs::path& folder, const std::string& label) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  std::set<pid_t> all = nova::test::descendants_of(pid);
+  all.insert(pid);
+  for (pid_t one : all) {
+    std::string name = nova::test::process_name(one);
+    for (char& c : name) {
+      if (c == '/' || c == ' ') c = '_';
+    }
+    std::ifstream in("/proc/" + std::to_string(one) + "/smaps");
+    std::ofstream out(folder / (label + "-" + std::to_string(one) + "-" + name));
+    out << in.rdbuf();
+  }
+}
+
+// Where the smaps go (NOVA_BENCH_SMAPS), or none.
+std::optional<fs::path> smaps_folder() {
+  const char* folder = std::getenv("NOVA_BENCH_SMAPS");
+  if (!folder || !*folder) return std::nullopt;
+  return fs::path(folder);
+}
+
+// One sample of the process and all below it; with a folder, the smaps at each new peak of the
+// process (a peak 2 MB above the last one saved).
+void sample(pid_t pid, Peaks& peaks, const std::optional<fs::path>& smaps = std::nullopt) {
   const auto rss = nova::test::memory_kb(pid, "Rss");
   if (!rss) return;
+  if (smaps && *rss > peaks.main_rss_kb + 2048) save_smaps(pid, *smaps, "peak");
   peaks.main_rss_kb = std::max(peaks.main_rss_kb, *rss);
   long pss = nova::test::memory_kb(pid, "Pss").value_or(0);
   for (pid_t below : nova::test::descendants_of(pid)) pss += nova::test::memory_kb(below, "Pss").value_or(0);
@@ -94,7 +125,9 @@ void show_threads(pid_t pid) {
                              " | awk -F'[= ]' '{print $8*$10, $2}' | sort -n | tail -n 1 | cut -d' ' -f2)";
   const std::string focus = "xdotool windowfocus --sync " + window + " >/dev/null 2>&1";
   if (std::system(focus.c_str()) != 0) std::fprintf(stderr, "no window of Nova to show threads in\n");
-  for (int i = 0; i < 4; ++i) {
+  const char* asked = std::getenv("NOVA_BENCH_READ_THREADS");
+  const int threads = asked && std::atoi(asked) > 0 ? std::atoi(asked) : 4;
+  for (int i = 0; i < threads; ++i) {
     if (std::system("xdotool key Down >/dev/null 2>&1") != 0) break;
     std::this_thread::sleep_for(1s);
   }
@@ -188,7 +221,7 @@ void BM_NovaSyncsAnInboxOf10kThreads(benchmark::State& state) {
     long still_ticks = 0;
     while (std::chrono::steady_clock::now() - started < 15min) {
       nova.read_some(100ms);
-      sample(nova.pid, peaks);
+      sample(nova.pid, peaks, smaps_folder());
       const auto now = std::chrono::steady_clock::now();
       if (!synced && nova.out.find("sync done") != std::string::npos) {
         synced = true;
@@ -209,6 +242,7 @@ void BM_NovaSyncsAnInboxOf10kThreads(benchmark::State& state) {
         break;
       }
     }
+    if (const auto folder = smaps_folder()) save_smaps(nova.pid, *folder, "end");
     if (!ticked) state.SkipWithError(("no refresh seen; Nova said:\n" + nova.out).c_str());
     state.counters["run_s"] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   }

@@ -42,6 +42,9 @@ VLMPrefSupportViewController::VLMPrefSupportViewController() { set_preferred_con
 VLMPrefSupportViewController::~VLMPrefSupportViewController() {
   if (support_web_view_ && chooser_handler_) g_signal_handler_disconnect(support_web_view_->native(), chooser_handler_);
   pending_.reset();  // an input still waiting gets no file
+  // The page's process is the view's alone (its own session): WebKit would keep it running
+  // for a while after the view has gone.
+  if (support_web_view_) support_web_view_->end_web_process();
 }
 
 std::shared_ptr<VLMPrefSupportViewController> VLMPrefSupportViewController::show_window() {

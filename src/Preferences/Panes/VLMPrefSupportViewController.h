@@ -2,6 +2,7 @@
 // its own ephemeral session, loaded each time the pane is made (60 s at most; nothing without a
 // usable address). Links the user follows to other sites open in the desktop's browser. A file
 // input of the page asks for one file in the desktop's file chooser; cancelling gives it none.
+// The page's web process ends with the pane (its window closed).
 #pragma once
 
 #include "Platform/UI/FileChooser.h"

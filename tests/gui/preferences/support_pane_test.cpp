@@ -8,6 +8,7 @@
 #include "Toolkit/Windows/VLMPresenterUtility.h"
 #include "guisupport/GuiTest.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/ProcessTree.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <set>
 
 using namespace nova::test;
 
@@ -188,6 +190,32 @@ TEST_F(SupportPaneTest, TheMenuCommandShowsThePaneInAWindowOfItsOwn) {
   bool dismissed = false;
   VLMPresenterUtility::dismiss(shown, [&] { dismissed = true; });
   EXPECT_TRUE(wait_until([&] { return dismissed; }));
+}
+
+// The pane's page runs in a web process of its own session; closing the window leaves nothing
+// of it running.
+TEST_F(SupportPaneTest, ClosingTheWindowEndsThePagesWebProcess) {
+  nova::UserDefaults::standard().set_string(VLMSupportPage::url_key, server.url("/support"));
+  const std::set<pid_t> before = web_processes_of();
+  std::weak_ptr<VLMPrefSupportViewController> gone;
+  std::set<pid_t> started;
+  {
+    auto shown = VLMPrefSupportViewController::show_window();
+    gone = shown;
+    ASSERT_TRUE(wait_until([&] { return shown->support_web_view().title() == "Support"; }));
+    for (pid_t pid : web_processes_of()) {
+      if (!before.contains(pid)) started.insert(pid);
+    }
+    ASSERT_FALSE(started.empty());
+    shown->window()->close();  // as the window's close button does
+  }
+  ASSERT_TRUE(wait_until([&] { return gone.expired(); })) << "the closed window's pane is kept";
+  EXPECT_TRUE(wait_until([&] {
+    for (pid_t pid : started) {
+      if (process_alive(pid)) return false;
+    }
+    return true;
+  })) << "the page's web process outlives its window";
 }
 
 TEST_F(SupportPaneTest, WithoutAUsableAddressNothingLoads) {
