@@ -1,6 +1,6 @@
 // The message list's selection: the table's selection turned into the account manager's
-// threads, mark-as-read, the account manager's events, the next-message move, double clicks,
-// context menus and the search box's events.
+// threads, kept across the appearance's reload, mark-as-read, the account manager's events, the
+// next-message move, double clicks, context menus and the search box's events.
 #include "List/MessageList/VLMMessageViewController.h"
 
 #include "Accounts/Manager/VLMAccountManager.h"
@@ -163,30 +163,83 @@ void VLMMessageViewController::account_manager_did_change(const VLMAccountRef&, 
   select_row_of_thread(threads.front(), folder);
 }
 
-void VLMMessageViewController::select_row_of_thread(const VLMThreadRef& thread, const VLMFolderRef& folder) {
+std::vector<VLMMessageViewController::ThreadSortRow> VLMMessageViewController::sort_rows_of_thread(
+    const VLMThreadRef& thread) {
   auto stack = selection_stack(services_);
-  const auto& list = monitor();
-  if (!stack || !list) return;
-  nova::data::ObjectId found;
+  if (!stack) return {};
   try {
-    found = nova::data::ReadContext(stack).read([&](nova::data::Transaction& t) {
+    return nova::data::ReadContext(stack).read([&](nova::data::Transaction& t) {
+      std::vector<ThreadSortRow> rows;
       VLMThread entity = thread.in(t);
-      if (!entity) return nova::data::ObjectId();
+      if (!entity) return rows;
       for (const VLMThreadSort& row : entity.sort_threads()) {
         VLMFolder row_folder = row.folder();
-        const nova::data::ObjectId row_folder_id = row_folder ? row_folder.object_id() : nova::data::ObjectId();
-        if (row_folder_id == folder.id()) return row.object_id();
+        rows.push_back({row.object_id(), row_folder ? row_folder.object_id() : nova::data::ObjectId()});
       }
-      return nova::data::ObjectId();
+      return rows;
     });
   } catch (const std::exception& error) {
-    log_error(std::string("select thread row ") + error.what());
-    return;
+    log_error(std::string("sort rows of thread ") + error.what());
+    return {};
+  }
+}
+
+void VLMMessageViewController::select_row_of_thread(const VLMThreadRef& thread, const VLMFolderRef& folder) {
+  const auto& list = monitor();
+  if (!list) return;
+  nova::data::ObjectId found;
+  for (const ThreadSortRow& row : sort_rows_of_thread(thread)) {
+    if (row.folder == folder.id()) {
+      found = row.sort;
+      break;
+    }
   }
   if (!found) return;
   const std::size_t index = list->index_of(found);
   if (index >= list->count() || static_cast<std::int64_t>(index) == last_message_selected_row) return;
   table_view()->select_with_event(static_cast<std::int64_t>(index), nullptr, 0);
+}
+
+void VLMMessageViewController::reload_for_appearance() {
+  const auto& table = table_view();
+  const VLMThreadRefs kept = account_manager().my_selected_threads;
+  if (!monitor_updater() || kept.empty()) {
+    VLMOVLTableViewController::reload_for_appearance();
+    return;
+  }
+  // The anchor's row, read while the layers still show the monitor's list (a change set that has
+  // not renumbered them yet speaks of a later list).
+  nova::data::ObjectId anchor;
+  const auto& before = all_objects();
+  if (table->unapplied_change_sets() == 0 && table->selected_rows.contains(table->lastx_selected_row) &&
+      table->lastx_selected_row < static_cast<std::int64_t>(before.size())) {
+    anchor = before[static_cast<std::size_t>(table->lastx_selected_row)];
+  }
+  VLMOVLTableViewController::reload_for_appearance();
+
+  const auto& list = monitor();
+  std::vector<std::int64_t> rows;
+  for (const VLMThreadRef& thread : kept) {
+    for (const ThreadSortRow& row : sort_rows_of_thread(thread)) {
+      const std::size_t index = list->index_of(row.sort);
+      if (index < list->count()) rows.push_back(static_cast<std::int64_t>(index));
+    }
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  // The anchor is selected last, so that it is the anchor again.
+  if (anchor) {
+    const auto at = std::find(rows.begin(), rows.end(), static_cast<std::int64_t>(list->index_of(anchor)));
+    if (at != rows.end()) std::rotate(at, at + 1, rows.end());
+  }
+  for (const std::int64_t row : rows) table->set_row_selected(row, true, false, true, false);
+  // The selection as a change: the listeners hear only when its threads are not those kept
+  // (a kept thread that had left the list), the empty selection when none is listed any more.
+  if (table->selected_rows.empty()) {
+    did_change_selection(*table, -1, false, false);
+  } else {
+    did_change_selection(*table, *table->selected_rows.begin(), true, false);
+  }
 }
 
 void VLMMessageViewController::select_next_message() { table_view()->select_adjacent_row(+1); }

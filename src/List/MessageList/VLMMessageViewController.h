@@ -112,6 +112,10 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   // No row has been selected since the last reload, and the table has rows.
   bool first_row_wanted();
   void apply_appearance() override;
+  // The appearance's reload shows the same rows: the selected threads (those the viewer shows)
+  // stay selected, with the same anchor; threads no longer listed leave the selection, and the
+  // account manager's listeners hear of a selection that changed.
+  void reload_for_appearance() override;
   virtual void apply_background();
   virtual void focus_list();
   virtual void select_next_message();
@@ -225,6 +229,13 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   void notify_listeners(account_manager_change kind, bool reveal);
   bool threads_in_unread(const VLMThreadRefs& threads);
   void select_row_of_thread(const VLMThreadRef& thread, const VLMFolderRef& folder);
+  // The stored sort rows of the thread, each with its folder (none when the thread is gone or
+  // the store cannot be read).
+  struct ThreadSortRow {
+    nova::data::ObjectId sort;
+    nova::data::ObjectId folder;
+  };
+  std::vector<ThreadSortRow> sort_rows_of_thread(const VLMThreadRef& thread);
   void observe_notifications();
   void on_preference_reload();
   template <class F>

@@ -102,6 +102,8 @@ std::optional<std::string> VLMOVLTableViewController::monitor_updater_guid() {
 void VLMOVLTableViewController::apply_appearance() {
   std::weak_ptr<VLMOVLTableViewController> weak = std::static_pointer_cast<VLMOVLTableViewController>(shared_from_this());
   nova::DispatchQueue::main()->async([weak] {
-    if (auto self = weak.lock()) self->table_view()->reload_data();
+    if (auto self = weak.lock()) self->reload_for_appearance();
   });
 }
+
+void VLMOVLTableViewController::reload_for_appearance() { table_view()->reload_data(); }

@@ -76,8 +76,11 @@ class VLMOVLTableViewController : public OVLNSViewController,
   void monitor_updater_did_refetch(VLMOVLTableMonitorUpdater&) override { reload_table(); }
   void monitor_updater_did_append(VLMOVLTableMonitorUpdater&) override;
 
-  // Queues a reload of the table on the main queue.
+  // Queues reload_for_appearance on the main queue.
   void apply_appearance() override;
+  // The reload an appearance change asks for: the table's reload_data (its selection emptied,
+  // back to the top). A list whose selection others follow keeps it across this reload.
+  virtual void reload_for_appearance();
   // The start of the controller.
   void start() override;
 

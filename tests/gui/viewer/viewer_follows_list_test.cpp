@@ -2,10 +2,11 @@
 // manager and a store of twelve Inbox threads (three of them also in the label "Work"), the
 // slides and the list's second read on a manual clock, the searches answered by the test as the
 // server's answer lands in the store. After each sequence of rows clicked, threads archived,
-// searches typed and cleared and folders switched (quickly, one after the other, and then let
-// settle) the window must agree with itself: the viewer shows one page, the page of the thread
-// selected in the list, and the list shows the threads of its folder or search; and a star given
-// to the shown thread as soon as its page has loaded shows in the page.
+// searches typed and cleared, folders switched and the desktop's appearance switched (quickly,
+// one after the other, and then let settle) the window must agree with itself: the viewer shows
+// one page, the page of the thread selected in the list, and the list shows the threads of its
+// folder or search; and a star given to the shown thread as soon as its page has loaded shows in
+// the page.
 #include "Accounts/Manager/VLMAccountManager.h"
 #include "Core/Config/VLMConfig.h"
 #include "Core/Preferences/VLMPreferenceData.h"
@@ -20,6 +21,7 @@
 #include "List/MessageList/MessageListStandIns.h"
 #include "Store/TwoAccountsFixture.h"
 #include "Toolkit/Appearance/VLMColorManager.h"
+#include "Toolkit/Appearance/VLMDarkMode.h"
 #include "Toolkit/Layer/OVLNSControllerView.h"
 #include "Toolkit/Table/OVLTableView.h"
 #include "Viewer/Detail/VLMDetailFullWebViewController.h"
@@ -28,6 +30,7 @@
 #include "Viewer/Html/VLMHtmlManager.h"
 #include "guisupport/GuiTest.h"
 #include "guisupport/XInput.h"
+#include "support/FakeColorScheme.h"
 #include "support/HeldStoreWrite.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +152,7 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
     box.reset();
     viewer.reset();
     list.reset();
+    if (scheme_) FakeColorScheme::change(*scheme_, false);
     nova::drain_main_queue();
     manager.reset();
     VLMConfig::shared().app_render_path = saved_render_;
@@ -167,9 +171,27 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
     ASSERT_TRUE(click_at(*host, 150, y));
   }
   void press(const std::string& key) { ASSERT_TRUE(press_key(key)); }
+  // The desktop turns to the dark appearance or back, as the process's appearance watcher hears
+  // it (the watcher then sets GTK's preference, which the windows follow); returns once the list
+  // has laid its rows out anew, none of its layers from before left.
+  void switch_appearance(bool dark) {
+    if (!scheme_) {
+      scheme_ = std::make_shared<FakeColorScheme::State>();
+      VLMDarkMode::shared().set_source(std::make_unique<FakeColorScheme>(scheme_));
+      VLMDarkMode::shared().start();
+    }
+    const OVLTableView& table = *list->VLMMessageViewController::table_view();
+    const auto before = table.row_views;
+    FakeColorScheme::change(*scheme_, dark);
+    ASSERT_TRUE(wait_until([&] {
+      return std::none_of(before.begin(), before.end(), [&](const auto& view) {
+        return std::find(table.row_views.begin(), table.row_views.end(), view) != table.row_views.end();
+      });
+    })) << "the list was not laid out again";
+  }
   // What archiving does to the store once it is done: the thread's messages leave the Inbox.
-  void archive_selected() {
-    const VLMThreadRefs threads = manager->my_selected_threads;
+  void archive_selected() { archive(manager->my_selected_threads); }
+  void archive(const VLMThreadRefs& threads) {
     ASSERT_FALSE(threads.empty());
     stack->perform_sync([&](Transaction& t) {
       for (const VLMThreadRef& ref : threads) {
@@ -254,6 +276,14 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
       });
     }
     return zguids;
+  }
+  // The thread of the list's row.
+  VLMThreadRef thread_of_row(std::int64_t row) {
+    const auto& monitor = list->monitor();
+    return stack->perform_read([&](Transaction& t) {
+      VLMThreadSort sort(t.object(monitor->object_at(static_cast<std::size_t>(row))));
+      return VLMThreadRef(sort.thread());
+    });
   }
   std::vector<std::string> manager_selection() {
     std::vector<std::string> zguids;
@@ -429,6 +459,7 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
   std::set<VLMDetailWKWebView*> loaded;
 
  private:
+  std::shared_ptr<FakeColorScheme::State> scheme_;
   std::optional<std::string> saved_render_;
   std::optional<std::string> saved_files_;
   std::string saved_assets_;
@@ -573,6 +604,77 @@ TEST_F(ViewerFollowsList, EverythingQuicklyInARow) {
     click_row(0);
     EXPECT_TRUE(settled()) << "round " << round << ": " << state();
   }
+}
+
+// A switch of the desktop's appearance makes the list lay its rows out again a moment later:
+// the thread the viewer shows stays selected and highlighted in the list, and a row archived
+// afterwards leaves that selection where it is.
+TEST_F(ViewerFollowsList, TheAppearanceSwitchedWhileAThreadIsShown) {
+  click_row(3);
+  ASSERT_TRUE(settled()) << state();
+  const std::vector<std::string> chosen = list_selection();
+  OVLTableView& table = *list->VLMMessageViewController::table_view();
+  for (bool dark : {true, false}) {
+    SCOPED_TRACE(dark ? "dark" : "light");
+    switch_appearance(dark);
+    EXPECT_EQ(list_selection(), chosen);
+    EXPECT_TRUE(settled()) << state();
+    const auto shown = std::find_if(table.row_views.begin(), table.row_views.end(),
+                                    [](const auto& view) { return view->row() == 3; });
+    ASSERT_NE(shown, table.row_views.end());
+    EXPECT_TRUE((*shown)->selected);
+  }
+  archive({thread_of_row(0)});
+  ASSERT_TRUE(wait_until([&] {
+    advance(50ms);
+    return list_rows().size() == 11u;
+  })) << state();
+  EXPECT_TRUE(settled()) << state();
+  EXPECT_EQ(list_selection(), chosen);
+  EXPECT_EQ(first_selected(*list), 2);
+}
+
+// Rows selected with Shift keep their anchor through the appearance's reload: Shift+Up then
+// extends the selection above the row clicked first.
+TEST_F(ViewerFollowsList, TheAppearanceSwitchedOverRowsSelectedWithShift) {
+  // The viewer shows several threads in one page of its own: it follows the list when the
+  // account manager holds the list's threads and the viewer took them.
+  const auto follows = [&] {
+    const std::vector<std::string> selected = list_selection();
+    return wait_until([&] {
+      advance(VLMDetailPageStack::slide_duration);
+      return !selected.empty() && manager_selection() == selected && viewer->last_thread_zguid == selected.front();
+    });
+  };
+  click_row(1);
+  ASSERT_TRUE(settled()) << state();
+  ASSERT_TRUE(xdotool({"keydown", "shift"}));
+  click_row(3);
+  ASSERT_TRUE(xdotool({"keyup", "shift"}));
+  OVLTableView& table = *list->VLMMessageViewController::table_view();
+  ASSERT_TRUE(wait_until([&] { return table.selected_rows.size() == 3; }));
+  ASSERT_TRUE(follows()) << state();
+  const std::vector<std::string> chosen = list_selection();
+  switch_appearance(true);
+  EXPECT_EQ(list_selection(), chosen);
+  EXPECT_TRUE(follows()) << state();
+  press("shift+Up");
+  ASSERT_TRUE(wait_until([&] { return list_selection().size() != chosen.size(); })) << state();
+  EXPECT_EQ(table.selected_rows, (std::set<std::int64_t>{0, 1, 2, 3}));
+  EXPECT_TRUE(follows()) << state();
+}
+
+// The appearance switched as the shown thread is archived: the list's reload may come while the
+// row's leaving still waits its turn, and the list and the viewer agree once both have settled.
+TEST_F(ViewerFollowsList, TheAppearanceSwitchedAsTheShownThreadIsArchived) {
+  click_row(3);
+  ASSERT_TRUE(settled()) << state();
+  const std::vector<std::string> archived = list_selection();
+  archive_selected();
+  switch_appearance(true);
+  EXPECT_TRUE(settled()) << state();
+  EXPECT_EQ(list_rows().size(), 11u);
+  EXPECT_NE(list_selection(), archived);
 }
 
 // A row clicked while a long store write (a sync storing a batch, say) holds the writer: the
