@@ -70,8 +70,10 @@ VLMDetailViewerServices viewer_complete_services(VLMDetailViewerServices service
 
 }  // namespace
 
-// Hands a page view's messages to the viewer only while that view is the current page: a page
-// sliding out must not reply to, star or label the thread just shown.
+// Hands a page view's messages to the viewer only while that view is the current page and has
+// the document in place that it was asked for: a page sliding out, or an older page still in
+// place of the one asked for, must not reply to, star or label the thread just shown, nor take
+// the images meant for the new page.
 class VLMDetailFullWebViewController::PageGate : public VLMDetailPageDelegate {
  public:
   PageGate(std::weak_ptr<VLMDetailFullWebViewController> viewer) : viewer_(std::move(viewer)) {}
@@ -94,7 +96,7 @@ class VLMDetailFullWebViewController::PageGate : public VLMDetailPageDelegate {
  private:
   std::shared_ptr<VLMDetailFullWebViewController> current() const {
     auto viewer = viewer_.lock();
-    return viewer && view && viewer->current_view == view ? viewer : nullptr;
+    return viewer && view && viewer->current_view == view && view->shows_asked_document() ? viewer : nullptr;
   }
   std::weak_ptr<VLMDetailFullWebViewController> viewer_;
 };
@@ -216,8 +218,9 @@ VLMDetailWKWebView& VLMDetailFullWebViewController::take_web_view() {
   stack_->add_page(made->widget());
   made->on_load_changed([weak = std::weak_ptr<VLMDetailFullWebViewController>(self()), view = made.get()](
                             nova::web::LoadEvent event) {
-    // The empty page of a view taken back into use is no page of a selection.
-    if (event != nova::web::LoadEvent::finished || view->page_url().empty()) return;
+    // Only the end of the page asked for counts: not the empty page of a view taken back into
+    // use, nor an older load that ended in its place (the view asks for its page again).
+    if (event != nova::web::LoadEvent::finished || !view->shows_page()) return;
     if (auto viewer = weak.lock(); viewer && viewer->on_page_loaded) viewer->on_page_loaded(*view);
   });
   wk_circular_buffer.push_back(std::move(made));

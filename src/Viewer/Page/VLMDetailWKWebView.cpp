@@ -1,6 +1,7 @@
 #include "Viewer/Page/VLMDetailWKWebView.h"
 
 #include "Core/Logging/VLMLog.h"
+#include "Platform/Dispatch/DispatchQueue.h"
 #include "Platform/System/AtomicFile.h"
 #include "Platform/UI/FileReveal.h"
 #include "Platform/Web/RenderFolders.h"
@@ -50,7 +51,53 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 }  // namespace
 
 VLMDetailWKWebView::VLMDetailWKWebView(nova::web::WebViewOptions options)
-    : nova::web::WebView(std::move(options)), reveal(nova::ui::reveal_file) {}
+    : nova::web::WebView(std::move(options)), reveal(nova::ui::reveal_file) {
+  nova::web::WebView::on_load_changed([this](nova::web::LoadEvent event) {
+    note_load(event);
+    if (load_handler_) load_handler_(event);
+  });
+}
+
+VLMDetailWKWebView::~VLMDetailWKWebView() { *alive_ = false; }
+
+namespace {
+
+constexpr const char* kEmptyPage = "about:blank";
+
+std::string without_fragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+}  // namespace
+
+std::string VLMDetailWKWebView::asked_document() const { return page_url_.empty() ? kEmptyPage : page_url_; }
+
+bool VLMDetailWKWebView::shows_asked_document() const { return committed_ == without_fragment(asked_document()); }
+
+void VLMDetailWKWebView::note_load(nova::web::LoadEvent event) {
+  if (event == nova::web::LoadEvent::committed) {
+    committed_ = without_fragment(uri());
+    finished_ = false;
+    return;
+  }
+  if (event != nova::web::LoadEvent::finished) return;
+  finished_ = true;
+  if (shows_asked_document() || repeats_left_ <= 0) return;
+  // Looked at again once WebKit has settled: a newer load may be on its way by then.
+  std::weak_ptr<bool> alive = alive_;
+  nova::DispatchQueue::main()->async([this, alive] {
+    if (auto live = alive.lock(); live && *live) ask_again();
+  });
+}
+
+void VLMDetailWKWebView::ask_again() {
+  if (is_loading() || shows_asked_document() || repeats_left_ <= 0) return;
+  --repeats_left_;
+  log_info("page view ended on " + committed_ + " instead of " + asked_document() + ", asked again");
+  if (page_url_.empty()) {
+    load_html("", kEmptyPage);
+  } else {
+    load_uri(page_url_);
+  }
+}
 
 bool VLMDetailWKWebView::load_page(const std::filesystem::path& file, bool remote_content) {
   const auto url = nova::web::RenderFolders::shared().url_for(file);
@@ -70,13 +117,15 @@ bool VLMDetailWKWebView::load_page(const std::filesystem::path& file, bool remot
     remote_rules_ = remote_content;
   }
   page_url_ = *url;
+  repeats_left_ = load_repeats;
   load_uri(*url);
   return true;
 }
 
 void VLMDetailWKWebView::clear_page() {
   page_url_.clear();
-  load_html("", "about:blank");
+  repeats_left_ = load_repeats;
+  load_html("", kEmptyPage);
 }
 
 void VLMDetailWKWebView::evaluate_javascript(const std::string& script,

@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 class VLMDetailWKWebView : public nova::web::WebView, public VLMDetailWebViewProtocol {
  public:
   explicit VLMDetailWKWebView(nova::web::WebViewOptions options);
+  ~VLMDetailWKWebView();
 
   // The view is the viewer's current page or the page sliding out.
   bool in_use = false;
@@ -31,6 +33,19 @@ class VLMDetailWKWebView : public nova::web::WebView, public VLMDetailWebViewPro
   // before until the new selection's page loads.
   void clear_page();
 
+  // The document in place in the view (the last one committed) is the one asked for last: the
+  // page of load_page, or the empty page of clear_page. Loads asked for in quick succession can
+  // end with an older one in place (WebKit lets a navigation it had already let through commit
+  // and drops the newer requests): a load that ends on another document than the one asked for
+  // is asked for again, at most `load_repeats` times per ask.
+  bool shows_asked_document() const;
+  // The page asked for last is in place and has finished loading (never the empty page).
+  bool shows_page() const { return !page_url_.empty() && finished_ && shows_asked_document(); }
+  static constexpr int load_repeats = 3;
+  // The view's own account of its loads sees every load event first; the handler gets each one
+  // after it (hides WebView::on_load_changed, which has room for one handler only).
+  void on_load_changed(std::function<void(nova::web::LoadEvent)> handler) { load_handler_ = std::move(handler); }
+
   // Writes the content of that message ("vlm_message_content") to "nova_content.html" in the
   // Downloads folder and shows the file; nothing without a zguid, a Downloads folder or a text.
   void wk_show_message_content(const std::optional<std::string>& zguid) override;
@@ -45,6 +60,15 @@ class VLMDetailWKWebView : public nova::web::WebView, public VLMDetailWebViewPro
  private:
   void write_dump(const std::string& file_name, const std::string& text, const char* log_prefix);
 
+  void note_load(nova::web::LoadEvent event);
+  void ask_again();
+  std::string asked_document() const;
+
   std::string page_url_;
   std::optional<bool> remote_rules_;  // the remote-content flag of the load rules in force
+  std::string committed_;             // the document in place, without its fragment
+  bool finished_ = false;             // the load of the document in place has finished
+  int repeats_left_ = 0;
+  std::function<void(nova::web::LoadEvent)> load_handler_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

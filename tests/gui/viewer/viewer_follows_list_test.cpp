@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -112,7 +113,7 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
     viewer_services.notifications = &center;
     viewer = std::make_shared<VLMDetailFullWebViewController>(viewer_services);
     viewer->detail_delegatex = std::static_pointer_cast<VLMMessageViewControllerProtocol>(list);
-    viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loaded.insert(&view); };
+    viewer->on_page_loaded = [this](VLMDetailWKWebView& view) { loaded[&view] = view.page_url(); };
     // As the shell adds them: the list, then the viewer.
     box->search_field_multi_delegatex.add(std::static_pointer_cast<VLMSearchFieldViewControllerProtocol>(list));
     box->search_field_multi_delegatex.add(std::static_pointer_cast<VLMSearchFieldViewControllerProtocol>(viewer));
@@ -339,7 +340,10 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
     const std::vector<std::string> selected = list_selection();
     const std::string wanted = selected.empty() ? std::string() : selected.front();
     const auto pages = visible_pages();
-    if (pages.size() != 1 || pages.front() != viewer->current_view || !loaded.count(pages.front())) return false;
+    if (pages.size() != 1 || pages.front() != viewer->current_view) return false;
+    // The view reported the end of the page it was asked for last, not of an earlier one.
+    const auto reported = loaded.find(pages.front());
+    if (reported == loaded.end() || reported->second != pages.front()->page_url()) return false;
     // A thread's page lies in the render folder under the thread's zguid.
     if (!wanted.empty() && pages.front()->page_url().find(wanted) == std::string::npos) return false;
     // And the view shows that page, not an empty one or one it showed before.
@@ -439,7 +443,7 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
     for (const auto& view : viewer->wk_circular_buffer) {
       text += std::string(" [") + (view.get() == viewer->current_view ? "current " : "") +
               (view->widget().get_visible() ? "shown " : "hidden ") + std::to_string(view->widget().get_opacity()) + " " +
-              view->page_url() + (loaded.count(view.get()) ? " loaded" : " unloaded") + " doc=" + shown_document(*view) + "]";
+              view->page_url() + (loaded.count(view.get()) ? " loaded " + loaded[view.get()] : " unloaded") + " doc=" + shown_document(*view) + "]";
     }
     return text;
   }
@@ -456,7 +460,8 @@ class ViewerFollowsList : public VLMTwoAccountsFixture {
   std::shared_ptr<VLMDetailFullWebViewController> viewer;
   std::unique_ptr<Gtk::Window> window;
   OVLNSControllerView* host = nullptr;
-  std::set<VLMDetailWKWebView*> loaded;
+  // Each view's last reported end of a page: the page it was asked for then.
+  std::map<VLMDetailWKWebView*, std::string> loaded;
 
  private:
   std::shared_ptr<FakeColorScheme::State> scheme_;
