@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <set>
 
 namespace {
 
@@ -163,23 +165,25 @@ void VLMMessageViewController::account_manager_did_change(const VLMAccountRef&, 
   select_row_of_thread(threads.front(), folder);
 }
 
-std::vector<VLMMessageViewController::ThreadSortRow> VLMMessageViewController::sort_rows_of_thread(
-    const VLMThreadRef& thread) {
+std::vector<VLMMessageViewController::ThreadSortRow> VLMMessageViewController::sort_rows_of_threads(
+    const VLMThreadRefs& threads) {
   auto stack = selection_stack(services_);
   if (!stack) return {};
   try {
     return nova::data::ReadContext(stack).read([&](nova::data::Transaction& t) {
       std::vector<ThreadSortRow> rows;
-      VLMThread entity = thread.in(t);
-      if (!entity) return rows;
-      for (const VLMThreadSort& row : entity.sort_threads()) {
-        VLMFolder row_folder = row.folder();
-        rows.push_back({row.object_id(), row_folder ? row_folder.object_id() : nova::data::ObjectId()});
+      for (const VLMThreadRef& thread : threads) {
+        VLMThread entity = thread.in(t);
+        if (!entity) continue;
+        for (const VLMThreadSort& row : entity.sort_threads()) {
+          VLMFolder row_folder = row.folder();
+          rows.push_back({row.object_id(), row_folder ? row_folder.object_id() : nova::data::ObjectId()});
+        }
       }
       return rows;
     });
   } catch (const std::exception& error) {
-    log_error(std::string("sort rows of thread ") + error.what());
+    log_error(std::string("sort rows of threads ") + error.what());
     return {};
   }
 }
@@ -188,7 +192,7 @@ void VLMMessageViewController::select_row_of_thread(const VLMThreadRef& thread, 
   const auto& list = monitor();
   if (!list) return;
   nova::data::ObjectId found;
-  for (const ThreadSortRow& row : sort_rows_of_thread(thread)) {
+  for (const ThreadSortRow& row : sort_rows_of_threads({thread})) {
     if (row.folder == folder.id()) {
       found = row.sort;
       break;
@@ -217,21 +221,22 @@ void VLMMessageViewController::reload_for_appearance() {
   }
   VLMOVLTableViewController::reload_for_appearance();
 
-  const auto& list = monitor();
+  std::set<nova::data::ObjectId> wanted;
+  for (const ThreadSortRow& row : sort_rows_of_threads(kept)) wanted.insert(row.sort);
+  // One pass over the list's rows, in their order; the anchor is selected last, so that it is
+  // the anchor again.
+  const auto& after = all_objects();
   std::vector<std::int64_t> rows;
-  for (const VLMThreadRef& thread : kept) {
-    for (const ThreadSortRow& row : sort_rows_of_thread(thread)) {
-      const std::size_t index = list->index_of(row.sort);
-      if (index < list->count()) rows.push_back(static_cast<std::int64_t>(index));
+  std::optional<std::int64_t> anchor_row;
+  for (std::size_t index = 0; index < after.size(); ++index) {
+    if (!wanted.contains(after[index])) continue;
+    if (anchor && after[index] == anchor) {
+      anchor_row = static_cast<std::int64_t>(index);
+    } else {
+      rows.push_back(static_cast<std::int64_t>(index));
     }
   }
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-  // The anchor is selected last, so that it is the anchor again.
-  if (anchor) {
-    const auto at = std::find(rows.begin(), rows.end(), static_cast<std::int64_t>(list->index_of(anchor)));
-    if (at != rows.end()) std::rotate(at, at + 1, rows.end());
-  }
+  if (anchor_row) rows.push_back(*anchor_row);
   for (const std::int64_t row : rows) table->set_row_selected(row, true, false, true, false);
   // The selection as a change: the listeners hear only when its threads are not those kept
   // (a kept thread that had left the list), the empty selection when none is listed any more.

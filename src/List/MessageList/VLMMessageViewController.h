@@ -229,13 +229,13 @@ class VLMMessageViewController : public VLMOVLTableViewController,
   void notify_listeners(account_manager_change kind, bool reveal);
   bool threads_in_unread(const VLMThreadRefs& threads);
   void select_row_of_thread(const VLMThreadRef& thread, const VLMFolderRef& folder);
-  // The stored sort rows of the thread, each with its folder (none when the thread is gone or
-  // the store cannot be read).
+  // The stored sort rows of the threads, each with its folder, read at once (none for a thread
+  // that is gone, nothing when the store cannot be read).
   struct ThreadSortRow {
     nova::data::ObjectId sort;
     nova::data::ObjectId folder;
   };
-  std::vector<ThreadSortRow> sort_rows_of_thread(const VLMThreadRef& thread);
+  std::vector<ThreadSortRow> sort_rows_of_threads(const VLMThreadRefs& threads);
   void observe_notifications();
   void on_preference_reload();
   template <class F>

@@ -141,6 +141,7 @@ struct WebView::Impl {
   std::map<std::string, MessageHandler> handlers;
   std::map<std::string, gulong> handler_ids;
   NavigationPolicy policy;
+  std::function<void(LoadEvent)> load_watch;  // a subclass's own account of the loads
   std::function<void(LoadEvent)> load_changed;
   std::function<void(const std::string&, const std::string&)> load_failed;
   // The running load's limit: a wake-up on the current clock that stops the load from the main
@@ -325,6 +326,7 @@ struct WebView::Impl {
         self->pending_timeout.reset();
         break;
     }
+    if (self->load_watch) self->load_watch(mapped);
     if (self->load_changed) self->load_changed(mapped);
   }
 
@@ -616,6 +618,8 @@ void WebView::set_background(double red, double green, double blue, double alpha
 
 void WebView::set_navigation_policy(NavigationPolicy policy) { impl_->policy = std::move(policy); }
 void WebView::on_load_changed(std::function<void(LoadEvent)> handler) { impl_->load_changed = std::move(handler); }
+
+void WebView::watch_loads(std::function<void(LoadEvent)> watch) { impl_->load_watch = std::move(watch); }
 void WebView::on_load_failed(std::function<void(const std::string&, const std::string&)> handler) {
   impl_->load_failed = std::move(handler);
 }

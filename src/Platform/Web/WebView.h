@@ -172,6 +172,11 @@ class WebView {
   void on_load_changed(std::function<void(LoadEvent)> handler);
   void on_load_failed(std::function<void(const std::string& uri, const std::string& message)> handler);
 
+ protected:
+  // A kind of view that keeps its own account of its loads: `watch` sees every load event just
+  // before the on_load_changed handler does, whoever sets that handler.
+  void watch_loads(std::function<void(LoadEvent)> watch);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

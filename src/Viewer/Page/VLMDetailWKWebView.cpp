@@ -52,13 +52,13 @@ void replace_all(std::string& text, const std::string& from, const std::string& 
 
 VLMDetailWKWebView::VLMDetailWKWebView(nova::web::WebViewOptions options)
     : nova::web::WebView(std::move(options)), reveal(nova::ui::reveal_file) {
-  nova::web::WebView::on_load_changed([this](nova::web::LoadEvent event) {
-    note_load(event);
-    if (load_handler_) load_handler_(event);
-  });
+  watch_loads([this](nova::web::LoadEvent event) { note_load(event); });
 }
 
-VLMDetailWKWebView::~VLMDetailWKWebView() { *alive_ = false; }
+VLMDetailWKWebView::~VLMDetailWKWebView() {
+  *alive_ = false;
+  watch_loads(nullptr);  // the web view outlives this part of the object a little
+}
 
 namespace {
 

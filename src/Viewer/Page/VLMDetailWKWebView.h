@@ -42,9 +42,6 @@ class VLMDetailWKWebView : public nova::web::WebView, public VLMDetailWebViewPro
   // The page asked for last is in place and has finished loading (never the empty page).
   bool shows_page() const { return !page_url_.empty() && finished_ && shows_asked_document(); }
   static constexpr int load_repeats = 3;
-  // The view's own account of its loads sees every load event first; the handler gets each one
-  // after it (hides WebView::on_load_changed, which has room for one handler only).
-  void on_load_changed(std::function<void(nova::web::LoadEvent)> handler) { load_handler_ = std::move(handler); }
 
   // Writes the content of that message ("vlm_message_content") to "nova_content.html" in the
   // Downloads folder and shows the file; nothing without a zguid, a Downloads folder or a text.
@@ -69,6 +66,5 @@ class VLMDetailWKWebView : public nova::web::WebView, public VLMDetailWebViewPro
   std::string committed_;             // the document in place, without its fragment
   bool finished_ = false;             // the load of the document in place has finished
   int repeats_left_ = 0;
-  std::function<void(nova::web::LoadEvent)> load_handler_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -12,6 +12,7 @@
 #include "Platform/Dispatch/OperationQueue.h"
 #include "ScriptedIconSources.h"
 #include "Store/StoreFixture.h"
+#include "support/OperationFinish.h"
 #include "support/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -55,10 +56,7 @@ inline std::array<std::uint8_t, 4> pixel_at(const VLMImage& image, int x, int y)
 // Runs an operation on the queue and waits for its end (the cap only catches a hang).
 template <class Op>
 void run_to_end(nova::OperationQueue& queue, const std::shared_ptr<Op>& op) {
-  auto ended = std::make_shared<std::promise<void>>();
-  op->set_end_block([ended](VLMBaseOperation&) { ended->set_value(); });
-  queue.add_operation(op);
-  ASSERT_EQ(ended->get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the operation hung";
+  ASSERT_TRUE(nova::test::finishes(queue, op)) << "the operation hung";
 }
 
 class AvatarFixture : public VLMStoreFixture {
